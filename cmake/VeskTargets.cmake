@@ -1,0 +1,80 @@
+# One short call per deliverable: vesk_add_library, vesk_add_plugin, vesk_add_test.
+include(GenerateExportHeader)
+include(CMakeParseArguments)
+
+# vesk_add_library(<name> SOURCES ... [LINKS ...] [PRIVATE_LINKS ...] [STATIC])
+# A shared library named exactly as its deliverable. Its export macro is
+# <NAME>_EXPORT from the generated header "<name>_export.h".
+function(vesk_add_library name)
+    cmake_parse_arguments(ARG "STATIC" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+    if(ARG_STATIC)
+        add_library(${name} STATIC ${ARG_SOURCES})
+    else()
+        add_library(${name} SHARED ${ARG_SOURCES})
+    endif()
+    string(TOUPPER ${name} upper)
+    generate_export_header(${name}
+        EXPORT_MACRO_NAME ${upper}_EXPORT
+        EXPORT_FILE_NAME ${VESK_INCLUDE_DIR}/${name}_export.h)
+    if(ARG_STATIC)
+        target_compile_definitions(${name} PUBLIC ${upper}_STATIC_DEFINE)
+    endif()
+    target_include_directories(${name} PUBLIC
+        $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
+        $<BUILD_INTERFACE:${VESK_INCLUDE_DIR}>)
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+    set_target_properties(${name} PROPERTIES
+        INSTALL_RPATH "$ORIGIN"
+        BUILD_RPATH "$ORIGIN")
+endfunction()
+
+# vesk_add_plugin(<name> SOURCES ... [LINKS ...] [OUTPUT_DIRECTORY dir])
+# A plug-in library "<name>.jvx", unloadable for real by dlclose.
+function(vesk_add_plugin name)
+    cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;LINKS" ${ARGN})
+    if(NOT ARG_OUTPUT_DIRECTORY)
+        set(ARG_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/plugins)
+    endif()
+    add_library(${name} MODULE ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${VESK_INCLUDE_DIR})
+    target_compile_options(${name} PRIVATE -fno-gnu-unique)
+    file(RELATIVE_PATH rel ${ARG_OUTPUT_DIRECTORY} ${CMAKE_BINARY_DIR}/lib)
+    set_target_properties(${name} PROPERTIES
+        PREFIX ""
+        SUFFIX ".jvx"
+        LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY}
+        BUILD_RPATH "$ORIGIN/${rel}"
+        INSTALL_RPATH "$ORIGIN/${rel}")
+endfunction()
+
+# vesk_add_executable(<name> SOURCES ... [LINKS ...])
+function(vesk_add_executable name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+    set_target_properties(${name} PROPERTIES
+        BUILD_RPATH "$ORIGIN/../lib"
+        INSTALL_RPATH "$ORIGIN/../lib")
+endfunction()
+
+# vesk_add_test(<name> SOURCES ... [LINKS ...])
+# A QtTest executable "tst_<name>" registered with CTest. Every test runs offscreen,
+# in its own temporary data root (see tests/kit), under the sanitizers' options.
+function(vesk_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LINKS;LABELS" ${ARGN})
+    set(target tst_${name})
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE Qt5::Test vesk_testkit ${ARG_LINKS})
+    set_target_properties(${target} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+        BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")
+    add_test(NAME ${name} COMMAND ${target})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS "${ARG_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${VESK_LSAN_SUPPRESSIONS}:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()

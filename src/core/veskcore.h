@@ -1,0 +1,8 @@
+#pragma once
+
+// The whole of vesk_core in one include.
+#include "veskdigest.h"
+#include "veskexceptions.h"
+#include "veskfilesystem.h"
+#include "veskformat.h"
+#include "veskscrambler.h"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "vesk_core_export.h"
+
+#include <QString>
+
+// "1023B", "5KB": whole units, no space; a unit is taken only above 1024 of the smaller one.
+VESK_CORE_EXPORT QString formatSize(quint64 size);
+
+// "1h2m3s": hours and minutes only when positive, seconds whenever not negative.
+VESK_CORE_EXPORT QString formatTime(long seconds);
+
+// Bits 16-23, 8-15 and 0-7 as "a.b.c".
+VESK_CORE_EXPORT QString versionToString(int version);
+
+// The client's own four-part version.
+VESK_CORE_EXPORT QString versionString();
+
+// The text between the first and the last marker, without line breaks and trimmed;
+// with one marker, everything behind it.
+VESK_CORE_EXPORT QString cutSection(const QString &text, const QString &marker);

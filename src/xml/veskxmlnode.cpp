@@ -1,0 +1,231 @@
+#include "veskxmlnode.h"
+
+#include <QDebug>
+#include <QDomText>
+
+namespace {
+
+QDomDocument freshDocument()
+{
+    // A default QDomDocument has no private part, so copies of it would not share content
+    // parsed later; one made from a (null) document type does.
+    return QDomDocument(QDomDocumentType());
+}
+
+QString escapeAngles(QString value)
+{
+    value.replace(QLatin1Char('>'), QLatin1String("%3E"));
+    value.replace(QLatin1Char('<'), QLatin1String("%3C"));
+    return value;
+}
+
+QDomElement createElement(QDomDocument &document, const QString &name, const QString &namespaceUri)
+{
+    return namespaceUri.isEmpty() ? document.createElement(name) : document.createElementNS(namespaceUri, name);
+}
+
+template<typename T>
+void storeAttribute(QDomElement &element, const QString &name, T value, const QString &namespaceUri)
+{
+    if (namespaceUri.isEmpty())
+        element.setAttribute(name, value);
+    else
+        element.setAttributeNS(namespaceUri, name, value);
+}
+
+} // namespace
+
+VeskXmlNode::VeskXmlNode(const QString &name, const QString &namespaceUri, VeskXmlNode *parent)
+{
+    if (name.isEmpty()) {
+        m_document = freshDocument();
+        return;
+    }
+    if (parent) {
+        m_document = parent->m_document;
+        m_element = createElement(m_document, name, namespaceUri);
+        parent->m_element.appendChild(m_element);
+    } else {
+        m_document = freshDocument();
+        m_element = createElement(m_document, name, namespaceUri);
+        m_document.appendChild(m_element);
+    }
+}
+
+VeskXmlNode::VeskXmlNode(const QDomElement &element, const QDomDocument &document)
+    : m_element(element)
+    , m_document(document)
+{
+}
+
+bool VeskXmlNode::operator==(const VeskXmlNode &other) const
+{
+    return m_element == other.m_element;
+}
+
+bool VeskXmlNode::isNull() const
+{
+    return m_element.isNull();
+}
+
+bool VeskXmlNode::isRoot() const
+{
+    return !m_element.isNull() && m_element.parentNode().isDocument();
+}
+
+QString VeskXmlNode::name() const
+{
+    return m_element.tagName();
+}
+
+QString VeskXmlNode::prefix() const
+{
+    return m_element.prefix();
+}
+
+void VeskXmlNode::setPrefix(const QString &prefix)
+{
+    m_element.setPrefix(prefix);
+}
+
+QString VeskXmlNode::namespaceUri() const
+{
+    const QString uri = m_element.namespaceURI();
+    if (!uri.isEmpty())
+        return uri;
+    if (m_element.hasAttribute(QStringLiteral("xmlns")))
+        return m_element.attribute(QStringLiteral("xmlns"));
+    return QLatin1String("");
+}
+
+void VeskXmlNode::setAttribute(const QString &name, const QString &value, const QString &namespaceUri)
+{
+    storeAttribute(m_element, name, escapeAngles(value), namespaceUri);
+}
+
+void VeskXmlNode::setAttribute(const QString &name, int value, const QString &namespaceUri)
+{
+    storeAttribute(m_element, name, value, namespaceUri);
+}
+
+void VeskXmlNode::setAttribute(const QString &name, unsigned int value, const QString &namespaceUri)
+{
+    storeAttribute(m_element, name, value, namespaceUri);
+}
+
+void VeskXmlNode::setAttribute(const QString &name, double value, const QString &namespaceUri)
+{
+    storeAttribute(m_element, name, value, namespaceUri);
+}
+
+void VeskXmlNode::setAttribute(const QString &name, qint64 value, const QString &namespaceUri)
+{
+    storeAttribute(m_element, name, static_cast<qlonglong>(value), namespaceUri);
+}
+
+QString VeskXmlNode::getAttribute(const QString &name, const QString &namespaceUri) const
+{
+    const QString value = namespaceUri.isEmpty() ? m_element.attribute(name) : m_element.attributeNS(namespaceUri, name);
+    return value.isNull() ? QLatin1String("") : value;
+}
+
+bool VeskXmlNode::hasAttribute(const QString &name, const QString &namespaceUri) const
+{
+    return namespaceUri.isEmpty() ? m_element.hasAttribute(name) : m_element.hasAttributeNS(namespaceUri, name);
+}
+
+void VeskXmlNode::insertData(const QString &text)
+{
+    if (m_element.isNull())
+        return;
+    QDomNode last = m_element.lastChild();
+    if (last.isText())
+        last.toText().appendData(text);
+    else
+        m_element.appendChild(m_document.createTextNode(text));
+}
+
+QString VeskXmlNode::getData() const
+{
+    for (QDomNode child = m_element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isText())
+            return child.toText().data();
+    }
+    return QString();
+}
+
+bool VeskXmlNode::hasData() const
+{
+    for (QDomNode child = m_element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isText())
+            return true;
+    }
+    return false;
+}
+
+VeskXmlNode VeskXmlNode::addChild(const QString &name, const QString &namespaceUri)
+{
+    return VeskXmlNode(name, namespaceUri, this);
+}
+
+void VeskXmlNode::appendChild(const VeskXmlNode &child)
+{
+    if (child.isNull() || m_element.isNull())
+        return;
+    m_element.appendChild(child.m_element);
+}
+
+bool VeskXmlNode::hasChildNodes() const
+{
+    return m_element.hasChildNodes();
+}
+
+QList<VeskXmlNode> VeskXmlNode::getChildNodes() const
+{
+    QList<VeskXmlNode> children;
+    for (QDomNode child = m_element.firstChild(); !child.isNull(); child = child.nextSibling())
+        children.append(VeskXmlNode(child.toElement(), m_document));
+    return children;
+}
+
+VeskXmlNode VeskXmlNode::getChild(const QString &path) const
+{
+    QDomElement current = m_element;
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    for (const QString &part : parts) {
+        current = part.isEmpty() ? current.firstChildElement() : current.firstChildElement(part);
+        if (current.isNull())
+            return VeskXmlNode(QDomElement(), m_document);
+    }
+    return VeskXmlNode(current, m_document);
+}
+
+bool VeskXmlNode::setContent(const QByteArray &xml)
+{
+    const bool parsed = m_document.setContent(xml, false);
+    m_element = m_document.documentElement();
+    return parsed;
+}
+
+bool VeskXmlNode::setContent(const QString &xml)
+{
+    const bool parsed = m_document.setContent(xml, false);
+    m_element = m_document.documentElement();
+    return parsed;
+}
+
+QString VeskXmlNode::toString(int indent) const
+{
+    return m_document.toString(indent);
+}
+
+QByteArray VeskXmlNode::toByteArray(int indent) const
+{
+    return m_document.toByteArray(indent);
+}
+
+QDebug operator<<(QDebug debug, const VeskXmlNode &node)
+{
+    debug << node.toByteArray(4);
+    return debug;
+}

@@ -1,0 +1,265 @@
+#include "vesktest.h"
+
+#include "veskcore.h"
+
+#include <QBuffer>
+#include <QFile>
+
+class TestCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void digests_data();
+    void digests();
+    void deviceDigestClosesDevice();
+    void missingFileHashesAsEmpty();
+    void formatSize_data();
+    void formatSize();
+    void formatTime_data();
+    void formatTime();
+    void versions();
+    void cutSection_data();
+    void cutSection();
+    void codeDataRoundTrip_data();
+    void codeDataRoundTrip();
+    void codeDataHidesRepeats();
+    void removeDirRemovesEverything();
+    void removeDirKeepsLinkTargets();
+    void removeDirOnMissingFolder();
+    void factoryTexts_data();
+    void factoryTexts();
+};
+
+void TestCore::digests_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("md5");
+    QTest::addColumn<QString>("sha1");
+    QTest::newRow("empty") << QByteArray() << "d41d8cd98f00b204e9800998ecf8427e"
+                           << "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+    QTest::newRow("abc") << QByteArray("abc") << "900150983cd24fb0d6963f7d28e17f72"
+                         << "a9993e364706816aba3e25717850c26c9cd0d89d";
+    QTest::newRow("fox") << QByteArray("The quick brown fox jumps over the lazy dog")
+                         << "9e107d9d372bb6826bd81d3542a419d6"
+                         << "2fd4e1c67a2d28fced849ee1bb76e7391b93eb12";
+}
+
+void TestCore::digests()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, md5);
+    QFETCH(QString, sha1);
+    QCOMPARE(getArrayMd5(data), md5);
+    QCOMPARE(getArraySha1(data), sha1);
+
+    QBuffer buffer(&data);
+    QCOMPARE(getMd5FromDeviceData(&buffer), md5);
+    QCOMPARE(getSha1FromDeviceData(&buffer), sha1);
+
+    VeskDataRoot root;
+    const QString path = root.path() + "/file.bin";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    QCOMPARE(getFileMd5(path), md5);
+    QCOMPARE(getFileSha1(path), sha1);
+}
+
+void TestCore::deviceDigestClosesDevice()
+{
+    QByteArray data("abc");
+    QBuffer buffer(&data);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(getMd5FromDeviceData(&buffer), QString("900150983cd24fb0d6963f7d28e17f72"));
+    QVERIFY(!buffer.isOpen());
+}
+
+void TestCore::missingFileHashesAsEmpty()
+{
+    QCOMPARE(getFileMd5("/nonexistent/vesk/file"), getArrayMd5(QByteArray()));
+    QCOMPARE(getFileSha1("/nonexistent/vesk/file"), getArraySha1(QByteArray()));
+    QCOMPARE(getMd5FromDeviceData(nullptr), getArrayMd5(QByteArray()));
+}
+
+void TestCore::formatSize_data()
+{
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << quint64(0) << "0B";
+    QTest::newRow("1023") << quint64(1023) << "1023B";
+    QTest::newRow("1024") << quint64(1024) << "1024B";
+    QTest::newRow("1025") << quint64(1025) << "1KB";
+    QTest::newRow("2047") << quint64(2047) << "1KB";
+    QTest::newRow("5K") << quint64(5 * 1024 + 7) << "5KB";
+    QTest::newRow("1M") << quint64(1048576) << "1024KB";
+    QTest::newRow("1M+1") << quint64(1048577) << "1024KB";
+    QTest::newRow("1G") << quint64(1073741824) << "1024MB";
+    QTest::newRow("2^40") << (quint64(1) << 40) << "1024GB";
+    QTest::newRow("2^50") << (quint64(1) << 50) << "1048576GB";
+}
+
+void TestCore::formatSize()
+{
+    QFETCH(quint64, size);
+    QFETCH(QString, text);
+    QCOMPARE(::formatSize(size), text);
+}
+
+void TestCore::formatTime_data()
+{
+    QTest::addColumn<qlonglong>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0LL << "0s";
+    QTest::newRow("59") << 59LL << "59s";
+    QTest::newRow("60") << 60LL << "1m0s";
+    QTest::newRow("3600") << 3600LL << "1h0s";
+    QTest::newRow("3601") << 3601LL << "1h1s";
+    QTest::newRow("3661") << 3661LL << "1h1m1s";
+    QTest::newRow("90061") << 90061LL << "25h1m1s";
+    QTest::newRow("-5") << -5LL << "";
+    QTest::newRow("-65") << -65LL << "";
+    QTest::newRow("-60") << -60LL << "0s";
+}
+
+void TestCore::formatTime()
+{
+    QFETCH(qlonglong, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(::formatTime(long(seconds)), text);
+}
+
+void TestCore::versions()
+{
+    QCOMPARE(versionToString(0x01020304), QString("2.3.4"));
+    QCOMPARE(versionToString((7 << 16) | (0 << 8) | 1), QString("7.0.1"));
+    QCOMPARE(versionToString(int(0xFFFEFDFC)), QString("254.253.252"));
+    QCOMPARE(versionString(), QString("7.0.1.72"));
+}
+
+void TestCore::cutSection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QString>("section");
+    QTest::newRow("two markers") << "aXYbcXYd" << "XY" << "bc";
+    QTest::newRow("one marker") << "aXYbc" << "XY" << "bc";
+    QTest::newRow("marker at 0 only") << "XYbc" << "XY" << "";
+    QTest::newRow("absent") << "abc" << "XY" << "";
+    QTest::newRow("empty marker") << "abc" << "" << "";
+    QTest::newRow("line breaks") << "aXYx\r\nyXY" << "XY" << "xy";
+    QTest::newRow("trimmed") << "a|  mid dle \t|z" << "|" << "mid dle";
+    QTest::newRow("three markers") << "a|b|c|d" << "|" << "b|c";
+    QTest::newRow("case-sensitive") << "axyBxy" << "XY" << "";
+}
+
+void TestCore::cutSection()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, marker);
+    QFETCH(QString, section);
+    QCOMPARE(::cutSection(text, marker), section);
+}
+
+void TestCore::codeDataRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("password") << QByteArray("s3cret!");
+    QTest::newRow("utf8") << QString::fromUtf8("zażółć gęślą jaźń").toUtf8();
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    QTest::newRow("every byte") << all;
+}
+
+void TestCore::codeDataRoundTrip()
+{
+    QFETCH(QByteArray, plain);
+    QByteArray data = plain;
+    codeData(data);
+    QCOMPARE(data.size(), plain.size());
+    if (!plain.isEmpty())
+        QVERIFY(data != plain);
+    codeData(data);
+    QCOMPARE(data, plain);
+}
+
+void TestCore::codeDataHidesRepeats()
+{
+    QByteArray data(16, 'a');
+    codeData(data);
+    QSet<char> distinct;
+    for (char c : qAsConst(data))
+        distinct.insert(c);
+    QVERIFY2(distinct.size() > 8, "equal plain bytes should scramble to different bytes");
+}
+
+void TestCore::removeDirRemovesEverything()
+{
+    VeskDataRoot root;
+    const QString top = root.subdir("victim");
+    QDir().mkpath(top + "/a/b/.hidden_dir");
+    for (const QString &name : {QString("/f"), QString("/.hidden"), QString("/a/g"), QString("/a/b/.hidden_dir/h")}) {
+        QFile f(top + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    removeDir(top);
+    QVERIFY(!QFileInfo::exists(top));
+}
+
+void TestCore::removeDirKeepsLinkTargets()
+{
+    VeskDataRoot root;
+    const QString outside = root.subdir("outside");
+    QFile keep(outside + "/keep.txt");
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.write("precious");
+    keep.close();
+
+    const QString top = root.subdir("victim");
+    QVERIFY(QFile::link(outside, top + "/dirlink"));
+    QVERIFY(QFile::link(outside + "/keep.txt", top + "/filelink"));
+    QVERIFY(QFile::link(root.path() + "/gone", top + "/dangling"));
+
+    removeDir(top);
+    QVERIFY(!QFileInfo::exists(top));
+    QVERIFY(QFileInfo::exists(outside + "/keep.txt"));
+    QVERIFY(QFileInfo(outside).isDir());
+}
+
+void TestCore::removeDirOnMissingFolder()
+{
+    VeskDataRoot root;
+    const QString missing = root.path() + "/missing";
+    removeDir(missing);
+    QVERIFY(!QFileInfo::exists(missing));
+    QVERIFY(QFileInfo(root.path()).isDir());
+}
+
+void TestCore::factoryTexts_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("oom") << QString::fromUtf8(vesk_oom("VeskArg").what()) << "VeskArg: out of memory";
+    QTest::newRow("conversion") << QString::fromUtf8(vesk_conversion("VeskArg", "VeskArg::Int", "VeskArg::String").what())
+                                << "VeskArg: invalid conversion from VeskArg::Int to VeskArg::String";
+    QTest::newRow("unsupported") << QString::fromUtf8(vesk_unsupported("VeskSettings", "13").what())
+                                 << "VeskSettings: unsuporrted type 13";
+    QTest::newRow("invalid value") << QString::fromUtf8(vesk_invalid_value("VeskField::spinBox", 3, "-1").what())
+                                   << "VeskField::spinBox: argument 3 has invalid value: -1";
+    QTest::newRow("value with placeholder")
+        << QString::fromUtf8(vesk_invalid_value("VeskField::comboBox", 2, "%1 %2").what())
+        << "VeskField::comboBox: argument 2 has invalid value: %1 %2";
+}
+
+void TestCore::factoryTexts()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, text);
+    QCOMPARE(what, text);
+}
+
+VESK_TEST_MAIN(TestCore)
+#include "tst_core.moc"
