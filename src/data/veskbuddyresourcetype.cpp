@@ -1,0 +1,6 @@
+#include "veskbuddyresourcetype.h"
+
+VeskBuddyResourceType::VeskBuddyResourceType(const QString &name, const QString &icon)
+    : name(name)
+    , icon(icon)
+{ }
