@@ -1,0 +1,188 @@
+#include "vesktest.h"
+
+#include "veskdbconnection.h"
+#include "veskdbmodule.h"
+#include "veskdbresult.h"
+
+#include <memory>
+
+using namespace VeskDatabase;
+
+class TestDbModule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void openCreatesFileInWalMode();
+    void execResults();
+    void execRefusesSecondStatement();
+    void closedConnectionFails();
+    void boundValuesAreStoredVerbatim();
+    void queryCells();
+    void lastInsertIdIgnoresTriggers();
+    void garbageFileDoesNotOpen();
+
+private:
+    int m_runs = 0;
+    QString m_path;
+    std::unique_ptr<VeskDBConnection> m_db;
+};
+
+void TestDbModule::init()
+{
+    m_path = QDir(qEnvironmentVariable("APPDATA")).filePath(QStringLiteral("db-%1.sqlite").arg(++m_runs));
+    m_db.reset(VeskDBModule::getDBConnection(m_path, false));
+    QVERIFY(m_db);
+    QVERIFY(m_db->open());
+}
+
+void TestDbModule::cleanup()
+{
+    m_db.reset();
+    QFile::remove(m_path);
+}
+
+void TestDbModule::openCreatesFileInWalMode()
+{
+    QCOMPARE(m_db->databasePath(), m_path);
+    QVERIFY(QFile::exists(m_path));
+    QVERIFY(m_db->open());
+    std::unique_ptr<VeskDBResult> mode(m_db->query("PRAGMA journal_mode"));
+    QVERIFY(mode);
+    QCOMPARE(mode->value(0, 0), QString("wal"));
+    QVERIFY(!VeskDBModule::getDBConnection(QString(), false));
+}
+
+void TestDbModule::execResults()
+{
+    QCOMPARE(m_db->exec("CREATE TABLE t(ID INTEGER PRIMARY KEY, v TEXT)"), 0);
+    QCOMPARE(m_db->exec("INSERT INTO t(ID, v) VALUES(NULL, 'a')"), 1);
+    QCOMPARE(m_db->exec("INSERT INTO t(ID, v) VALUES(NULL, 'b')"), 1);
+    QCOMPARE(m_db->exec("INSERT INTO t(ID, v) VALUES(NULL, 'c')"), 1);
+    QCOMPARE(m_db->exec("UPDATE t SET v = 'x'"), 3);
+    // DDL after DML does not report the earlier count.
+    QCOMPARE(m_db->exec("CREATE INDEX i ON t(v)"), 0);
+    QCOMPARE(m_db->exec("DELETE FROM t WHERE ID > 100"), 0);
+    QCOMPARE(m_db->exec("DELETE FROM t WHERE ID > 1"), 2);
+    QCOMPARE(m_db->exec("SELECT * FROM t"), 0);
+    QCOMPARE(m_db->exec("PRAGMA case_sensitive_like = 1"), 0);
+    QCOMPARE(m_db->exec("DROP TABLE missing"), -1);
+    QCOMPARE(m_db->exec("INSERT INTO missing VALUES(1)"), -1);
+    QCOMPARE(m_db->exec("this is no sql"), -1);
+    QCOMPARE(m_db->exec("INSERT INTO t(ID, v) VALUES(1, 'duplicate id')"), -1);
+    QCOMPARE(m_db->exec("BEGIN TRANSACTION"), 0);
+    QCOMPARE(m_db->exec("INSERT INTO t(ID, v) VALUES(NULL, 'rolled back')"), 1);
+    QCOMPARE(m_db->exec("ROLLBACK TRANSACTION"), 0);
+    std::unique_ptr<VeskDBResult> rows(m_db->query("SELECT count(*) FROM t"));
+    QCOMPARE(rows->value(0, 0), QString("1"));
+}
+
+void TestDbModule::execRefusesSecondStatement()
+{
+    QCOMPARE(m_db->exec("CREATE TABLE t(v TEXT);"), 0);
+    QCOMPARE(m_db->exec("INSERT INTO t VALUES('a'); DROP TABLE t"), -1);
+    std::unique_ptr<VeskDBResult> rows(m_db->query("SELECT count(*) FROM t"));
+    QVERIFY(rows);
+    QCOMPARE(rows->value(0, 0), QString("0"));
+    QVERIFY(!m_db->query("SELECT 1; SELECT 2"));
+}
+
+void TestDbModule::closedConnectionFails()
+{
+    QCOMPARE(m_db->exec("CREATE TABLE t(v TEXT)"), 0);
+    QCOMPARE(m_db->exec("INSERT INTO t VALUES('a')"), 1);
+    m_db->close();
+    QVERIFY(!m_db->isOpen());
+    QCOMPARE(m_db->exec("INSERT INTO t VALUES('b')"), -1);
+    QCOMPARE(m_db->exec("INSERT INTO t VALUES(?)", {QString("b")}), -1);
+    QVERIFY(!m_db->query("SELECT * FROM t"));
+    QCOMPARE(m_db->lastInsertId(), -1);
+    m_db->close();
+    QVERIFY(m_db->open());
+    std::unique_ptr<VeskDBResult> rows(m_db->query("SELECT v FROM t"));
+    QCOMPARE(rows->rowCount(), 1);
+}
+
+void TestDbModule::boundValuesAreStoredVerbatim()
+{
+    QCOMPARE(m_db->exec("CREATE TABLE t(ID INTEGER PRIMARY KEY, v TEXT, n INTEGER, b BLOB)"), 0);
+    const QString hostile = QStringLiteral("o'brien'); DROP TABLE t;-- zażółć");
+    QCOMPARE(m_db->exec("INSERT INTO t(ID, v, n, b) VALUES(NULL, ?, ?, ?)",
+                        {hostile, 42, QByteArray("\0\1", 2)}),
+             1);
+    QCOMPARE(m_db->exec("INSERT INTO t(ID, v, n, b) VALUES(NULL, ?, ?, ?)", {QString(""), QVariant(), QVariant()}), 1);
+    // A parameter list that does not fit the statement runs nothing.
+    QCOMPARE(m_db->exec("INSERT INTO t(ID, v) VALUES(NULL, ?)", {}), -1);
+    QCOMPARE(m_db->exec("INSERT INTO t(ID, v) VALUES(NULL, ?)", {QString("a"), QString("b")}), -1);
+
+    std::unique_ptr<VeskDBResult> rows(
+        m_db->query("SELECT v, n, typeof(n), length(b) FROM t WHERE v = ? OR v = ? ORDER BY ID", {hostile, QString()}));
+    QVERIFY(rows);
+    QCOMPARE(rows->rowCount(), 2);
+    QCOMPARE(rows->value(0, 0), hostile);
+    QCOMPARE(rows->value(0, 1), QString("42"));
+    QCOMPARE(rows->value(0, 2), QString("integer"));
+    QCOMPARE(rows->value(0, 3), QString("2"));
+    // A null QString is bound as the empty text, an invalid QVariant as NULL.
+    QVERIFY(!rows->value(1, 0).isNull());
+    QVERIFY(rows->value(1, 0).isEmpty());
+    QVERIFY(rows->value(1, 1).isNull());
+}
+
+void TestDbModule::queryCells()
+{
+    QCOMPARE(m_db->exec("CREATE TABLE t(a INTEGER, b TEXT)"), 0);
+    std::unique_ptr<VeskDBResult> none(m_db->query("SELECT a, b FROM t"));
+    QVERIFY(none);
+    QVERIFY(none->isEmpty());
+    QCOMPARE(none->rowCount(), 0);
+    QCOMPARE(none->value(0, 0), QString());
+    QCOMPARE(m_db->exec("INSERT INTO t VALUES(1, 'one')"), 1);
+    QCOMPARE(m_db->exec("INSERT INTO t VALUES(-2, 'two')"), 1);
+    std::unique_ptr<VeskDBResult> rows(m_db->query("SELECT a, b FROM t ORDER BY b"));
+    QVERIFY(!rows->isEmpty());
+    QCOMPARE(rows->rowCount(), 2);
+    QCOMPARE(rows->value(0, 0), QString("1"));
+    QCOMPARE(rows->value(1, 0), QString("-2"));
+    QCOMPARE(rows->value(1, 1), QString("two"));
+    QCOMPARE(rows->value(2, 0), QString());
+    QCOMPARE(rows->value(0, 2), QString());
+    QVERIFY(!m_db->query("SELECT nothing FROM t"));
+}
+
+void TestDbModule::lastInsertIdIgnoresTriggers()
+{
+    QCOMPARE(m_db->lastInsertId(), -1);
+    QCOMPARE(m_db->exec("CREATE TABLE t(ID INTEGER PRIMARY KEY, v TEXT)"), 0);
+    QCOMPARE(m_db->exec("CREATE TABLE log(ID INTEGER PRIMARY KEY, v TEXT)"), 0);
+    QCOMPARE(m_db->exec("INSERT INTO log(ID, v) VALUES(500, 'seed')"), 1);
+    QCOMPARE(m_db->exec("CREATE TRIGGER tl AFTER INSERT ON t BEGIN INSERT INTO log(ID, v) VALUES(NULL, new.v); END"),
+             0);
+    QCOMPARE(m_db->exec("INSERT INTO t(ID, v) VALUES(NULL, 'a')"), 1);
+    QCOMPARE(m_db->lastInsertId(), 1);
+    QCOMPARE(m_db->exec("INSERT INTO t(ID, v) VALUES(NULL, 'b')"), 1);
+    QCOMPARE(m_db->lastInsertId(), 2);
+    QCOMPARE(m_db->exec("INSERT INTO t(ID, v) VALUES(5000000000, 'c')"), 1);
+    QCOMPARE(m_db->lastInsertId(), -1);
+}
+
+void TestDbModule::garbageFileDoesNotOpen()
+{
+    const QString path = m_path + ".garbage";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+    std::unique_ptr<VeskDBConnection> db(VeskDBModule::getDBConnection(path, false));
+    QVERIFY(!db->open());
+    QVERIFY(!db->isOpen());
+    QCOMPARE(db->exec("CREATE TABLE t(v TEXT)"), -1);
+    std::unique_ptr<VeskDBConnection> missing(VeskDBModule::getDBConnection(path + ".none", true));
+    QVERIFY(!missing->open());
+    QVERIFY(!QFile::exists(path + ".none"));
+}
+
+VESK_TEST_MAIN(TestDbModule)
+#include "tst_dbmodule.moc"
