@@ -1,0 +1,7 @@
+#include "veskarchivebackend.h"
+
+VeskArchiveBackend::~VeskArchiveBackend() = default;
+
+void VeskArchiveBackend::compact()
+{
+}
