@@ -9,6 +9,8 @@ packages=(
     qtbase5-dev qttools5-dev qttools5-dev-tools libqt5sql5-sqlite
     # archive database and benchmarks
     libsqlite3-dev libbenchmark-dev
+    # network stand-in: UPnP port mapping
+    libminiupnpc-dev
 )
 
 missing=()

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "natmapping.h"
+#include "vesk_network_export.h"
+
+#include <QObject>
+#include <QString>
+
+class VeskUpnpPrivate;
+
+// The process-wide port-mapping service. It looks for a UPnP router as soon as it is
+// made; the router's answers come on a worker thread, so receivers connect the signals
+// queued. After requestMapping exactly one of getMapping or failedMapping follows with the
+// same cookie; without a router it is failedMapping.
+class VESK_NETWORK_EXPORT VeskUpnp : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Made on the first call; deleting it removes the mappings still held.
+    static VeskUpnp *getInstance();
+    ~VeskUpnp() override;
+
+    void requestMapping(NatMapping::Type type, void *cookie);
+    void removeMapping(const NatMapping &mapping);
+    // True once a router that maps ports has been found.
+    bool upnpAvailable() const;
+    // Releases every mapping; later requests fail.
+    void quit();
+
+    // How long the search for a router waits for answers, for services made after the
+    // call; 2000 ms unless changed (tests shorten it).
+    static void setDiscoveryTimeout(int milliseconds);
+
+signals:
+    void getMapping(NatMapping mapping, void *cookie);
+    void failedMapping(void *cookie);
+    void changeStatus(const QString &status);
+
+private:
+    VeskUpnp();
+
+    VeskUpnpPrivate *d;
+    friend class VeskUpnpPrivate;
+};

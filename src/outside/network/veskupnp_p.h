@@ -1,0 +1,43 @@
+#pragma once
+
+#include "veskupnp.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+#include <miniupnpc/miniupnpc.h>
+
+// Lives on its own thread: every miniupnpc call blocks on the network. The service queues
+// work here in call order, so requests made before the router search ends wait for it.
+class VeskUpnpPrivate : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VeskUpnpPrivate(VeskUpnp *q);
+    ~VeskUpnpPrivate() override;
+
+    // The description addresses of the routers that answer within the time.
+    QStringList searchRouters(int timeoutMs);
+    void discover(int timeoutMs);
+    void addMapping(NatMapping::Type type, void *cookie);
+    void deleteMapping(const NatMapping &mapping);
+    void deleteAllMappings();
+
+    VeskUpnp *q;
+    QThread thread;
+    std::atomic<bool> available {false};
+    std::atomic<bool> quitting {false};
+
+    // Worker-thread state.
+    UPNPUrls urls = {};
+    IGDdatas igd = {};
+    bool haveUrls = false;
+    QHostAddress lanAddress;
+    QHostAddress externalAddress;
+    QList<NatMapping> mappings;
+};
