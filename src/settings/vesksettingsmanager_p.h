@@ -1,0 +1,104 @@
+#pragma once
+
+#include "vesk_settings_export.h"
+
+#include "veskarg.h"
+#include "veskfield.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+class VeskSettingsManager;
+
+// The folders, the theme state and the settings store behind VeskSettingsManager. Other
+// libraries reach it through settingsMgrPrivInstance once VeskSettingsManager::getInstance
+// has run. Nothing here throws on bad stored data: what cannot be read keeps the template's
+// value and is logged. Reads before the first profile load give the templates back and
+// writes are dropped.
+class VESK_SETTINGS_EXPORT VeskSettingsManagerPrivate : public QObject
+{
+    Q_OBJECT
+
+public:
+    VeskSettingsManagerPrivate();
+    ~VeskSettingsManagerPrivate() override;
+
+    static VeskSettingsManager *settingsMgrInstance;
+    static VeskSettingsManagerPrivate *settingsMgrPrivInstance;
+    // The built-in themes inside the program's resources: ":/" followed by this.
+    static const char *const builtInThemesFolder;
+
+    // Themes.
+    QString getThemeDir(const QString &kind) const;
+    QList<int> getThemeEngineVersion(const QString &type) const;
+    // The manifest's type when its engine version is supported for that type, else an
+    // empty (not null) string.
+    QString checkThemeVersion(const QString &manifest);
+    bool validTheme(const QString &kind, const QString &dir) const;
+    void readThemes();
+
+    static QString getDefaultWebBrowser();
+    static QString getDefaultMailClient();
+
+    // Global settings of the loaded profile. Every write refreshes "globals.bak" and
+    // emits settingsChanged.
+    VeskField readGlobalSetting(const VeskField &field) const;
+    QHash<QString, VeskField> readGlobalSettings(const QList<VeskField> &fields) const;
+    QList<VeskField> readGlobalSettingsInOrder(const QList<VeskField> &fields) const;
+    void writeGlobalSetting(const VeskField &field);
+    void writeGlobalSettings(const QList<VeskField> &fields);
+    void removeKey(const QString &key);
+    void removeKeys(const QStringList &keys);
+    void clearGlobalSettings();
+    QString getSettingsVersion() const;
+
+    // Opens the profile's globals file (restoring it from the backup when it lost its
+    // "version") and resolves the themes. Called by the profile manager only.
+    void loadProfile(const QString &name);
+
+    // Plug-in files, one per lower-cased plug-in name, kept open until another profile loads.
+    QList<VeskField> readPluginSettings(const QString &pluginName, const QList<VeskField> &fields);
+    void writePluginSettings(const QString &pluginName, const QList<VeskField> &fields);
+
+    QList<VeskField> readProtocolSettings(const QString &protocolName, const QList<VeskField> &fields);
+    void writeProtocolSettings(const QString &protocolName, const QList<VeskField> &fields);
+
+    void writeAccount(const QString &accountId, const QString &protocolName, const QList<VeskField> &globalFields,
+                      const QList<VeskField> &protocolFields);
+    QList<VeskField> readAccountGlobals(const QString &accountId, const QString &protocolName);
+    QList<VeskField> readAccountProtocolFields(const QString &accountId, const QString &protocolName,
+                                               const QList<VeskField> &fields);
+
+    // The layout of fields and attributes in any INI file; the caller syncs.
+    QHash<QString, VeskField> readWithQSettings(const QList<VeskField> &fields, QSettings *settings) const;
+    void writeWithQSettings(const QList<VeskField> &fields, QSettings *settings);
+    // Reading skips (and logs) entries of an unknown type; writing an argument of a type
+    // that cannot be stored throws the unsupported-type error.
+    QHash<QString, VeskArg> readAttribsWithQSettings(QSettings *settings) const;
+    void writeAttribsWithQSettings(const QHash<QString, VeskArg> &attribs, QSettings *settings);
+
+    // Creates the folders that every profile has, under "<profiles>/<name>/".
+    static void createProfileFolders(const QString &profileDir);
+
+    QString profilesDir;
+    QString dataDir;
+    QString cacheDir;
+    QHash<QString, QString> themeDirs;
+    QSettings *globals = nullptr;
+    QHash<QString, QSettings *> pluginFiles;
+
+signals:
+    void settingsChanged(QList<VeskField> fields);
+
+private:
+    VeskField readField(const VeskField &field, QSettings *settings) const;
+    QSettings *pluginFile(const QString &pluginName);
+    QString protocolFilePath(const QString &protocolName) const;
+    QString accountFilePath(const QString &accountId, const QString &protocolName) const;
+    void openGlobals(const QString &path);
+    void dropPluginFiles();
+};
