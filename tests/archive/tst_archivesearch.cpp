@@ -1,0 +1,117 @@
+#include "vesktest.h"
+
+#include "archivefile.h"
+#include "veskarchivemodule.h"
+
+#include <QRandomGenerator>
+
+using namespace VeskArchive;
+
+// Word search narrows its candidates through the file's trigram index; the result must
+// stay exactly that of the plain LIKE statements, which this test writes out itself.
+class TestArchiveSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameResultsAsPlainLike();
+
+private:
+    QString randomWord(QRandomGenerator &random, const QStringList &texts) const;
+};
+
+namespace {
+const QStringList vocabulary = {
+    "Zażółć", "gęślą", "jaźń", "ŻÓŁW", "żółw", "Żółw", "Hello", "hello", "HELLO", "world", "50%", "50", "500", "100_000",
+    "a_b", "aXb", "it's", "\"quoted\"", "łódź", "ŁÓDŹ", "Łódź", "abc", "abcd", "ABCD", "xyz", "zł", "ść", "naïve",
+    "Straße", "emoji😀x", "tab\there",
+};
+
+QString plainSql(const QStringList &words)
+{
+    QStringList selects;
+    for (QString word : words)
+        selects.append("SELECT m.Chat_ID FROM   Messages m WHERE  m.Text LIKE '%" + word.replace("'", "''") + "%'");
+    return "SELECT c.ID FROM   Chats c WHERE  1 = 1 AND c.ID IN (" + selects.join(" INTERSECT ")
+        + ") ORDER BY c.ID DESC";
+}
+} // namespace
+
+QString TestArchiveSearch::randomWord(QRandomGenerator &random, const QStringList &texts) const
+{
+    QString word;
+    switch (random.bounded(4)) {
+    case 0:
+        word = vocabulary.at(random.bounded(vocabulary.size()));
+        break;
+    case 1:
+        for (int i = random.bounded(1, 6); i > 0; --i)
+            word += QChar(QStringLiteral("abcxyzłżóABCŁŻÓ 5%_'").at(random.bounded(20)));
+        break;
+    default: {
+        const QString text = texts.at(random.bounded(texts.size()));
+        const int start = random.bounded(text.size());
+        word = text.mid(start, random.bounded(1, 9));
+    }
+    }
+    for (QChar &c : word) {
+        const int change = random.bounded(10);
+        if (change == 0)
+            c = c.toUpper();
+        else if (change == 1)
+            c = c.toLower();
+        else if (change == 2)
+            c = QLatin1Char(random.bounded(2) ? '%' : '_');
+    }
+    return word;
+}
+
+void TestArchiveSearch::sameResultsAsPlainLike()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("VESK_SEED") ? qEnvironmentVariableIntValue("VESK_SEED")
+                                                                : QRandomGenerator::global()->generate();
+    qInfo("seed %u (set VESK_SEED to repeat)", seed);
+    QRandomGenerator random(seed);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("archive.db");
+    VeskArchiveModule module(path);
+    QStringList texts;
+    const QDateTime time(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC);
+    for (int c = 0; c < 120; ++c) {
+        const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {QString("user%1").arg(c % 9)},
+                                                "me", "xmpp", QString());
+        QVERIFY(id > 0);
+        for (int m = random.bounded(1, 25); m > 0; --m) {
+            QStringList tokens;
+            for (int t = random.bounded(1, 7); t > 0; --t)
+                tokens.append(vocabulary.at(random.bounded(vocabulary.size())));
+            const QString text = tokens.join(random.bounded(3) ? " " : "");
+            texts.append(text);
+            module.addEntry(id, "me", text, time, QString(), VeskArchiveBackendConversationEntry::Sent);
+        }
+    }
+
+    ArchiveFile file(path);
+    QVERIFY(file.cell("SELECT count(*) FROM MessagesText").toInt() == texts.size());
+    int nonEmpty = 0;
+    for (int round = 0; round < 400; ++round) {
+        VeskArchiveBackendSearchCriteria criteria;
+        for (int w = random.bounded(1, 3); w > 0; --w)
+            criteria.words.append(randomWord(random, texts));
+
+        QStringList expected = file.column(plainSql(criteria.words));
+        QStringList found;
+        for (const VeskArchiveBackendConversation &conversation : module.searchForConversations(criteria, false))
+            found.append(QString::number(conversation.getId()));
+        if (found != expected)
+            QFAIL(qPrintable(QString("words [%1]: found %2, expected %3")
+                                 .arg(criteria.words.join("] ["), found.join(","), expected.join(","))));
+        nonEmpty += found.isEmpty() ? 0 : 1;
+    }
+    // The rounds must say something: most random words do occur somewhere.
+    QVERIFY2(nonEmpty > 100, qPrintable(QString::number(nonEmpty)));
+}
+
+VESK_TEST_MAIN(TestArchiveSearch)
+#include "tst_archivesearch.moc"
