@@ -11,6 +11,8 @@ packages=(
     libsqlite3-dev libbenchmark-dev
     # network stand-in: UPnP port mapping
     libminiupnpc-dev
+    # audio stand-in: Qt Multimedia and its sound back ends
+    qtmultimedia5-dev libqt5multimedia5-plugins
 )
 
 missing=()

@@ -1,0 +1,69 @@
+#include "veskqtaudiobackend.h"
+
+#include "veskqtrawaudioplayer.h"
+
+#include <QMediaPlayer>
+#include <QUrl>
+
+VeskQtAudioBackend::VeskQtAudioBackend() = default;
+
+VeskQtAudioBackend::~VeskQtAudioBackend()
+{
+    // Players outlive the backend only when their owners keep them past the audio object.
+    for (VeskQtRawAudioPlayer *player : qAsConst(m_players))
+        player->detach();
+}
+
+void VeskQtAudioBackend::playFile(const QString &path)
+{
+    auto *sound = new QMediaPlayer(this);
+    m_sounds.append(sound);
+    const auto finish = [this, sound] {
+        m_sounds.removeAll(sound);
+        sound->deleteLater();
+    };
+    connect(sound, &QMediaPlayer::mediaStatusChanged, this, [finish](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
+            finish();
+    });
+    connect(sound, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this, finish);
+    sound->setMedia(QUrl::fromLocalFile(path));
+    sound->play();
+}
+
+void VeskQtAudioBackend::setMuted(bool muted)
+{
+    m_muted = muted;
+    if (muted) {
+        for (const auto &sound : qAsConst(m_sounds)) {
+            if (sound) {
+                sound->stop();
+                sound->deleteLater();
+            }
+        }
+        m_sounds.clear();
+    }
+    for (VeskQtRawAudioPlayer *player : qAsConst(m_players))
+        player->updateVolume();
+}
+
+VeskRawAudioRecorder *VeskQtAudioBackend::createRecorder(int rate, VeskAudioFrameReceiver *receiver, int bufferBytes)
+{
+    // TODO(vesk_audio): capture through QAudioInput once VeskBuffer exists in vesk_data.
+    Q_UNUSED(rate);
+    Q_UNUSED(receiver);
+    Q_UNUSED(bufferBytes);
+    return nullptr;
+}
+
+VeskRawAudioPlayer *VeskQtAudioBackend::createPlayer(int rate)
+{
+    auto *player = new VeskQtRawAudioPlayer(rate, this);
+    m_players.append(player);
+    return player;
+}
+
+void VeskQtAudioBackend::playerDestroyed(VeskQtRawAudioPlayer *player)
+{
+    m_players.removeAll(player);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "veskaudiobackend.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+
+// An audio backend for tests: it plays nothing and records every call. Install it with
+// VeskAudio::setBackend; the audio object owns it, and the records stay readable through
+// the pointer while that object lives.
+class VeskFakeAudioBackend : public VeskAudioBackend
+{
+public:
+    struct PlayerRecord
+    {
+        int rate = 0;
+        bool started = false;
+        bool stopped = false;
+        bool destroyed = false;
+        float volume = 1.0f;
+        QByteArray written;
+    };
+
+    void playFile(const QString &path) override;
+    void setMuted(bool muted) override;
+    VeskRawAudioRecorder *createRecorder(int rate, VeskAudioFrameReceiver *receiver, int bufferBytes) override;
+    VeskRawAudioPlayer *createPlayer(int rate) override;
+
+    // Whether start() on a player or recorder finds a device.
+    bool deviceAvailable = true;
+
+    QStringList playedFiles;
+    QList<bool> muteCalls;
+    // Players in the order they were made; records outlive the players.
+    QList<std::shared_ptr<PlayerRecord>> players;
+};

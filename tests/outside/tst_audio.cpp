@@ -1,0 +1,154 @@
+#include "vesktest.h"
+
+#include "veskaudio.h"
+#include "veskfakeaudiobackend.h"
+#include "veskrawaudioplayer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+// VeskAudio over the recording fake backend: no sound device is needed.
+class TestAudio : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void playsReadableFilesOnly();
+    void resourcesPlayFromACopy();
+    void muteSilencesUntilUnmuted();
+    void rawPlayer();
+    void newBackendKeepsTheMute();
+    void qtBackendNeverBlocksOrCrashes();
+
+private:
+    VeskFakeAudioBackend *fake = nullptr;
+};
+
+void TestAudio::init()
+{
+    fake = new VeskFakeAudioBackend;
+    VeskAudio::setBackend(fake);
+    QCOMPARE(VeskAudio::getInstance()->isMuted(), false);
+}
+
+void TestAudio::cleanup()
+{
+    delete VeskAudio::getInstance();
+    fake = nullptr;
+}
+
+void TestAudio::playsReadableFilesOnly()
+{
+    QTemporaryDir dir;
+    const QString sound = dir.filePath(QStringLiteral("new message.wav"));
+    QVERIFY(QFile::copy(QStringLiteral(":/sounds/ding.wav"), sound));
+    QFile::setPermissions(sound, QFile::ReadOwner | QFile::WriteOwner);
+    const QString unreadable = dir.filePath(QStringLiteral("locked.wav"));
+    QVERIFY(QFile::copy(QStringLiteral(":/sounds/ding.wav"), unreadable));
+    QFile::setPermissions(unreadable, QFile::WriteOwner);
+
+    VeskAudio *audio = VeskAudio::getInstance();
+    audio->playFile(sound);
+    audio->playFile(dir.filePath(QStringLiteral("missing.wav")));
+    audio->playFile(dir.path());
+    audio->playFile(QString());
+    audio->playFile(QStringLiteral(":/sounds/missing.wav"));
+    if (!QFileInfo(unreadable).isReadable()) // root reads everything
+        audio->playFile(unreadable);
+    audio->playFile(sound);
+    QCOMPARE(fake->playedFiles, QStringList() << sound << sound);
+}
+
+void TestAudio::resourcesPlayFromACopy()
+{
+    VeskAudio *audio = VeskAudio::getInstance();
+    audio->playFile(QStringLiteral(":/sounds/ding.wav"));
+    audio->playFile(QStringLiteral(":/sounds/ding.wav"));
+    QCOMPARE(fake->playedFiles.size(), 2);
+    const QString copy = fake->playedFiles.first();
+    QCOMPARE(fake->playedFiles.last(), copy);
+    QVERIFY(QFileInfo(copy).isAbsolute());
+    QVERIFY(copy.endsWith(QLatin1String(".wav")));
+
+    QFile played(copy);
+    QVERIFY(played.open(QIODevice::ReadOnly));
+    QFile resource(QStringLiteral(":/sounds/ding.wav"));
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    QCOMPARE(played.readAll(), resource.readAll());
+    played.close();
+
+    delete audio; // the copy goes with the audio object
+    QVERIFY(!QFile::exists(copy));
+}
+
+void TestAudio::muteSilencesUntilUnmuted()
+{
+    VeskAudio *audio = VeskAudio::getInstance();
+    audio->mute(true);
+    QVERIFY(audio->isMuted());
+    audio->playFile(QStringLiteral(":/sounds/ding.wav"));
+    QVERIFY(fake->playedFiles.isEmpty());
+    audio->mute(false);
+    QVERIFY(!audio->isMuted());
+    audio->playFile(QStringLiteral(":/sounds/ding.wav"));
+    QCOMPARE(fake->playedFiles.size(), 1);
+    QCOMPARE(fake->muteCalls, QList<bool>() << true << false);
+}
+
+void TestAudio::rawPlayer()
+{
+    VeskAudio *audio = VeskAudio::getInstance();
+    QCOMPARE(audio->createVeskRawAudioPlayer(0), nullptr);
+    std::unique_ptr<VeskRawAudioPlayer> player(audio->createVeskRawAudioPlayer(16000));
+    QVERIFY(player);
+    QCOMPARE(fake->players.size(), 1);
+    const auto record = fake->players.first();
+    QCOMPARE(record->rate, 16000);
+    QVERIFY(player->start());
+    const qint16 samples[] = {0, 1000, -1000, 32000};
+    player->write(samples, sizeof samples);
+    player->setVolume(0.5f);
+    player->stop();
+    player.reset();
+    QCOMPARE(record->written, QByteArray(reinterpret_cast<const char *>(samples), sizeof samples));
+    QCOMPARE(record->volume, 0.5f);
+    QVERIFY(record->stopped);
+    QVERIFY(record->destroyed);
+
+    fake->deviceAvailable = false;
+    player.reset(audio->createVeskRawAudioPlayer(8000));
+    QVERIFY(!player->start());
+}
+
+void TestAudio::newBackendKeepsTheMute()
+{
+    VeskAudio::getInstance()->mute(true);
+    auto *second = new VeskFakeAudioBackend;
+    VeskAudio::setBackend(second);
+    QCOMPARE(second->muteCalls, QList<bool>() << true);
+    fake = second;
+}
+
+void TestAudio::qtBackendNeverBlocksOrCrashes()
+{
+    // Whatever devices the machine has (often none): calls return and clean up.
+    VeskAudio::setBackend(nullptr);
+    fake = nullptr;
+    VeskAudio *audio = VeskAudio::getInstance();
+    audio->playFile(QStringLiteral(":/sounds/ding.wav"));
+    std::unique_ptr<VeskRawAudioPlayer> player(audio->createVeskRawAudioPlayer(8000));
+    QVERIFY(player);
+    if (player->start()) {
+        const qint16 silence[160] = {};
+        player->write(silence, sizeof silence);
+    }
+    audio->mute(true);
+    audio->mute(false);
+    QCoreApplication::processEvents();
+    player.reset();
+}
+
+VESK_TEST_MAIN(TestAudio)
+#include "tst_audio.moc"
