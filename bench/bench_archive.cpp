@@ -93,8 +93,8 @@ void report(const char *operation, double ours, double raw, const QString &note 
 
 QStringList makeVocabulary(QRandomGenerator &random)
 {
-    const QStringList syllables = {"ka", "ro", "ża", "mi", "ło", "nie", "prze", "szcz", "dź", "wa", "ty", "gę",
-                                   "ść", "ba", "le", "cho", "zu", "pi", "ńo", "re", "sta", "wi", "kó", "el"};
+    const QStringList syllables = {"ka", "ro", "ża", "mi",  "ło", "nie", "prze", "szcz", "dź",  "wa", "ty", "gę",
+                                   "ść", "ba", "le", "cho", "zu", "pi",  "ńo",   "re",   "sta", "wi", "kó", "el"};
     QStringList words;
     while (words.size() < vocabularySize) {
         QString word;
@@ -121,8 +121,8 @@ void generate(const QString &path, const QStringList &vocabulary, QRandomGenerat
     sqlite3_stmt *chat = nullptr;
     sqlite3_stmt *link = nullptr;
     sqlite3_stmt *message = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Users(ID, UID, Protocol, Owner_ID, Properties) VALUES(?, ?, 'xmpp', ?, '')",
-                       -1, &user, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO Users(ID, UID, Protocol, Owner_ID, Properties) VALUES(?, ?, 'xmpp', ?, '')", -1,
+                       &user, nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO Chats(ID, Time, Type, Owner_ID, Properties) VALUES(?, ?, 0, ?, '')", -1, &chat,
                        nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO UserToChat(User_ID, Chat_ID) VALUES(?, ?)", -1, &link, nullptr);
@@ -137,9 +137,8 @@ void generate(const QString &path, const QStringList &vocabulary, QRandomGenerat
     };
     // Users 1..5 are the own accounts, the others their correspondents.
     for (int id = 1; id <= userCount; ++id) {
-        const QByteArray uid = (id <= ownerCount ? QString("me%1@example.org").arg(id)
-                                                 : QString("friend%1@example.org").arg(id))
-                                   .toUtf8();
+        const QByteArray uid =
+            (id <= ownerCount ? QString("me%1@example.org").arg(id) : QString("friend%1@example.org").arg(id)).toUtf8();
         sqlite3_bind_int(user, 1, id);
         sqlite3_bind_text(user, 2, uid.constData(), uid.size(), SQLITE_TRANSIENT);
         sqlite3_bind_int(user, 3, id <= ownerCount ? 0 : (id % ownerCount) + 1);
@@ -228,8 +227,7 @@ int main(int argc, char *argv[])
     }
     generate(path, vocabulary, random);
     std::printf("generated %d messages in %d conversations, %d users in %.1f s\n",
-                conversationCount * messagesPerConversation, conversationCount, userCount,
-                timer.nsecsElapsed() / 1e9);
+                conversationCount * messagesPerConversation, conversationCount, userCount, timer.nsecsElapsed() / 1e9);
 
     // A copy without the search index: the file as the plain statements alone keep it.
     QFile::copy(path, plainPath);
@@ -271,15 +269,16 @@ int main(int argc, char *argv[])
         int rows = 0;
         const double plain = timeMs(3, [&] { rows = rowsOf(raw, listing(wordsQuery(searches.at(i)))); });
         if (rows != found)
-            qFatal("search [%s]: %d conversations, the plain statement %d", qPrintable(searches.at(i).join(' ')),
-                   found, rows);
+            qFatal("search [%s]: %d conversations, the plain statement %d", qPrintable(searches.at(i).join(' ')), found,
+                   rows);
         report(names[i], ours, plain, QString("%1 conversations").arg(found));
     }
 
     const double buddiesOurs = timeMs(21, [&] { module.getBuddies(); });
     const double buddiesRaw = timeMs(21, [&] {
-        rowsOf(raw, "SELECT u.UID, u.Protocol, o.UID FROM Users u LEFT JOIN Users o ON o.ID = u.Owner_ID "
-                    "WHERE u.Owner_ID <> 0");
+        rowsOf(raw,
+               "SELECT u.UID, u.Protocol, o.UID FROM Users u LEFT JOIN Users o ON o.ID = u.Owner_ID "
+               "WHERE u.Owner_ID <> 0");
     });
     report("buddies list", buddiesOurs, buddiesRaw, QString("%1 buddies").arg(module.getBuddies().size()));
 
@@ -287,15 +286,19 @@ int main(int argc, char *argv[])
     const QString recipient = QString("friend%1@example.org").arg(ownerCount + 2 + ownerCount * 7);
     int lastId = 0;
     const double lastOurs = timeMs(21, [&] {
-        lastId = module.getLastConversationForRecipient("xmpp", owner, recipient, false,
-                                                        VeskArchiveBackendConversation::Chat)
-                     .getId();
+        lastId =
+            module
+                .getLastConversationForRecipient("xmpp", owner, recipient, false, VeskArchiveBackendConversation::Chat)
+                .getId();
     });
     const double lastRaw = timeMs(21, [&] {
-        rowsOf(raw, listing("SELECT max(c.ID) FROM   Users u1, Chats c, UserToChat utc, Users u2 WHERE  u1.UID      = '"
-                            + owner + "'   AND u1.Protocol = 'xmpp' AND u1.ID       = c.Owner_ID        AND c.ID "
-                            "       = utc.Chat_ID       AND c.Type      = 0 AND utc.User_ID = u2.ID             AND "
-                            "u2.UID      = '" + recipient + "'"));
+        rowsOf(raw,
+               listing("SELECT max(c.ID) FROM   Users u1, Chats c, UserToChat utc, Users u2 WHERE  u1.UID      = '"
+                       + owner
+                       + "'   AND u1.Protocol = 'xmpp' AND u1.ID       = c.Owner_ID        AND c.ID "
+                         "       = utc.Chat_ID       AND c.Type      = 0 AND utc.User_ID = u2.ID             AND "
+                         "u2.UID      = '"
+                       + recipient + "'"));
     });
     report("last conversation for recipient", lastOurs, lastRaw, QString("conversation %1").arg(lastId));
 
@@ -319,19 +322,20 @@ int main(int argc, char *argv[])
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < archivedSample; ++i)
-            run(db, "INSERT INTO Messages(ID, Text, Time, User_ID, Chat_ID, Type, Properties) VALUES(NULL, "
-                    "'archived message number "
-                        + QString::number(i) + ", zażółć', '" + VeskArchiveModule::timeToText(now) + "', 1, 1, 0, '')");
+            run(db,
+                "INSERT INTO Messages(ID, Text, Time, User_ID, Chat_ID, Type, Properties) VALUES(NULL, "
+                "'archived message number "
+                    + QString::number(i) + ", zażółć', '" + VeskArchiveModule::timeToText(now) + "', 1, 1, 0, '')");
         const double perSecond = archivedSample / (clock.nsecsElapsed() / 1e9);
         sqlite3_close(db);
         return perSecond;
     };
     const double plainPerSecond = rawInserts(plainPath);
     const double indexedPerSecond = rawInserts(path);
-    std::printf("| %-34s | %12.0f | %12.0f | %7.2f | %s |\n", "messages archived per second", oursPerSecond,
-                plainPerSecond, plainPerSecond / oursPerSecond,
-                qPrintable(QString("sqlite3 on the copy without the index; with it %1/s")
-                               .arg(indexedPerSecond, 0, 'f', 0)));
+    std::printf(
+        "| %-34s | %12.0f | %12.0f | %7.2f | %s |\n", "messages archived per second", oursPerSecond, plainPerSecond,
+        plainPerSecond / oursPerSecond,
+        qPrintable(QString("sqlite3 on the copy without the index; with it %1/s").arg(indexedPerSecond, 0, 'f', 0)));
     sqlite3_close(raw);
     return 0;
 }

@@ -2,6 +2,4 @@
 
 VeskArchiveBackend::~VeskArchiveBackend() = default;
 
-void VeskArchiveBackend::compact()
-{
-}
+void VeskArchiveBackend::compact() { }

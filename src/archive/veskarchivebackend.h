@@ -24,38 +24,29 @@ public:
 
     virtual void removeAll() = 0;
     virtual int startConversation(VeskArchiveBackendConversation::Type type, QStringList recipients,
-                                  const QString &ownerId, const QString &protocolId, const QString &properties)
-        = 0;
+                                  const QString &ownerId, const QString &protocolId, const QString &properties) = 0;
     virtual QList<VeskArchiveBuddy> getBuddies() = 0;
-    virtual void addEntry(int conversationId, const QString &sender, const QString &message,
-                          const QDateTime &timestamp, const QString &properties,
-                          VeskArchiveBackendConversationEntry::Type type)
-        = 0;
+    virtual void addEntry(int conversationId, const QString &sender, const QString &message, const QDateTime &timestamp,
+                          const QString &properties, VeskArchiveBackendConversationEntry::Type type) = 0;
     virtual void addRecipient(int conversationId, const QString &recipientId) = 0;
     virtual void finishConversation(int conversationId) = 0;
     virtual QList<VeskArchiveBackendConversation> getAllConversations(bool withEntries) const = 0;
     virtual VeskArchiveBackendConversation getConversation(int id, bool withEntries) const = 0;
     virtual QList<VeskArchiveBackendConversation> getConversationsForProtocol(const QString &protocolId,
-                                                                              bool withEntries) const
-        = 0;
+                                                                              bool withEntries) const = 0;
     virtual QList<VeskArchiveBackendConversation>
     getConversationsForAccount(const QString &protocolId, const QString &ownerId, bool withEntries) const = 0;
     virtual QList<VeskArchiveBackendConversation> getConversationsForRecipients(const QString &protocolId,
                                                                                 const QString &ownerId,
                                                                                 const QStringList &recipients,
-                                                                                bool withEntries) const
-        = 0;
+                                                                                bool withEntries) const = 0;
     virtual QList<VeskArchiveBackendConversation> getConversationsForType(VeskArchiveBackendConversation::Type type,
-                                                                          bool withEntries) const
-        = 0;
+                                                                          bool withEntries) const = 0;
     virtual QList<VeskArchiveBackendConversation>
     searchForConversations(const VeskArchiveBackendSearchCriteria &criteria, bool withEntries) const = 0;
-    virtual VeskArchiveBackendConversation getLastConversationForRecipient(const QString &protocolId,
-                                                                           const QString &ownerId,
-                                                                           const QString &recipientId,
-                                                                           bool withEntries,
-                                                                           VeskArchiveBackendConversation::Type type)
-        const = 0;
+    virtual VeskArchiveBackendConversation
+    getLastConversationForRecipient(const QString &protocolId, const QString &ownerId, const QString &recipientId,
+                                    bool withEntries, VeskArchiveBackendConversation::Type type) const = 0;
     virtual void removeConversations(const VeskArchiveBackendSearchCriteria &criteria) = 0;
     virtual void removeConversations(const QList<int> &ids) = 0;
     virtual QString backendId() const = 0;

@@ -5,9 +5,9 @@ const QString conferencePrefix = QStringLiteral("confId=");
 }
 
 VeskArchiveBackendConversation::VeskArchiveBackendConversation(int id, const QString &protocolId,
-                                                               const QString &ownerId,
-                                                               const QStringList &recipients, QDateTime timestamp,
-                                                               Type type, const QString &properties)
+                                                               const QString &ownerId, const QStringList &recipients,
+                                                               QDateTime timestamp, Type type,
+                                                               const QString &properties)
     : m_id(id)
     , m_protocolId(protocolId)
     , m_ownerId(ownerId)
@@ -67,8 +67,8 @@ VeskArchiveBackendConversation &VeskArchiveBackendConversation::operator=(const 
     return *this;
 }
 
-VeskArchiveBackendConversation &VeskArchiveBackendConversation::operator=(
-    VeskArchiveBackendConversation &&other) noexcept
+VeskArchiveBackendConversation &
+VeskArchiveBackendConversation::operator=(VeskArchiveBackendConversation &&other) noexcept
 {
     if (this == &other)
         return *this;
@@ -90,9 +90,8 @@ VeskArchiveBackendConversation::~VeskArchiveBackendConversation()
     deleteEntries();
 }
 
-void VeskArchiveBackendConversation::addEntry(const QString &sender, const QString &message,
-                                              const QDateTime &timestamp, const QString &properties,
-                                              VeskArchiveBackendConversationEntry::Type type)
+void VeskArchiveBackendConversation::addEntry(const QString &sender, const QString &message, const QDateTime &timestamp,
+                                              const QString &properties, VeskArchiveBackendConversationEntry::Type type)
 {
     m_entries.append(new VeskArchiveBackendConversationEntry(sender, message, timestamp, properties, type));
 }
@@ -104,7 +103,8 @@ bool VeskArchiveBackendConversation::splitConferenceProperties(const QString &pr
         return false;
     const int tab = properties.indexOf(QLatin1Char('\t'));
     if (roomId)
-        *roomId = tab >= 0 ? properties.left(tab).mid(conferencePrefix.size()) : properties.mid(conferencePrefix.size());
+        *roomId =
+            tab >= 0 ? properties.left(tab).mid(conferencePrefix.size()) : properties.mid(conferencePrefix.size());
     if (rest)
         *rest = tab >= 0 ? properties.mid(tab + 1) : properties;
     return true;

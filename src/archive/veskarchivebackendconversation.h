@@ -40,8 +40,8 @@ public:
     QString getProperties() const { return m_properties; }
     QList<VeskArchiveBackendConversationEntry *> getEntries() const { return m_entries; }
 
-    void addEntry(const QString &sender, const QString &message, const QDateTime &timestamp,
-                  const QString &properties, VeskArchiveBackendConversationEntry::Type type);
+    void addEntry(const QString &sender, const QString &message, const QDateTime &timestamp, const QString &properties,
+                  VeskArchiveBackendConversationEntry::Type type);
 
     // Takes conference properties "confId=<room>\t<rest>" apart. False for properties
     // without the prefix; without a TAB the room is all after the prefix and the rest is

@@ -1,7 +1,6 @@
 #include "veskarchivebackendconversationentry.h"
 
-VeskArchiveBackendConversationEntry::VeskArchiveBackendConversationEntry(const QString &sender,
-                                                                         const QString &message,
+VeskArchiveBackendConversationEntry::VeskArchiveBackendConversationEntry(const QString &sender, const QString &message,
                                                                          const QDateTime &timestamp,
                                                                          const QString &properties, Type type)
     : m_sender(sender)
@@ -9,5 +8,4 @@ VeskArchiveBackendConversationEntry::VeskArchiveBackendConversationEntry(const Q
     , m_timestamp(timestamp)
     , m_properties(properties)
     , m_type(type)
-{
-}
+{ }

@@ -6,8 +6,7 @@ VeskArchiveBuddy::VeskArchiveBuddy(const QString &id, const QString &protocolId,
     : m_id(id)
     , m_protocolId(protocolId)
     , m_ownerId(ownerId)
-{
-}
+{ }
 
 bool VeskArchiveBuddy::operator==(const VeskArchiveBuddy &other) const
 {

@@ -27,16 +27,33 @@ void TestArchiveBackend::recipientId_data()
     QTest::addColumn<QString>("recipientId");
     QTest::addColumn<QString>("keptProperties");
 
-    QTest::newRow("room and rest") << QStringList() << "confId=r1\tt1" << "r1" << "t1";
-    QTest::newRow("room without tab") << QStringList() << "confId=r1" << "r1" << "confId=r1";
-    QTest::newRow("room, empty rest") << QStringList{"a1"} << "confId=r1\t" << "r1" << "";
-    QTest::newRow("only first tab splits") << QStringList() << "confId=r1\tt1\tt2" << "r1" << "t1\tt2";
-    QTest::newRow("prefix is case-sensitive") << QStringList{"a1"} << "confid=r1\tt1" << "confid=r1\tt1"
+    QTest::newRow("room and rest") << QStringList() << "confId=r1\tt1"
+                                   << "r1"
+                                   << "t1";
+    QTest::newRow("room without tab") << QStringList() << "confId=r1"
+                                      << "r1"
+                                      << "confId=r1";
+    QTest::newRow("room, empty rest") << QStringList {"a1"} << "confId=r1\t"
+                                      << "r1"
+                                      << "";
+    QTest::newRow("only first tab splits") << QStringList() << "confId=r1\tt1\tt2"
+                                           << "r1"
+                                           << "t1\tt2";
+    QTest::newRow("prefix is case-sensitive") << QStringList {"a1"} << "confid=r1\tt1"
+                                              << "confid=r1\tt1"
                                               << "confid=r1\tt1";
-    QTest::newRow("one recipient") << QStringList{"a1"} << "" << "a1" << "";
-    QTest::newRow("two recipients") << QStringList{"a1", "a2"} << "" << "" << "";
-    QTest::newRow("no recipients") << QStringList() << "" << "" << "";
-    QTest::newRow("properties win") << QStringList{"a1"} << "p" << "p" << "p";
+    QTest::newRow("one recipient") << QStringList {"a1"} << ""
+                                   << "a1"
+                                   << "";
+    QTest::newRow("two recipients") << QStringList {"a1", "a2"} << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("no recipients") << QStringList() << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("properties win") << QStringList {"a1"} << "p"
+                                    << "p"
+                                    << "p";
 }
 
 void TestArchiveBackend::recipientId()
@@ -124,7 +141,7 @@ void TestArchiveBackend::buddyEqualityAndHash()
     const VeskArchiveBuddy none;
     QVERIFY(none.getID().isNull() && none.getProtocolID().isNull() && none.getOwnerId().isNull());
     QVERIFY(none.getDisplay().isNull());
-    QSet<VeskArchiveBuddy> set{a, b, ab, a_bc};
+    QSet<VeskArchiveBuddy> set {a, b, ab, a_bc};
     QCOMPARE(set.size(), 3);
 }
 
@@ -136,7 +153,7 @@ void TestArchiveBackend::criteriaComparison()
     QCOMPARE(a.recipientsMode, 0);
     QCOMPARE(a.wordsMode, 4);
 
-    b.recipients = QStringList{"x"};
+    b.recipients = QStringList {"x"};
     QVERIFY(!(a == b));
     QVERIFY(a.onlyRecipientsDiffer(b));
 
@@ -153,7 +170,7 @@ void TestArchiveBackend::criteriaComparison()
     a.types = {VeskArchiveBackendConversation::Chat, VeskArchiveBackendConversation::Sms};
     QVERIFY(a != b);
     b = a;
-    b.words = QStringList{"w"};
+    b.words = QStringList {"w"};
     QVERIFY(a != b);
     QVERIFY(!a.onlyRecipientsDiffer(b));
 }
@@ -162,8 +179,7 @@ class NoCompactBackend : public VeskArchiveBackend
 {
 public:
     void removeAll() override { ++calls; }
-    int startConversation(Conversation::Type, QStringList, const QString &, const QString &,
-                          const QString &) override
+    int startConversation(Conversation::Type, QStringList, const QString &, const QString &, const QString &) override
     {
         return ++calls;
     }
@@ -177,10 +193,7 @@ public:
     QList<Conversation> getAllConversations(bool) const override { return {}; }
     Conversation getConversation(int, bool) const override { return {}; }
     QList<Conversation> getConversationsForProtocol(const QString &, bool) const override { return {}; }
-    QList<Conversation> getConversationsForAccount(const QString &, const QString &, bool) const override
-    {
-        return {};
-    }
+    QList<Conversation> getConversationsForAccount(const QString &, const QString &, bool) const override { return {}; }
     QList<Conversation> getConversationsForRecipients(const QString &, const QString &, const QStringList &,
                                                       bool) const override
     {

@@ -72,8 +72,8 @@ void TestArchiveCaches::buddiesListCorrespondentsWithTheirOwner()
     QVERIFY(users.addUser(5, "ghost", "gg", 77));
     const QList<VeskArchiveBuddy> buddies = users.getBuddies();
     QCOMPARE(QSet<VeskArchiveBuddy>(buddies.begin(), buddies.end()),
-             (QSet<VeskArchiveBuddy>{VeskArchiveBuddy("bob", "xmpp", "me"), VeskArchiveBuddy("bob", "gg", "other"),
-                                     VeskArchiveBuddy("ghost", "gg", "")}));
+             (QSet<VeskArchiveBuddy> {VeskArchiveBuddy("bob", "xmpp", "me"), VeskArchiveBuddy("bob", "gg", "other"),
+                                      VeskArchiveBuddy("ghost", "gg", "")}));
     QCOMPARE(buddies.size(), 3);
 }
 

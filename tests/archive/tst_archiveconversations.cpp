@@ -104,7 +104,7 @@ void TestArchiveConversations::startEntriesFinish()
     QCOMPARE(conversation.getId(), id);
     QCOMPARE(conversation.getProtocolId(), QString("xmpp"));
     QCOMPARE(conversation.getOwnerId(), QString("me"));
-    QCOMPARE(conversation.getRecipients(), QStringList{"bob"});
+    QCOMPARE(conversation.getRecipients(), QStringList {"bob"});
     QCOMPARE(conversation.getRecipientId(), QString("bob"));
     QCOMPARE(conversation.getTimestamp(), at(15));
     QCOMPARE(conversation.getType(), Conversation::Chat);
@@ -158,8 +158,8 @@ void TestArchiveConversations::usersRowsPerOwner()
     QCOMPARE(m_file->cell("SELECT count(*) FROM UserToChat"), QString("4"));
     const QList<VeskArchiveBuddy> buddies = m_module->getBuddies();
     QCOMPARE(QSet<VeskArchiveBuddy>(buddies.begin(), buddies.end()),
-             (QSet<VeskArchiveBuddy>{VeskArchiveBuddy("bob", "xmpp", "me"), VeskArchiveBuddy("ann", "xmpp", "me"),
-                                     VeskArchiveBuddy("bob", "xmpp", "other")}));
+             (QSet<VeskArchiveBuddy> {VeskArchiveBuddy("bob", "xmpp", "me"), VeskArchiveBuddy("ann", "xmpp", "me"),
+                                      VeskArchiveBuddy("bob", "xmpp", "other")}));
 }
 
 void TestArchiveConversations::entriesFromNewSendersAndIgnoredEntries()
@@ -175,11 +175,11 @@ void TestArchiveConversations::entriesFromNewSendersAndIgnoredEntries()
     m_module->addRecipient(id, "bob");
 
     QCOMPARE(m_file->rows("SELECT m.Text, u.UID FROM Messages m, Users u WHERE m.User_ID = u.ID"),
-             QStringList{"I joined|carl"});
+             QStringList {"I joined|carl"});
     QCOMPARE(m_file->rows("SELECT u.UID FROM UserToChat utc, Users u WHERE utc.User_ID = u.ID ORDER BY u.ID"),
              QStringList({"bob", "carl"}));
     const Conversation conversation = m_module->getConversation(id, false);
-    QCOMPARE(asSet(conversation.getRecipients()), (QSet<QString>{"bob", "carl"}));
+    QCOMPARE(asSet(conversation.getRecipients()), (QSet<QString> {"bob", "carl"}));
     QVERIFY(conversation.getRecipientId().isEmpty());
 
     // An entry for a conversation an earlier run left open is dropped.
@@ -237,7 +237,7 @@ void TestArchiveConversations::listingByAccountRecipientsAndType()
     QCOMPARE(ids(m_module->getConversationsForType(Conversation::Sms, false)), QList<int>({c}));
 
     Criteria criteria;
-    criteria.recipients = QStringList{"bob", "ann"};
+    criteria.recipients = QStringList {"bob", "ann"};
     criteria.recipientsMode = Criteria::AllRecipients;
     QCOMPARE(ids(m_module->searchForConversations(criteria, false)), QList<int>({d, b}));
     criteria.recipientsMode = Criteria::AnyRecipient;
@@ -248,7 +248,7 @@ void TestArchiveConversations::listingByAccountRecipientsAndType()
     QCOMPARE(ids(m_module->searchForConversations(criteria, false)), QList<int>({d}));
 
     const Conversation listed = m_module->getConversation(b, false);
-    QCOMPARE(asSet(listed.getRecipients()), (QSet<QString>{"bob", "ann"}));
+    QCOMPARE(asSet(listed.getRecipients()), (QSet<QString> {"bob", "ann"}));
 }
 
 void TestArchiveConversations::timeLimitsCompareAsText()
@@ -276,18 +276,18 @@ void TestArchiveConversations::wordSearch_data()
     QTest::addColumn<QList<int>>("found");
 
     // Conversations 1 to 3, see wordSearch().
-    QTest::newRow("upper case finds lower") << QStringList{"HELLO"} << QList<int>{1};
-    QTest::newRow("inside a word") << QStringList{"ell"} << QList<int>{1};
-    QTest::newRow("both words, other messages") << QStringList{"hello", "price"} << QList<int>{1};
-    QTest::newRow("both words, one missing") << QStringList{"hello", "nowhere"} << QList<int>{};
-    QTest::newRow("percent is a wildcard") << QStringList{"50%"} << QList<int>{3, 1};
-    QTest::newRow("underscore is a wildcard") << QStringList{"p_ice"} << QList<int>{1};
-    QTest::newRow("short word") << QStringList{"50"} << QList<int>{3, 1};
-    QTest::newRow("apostrophe") << QStringList{"it's"} << QList<int>{2};
-    QTest::newRow("quote") << QStringList{"\"quoted\""} << QList<int>{2};
-    QTest::newRow("polish letters match exactly") << QStringList{"żółw"} << QList<int>{2};
-    QTest::newRow("polish capitals are other letters") << QStringList{"ŻÓŁW"} << QList<int>{};
-    QTest::newRow("empty word") << QStringList{""} << QList<int>{3, 2, 1};
+    QTest::newRow("upper case finds lower") << QStringList {"HELLO"} << QList<int> {1};
+    QTest::newRow("inside a word") << QStringList {"ell"} << QList<int> {1};
+    QTest::newRow("both words, other messages") << QStringList {"hello", "price"} << QList<int> {1};
+    QTest::newRow("both words, one missing") << QStringList {"hello", "nowhere"} << QList<int> {};
+    QTest::newRow("percent is a wildcard") << QStringList {"50%"} << QList<int> {3, 1};
+    QTest::newRow("underscore is a wildcard") << QStringList {"p_ice"} << QList<int> {1};
+    QTest::newRow("short word") << QStringList {"50"} << QList<int> {3, 1};
+    QTest::newRow("apostrophe") << QStringList {"it's"} << QList<int> {2};
+    QTest::newRow("quote") << QStringList {"\"quoted\""} << QList<int> {2};
+    QTest::newRow("polish letters match exactly") << QStringList {"żółw"} << QList<int> {2};
+    QTest::newRow("polish capitals are other letters") << QStringList {"ŻÓŁW"} << QList<int> {};
+    QTest::newRow("empty word") << QStringList {""} << QList<int> {3, 2, 1};
 }
 
 void TestArchiveConversations::wordSearch()
@@ -313,13 +313,13 @@ void TestArchiveConversations::unhandledModesFindNothing()
     const int id = chat({"bob"});
     m_module->addEntry(id, "bob", "hello", at(1), "", Entry::Received);
     Criteria criteria;
-    criteria.recipients = QStringList{"bob"};
+    criteria.recipients = QStringList {"bob"};
     criteria.recipientsMode = 2;
     QVERIFY(m_module->searchForConversations(criteria, false).isEmpty());
     criteria = Criteria();
     criteria.wordsMode = 3;
-    QCOMPARE(ids(m_module->searchForConversations(criteria, false)), QList<int>{id});
-    criteria.words = QStringList{"hello"};
+    QCOMPARE(ids(m_module->searchForConversations(criteria, false)), QList<int> {id});
+    criteria.words = QStringList {"hello"};
     QVERIFY(m_module->searchForConversations(criteria, false).isEmpty());
 }
 
@@ -335,9 +335,8 @@ void TestArchiveConversations::lastConversationForRecipient()
     Conversation last = m_module->getLastConversationForRecipient("xmpp", "me", "bob", true, Conversation::Chat);
     QCOMPARE(last.getId(), second);
     QCOMPARE(last.getEntries().size(), 1);
-    QCOMPARE(m_module->getLastConversationForRecipient("xmpp", "me", "ann", false, Conversation::Chat).getId(),
-             second);
-    m_module->removeConversations(QList<int>{second});
+    QCOMPARE(m_module->getLastConversationForRecipient("xmpp", "me", "ann", false, Conversation::Chat).getId(), second);
+    m_module->removeConversations(QList<int> {second});
     QCOMPARE(m_module->getLastConversationForRecipient("xmpp", "me", "bob", false, Conversation::Chat).getId(), first);
     QCOMPARE(m_module->getLastConversationForRecipient("xmpp", "me", "nobody", false, Conversation::Chat).getId(), 0);
     QCOMPARE(m_module->getLastConversationForRecipient("xmpp", "", "bob", false, Conversation::Chat).getId(), 0);
@@ -387,17 +386,17 @@ void TestArchiveConversations::removeConversationsById()
     const int others = chat({"ann"}, "other");
     QCOMPARE(m_module->getBuddies().size(), 3);
 
-    m_module->removeConversations(QList<int>{bobs});
+    m_module->removeConversations(QList<int> {bobs});
     QCOMPARE(ids(m_module->getAllConversations(false)), QList<int>({others, anns}));
     QVERIFY(!m_module->getBuddies().contains(VeskArchiveBuddy("bob", "xmpp", "me")));
     QCOMPARE(m_module->getBuddies().size(), 2);
     QCOMPARE(m_file->cell("SELECT count(*) FROM Messages"), QString("1"));
     Criteria hello;
-    hello.words = QStringList{"hello"};
+    hello.words = QStringList {"hello"};
     QCOMPARE(ids(m_module->searchForConversations(hello, false)), QList<int>({anns}));
 
     // The own account goes with its last conversation and comes back with a new row.
-    m_module->removeConversations(QList<int>{others});
+    m_module->removeConversations(QList<int> {others});
     QCOMPARE(m_file->column("SELECT UID FROM Users ORDER BY ID"), QStringList({"me", "ann"}));
     const int again = chat({"ann"}, "other");
     QCOMPARE(m_file->cell("SELECT Owner_ID FROM Chats WHERE ID = ?", {again}),
@@ -407,12 +406,12 @@ void TestArchiveConversations::removeConversationsById()
     QCOMPARE(m_file->exec("INSERT INTO Users VALUES(NULL, 'orphan', 'xmpp', 1, '')"), 1);
     m_module->open();
     QCOMPARE(m_module->getBuddies().size(), 3);
-    m_module->removeConversations(QList<int>{12345});
+    m_module->removeConversations(QList<int> {12345});
     QCOMPARE(m_module->getBuddies().size(), 2);
     QCOMPARE(m_file->cell("SELECT count(*) FROM Users WHERE UID = 'orphan'"), QString("0"));
 
     // An open conversation that is removed takes no more entries.
-    m_module->removeConversations(QList<int>{again});
+    m_module->removeConversations(QList<int> {again});
     m_module->addEntry(again, "ann", "ghost", at(2), "", Entry::Received);
     QCOMPARE(m_file->cell("SELECT count(*) FROM Messages WHERE Text = 'ghost'"), QString("0"));
 }
@@ -425,16 +424,16 @@ void TestArchiveConversations::removeConversationsByCriteria()
     m_module->addEntry(b, "bob", "keep me", at(1), "", Entry::Received);
 
     Criteria criteria;
-    criteria.recipients = QStringList{"bob"};
+    criteria.recipients = QStringList {"bob"};
     criteria.recipientsMode = 2;
     m_module->removeConversations(criteria);
     QCOMPARE(ids(m_module->getAllConversations(false)), QList<int>({b, a}));
 
     criteria = Criteria();
-    criteria.words = QStringList{"DELETE"};
+    criteria.words = QStringList {"DELETE"};
     m_module->removeConversations(criteria);
     QCOMPARE(ids(m_module->getAllConversations(false)), QList<int>({b}));
-    QCOMPARE(m_file->column("SELECT Text FROM Messages"), QStringList{"keep me"});
+    QCOMPARE(m_file->column("SELECT Text FROM Messages"), QStringList {"keep me"});
     QCOMPARE(m_file->cell("SELECT count(*) FROM UserToChat"), QString("1"));
 }
 
@@ -450,8 +449,8 @@ void TestArchiveConversations::searchIndexFollowsOtherWriters()
              1);
     m_module->open();
     Criteria criteria;
-    criteria.words = QStringList{"imported"};
-    QCOMPARE(ids(m_module->searchForConversations(criteria, false)), QList<int>{id});
+    criteria.words = QStringList {"imported"};
+    QCOMPARE(ids(m_module->searchForConversations(criteria, false)), QList<int> {id});
 
     // A file that lost its index gets it back, covering every row, when opened.
     m_module->close();
@@ -462,8 +461,8 @@ void TestArchiveConversations::searchIndexFollowsOtherWriters()
                           {userId, id}),
              1);
     m_module->open();
-    criteria.words = QStringList{"PROGRAM", "module"};
-    QCOMPARE(ids(m_module->searchForConversations(criteria, false)), QList<int>{id});
+    criteria.words = QStringList {"PROGRAM", "module"};
+    QCOMPARE(ids(m_module->searchForConversations(criteria, false)), QList<int> {id});
     QCOMPARE(m_file->cell("SELECT count(*) FROM MessagesText WHERE MessagesText MATCH 'older'"), QString("1"));
 }
 

@@ -98,7 +98,7 @@ void TestArchiveModule::oldWordIndexIsDropped()
     ArchiveFile file(path);
     QCOMPARE(file.column("SELECT name FROM sqlite_master WHERE name IN ('Words', 'WordToMessage')"), QStringList());
     QCOMPARE(file.cell("SELECT count(*) FROM Users"), QString("2"));
-    QCOMPARE(module.getBuddies(), QList<VeskArchiveBuddy>{VeskArchiveBuddy("bob", "xmpp", "me")});
+    QCOMPARE(module.getBuddies(), QList<VeskArchiveBuddy> {VeskArchiveBuddy("bob", "xmpp", "me")});
 }
 
 void TestArchiveModule::guardRollsBackUnlessCommitted()
@@ -150,7 +150,7 @@ void TestArchiveModule::usersCacheLoad()
     // rows before it stay.
     const QList<VeskArchiveBuddy> buddies = module.getBuddies();
     QCOMPARE(QSet<VeskArchiveBuddy>(buddies.begin(), buddies.end()),
-             (QSet<VeskArchiveBuddy>{VeskArchiveBuddy("bob", "xmpp", "me"), VeskArchiveBuddy("ann", "xmpp", "me")}));
+             (QSet<VeskArchiveBuddy> {VeskArchiveBuddy("bob", "xmpp", "me"), VeskArchiveBuddy("ann", "xmpp", "me")}));
     QCOMPARE(buddies.size(), 2);
 }
 
@@ -176,19 +176,19 @@ void TestArchiveModule::hostileIdsAreStoredVerbatim()
 
     const VeskArchiveBackendConversation conversation = module.getConversation(id, true);
     QCOMPARE(conversation.getId(), id);
-    QCOMPARE(conversation.getRecipients(), QStringList{hostile});
+    QCOMPARE(conversation.getRecipients(), QStringList {hostile});
     QCOMPARE(conversation.getOwnerId(), owner);
     QCOMPARE(conversation.getProtocolId(), QString("xmpp'"));
     QCOMPARE(conversation.getProperties(), QString("it's"));
     QCOMPARE(conversation.getEntries().size(), 1);
     QCOMPARE(conversation.getEntries().first()->getSender(), hostile);
     QCOMPARE(conversation.getEntries().first()->getMessage(), QString("it's '' fine"));
-    QCOMPARE(module.getBuddies(), QList<VeskArchiveBuddy>{VeskArchiveBuddy(hostile, "xmpp'", owner)});
+    QCOMPARE(module.getBuddies(), QList<VeskArchiveBuddy> {VeskArchiveBuddy(hostile, "xmpp'", owner)});
 }
 
 void TestArchiveModule::withoutConnection()
 {
-    VeskArchiveModule module{QString()};
+    VeskArchiveModule module {QString()};
     QCOMPARE(module.backendId(), QString("VeskArchiveSQLite"));
     QCOMPARE(module.startConversation(VeskArchiveBackendConversation::Chat, {"a"}, "me", "xmpp", ""), -1);
     QVERIFY(module.getBuddies().isEmpty());
@@ -198,7 +198,7 @@ void TestArchiveModule::withoutConnection()
     module.removeAll();
     module.open();
     module.close();
-    module.removeConversations(QList<int>{1});
+    module.removeConversations(QList<int> {1});
     QVERIFY(module.getAllConversations(false).isEmpty());
 }
 
@@ -246,8 +246,8 @@ void TestArchiveModule::removeAllStartsAFreshFile()
     QVERIFY(id > 0);
     module.addEntry(id, "ann", "second", time, "", VeskArchiveBackendConversationEntry::Received);
     ArchiveFile file(path);
-    QCOMPARE(file.column("SELECT Text FROM Messages"), QStringList{"second"});
-    QCOMPARE(module.getBuddies(), QList<VeskArchiveBuddy>{VeskArchiveBuddy("ann", "xmpp", "me")});
+    QCOMPARE(file.column("SELECT Text FROM Messages"), QStringList {"second"});
+    QCOMPARE(module.getBuddies(), QList<VeskArchiveBuddy> {VeskArchiveBuddy("ann", "xmpp", "me")});
 }
 
 void TestArchiveModule::closeAndOpenAroundDirectWrites()

@@ -22,9 +22,9 @@ private:
 
 namespace {
 const QStringList vocabulary = {
-    "Zażółć", "gęślą", "jaźń", "ŻÓŁW", "żółw", "Żółw", "Hello", "hello", "HELLO", "world", "50%", "50", "500", "100_000",
-    "a_b", "aXb", "it's", "\"quoted\"", "łódź", "ŁÓDŹ", "Łódź", "abc", "abcd", "ABCD", "xyz", "zł", "ść", "naïve",
-    "Straße", "emoji😀x", "tab\there",
+    "Zażółć", "gęślą", "jaźń",    "ŻÓŁW", "żółw", "Żółw",  "Hello",      "hello",   "HELLO",     "world", "50%",
+    "50",     "500",   "100_000", "a_b",  "aXb",  "it's",  "\"quoted\"", "łódź",    "ŁÓDŹ",      "Łódź",  "abc",
+    "abcd",   "ABCD",  "xyz",     "zł",   "ść",   "naïve", "Straße",     "emoji😀x", "tab\there",
 };
 
 QString plainSql(const QStringList &words)

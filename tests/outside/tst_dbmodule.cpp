@@ -109,9 +109,7 @@ void TestDbModule::boundValuesAreStoredVerbatim()
 {
     QCOMPARE(m_db->exec("CREATE TABLE t(ID INTEGER PRIMARY KEY, v TEXT, n INTEGER, b BLOB)"), 0);
     const QString hostile = QStringLiteral("o'brien'); DROP TABLE t;-- zażółć");
-    QCOMPARE(m_db->exec("INSERT INTO t(ID, v, n, b) VALUES(NULL, ?, ?, ?)",
-                        {hostile, 42, QByteArray("\0\1", 2)}),
-             1);
+    QCOMPARE(m_db->exec("INSERT INTO t(ID, v, n, b) VALUES(NULL, ?, ?, ?)", {hostile, 42, QByteArray("\0\1", 2)}), 1);
     QCOMPARE(m_db->exec("INSERT INTO t(ID, v, n, b) VALUES(NULL, ?, ?, ?)", {QString(""), QVariant(), QVariant()}), 1);
     // A parameter list that does not fit the statement runs nothing.
     QCOMPARE(m_db->exec("INSERT INTO t(ID, v) VALUES(NULL, ?)", {}), -1);

@@ -74,8 +74,7 @@ bool bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
 VeskDBConnection::VeskDBConnection(const QString &path, bool readOnly)
     : m_path(path)
     , m_readOnly(readOnly)
-{
-}
+{ }
 
 VeskDBConnection::~VeskDBConnection()
 {
@@ -91,8 +90,8 @@ bool VeskDBConnection::open()
 {
     if (m_db)
         return true;
-    const int flags = SQLITE_OPEN_FULLMUTEX | (m_readOnly ? SQLITE_OPEN_READONLY
-                                                          : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const int flags =
+        SQLITE_OPEN_FULLMUTEX | (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
@@ -100,8 +99,7 @@ bool VeskDBConnection::open()
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
     // Reading the journal mode also proves that the file is a database at all.
-    const char *setup = m_readOnly ? "PRAGMA schema_version"
-                                   : "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL";
+    const char *setup = m_readOnly ? "PRAGMA schema_version" : "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL";
     if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
@@ -149,8 +147,7 @@ int VeskDBConnection::exec(const QString &sql, const QVariantList &values) const
     if (!statement)
         return -1;
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) { }
     const bool counts = !sqlite3_stmt_readonly(statement) && changesRows(sqlite3_sql(statement));
     sqlite3_finalize(statement);
     if (rc != SQLITE_DONE)

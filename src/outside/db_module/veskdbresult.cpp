@@ -5,8 +5,7 @@ namespace VeskDatabase {
 VeskDBResult::VeskDBResult(int columnCount, QVector<QString> cells)
     : m_columnCount(columnCount)
     , m_cells(std::move(cells))
-{
-}
+{ }
 
 VeskDBResult::~VeskDBResult() = default;
 

@@ -8,8 +8,7 @@ VeskArchiveChat::VeskArchiveChat(int index, int ownerIndex, const QString &owner
     , m_owner(ownerIndex, ownerUid, protocolId, 0)
     , m_startTime(startTime)
     , m_type(type)
-{
-}
+{ }
 
 bool VeskArchiveChat::isRecipient(const QString &uid) const
 {

@@ -274,8 +274,7 @@ bool VeskArchiveModule::updateChatTimeInDB(int chatId, const QDateTime &time) co
 }
 
 int VeskArchiveModule::startConversation(VeskArchiveBackendConversation::Type type, QStringList recipients,
-                                         const QString &ownerId, const QString &protocolId,
-                                         const QString &properties)
+                                         const QString &ownerId, const QString &protocolId, const QString &properties)
 {
     if (!m_connection || ownerId.isEmpty() || protocolId.isEmpty())
         return -1;
@@ -402,7 +401,8 @@ void VeskArchiveModule::finishConversation(int conversationId)
 
 // Listing and searching ----------------------------------------------------------------
 
-VeskArchiveQuery VeskArchiveModule::createQuerySearchChatsTypes(const QList<VeskArchiveBackendConversation::Type> &types)
+VeskArchiveQuery
+VeskArchiveModule::createQuerySearchChatsTypes(const QList<VeskArchiveBackendConversation::Type> &types)
 {
     VeskArchiveQuery query;
     for (int i = 0; i < types.size(); ++i)
@@ -571,8 +571,7 @@ bool VeskArchiveModule::readChatMessages(ConversationList &conversations) const
         Result result(m_connection->query(
             QStringLiteral("SELECT m.Chat_ID, m.Text, m.Time, u.UID, m.Type, m.Properties FROM   Messages m, Users u "
                            "WHERE  m.Chat_ID IN (")
-                + placeholders(ids.size())
-                + QStringLiteral(") AND m.User_ID = u.ID ORDER BY m.Chat_ID ASC, m.ID ASC"),
+                + placeholders(ids.size()) + QStringLiteral(") AND m.User_ID = u.ID ORDER BY m.Chat_ID ASC, m.ID ASC"),
             ids));
         if (!result)
             return false;
@@ -635,9 +634,8 @@ QList<VeskArchiveBackendConversation> VeskArchiveModule::getConversationsForProt
     return searchWithCriteria(criteria, withEntries, true);
 }
 
-QList<VeskArchiveBackendConversation> VeskArchiveModule::getConversationsForAccount(const QString &protocolId,
-                                                                                    const QString &ownerId,
-                                                                                    bool withEntries) const
+QList<VeskArchiveBackendConversation>
+VeskArchiveModule::getConversationsForAccount(const QString &protocolId, const QString &ownerId, bool withEntries) const
 {
     if (!m_connection || protocolId.isEmpty() || ownerId.isEmpty())
         return ConversationList();
@@ -662,8 +660,8 @@ QList<VeskArchiveBackendConversation> VeskArchiveModule::getConversationsForReci
     return searchWithCriteria(criteria, withEntries, true);
 }
 
-QList<VeskArchiveBackendConversation> VeskArchiveModule::getConversationsForType(
-    VeskArchiveBackendConversation::Type type, bool withEntries) const
+QList<VeskArchiveBackendConversation>
+VeskArchiveModule::getConversationsForType(VeskArchiveBackendConversation::Type type, bool withEntries) const
 {
     if (!m_connection)
         return ConversationList();
@@ -672,25 +670,26 @@ QList<VeskArchiveBackendConversation> VeskArchiveModule::getConversationsForType
     return searchWithCriteria(criteria, withEntries, true);
 }
 
-QList<VeskArchiveBackendConversation> VeskArchiveModule::searchForConversations(
-    const VeskArchiveBackendSearchCriteria &criteria, bool withEntries) const
+QList<VeskArchiveBackendConversation>
+VeskArchiveModule::searchForConversations(const VeskArchiveBackendSearchCriteria &criteria, bool withEntries) const
 {
     if (!m_connection)
         return ConversationList();
     return searchWithCriteria(criteria, withEntries, false);
 }
 
-VeskArchiveBackendConversation VeskArchiveModule::getLastConversationForRecipient(
-    const QString &protocolId, const QString &ownerId, const QString &recipientId, bool withEntries,
-    VeskArchiveBackendConversation::Type type) const
+VeskArchiveBackendConversation
+VeskArchiveModule::getLastConversationForRecipient(const QString &protocolId, const QString &ownerId,
+                                                   const QString &recipientId, bool withEntries,
+                                                   VeskArchiveBackendConversation::Type type) const
 {
     if (!m_connection || protocolId.isEmpty() || ownerId.isEmpty() || recipientId.isEmpty())
         return VeskArchiveBackendConversation();
     VeskArchiveQuery query;
-    query.sql = QStringLiteral(
-        "SELECT max(c.ID) FROM   Users u1, Chats c, UserToChat utc, Users u2 WHERE  u1.UID      = ?   "
-        "AND u1.Protocol = ? AND u1.ID       = c.Owner_ID        AND c.ID        = utc.Chat_ID       "
-        "AND c.Type      = ? AND utc.User_ID = u2.ID             AND u2.UID      = ?");
+    query.sql =
+        QStringLiteral("SELECT max(c.ID) FROM   Users u1, Chats c, UserToChat utc, Users u2 WHERE  u1.UID      = ?   "
+                       "AND u1.Protocol = ? AND u1.ID       = c.Owner_ID        AND c.ID        = utc.Chat_ID       "
+                       "AND c.Type      = ? AND utc.User_ID = u2.ID             AND u2.UID      = ?");
     query.values = {ownerId, protocolId, int(type), recipientId};
     const ConversationList conversations = readChatsFromDB(query, withEntries, true);
     return conversations.isEmpty() ? VeskArchiveBackendConversation() : conversations.first();

@@ -43,8 +43,7 @@ public:
     VeskArchiveBackendConversation getConversation(int id, bool withEntries) const override;
     QList<VeskArchiveBackendConversation> getConversationsForProtocol(const QString &protocolId,
                                                                       bool withEntries) const override;
-    QList<VeskArchiveBackendConversation> getConversationsForAccount(const QString &protocolId,
-                                                                     const QString &ownerId,
+    QList<VeskArchiveBackendConversation> getConversationsForAccount(const QString &protocolId, const QString &ownerId,
                                                                      bool withEntries) const override;
     QList<VeskArchiveBackendConversation> getConversationsForRecipients(const QString &protocolId,
                                                                         const QString &ownerId,
@@ -54,11 +53,9 @@ public:
                                                                   bool withEntries) const override;
     QList<VeskArchiveBackendConversation> searchForConversations(const VeskArchiveBackendSearchCriteria &criteria,
                                                                  bool withEntries) const override;
-    VeskArchiveBackendConversation getLastConversationForRecipient(const QString &protocolId,
-                                                                   const QString &ownerId,
-                                                                   const QString &recipientId, bool withEntries,
-                                                                   VeskArchiveBackendConversation::Type type)
-        const override;
+    VeskArchiveBackendConversation
+    getLastConversationForRecipient(const QString &protocolId, const QString &ownerId, const QString &recipientId,
+                                    bool withEntries, VeskArchiveBackendConversation::Type type) const override;
     void removeConversations(const VeskArchiveBackendSearchCriteria &criteria) override;
     void removeConversations(const QList<int> &ids) override;
     QString backendId() const override;

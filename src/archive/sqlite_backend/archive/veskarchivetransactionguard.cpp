@@ -4,8 +4,7 @@
 
 namespace VeskArchive {
 
-VeskArchiveTransactionGuard::VeskArchiveTransactionGuard(const VeskDatabase::VeskDBConnection *connection,
-                                                         bool begin)
+VeskArchiveTransactionGuard::VeskArchiveTransactionGuard(const VeskDatabase::VeskDBConnection *connection, bool begin)
     : m_connection(connection)
 {
     if (begin)

@@ -7,7 +7,6 @@ VeskArchiveUser::VeskArchiveUser(int index, const QString &uid, const QString &p
     , m_uid(uid)
     , m_protocolId(protocolId)
     , m_ownerIndex(ownerIndex)
-{
-}
+{ }
 
 } // namespace VeskArchive
