@@ -143,3 +143,6 @@ private:
 };
 
 Q_DECLARE_TYPEINFO(VeskArg, Q_MOVABLE_TYPE);
+
+VESK_DATA_EXPORT QDebug operator<<(QDebug debug, VeskArg::Type type);
+VESK_DATA_EXPORT QDebug operator<<(QDebug debug, const VeskArg &arg);

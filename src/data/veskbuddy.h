@@ -32,6 +32,7 @@ public:
 
 protected:
     friend class VeskRoster;
+    friend class VeskBuddyTree;
     friend VESK_DATA_EXPORT uint qHash(const VeskBuddy &buddy, uint seed);
 
     VeskBuddy(const QString &display, Type type);
@@ -47,3 +48,6 @@ protected:
 
 // The record's address: every handle of one item hashes alike; 0 for an invalid handle.
 VESK_DATA_EXPORT uint qHash(const VeskBuddy &buddy, uint seed = 0);
+
+VESK_DATA_EXPORT QDebug operator<<(QDebug debug, VeskBuddy::Type type);
+VESK_DATA_EXPORT QDebug operator<<(QDebug debug, const VeskBuddy &buddy);

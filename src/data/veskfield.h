@@ -151,6 +151,16 @@ public:
     bool operator==(const VeskField &other) const;
     bool operator!=(const VeskField &other) const { return !(*this == other); }
 
+    // The XML form carries values only: it is read back onto template fields matched by id.
+    // A password is written scrambled, as stored passwords are.
+    VeskXmlNode toXml() const;
+    // Applies a "field" element made for this field's id and kind; anything else changes nothing.
+    void fromXml(const VeskXmlNode &node);
+    static VeskXmlNode toXml(const QList<VeskField> &fields);
+    // One entry per template, in template order, with the values of the matching elements;
+    // an empty list when the node is not a "fieldlist".
+    static QList<VeskField> fromXml(const QList<VeskField> &templates, const VeskXmlNode &node);
+
 private:
     template<typename T> bool write(T VeskFieldPrivate::*member, const T &value);
     static VeskField make(Type type, const QString &where, int idArgument, const QString &label, const QString &id,
@@ -163,3 +173,7 @@ Q_DECLARE_TYPEINFO(VeskField, Q_MOVABLE_TYPE);
 
 // Fields key hashes by their id.
 VESK_DATA_EXPORT uint qHash(const VeskField &field, uint seed = 0);
+
+// A password field prints as masked, never with its text.
+VESK_DATA_EXPORT QDebug operator<<(QDebug debug, const VeskField &field);
+VESK_DATA_EXPORT QDebug operator<<(QDebug debug, const QList<VeskField> &fields);

@@ -41,3 +41,5 @@ private:
     QString m_description;
     bool m_marker = false;
 };
+
+VESK_DATA_EXPORT QDebug operator<<(QDebug debug, const VeskPresence &presence);

@@ -41,3 +41,5 @@ private:
     QString m_protocol;
     VeskPluginAction m_action;
 };
+
+VESK_DATA_EXPORT QDebug operator<<(QDebug debug, const VeskService &service);

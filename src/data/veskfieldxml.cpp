@@ -1,0 +1,259 @@
+// The XML form of fields: "fieldlist" elements holding one "field" element per field.
+
+#include "veskfield.h"
+
+#include "veskfield_p.h"
+
+#include "veskscrambler.h"
+#include "veskxmlnode.h"
+
+namespace {
+
+const QString fieldName = QStringLiteral("field");
+const QString fieldListName = QStringLiteral("fieldlist");
+const QString idName = QStringLiteral("id");
+const QString typeName = QStringLiteral("type");
+const QString stringName = QStringLiteral("string");
+const QString itemName = QStringLiteral("item");
+// Marks a "string" whose text is scrambled and Base64-encoded.
+const QString scrambledName = QStringLiteral("scrambled");
+
+// The "type" word of each kind, by kind number; a button has none.
+const char *const kindWords[] = {"none",     "combobox", "checkbox", "radiobutton", "lineedit", "lineedit",
+                                 "lineedit", "lineedit", "lineedit", "textedit",    "spinbox",  "doublespinbox",
+                                 "label",    "image",    nullptr,    "date"};
+
+QString scramble(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    codeData(bytes);
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QString unscramble(const QString &text)
+{
+    QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
+    codeData(bytes);
+    return QString::fromUtf8(bytes);
+}
+
+// The text of the first "string" child, unscrambled when it says so; empty without one.
+QString stringOf(const VeskXmlNode &node)
+{
+    const VeskXmlNode string = node.getChild(stringName);
+    if (string.isNull())
+        return QString();
+    const QString text = string.getData();
+    return string.getAttribute(scrambledName) == QLatin1String("1") ? unscramble(text) : text;
+}
+
+int intAttribute(const VeskXmlNode &node, const QString &name)
+{
+    return node.getAttribute(name).toInt();
+}
+
+double doubleAttribute(const VeskXmlNode &node, const QString &name)
+{
+    return node.getAttribute(name).toDouble();
+}
+
+// The id an element names, or a null string when it names none.
+QString idOf(const VeskXmlNode &node)
+{
+    const VeskXmlNode id = node.getChild(idName);
+    return id.isNull() || !id.hasData() ? QString() : id.getData();
+}
+
+// Fills an empty "field" element; list elements are made inside the list's own document.
+void writeField(const VeskField &field, VeskXmlNode &node)
+{
+    node.addChild(idName).insertData(field.getId());
+    const VeskField::Type type = field.getType();
+    if (type < VeskField::None || type > VeskField::Date)
+        return;
+    if (const char *word = kindWords[type])
+        node.setAttribute(typeName, QLatin1String(word));
+
+    switch (type) {
+    case VeskField::ComboBox: {
+        const QString selected = field.getSelectedId();
+        const QStringList ids = field.getComboBoxIds();
+        const QStringList labels = field.getComboBoxLabels();
+        for (int i = 0; i < ids.size(); ++i) {
+            VeskXmlNode item = node.addChild(itemName);
+            item.setAttribute(idName, ids.at(i));
+            if (ids.at(i) == selected)
+                item.setAttribute(QStringLiteral("selected"), QStringLiteral("1"));
+            item.insertData(labels.value(i));
+        }
+        break;
+    }
+    case VeskField::CheckBox:
+    case VeskField::RadioButton:
+        node.setAttribute(QStringLiteral("checked"), field.isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        break;
+    case VeskField::LineEdit:
+    case VeskField::DirEdit:
+    case VeskField::FileEdit:
+    case VeskField::SoundEdit:
+    case VeskField::PasswordEdit: {
+        node.setAttribute(QStringLiteral("maxlength"), field.getMaxTextLength());
+        VeskXmlNode string = node.addChild(stringName);
+        if (type == VeskField::PasswordEdit) {
+            string.setAttribute(scrambledName, QStringLiteral("1"));
+            string.insertData(scramble(field.getText()));
+        } else {
+            string.insertData(field.getText());
+        }
+        break;
+    }
+    case VeskField::TextEdit:
+        node.addChild(stringName).insertData(field.getText());
+        break;
+    case VeskField::SpinBox:
+        node.setAttribute(QStringLiteral("max"), field.getSpinBoxMax());
+        node.setAttribute(QStringLiteral("min"), field.getSpinBoxMin());
+        node.setAttribute(QStringLiteral("val"), field.getIntValue());
+        break;
+    case VeskField::DoubleSpinBox:
+        node.setAttribute(QStringLiteral("max"), QString::number(field.getDoubleSpinBoxMax(), 'g', 17));
+        node.setAttribute(QStringLiteral("min"), QString::number(field.getDoubleSpinBoxMin(), 'g', 17));
+        node.setAttribute(QStringLiteral("val"), QString::number(field.getDoubleValue(), 'g', 17));
+        break;
+    case VeskField::Image:
+        node.insertData(QString::fromLatin1(field.getImgData().toHex()));
+        break;
+    case VeskField::Date:
+        node.setAttribute(QStringLiteral("date"), field.getDate().toString(Qt::TextDate));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+VeskXmlNode VeskField::toXml() const
+{
+    VeskXmlNode node(fieldName);
+    writeField(*this, node);
+    return node;
+}
+
+void VeskField::fromXml(const VeskXmlNode &node)
+{
+    if (!d)
+        return;
+    const QString id = idOf(node);
+    if (id.isEmpty() || id != d->id)
+        return;
+    const Type type = d->type;
+    const char *word = type >= None && type <= Date ? kindWords[type] : nullptr;
+    if (!word || node.getAttribute(typeName) != QLatin1String(word))
+        return;
+
+    switch (type) {
+    case ComboBox: {
+        QString selected = node.getAttribute(QStringLiteral("selectedid"));
+        QStringList ids;
+        QStringList labels;
+        for (const VeskXmlNode &child : node.getChildNodes()) {
+            if (child.isNull() || !child.hasData())
+                continue;
+            const QString name = child.name();
+            if (name == QLatin1String("string_label")) {
+                labels.append(child.getData());
+            } else if (name == QLatin1String("string_id")) {
+                ids.append(child.getData());
+            } else if (name == itemName && child.hasAttribute(idName)) {
+                ids.append(child.getAttribute(idName));
+                labels.append(child.getData());
+                if (child.getAttribute(QStringLiteral("selected")) == QLatin1String("1"))
+                    selected = child.getAttribute(idName);
+            }
+        }
+        setComboBoxItems(ids, labels);
+        setSelectedId(selected);
+        break;
+    }
+    case CheckBox:
+    case RadioButton:
+        setChecked(node.getAttribute(QStringLiteral("checked")) == QLatin1String("1"));
+        break;
+    case LineEdit:
+    case DirEdit:
+    case FileEdit:
+    case SoundEdit:
+    case PasswordEdit: {
+        const int maxLength = intAttribute(node, QStringLiteral("maxlength"));
+        if (maxLength != 0)
+            setMaxTextLength(maxLength);
+        setText(stringOf(node));
+        break;
+    }
+    case TextEdit:
+        setText(stringOf(node));
+        break;
+    case SpinBox: {
+        const int value = intAttribute(node, QStringLiteral("val"));
+        const int maximum = intAttribute(node, QStringLiteral("max"));
+        const int minimum = intAttribute(node, QStringLiteral("min"));
+        setSpinBoxMin(minimum);
+        setSpinBoxMax(maximum);
+        setIntValue(value);
+        break;
+    }
+    case DoubleSpinBox: {
+        const double value = doubleAttribute(node, QStringLiteral("val"));
+        const double maximum = doubleAttribute(node, QStringLiteral("max"));
+        const double minimum = doubleAttribute(node, QStringLiteral("min"));
+        setDoubleSpinBoxMin(minimum);
+        setDoubleSpinBoxMax(maximum);
+        setDoubleValue(value);
+        break;
+    }
+    case Date:
+        setDate(QDate::fromString(node.getAttribute(QStringLiteral("date")), Qt::TextDate));
+        break;
+    default:
+        // Labels and images are never read back.
+        break;
+    }
+}
+
+VeskXmlNode VeskField::toXml(const QList<VeskField> &fields)
+{
+    VeskXmlNode list(fieldListName);
+    for (const VeskField &field : fields) {
+        VeskXmlNode node = list.addChild(fieldName);
+        writeField(field, node);
+    }
+    return list;
+}
+
+QList<VeskField> VeskField::fromXml(const QList<VeskField> &templates, const VeskXmlNode &node)
+{
+    QList<VeskField> result;
+    if (node.name() != fieldListName)
+        return result;
+    QList<VeskXmlNode> pool;
+    for (const VeskXmlNode &child : node.getChildNodes()) {
+        if (!child.isNull())
+            pool.append(child);
+    }
+    result.reserve(templates.size());
+    for (const VeskField &fieldTemplate : templates) {
+        VeskField field = fieldTemplate;
+        const QString id = field.getId();
+        for (auto it = pool.begin(); it != pool.end();) {
+            if (it->name() == fieldName && !id.isEmpty() && idOf(*it) == id) {
+                field.fromXml(*it);
+                it = pool.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        result.append(field);
+    }
+    return result;
+}
