@@ -1,0 +1,3 @@
+#include "veskblockinginterface.h"
+
+VeskBlockingInterface::~VeskBlockingInterface() = default;

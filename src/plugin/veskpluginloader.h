@@ -1,0 +1,27 @@
+#pragma once
+
+#include "veskplugin.h"
+
+class _VeskPluginData;
+
+// The base of loaders: plug-ins that know where other plug-ins come from. The plug-in
+// manager asks a registered loader for the descriptions it offers, then for the plug-in
+// object of one of them, and gives the object back when it is unloaded.
+class VESK_PLUGIN_EXPORT VeskPluginLoader : public VeskPlugin
+{
+public:
+    ~VeskPluginLoader() override;
+
+    // New records, one per plug-in this loader can provide; the caller owns them.
+    virtual QList<_VeskPluginData *> getPluginList() const = 0;
+    // The plug-in object of the record whose path is given, or null.
+    virtual VeskPlugin *pluginLoad(const QString &path) const = 0;
+    // The loader's short id, besides its plug-in id.
+    virtual QString getLoaderId() const = 0;
+    virtual void pluginUnload(VeskPlugin *plugin) const;
+    // Plug-in ids to load when the profile stores no list of its own.
+    virtual QStringList defaultPluginList() const;
+
+protected:
+    VeskPluginLoader();
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "vesk_plugin_export.h"
+
+#include "veskarg.h"
+#include "veskplugin.h"
+#include "veskpresence.h"
+
+#include <QHash>
+#include <QList>
+#include <QMultiHash>
+#include <QObject>
+#include <QString>
+
+class VeskAccountConnection;
+class VeskBusConnection;
+class VeskBusSignal;
+class VeskCorePlugin;
+class VeskPluginLoader;
+class VeskPluginManager;
+class VeskProtocol;
+class _VeskPluginData;
+
+// The tables of the plug-in manager and the work on them: loaders and descriptions, the
+// named-signal bus and the core signals. Other libraries call it through instance and
+// read, some also write, its public tables.
+class VESK_PLUGIN_EXPORT VeskPluginManagerPrivate : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VeskPluginManagerPrivate(VeskPluginManager *manager);
+    ~VeskPluginManagerPrivate() override;
+
+    // Descriptions reported by loaders, or by the extensions window.
+    bool addPluginData(_VeskPluginData *data, VeskPluginLoader *loader);
+    void removePluginData(_VeskPluginData *data);
+    void pluginLoaderRegister(VeskPluginLoader *loader);
+    void pluginLoaderUnregister(VeskPluginLoader *loader);
+    // Appends the loaded plug-ins that depend on data to unloadQueue, depth first.
+    void queuePluginsToUnload(_VeskPluginData *data);
+
+    // Writes the ids of the plug-in table as the global setting "plugins/loaded".
+    void saveLoadedPlugins();
+
+    // The named-signal bus. Refusals are silent.
+    void signalRegister(VeskPlugin *owner, const QString &name, const QList<VeskArg::Type> &types);
+    void signalUnregister(VeskPlugin *owner, const QString &name);
+    bool slotConnect(QString ownerId, QString name, const QString &receiverId, VeskPlugin::Slot member);
+    void slotDisconnect(const QString &ownerId, const QString &name, const QString &receiverId,
+                        VeskPlugin::Slot member);
+    void signalEmit(const QString &ownerId, const QString &name, QList<VeskArg> args);
+    void emitCoreSignal(const QString &name, QList<VeskArg> args);
+    void removeSignalReceiver(VeskPlugin *receiver);
+
+    // Saves the loaded plug-ins, marks the program as quitting and announces "app_quitting".
+    void appQuitting();
+
+    QHash<QString, VeskProtocol *> protocols;
+    QHash<_VeskPluginData *, VeskPlugin *> loadedPlugins;
+    QHash<QString, VeskPlugin *> pluginsById;
+    QHash<QString, _VeskPluginData *> availablePlugins;
+    QHash<QString, VeskPluginLoader *> loaders;
+    QList<_VeskPluginData *> unloadQueue;
+    QList<_VeskPluginData *> lastLoaded;
+    bool quitting = false;
+    VeskCorePlugin *corePlugin = nullptr;
+    VeskPluginManager *manager = nullptr;
+    QMultiHash<QString, VeskPlugin *> serviceProviders;
+    QHash<VeskAccountConnection *, VeskPresence> storedPresences;
+
+    static VeskPluginManagerPrivate *instance;
+
+signals:
+    void defferedLoadUi(_VeskPluginData *data, VeskPlugin *plugin);
+    void pluginLoaded(_VeskPluginData *data);
+    void pluginUnloaded(_VeskPluginData *data);
+    void quitApp();
+    void showLoadingStatus(const QString &text);
+
+private:
+    friend class VeskPluginManager;
+
+    void registerCoreSignals();
+    void dispatch(const QString &ownerKey, const VeskBusSignal *record, const QList<VeskArg> &args);
+    // Calls one receiver, the plug-in now in the table under its id (null: it went away).
+    QList<VeskArg> deliver(const QString &ownerKey, const QString &ownerId, const QString &name,
+                           const VeskBusConnection &connection, VeskPlugin *receiver, const QList<VeskArg> &args);
+    // The record as it stands now, or null when its owner or the record went away.
+    VeskBusSignal *liveRecord(const QString &ownerKey, const QString &name) const;
+    void reportArgumentMismatch(const VeskBusSignal *record, const QList<VeskArg> &args) const;
+
+    // Descriptions that pluginLoaderUnregister took out of availablePlugins: an unload in
+    // progress may still use them, so they are freed with the manager.
+    QList<_VeskPluginData *> detachedPluginData;
+
+    Q_DISABLE_COPY(VeskPluginManagerPrivate)
+};

@@ -1,0 +1,6 @@
+#include "veskprotocoldata.h"
+
+_VeskProtocolData::~_VeskProtocolData()
+{
+    qDeleteAll(presences);
+}
