@@ -21,8 +21,8 @@ const QString signalName = QStringLiteral("message_received");
 
 QList<VeskArg> sixArguments()
 {
-    return {VeskArg("account"), VeskArg("buddy@example.org"), VeskArg("Hello there"), VeskArg(42), VeskArg(true),
-            VeskArg(QStringList{"a", "b"})};
+    return {VeskArg("account"), VeskArg("buddy@example.org"),   VeskArg("Hello there"), VeskArg(42),
+            VeskArg(true),      VeskArg(QStringList {"a", "b"})};
 }
 
 class BenchPlugin : public VeskPlugin
@@ -30,8 +30,7 @@ class BenchPlugin : public VeskPlugin
 public:
     explicit BenchPlugin(const QString &name)
         : m_name(name)
-    {
-    }
+    { }
     QString name() const override { return m_name; }
     QString icon(int) const override { return QString(); }
     QString author() const override { return QString(); }
@@ -40,10 +39,13 @@ public:
     QString web() const override { return QString(); }
     QString email() const override { return QString(); }
     bool load() override { return true; }
-    void unload() override {}
+    void unload() override { }
 
     void receive(const QString &, QList<VeskArg> &args) { received += args.at(3).getType(); }
-    bool connectTo(const QString &owner) { return slotConnect(owner, signalName, static_cast<Slot>(&BenchPlugin::receive)); }
+    bool connectTo(const QString &owner)
+    {
+        return slotConnect(owner, signalName, static_cast<Slot>(&BenchPlugin::receive));
+    }
     using VeskPlugin::signalEmit;
     using VeskPlugin::signalRegister;
 
@@ -65,8 +67,7 @@ class QtReceiver : public QObject
 {
     Q_OBJECT
 public slots:
-    void receive(const VeskArg &, const VeskArg &, const VeskArg &, const VeskArg &d, const VeskArg &,
-                 const VeskArg &)
+    void receive(const VeskArg &, const VeskArg &, const VeskArg &, const VeskArg &d, const VeskArg &, const VeskArg &)
     {
         received += d.getType();
     }
@@ -80,8 +81,9 @@ void BM_VeskBus(benchmark::State &state)
     VeskPluginManagerPrivate *bus = VeskPluginManager::getInstance()->d;
     BenchPlugin owner(QStringLiteral("Owner"));
     bus->pluginsById.insert(owner.getPluginId(), &owner);
-    owner.signalRegister(signalName, {VeskArg::String, VeskArg::String, VeskArg::String, VeskArg::Int,
-                                      VeskArg::Bool, VeskArg::StringList});
+    owner.signalRegister(
+        signalName,
+        {VeskArg::String, VeskArg::String, VeskArg::String, VeskArg::Int, VeskArg::Bool, VeskArg::StringList});
     std::vector<std::unique_ptr<BenchPlugin>> receivers;
     for (int i = 0; i < receiverCount; ++i) {
         receivers.push_back(std::make_unique<BenchPlugin>(QStringLiteral("Receiver%1").arg(i)));

@@ -53,6 +53,4 @@ bool VeskCorePlugin::load()
     return true;
 }
 
-void VeskCorePlugin::unload()
-{
-}
+void VeskCorePlugin::unload() { }

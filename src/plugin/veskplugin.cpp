@@ -19,8 +19,7 @@ VeskPluginPrivate::~VeskPluginPrivate()
 
 VeskPlugin::VeskPlugin()
     : d(new VeskPluginPrivate)
-{
-}
+{ }
 
 VeskPlugin::~VeskPlugin()
 {
@@ -67,9 +66,7 @@ VeskPluginRosterHandler *VeskPlugin::getRosterHandler() const
     return nullptr;
 }
 
-void VeskPlugin::pluginPrefsUpdated()
-{
-}
+void VeskPlugin::pluginPrefsUpdated() { }
 
 VeskPlugin::Type VeskPlugin::getType() const
 {
@@ -270,10 +267,9 @@ void VeskPlugin::postNotification(const QString &eventId, const QString &title, 
 {
     if (!VeskPluginManagerPrivate::instance)
         return;
-    VeskPluginManagerPrivate::instance->emitCoreSignal(
-        QStringLiteral("post_notification"),
-        {VeskArg(eventId), VeskArg(title), VeskArg(text), VeskArg(icon), VeskArg(extra), VeskArg(action),
-         VeskArg(args)});
+    VeskPluginManagerPrivate::instance->emitCoreSignal(QStringLiteral("post_notification"),
+                                                       {VeskArg(eventId), VeskArg(title), VeskArg(text), VeskArg(icon),
+                                                        VeskArg(extra), VeskArg(action), VeskArg(args)});
 }
 
 QDebug operator<<(QDebug debug, const VeskPlugin *plugin)
@@ -285,11 +281,9 @@ QDebug operator<<(QDebug debug, const VeskPlugin *plugin)
         return debug;
     }
     const int version = plugin->version();
+    const QString versionText =
+        QStringLiteral("%1.%2.%3").arg((version >> 16) & 0xff).arg((version >> 8) & 0xff).arg(version & 0xff);
     debug << "VeskPlugin (\n\t" << static_cast<const void *>(plugin) << "\n\t" << plugin->name() << "\n\t"
-          << plugin->author() << "\n\t"
-          << QStringLiteral("%1.%2.%3").arg((version >> 16) & 0xff).arg((version >> 8) & 0xff).arg(version & 0xff)
-                 .toUtf8()
-                 .constData()
-          << "\n)";
+          << plugin->author() << "\n\t" << qUtf8Printable(versionText) << "\n)";
     return debug;
 }

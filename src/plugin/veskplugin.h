@@ -74,8 +74,7 @@ public:
     // The first field whose id equals id exactly; a null field when none does.
     VeskField getPluginPref(const QString &id) const;
     // Updates combo-box preferences whose id matches without regard to case.
-    bool setPluginPref(const QString &id, const QString &selectedId, const QStringList &ids,
-                       const QStringList &labels);
+    bool setPluginPref(const QString &id, const QString &selectedId, const QStringList &ids, const QStringList &labels);
     // Writes value into every preference whose id matches without regard to case; a value
     // the field's kind does not take changes nothing and gives false.
     bool setPluginPref(const QString &id, const VeskArg &value, bool notify);

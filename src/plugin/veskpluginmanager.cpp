@@ -227,7 +227,8 @@ void VeskPluginManagerPrivate::registerCoreSignals()
         {QStringLiteral("plugin_unloaded"), {VeskArg::String, VeskArg::ServiceList, VeskArg::StringList}},
         {QStringLiteral("protocol_loaded"), {VeskArg::String, VeskArg::Plugin}},
         {QStringLiteral("protocol_unloaded"), {VeskArg::String, VeskArg::String}},
-        {QStringLiteral("message_about_to_send"), {VeskArg::Account, VeskArg::String, VeskArg::String, VeskArg::String}},
+        {QStringLiteral("message_about_to_send"),
+         {VeskArg::Account, VeskArg::String, VeskArg::String, VeskArg::String}},
         {QStringLiteral("message_read"), {VeskArg::Buddy}},
         {QStringLiteral("post_notification"),
          {VeskArg::String, VeskArg::String, VeskArg::String, VeskArg::String, VeskArg::String, VeskArg::PluginAction,
@@ -240,7 +241,8 @@ void VeskPluginManagerPrivate::registerCoreSignals()
          {VeskArg::Account, VeskArg::String, VeskArg::String, VeskArg::String, VeskArg::TextFormatList}},
         {QStringLiteral("conference_leave"), {VeskArg::Account, VeskArg::String}},
         // Spelt as the core has always registered it; the protocols' own signal is "advertise_received".
-        {QStringLiteral("advertise_recived"), {VeskArg::String, VeskArg::String, VeskArg::Int, VeskArg::Int, VeskArg::Int}},
+        {QStringLiteral("advertise_recived"),
+         {VeskArg::String, VeskArg::String, VeskArg::Int, VeskArg::Int, VeskArg::Int}},
     };
     for (const auto &coreSignal : coreSignals)
         signalRegister(corePlugin, coreSignal.first, coreSignal.second);

@@ -34,8 +34,7 @@ void removeReceiver(VeskBusSignal *record, const QString &receiverId)
 }
 } // namespace
 
-void VeskPluginManagerPrivate::signalRegister(VeskPlugin *owner, const QString &name,
-                                              const QList<VeskArg::Type> &types)
+void VeskPluginManagerPrivate::signalRegister(VeskPlugin *owner, const QString &name, const QList<VeskArg::Type> &types)
 {
     if (!owner)
         return;
@@ -66,16 +65,16 @@ bool VeskPluginManagerPrivate::slotConnect(QString ownerId, QString name, const 
     VeskBusSignal *record = liveRecord(ownerId, name);
     if (!record)
         return false;
-    const VeskBusConnection connection{receiverId, member};
+    const VeskBusConnection connection {receiverId, member};
     if (!record->connections.contains(connection))
         record->connections.append(connection);
     return true;
 }
 
-void VeskPluginManagerPrivate::slotDisconnect(const QString &ownerId, const QString &name,
-                                              const QString &receiverId, VeskPlugin::Slot member)
+void VeskPluginManagerPrivate::slotDisconnect(const QString &ownerId, const QString &name, const QString &receiverId,
+                                              VeskPlugin::Slot member)
 {
-    removeConnections(liveRecord(ownerId, name), VeskBusConnection{receiverId, member});
+    removeConnections(liveRecord(ownerId, name), VeskBusConnection {receiverId, member});
 }
 
 void VeskPluginManagerPrivate::signalEmit(const QString &ownerId, const QString &name, QList<VeskArg> args)
@@ -150,9 +149,9 @@ void VeskPluginManagerPrivate::dispatch(const QString &ownerKey, const VeskBusSi
         deliver(ownerKey, ownerId, name, *ownerConnection, pluginsById.value(ownerConnection->receiverId), current);
 }
 
-QList<VeskArg> VeskPluginManagerPrivate::deliver(const QString &ownerKey, const QString &ownerId,
-                                                 const QString &name, const VeskBusConnection &connection,
-                                                 VeskPlugin *receiver, const QList<VeskArg> &args)
+QList<VeskArg> VeskPluginManagerPrivate::deliver(const QString &ownerKey, const QString &ownerId, const QString &name,
+                                                 const VeskBusConnection &connection, VeskPlugin *receiver,
+                                                 const QList<VeskArg> &args)
 {
     if (!receiver) {
         removeReceiver(liveRecord(ownerKey, name), connection.receiverId);
@@ -162,12 +161,12 @@ QList<VeskArg> VeskPluginManagerPrivate::deliver(const QString &ownerKey, const 
     try {
         (receiver->*connection.member)(ownerId, copy);
     } catch (const std::exception &error) {
-        qWarning().noquote() << "VeskPluginManager: receiver" << connection.receiverId << "of signal" << name
-                             << "of" << ownerId << "threw:" << error.what();
+        qWarning().noquote() << "VeskPluginManager: receiver" << connection.receiverId << "of signal" << name << "of"
+                             << ownerId << "threw:" << error.what();
         return args;
     } catch (...) {
-        qWarning().noquote() << "VeskPluginManager: receiver" << connection.receiverId << "of signal" << name
-                             << "of" << ownerId << "threw an unknown exception";
+        qWarning().noquote() << "VeskPluginManager: receiver" << connection.receiverId << "of signal" << name << "of"
+                             << ownerId << "threw an unknown exception";
         return args;
     }
     return copy;

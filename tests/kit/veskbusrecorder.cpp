@@ -6,8 +6,7 @@
 VeskBusRecorder::VeskBusRecorder(const QString &name, std::shared_ptr<Log> log)
     : log(std::move(log))
     , m_name(name)
-{
-}
+{ }
 
 VeskBusRecorder::~VeskBusRecorder() = default;
 

@@ -5,8 +5,10 @@
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskpluginrosterhandler.h"
-#include "veskspellcheckerplugin.h"
+#include "veskprofilemanager.h"
 #include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
+#include "veskspellcheckerplugin.h"
 
 #include <QDir>
 
@@ -22,7 +24,7 @@ public:
     QString web() const override { return QString(); }
     QString email() const override { return QString(); }
     bool load() override { return true; }
-    void unload() override {}
+    void unload() override { }
     bool check(const QString &word) override { return word != QLatin1String("ok"); }
 };
 
@@ -37,7 +39,7 @@ public:
     QString web() const override { return QString(); }
     QString email() const override { return QString(); }
     bool load() override { return true; }
-    void unload() override {}
+    void unload() override { }
     QList<_VeskPluginData *> getPluginList() const override { return {}; }
     VeskPlugin *pluginLoad(const QString &) const override { return nullptr; }
     QString getLoaderId() const override { return QStringLiteral("Null"); }
@@ -60,6 +62,7 @@ private slots:
     void storedPreferencesApplyOncePerChange();
     void storedPreferenceOfAnotherKindIsRefused();
     void duplicateIds();
+    void preferencesAreWrittenUnderThePluginId();
     void postNotificationCarriesSevenArguments();
     void debugPrinter();
 
@@ -146,8 +149,8 @@ void TestPlugin::cacheDirIsCreated()
 
 void TestPlugin::preferenceIdsIgnoreCaseWhenSetting()
 {
-    m_plugin->addPluginSettingsField(VeskField::soundEdit(QStringLiteral("Sound"), QStringLiteral("sound"),
-                                                          QStringLiteral("/a.wav")));
+    m_plugin->addPluginSettingsField(
+        VeskField::soundEdit(QStringLiteral("Sound"), QStringLiteral("sound"), QStringLiteral("/a.wav")));
     QVERIFY(m_plugin->getPluginPref(QStringLiteral("Sound")).isNull());
     QVERIFY(m_plugin->setPluginPref(QStringLiteral("Sound"), VeskArg("/b.wav"), true));
     QCOMPARE(m_plugin->getPluginPref(QStringLiteral("sound")).getText(), QStringLiteral("/b.wav"));
@@ -168,7 +171,7 @@ void TestPlugin::preferenceIdsIgnoreCaseWhenSetting()
 
 void TestPlugin::comboBoxPreferences()
 {
-    const QStringList ids{"low", "high"};
+    const QStringList ids {"low", "high"};
     m_plugin->addPluginSettingsField(
         VeskField::comboBox(QStringLiteral("Quality"), QStringLiteral("quality"), ids, {}, "low", QString()));
 
@@ -179,7 +182,7 @@ void TestPlugin::comboBoxPreferences()
     QCOMPARE(guiUpdates(), 1);
     QCOMPARE(m_plugin->getPluginPref(QStringLiteral("quality")).getSelectedId(), QStringLiteral("high"));
 
-    const QStringList newIds{"low", "mid", "high"};
+    const QStringList newIds {"low", "mid", "high"};
     QVERIFY(m_plugin->setPluginPref(QStringLiteral("quality"), QStringLiteral("mid"), newIds, {"L", "M", "H"}));
     const VeskField quality = m_plugin->getPluginPref(QStringLiteral("quality"));
     QCOMPARE(quality.getComboBoxIds(), newIds);
@@ -250,6 +253,22 @@ void TestPlugin::duplicateIds()
     QCOMPARE(guiUpdates(), 0);
 }
 
+void TestPlugin::preferencesAreWrittenUnderThePluginId()
+{
+    VeskProfileManager::getInstance()->addProfile(QStringLiteral("writer"));
+    VeskProfileManager::getInstance()->loadProfile(QStringLiteral("writer"));
+    const VeskField nick = VeskField::lineEdit(QStringLiteral("Nick"), QStringLiteral("nick"), "me");
+    m_plugin->addPluginSettingsField(nick);
+    QVERIFY(m_plugin->setPluginPref(QStringLiteral("nick"), VeskArg("stored"), false));
+    m_plugin->writeSettings();
+
+    const QList<VeskField> read =
+        VeskSettingsManagerPrivate::settingsMgrPrivInstance->readPluginSettings(QStringLiteral("Prefs"), {nick});
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.at(0).getText(), QStringLiteral("stored"));
+    VeskProfileManager::getInstance()->unloadCurrentProfile();
+}
+
 void TestPlugin::postNotificationCarriesSevenArguments()
 {
     const VeskPluginAction action(m_plugin, nullptr, {VeskArg(5)});
@@ -260,7 +279,7 @@ void TestPlugin::postNotificationCarriesSevenArguments()
     QCOMPARE(call.receiver, QStringLiteral("__VeskPluginGui/2"));
     QCOMPARE(call.ownerId, QStringLiteral("__VeskPluginCore"));
     QCOMPARE(call.args.size(), 7);
-    const QStringList texts{"event", "title", "text", "icon", "extra"};
+    const QStringList texts {"event", "title", "text", "icon", "extra"};
     for (int i = 0; i < texts.size(); ++i)
         QCOMPARE(call.args.at(i).toString(), texts.at(i));
     QVERIFY(call.args.at(5).toPluginAction() == action);

@@ -84,8 +84,8 @@ void TestPluginBus::dispatchOrder()
     QVERIFY(m_owner->connectTo(QStringLiteral("Owner"), signalName, true));
 
     m_owner->signalEmit(signalName, {VeskArg("hello"), VeskArg(1)});
-    const QStringList expected{"A", "B", "__VeskPluginGui/2", "__VeskPluginGui", "__VeskPluginRoster",
-                               "__VeskPluginCore", "Owner/2"};
+    const QStringList expected {
+        "A", "B", "__VeskPluginGui/2", "__VeskPluginGui", "__VeskPluginRoster", "__VeskPluginCore", "Owner/2"};
     QCOMPARE(m_log->size(), expected.size());
     QCOMPARE(a->order(), expected);
     for (const VeskBusRecorder::Call &call : qAsConst(*m_log))
@@ -107,7 +107,7 @@ void TestPluginBus::rewrittenArgumentsCarryForward()
     };
     gui->reaction = [](VeskBusRecorder *, const QString &, QList<VeskArg> &args) { args.removeLast(); };
 
-    const QList<VeskArg> emitted{VeskArg("original"), VeskArg(7)};
+    const QList<VeskArg> emitted {VeskArg("original"), VeskArg(7)};
     m_owner->signalEmit(signalName, emitted);
 
     QCOMPARE(m_log->size(), 4);
@@ -134,13 +134,13 @@ void TestPluginBus::absentReceiverIsPruned()
 
     a->leaveTable();
     m_owner->signalEmit(signalName, {});
-    QCOMPARE(a->order(), QStringList{"B"});
+    QCOMPARE(a->order(), QStringList {"B"});
 
     // Back in the table, A must connect again: the emission dropped both its connections.
     a->enterTable();
     m_log->clear();
     m_owner->signalEmit(signalName, {});
-    QCOMPARE(a->order(), QStringList{"B"});
+    QCOMPARE(a->order(), QStringList {"B"});
 }
 
 void TestPluginBus::removedReceiverLosesConnections()
@@ -154,7 +154,7 @@ void TestPluginBus::removedReceiverLosesConnections()
     bus()->removeSignalReceiver(a);
     m_owner->signalEmit(signalName, {});
     bus()->emitCoreSignal(QStringLiteral("app_initialized"), {});
-    QCOMPARE(a->order(), QStringList{"B"});
+    QCOMPARE(a->order(), QStringList {"B"});
 }
 
 void TestPluginBus::connectRules()
@@ -166,7 +166,7 @@ void TestPluginBus::connectRules()
     QVERIFY(!a->connectTo(QStringLiteral("Nobody"), signalName));
 
     m_owner->signalEmit(signalName, {});
-    QCOMPARE(a->order(), QStringList{"A"});
+    QCOMPARE(a->order(), QStringList {"A"});
 
     a->disconnectFrom(QStringLiteral("Owner"), signalName, true); // not connected: nothing happens
     a->disconnectFrom(QStringLiteral("Owner"), signalName);
@@ -180,7 +180,7 @@ void TestPluginBus::connectRules()
     later.enterTable();
     m_owner->signalEmit(signalName, {});
     later.leaveTable();
-    QCOMPARE(a->order(), QStringList{"Later"});
+    QCOMPARE(a->order(), QStringList {"Later"});
 
     // Neither an owner outside the table nor an unregistered name emits anything.
     m_log->clear();
@@ -200,7 +200,7 @@ void TestPluginBus::registerTwiceKeepsFirstRecord()
     m_owner->signalRegister(signalName, {VeskArg::Bool});
     QCOMPARE(m_owner->getRegisteredSignals(), QStringList({signalName, signalName}));
     m_owner->signalEmit(signalName, {});
-    QCOMPARE(a->order(), QStringList{"A"});
+    QCOMPARE(a->order(), QStringList {"A"});
 
     m_owner->signalUnregister(signalName);
     QVERIFY(!a->connectTo(QStringLiteral("Owner"), signalName));
@@ -250,7 +250,7 @@ void TestPluginBus::receiversChangingTheBusMidDispatch()
     QVERIFY(c->connectTo(QStringLiteral("Owner"), signalName));
     a->reaction = [&](VeskBusRecorder *, const QString &, QList<VeskArg> &) {
         b->disconnectFrom(QStringLiteral("Owner"), signalName); // still called in this dispatch
-        c->leaveTable();                                        // skipped, and its connection dropped
+        c->leaveTable(); // skipped, and its connection dropped
         QVERIFY(d->connectTo(QStringLiteral("Owner"), signalName)); // only for the next dispatch
     };
 

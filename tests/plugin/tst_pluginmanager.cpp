@@ -11,8 +11,7 @@
 #include "vesksettingsmanager.h"
 
 namespace {
-_VeskPluginData *makeDescription(const QString &name, const QString &loaderId = QString(),
-                             int type = VeskPlugin::Plain)
+_VeskPluginData *makeDescription(const QString &name, const QString &loaderId = QString(), int type = VeskPlugin::Plain)
 {
     auto *data = new _VeskPluginData;
     data->name = name;
@@ -28,8 +27,7 @@ public:
     explicit ListLoader(const QString &name, const QStringList &offered)
         : m_name(name)
         , m_offered(offered)
-    {
-    }
+    { }
     QString name() const override { return m_name; }
     QString icon(int) const override { return QString(); }
     QString author() const override { return QString(); }
@@ -38,7 +36,7 @@ public:
     QString web() const override { return QString(); }
     QString email() const override { return QString(); }
     bool load() override { return true; }
-    void unload() override {}
+    void unload() override { }
     QList<_VeskPluginData *> getPluginList() const override
     {
         QList<_VeskPluginData *> list;
@@ -99,7 +97,7 @@ void TestPluginManager::freshManagerHoldsOnlyTheCore()
     QCOMPARE(core->friendlyName(), QStringLiteral("__VeskPluginCore"));
     QCOMPARE(core->version(), 0);
     QVERIFY(manager->getLoadedPlugins().isEmpty());
-    QCOMPARE(manager->getLoadedPluginNames(), QStringList{"__VeskPluginCore"});
+    QCOMPARE(manager->getLoadedPluginNames(), QStringList {"__VeskPluginCore"});
     QVERIFY(!manager->d->quitting);
     QVERIFY(!manager->getPluginByName(QStringLiteral("core")));
     QVERIFY(manager->getPlugins().isEmpty());
@@ -109,29 +107,29 @@ void TestPluginManager::freshManagerHoldsOnlyTheCore()
     gui.enterTable();
     manager->d->emitCoreSignal(QStringLiteral("plugin_loaded"), {VeskArg("x")});
     manager->d->emitCoreSignal(QStringLiteral("no_such_core_signal"), {});
-    QCOMPARE(gui.order(), QStringList{"__VeskPluginGui"});
+    QCOMPARE(gui.order(), QStringList {"__VeskPluginGui"});
 }
 
 void TestPluginManager::coreSignalsInOrder()
 {
-    const QStringList expected{"app_initialized",
-                               "app_quitting",
-                               "account_enabled",
-                               "account_disabled",
-                               "account_removed",
-                               "plugin_loaded",
-                               "plugin_unloaded",
-                               "protocol_loaded",
-                               "protocol_unloaded",
-                               "message_about_to_send",
-                               "message_read",
-                               "post_notification",
-                               "update_plugin_gui",
-                               "register_account",
-                               "conference_message_about_to_send",
-                               "conference_private_message_about_to_send",
-                               "conference_leave",
-                               "advertise_recived"};
+    const QStringList expected {"app_initialized",
+                                "app_quitting",
+                                "account_enabled",
+                                "account_disabled",
+                                "account_removed",
+                                "plugin_loaded",
+                                "plugin_unloaded",
+                                "protocol_loaded",
+                                "protocol_unloaded",
+                                "message_about_to_send",
+                                "message_read",
+                                "post_notification",
+                                "update_plugin_gui",
+                                "register_account",
+                                "conference_message_about_to_send",
+                                "conference_private_message_about_to_send",
+                                "conference_leave",
+                                "advertise_recived"};
     QCOMPARE(d()->corePlugin->getRegisteredSignals(), expected);
 
     VeskBusRecorder receiver(QStringLiteral("Receiver"));
@@ -223,8 +221,8 @@ void TestPluginManager::unregisteringALoaderTakesItsDescriptions()
 
     d()->pluginLoaderUnregister(&first);
     d()->pluginLoaderUnregister(&first);
-    QCOMPARE(d()->availablePlugins.keys(), QStringList{"Second.A"});
-    QCOMPARE(d()->loaders.keys(), QStringList{"Second"});
+    QCOMPARE(d()->availablePlugins.keys(), QStringList {"Second.A"});
+    QCOMPARE(d()->loaders.keys(), QStringList {"Second"});
     QVERIFY(d()->unloadQueue.isEmpty());
 }
 
@@ -238,16 +236,16 @@ void TestPluginManager::protocolLookups()
     QCOMPARE(manager->getProtocolByName(QStringLiteral("VESKNET")), protocol);
     QCOMPARE(manager->getProtocolByName(QStringLiteral("VeskNet")), protocol);
     QVERIFY(!manager->getProtocolByName(QStringLiteral("xmpp")));
-    QCOMPARE(manager->getRegisteredProtocolNames(), QStringList{"vesknet"});
+    QCOMPARE(manager->getRegisteredProtocolNames(), QStringList {"vesknet"});
     QCOMPARE(manager->getRegisteredProtocols().size(), 1);
 
     _VeskPluginData *withData = makeDescription(QStringLiteral("XMPP"), QStringLiteral("L"), VeskPlugin::Protocol);
     withData->protocolData = new _VeskProtocolData;
-    withData->protocolData->presences.append(new _VeskProtocolPresenceData{"online", "Online", ""});
+    withData->protocolData->presences.append(new _VeskProtocolPresenceData {"online", "Online", ""});
     d()->addPluginData(withData, nullptr);
     d()->addPluginData(makeDescription(QStringLiteral("Bare"), QStringLiteral("L"), VeskPlugin::Protocol), nullptr);
     d()->addPluginData(makeDescription(QStringLiteral("Plain"), QStringLiteral("L")), nullptr);
-    QCOMPARE(manager->getAvailableProtocols(), QList<_VeskPluginData *>{withData});
+    QCOMPARE(manager->getAvailableProtocols(), QList<_VeskPluginData *> {withData});
 }
 
 void TestPluginManager::servicesNewestFirst()
@@ -257,8 +255,7 @@ void TestPluginManager::servicesNewestFirst()
     VeskBusRecorder newer(QStringLiteral("Newer"));
     d()->serviceProviders.insert(QStringLiteral("blocking"), &older);
     d()->serviceProviders.insert(QStringLiteral("blocking"), &newer);
-    QCOMPARE(manager->getPluginsWithService(QStringLiteral("blocking")),
-             QList<VeskPlugin *>({&newer, &older}));
+    QCOMPARE(manager->getPluginsWithService(QStringLiteral("blocking")), QList<VeskPlugin *>({&newer, &older}));
     QVERIFY(manager->getPluginsWithService(QStringLiteral("spell")).isEmpty());
 }
 
@@ -273,15 +270,15 @@ void TestPluginManager::appQuittingSavesBeforeAnnouncing()
     QStringList savedWhenAnnounced;
     bool quittingWhenAnnounced = false;
     gui.reaction = [&](VeskBusRecorder *, const QString &, QList<VeskArg> &) {
-        const VeskField stored = VeskSettingsManager::getInstance()->readGlobalSetting(VeskField::comboBox(
-            QString(), QStringLiteral("plugins/loaded"), {}, {}, QString(), QString()));
+        const VeskField stored = VeskSettingsManager::getInstance()->readGlobalSetting(
+            VeskField::comboBox(QString(), QStringLiteral("plugins/loaded"), {}, {}, QString(), QString()));
         savedWhenAnnounced = stored.getComboBoxIds();
         quittingWhenAnnounced = d()->quitting;
     };
     QVERIFY(gui.connectTo(QStringLiteral("__VeskPluginCore"), QStringLiteral("app_quitting")));
 
     d()->appQuitting();
-    QCOMPARE(gui.order(), QStringList{"__VeskPluginGui"});
+    QCOMPARE(gui.order(), QStringList {"__VeskPluginGui"});
     QVERIFY(quittingWhenAnnounced);
     savedWhenAnnounced.sort();
     QCOMPARE(savedWhenAnnounced, QStringList({"__VeskPluginCore", "__VeskPluginGui"}));
@@ -293,8 +290,9 @@ void TestPluginManager::pluginDataPassesQueuedConnections()
     _VeskPluginData data;
     _VeskPluginData *received = nullptr;
     QObject context;
-    connect(d(), &VeskPluginManagerPrivate::pluginLoaded, &context,
-            [&](_VeskPluginData *value) { received = value; }, Qt::QueuedConnection);
+    connect(
+        d(), &VeskPluginManagerPrivate::pluginLoaded, &context, [&](_VeskPluginData *value) { received = value; },
+        Qt::QueuedConnection);
     emit d()->pluginLoaded(&data);
     QTRY_COMPARE(received, &data);
 }
