@@ -5,7 +5,7 @@
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskpluginrosterhandler.h"
-#include "veskprofilemanager.h"
+#include "veskprofilefixture.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "veskspellcheckerplugin.h"
@@ -255,8 +255,7 @@ void TestPlugin::duplicateIds()
 
 void TestPlugin::preferencesAreWrittenUnderThePluginId()
 {
-    VeskProfileManager::getInstance()->addProfile(QStringLiteral("writer"));
-    VeskProfileManager::getInstance()->loadProfile(QStringLiteral("writer"));
+    VeskProfileFixture profile(QStringLiteral("writer"));
     const VeskField nick = VeskField::lineEdit(QStringLiteral("Nick"), QStringLiteral("nick"), "me");
     m_plugin->addPluginSettingsField(nick);
     QVERIFY(m_plugin->setPluginPref(QStringLiteral("nick"), VeskArg("stored"), false));
@@ -266,7 +265,6 @@ void TestPlugin::preferencesAreWrittenUnderThePluginId()
         VeskSettingsManagerPrivate::settingsMgrPrivInstance->readPluginSettings(QStringLiteral("Prefs"), {nick});
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.at(0).getText(), QStringLiteral("stored"));
-    VeskProfileManager::getInstance()->unloadCurrentProfile();
 }
 
 void TestPlugin::postNotificationCarriesSevenArguments()

@@ -6,6 +6,7 @@
 #include "veskpluginloader.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
+#include "veskprofilefixture.h"
 #include "veskprofilemanager.h"
 #include "veskprotocoldata.h"
 #include "vesksettingsmanager.h"
@@ -261,8 +262,7 @@ void TestPluginManager::servicesNewestFirst()
 
 void TestPluginManager::appQuittingSavesBeforeAnnouncing()
 {
-    VeskProfileManager::getInstance()->addProfile(QStringLiteral("quitter"));
-    VeskProfileManager::getInstance()->loadProfile(QStringLiteral("quitter"));
+    VeskProfileFixture profile(QStringLiteral("quitter"));
     QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("quitter"));
 
     VeskBusRecorder gui(QStringLiteral("__VeskPluginGui"));
@@ -282,7 +282,6 @@ void TestPluginManager::appQuittingSavesBeforeAnnouncing()
     QVERIFY(quittingWhenAnnounced);
     savedWhenAnnounced.sort();
     QCOMPARE(savedWhenAnnounced, QStringList({"__VeskPluginCore", "__VeskPluginGui"}));
-    VeskProfileManager::getInstance()->unloadCurrentProfile();
 }
 
 void TestPluginManager::pluginDataPassesQueuedConnections()
