@@ -6,3 +6,4 @@
 #include "veskfilesystem.h"
 #include "veskformat.h"
 #include "veskscrambler.h"
+#include "vesktimescale.h"

@@ -29,6 +29,7 @@ private slots:
     void removeDirOnMissingFolder();
     void factoryTexts_data();
     void factoryTexts();
+    void timeScale();
 };
 
 void TestCore::digests_data()
@@ -259,6 +260,25 @@ void TestCore::factoryTexts()
     QFETCH(QString, what);
     QFETCH(QString, text);
     QCOMPARE(what, text);
+}
+
+void TestCore::timeScale()
+{
+    QCOMPARE(VeskTimeScale::factor(), 1.0);
+    QCOMPARE(VeskTimeScale::interval(180000), 180000);
+
+    VeskTimeScale::setFactor(0.01);
+    QCOMPARE(VeskTimeScale::interval(1000), 10);
+    QCOMPARE(VeskTimeScale::interval(149), 1);
+    QCOMPARE(VeskTimeScale::interval(30), 1); // never 0
+    QCOMPARE(VeskTimeScale::interval(1), 1);
+    QCOMPARE(VeskTimeScale::interval(0), 0);
+    VeskTimeScale::setFactor(0);
+    QCOMPARE(VeskTimeScale::factor(), 0.01);
+
+    VeskTimeScale::setFactor(1e6);
+    QCOMPARE(VeskTimeScale::interval(1000000), std::numeric_limits<int>::max());
+    VeskTimeScale::setFactor(1);
 }
 
 VESK_TEST_MAIN(TestCore)
