@@ -1,0 +1,3 @@
+#include "veskremovable.h"
+
+VeskRemovable::~VeskRemovable() = default;

@@ -1,0 +1,3 @@
+#include "vesktimerreceiver.h"
+
+VeskTimerReceiver::~VeskTimerReceiver() = default;
