@@ -463,7 +463,7 @@ void TestArchiveConversations::searchIndexFollowsOtherWriters()
     m_module->open();
     criteria.words = QStringList {"PROGRAM", "module"};
     QCOMPARE(ids(m_module->searchForConversations(criteria, false)), QList<int> {id});
-    QCOMPARE(m_file->cell("SELECT count(*) FROM MessagesText WHERE MessagesText MATCH 'older'"), QString("1"));
+    QCOMPARE(m_file->cell("SELECT count(*) FROM MessagesText WHERE MessagesText MATCH 'old'"), QString("1"));
 }
 
 VESK_TEST_MAIN(TestArchiveConversations)

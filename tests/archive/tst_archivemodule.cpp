@@ -78,7 +78,7 @@ void TestArchiveModule::newFileGetsTheSchema()
 
     // A second start on the same file changes nothing.
     VeskArchiveModule again(path);
-    QCOMPARE(file.cell("SELECT count(*) FROM sqlite_master"), QString("16"));
+    QCOMPARE(file.cell("SELECT count(*) FROM sqlite_master"), QString("15"));
 }
 
 void TestArchiveModule::oldWordIndexIsDropped()

@@ -48,7 +48,7 @@ const char *const searchIndexStatements[] = {
     "DROP TRIGGER IF EXISTS MessagesTextUpdate",
     "DROP TABLE IF EXISTS MessagesText",
     "CREATE VIRTUAL TABLE MessagesText USING fts5(Text, content='Messages', content_rowid='ID', "
-    "tokenize='trigram')",
+    "tokenize='trigram', detail=none, columnsize=0)",
     "CREATE TRIGGER MessagesTextInsert AFTER INSERT ON Messages BEGIN "
     "INSERT INTO MessagesText(rowid, Text) VALUES(new.ID, new.Text); END",
     "CREATE TRIGGER MessagesTextDelete AFTER DELETE ON Messages BEGIN "
@@ -58,8 +58,8 @@ const char *const searchIndexStatements[] = {
     "INSERT INTO MessagesText(rowid, Text) VALUES(new.ID, new.Text); END",
     "INSERT INTO MessagesText(MessagesText) VALUES('rebuild')",
 };
-// The trigram index can only narrow by runs of at least this many characters.
-const int searchIndexMinimumRun = 3;
+// The index's terms: every three characters in a row.
+const int searchIndexTrigram = 3;
 
 // Conversations whose entries are read by one query.
 const int entriesBatch = 500;
@@ -436,23 +436,30 @@ VeskArchiveQuery VeskArchiveModule::createQuerySearchChatsRecipientsAll(const QS
 QString VeskArchiveModule::searchIndexMatch(const QString &word)
 {
     // "%" and "_" stay LIKE wildcards, so only the literal runs between them must occur
-    // in a matching text; the index can vouch for runs of three characters or more.
-    QStringList phrases;
-    QString run;
+    // in a matching text, and with them every three characters in a row of each run.
+    // The index keeps no positions, so it answers for the trigrams one by one: a
+    // superset of the texts that hold the runs, which LIKE then sifts.
+    QStringList trigrams;
+    QVector<uint> run;
     const auto flush = [&]() {
-        if (run.toUcs4().size() >= searchIndexMinimumRun)
-            phrases.append(QLatin1Char('"') + QString(run).replace(QLatin1Char('"'), QLatin1String("\"\""))
-                           + QLatin1Char('"'));
+        for (int i = 0; i + searchIndexTrigram <= run.size(); ++i) {
+            const QString trigram = QLatin1Char('"')
+                + QString::fromUcs4(run.constData() + i, searchIndexTrigram)
+                      .replace(QLatin1Char('"'), QLatin1String("\"\""))
+                + QLatin1Char('"');
+            if (!trigrams.contains(trigram))
+                trigrams.append(trigram);
+        }
         run.clear();
     };
-    for (const QChar c : word) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_'))
+    for (const uint c : word.toUcs4()) {
+        if (c == '%' || c == '_')
             flush();
         else
-            run += c;
+            run.append(c);
     }
     flush();
-    return phrases.join(QLatin1String(" AND "));
+    return trigrams.join(QLatin1String(" AND "));
 }
 
 VeskArchiveQuery VeskArchiveModule::createQuerySearchChatsWordsAll(const QStringList &words, bool useSearchIndex)
