@@ -23,6 +23,7 @@ private slots:
     void queryCells();
     void lastInsertIdIgnoresTriggers();
     void garbageFileDoesNotOpen();
+    void writersOnTwoThreadsWaitForEachOther();
 
 private:
     int m_runs = 0;
@@ -180,6 +181,38 @@ void TestDbModule::garbageFileDoesNotOpen()
     std::unique_ptr<VeskDBConnection> missing(VeskDBModule::getDBConnection(path + ".none", true));
     QVERIFY(!missing->open());
     QVERIFY(!QFile::exists(path + ".none"));
+}
+
+void TestDbModule::writersOnTwoThreadsWaitForEachOther()
+{
+    // Each thread has its own connection to the file and writes in transactions of its
+    // own; a busy file makes the other wait instead of failing.
+    QCOMPARE(m_db->exec("CREATE TABLE t(thread INTEGER, n INTEGER)"), 0);
+    const int rows = 300;
+    QAtomicInt failures;
+    const auto writer = [&](int thread) {
+        std::unique_ptr<VeskDBConnection> db(VeskDBModule::getDBConnection(m_path, false));
+        if (!db->open()) {
+            failures.fetchAndAddRelaxed(rows);
+            return;
+        }
+        for (int n = 0; n < rows; ++n) {
+            const bool ok = db->exec("BEGIN IMMEDIATE TRANSACTION") == 0
+                && db->exec("INSERT INTO t VALUES(?, ?)", {thread, n}) == 1 && db->exec("COMMIT TRANSACTION") == 0;
+            if (!ok)
+                failures.fetchAndAddRelaxed(1);
+        }
+    };
+    std::unique_ptr<QThread> first(QThread::create(writer, 1));
+    std::unique_ptr<QThread> second(QThread::create(writer, 2));
+    first->start();
+    second->start();
+    QVERIFY(first->wait(30000));
+    QVERIFY(second->wait(30000));
+    QCOMPARE(failures.loadRelaxed(), 0);
+    std::unique_ptr<VeskDBResult> count(m_db->query("SELECT count(*), count(DISTINCT thread) FROM t"));
+    QCOMPARE(count->value(0, 0), QString::number(2 * rows));
+    QCOMPARE(count->value(0, 1), QString("2"));
 }
 
 VESK_TEST_MAIN(TestDbModule)
