@@ -1,0 +1,135 @@
+#include "vesktest.h"
+
+#include "veskexceptions.h"
+#include "vesklanguage.h"
+#include "veskprofilefixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+
+class TestLanguage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void builtInCatalogues();
+    void applicationFolderWins();
+    void qtFolderComesFirst();
+    void nothingToInstall();
+
+private:
+    static QString outOfMemory();
+    static QString yes();
+    static bool takeInstalled(QTranslator *translator);
+    static void place(const QString &fixture, const QString &folder, const QString &name);
+
+    QString m_languages;
+    QString m_qtTranslations;
+};
+
+void TestLanguage::initTestCase()
+{
+    m_languages = QCoreApplication::applicationDirPath() + QStringLiteral("/languages");
+    m_qtTranslations = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    // qt.conf next to the test moved Qt's folder into the test's own.
+    QVERIFY2(m_qtTranslations.startsWith(QCoreApplication::applicationDirPath()), qPrintable(m_qtTranslations));
+}
+
+void TestLanguage::init()
+{
+    QDir(m_languages).removeRecursively();
+    QDir(m_qtTranslations).removeRecursively();
+    QVERIFY(QDir().mkpath(m_languages));
+    QVERIFY(QDir().mkpath(m_qtTranslations));
+    QCoreApplication::removeTranslator(&VeskLanguage::translator);
+    QCoreApplication::removeTranslator(&VeskLanguage::qtTranslator);
+}
+
+void TestLanguage::cleanupTestCase()
+{
+    QDir(m_languages).removeRecursively();
+    QDir(m_qtTranslations).removeRecursively();
+}
+
+QString TestLanguage::outOfMemory()
+{
+    return QString::fromUtf8(vesk_oom(QStringLiteral("VeskArg")).what());
+}
+
+QString TestLanguage::yes()
+{
+    return QCoreApplication::translate("QPlatformTheme", "&Yes");
+}
+
+bool TestLanguage::takeInstalled(QTranslator *translator)
+{
+    return QCoreApplication::removeTranslator(translator);
+}
+
+void TestLanguage::place(const QString &fixture, const QString &folder, const QString &name)
+{
+    QFile::remove(folder + QLatin1Char('/') + name);
+    QVERIFY(QFile::copy(QStringLiteral(VESK_LANGUAGE_FIXTURES "/") + fixture + QStringLiteral(".qm"),
+                        folder + QLatin1Char('/') + name));
+}
+
+void TestLanguage::builtInCatalogues()
+{
+    VeskProfileFixture profile;
+    QCOMPARE(outOfMemory(), QStringLiteral("VeskArg: out of memory"));
+    VeskLanguage::loadLanguage();
+    QCOMPARE(outOfMemory(), QStringLiteral("VeskArg: brak pamięci"));
+    QCOMPARE(yes(), QStringLiteral("&Tak"));
+    QVERIFY(takeInstalled(&VeskLanguage::translator));
+    QVERIFY(takeInstalled(&VeskLanguage::qtTranslator));
+    // Installed once each, however often loaded.
+    VeskLanguage::loadLanguage();
+    VeskLanguage::loadLanguage();
+    QVERIFY(takeInstalled(&VeskLanguage::translator));
+    QVERIFY(!takeInstalled(&VeskLanguage::translator));
+}
+
+void TestLanguage::applicationFolderWins()
+{
+    VeskProfileFixture profile;
+    VeskLanguage::loadLanguage();
+    QCOMPARE(outOfMemory(), QStringLiteral("VeskArg: brak pamięci"));
+
+    // The next call loads the program folder's catalogue into the same translator.
+    place(QStringLiteral("appfolder"), m_languages, QStringLiteral("vesk_pl_PL.qm"));
+    VeskLanguage::loadLanguage();
+    QCOMPARE(outOfMemory(), QStringLiteral("VeskArg: z folderu programu"));
+    QVERIFY(takeInstalled(&VeskLanguage::translator));
+}
+
+void TestLanguage::qtFolderComesFirst()
+{
+    VeskProfileFixture profile;
+    place(QStringLiteral("qtapp"), m_languages, QStringLiteral("qt_pl_PL.qm"));
+    VeskLanguage::loadLanguage();
+    QCOMPARE(yes(), QStringLiteral("z folderu programu"));
+
+    place(QStringLiteral("qtfolder"), m_qtTranslations, QStringLiteral("qt_pl_PL.qm"));
+    VeskLanguage::loadLanguage();
+    QCOMPARE(yes(), QStringLiteral("z folderu Qt"));
+    QVERIFY(takeInstalled(&VeskLanguage::qtTranslator));
+}
+
+void TestLanguage::nothingToInstall()
+{
+    VeskProfileFixture profile;
+    Q_CLEANUP_RESOURCE(vesk_languages);
+    VeskLanguage::loadLanguage();
+    Q_INIT_RESOURCE(vesk_languages);
+    QVERIFY(!takeInstalled(&VeskLanguage::translator));
+    QVERIFY(!takeInstalled(&VeskLanguage::qtTranslator));
+    QCOMPARE(outOfMemory(), QStringLiteral("VeskArg: out of memory"));
+    QCOMPARE(yes(), QStringLiteral("&Yes"));
+}
+
+VESK_TEST_MAIN(TestLanguage)
+#include "tst_language.moc"
