@@ -25,6 +25,7 @@ private slots:
     void unreadableFile();
     void removeAllStartsAFreshFile();
     void closeAndOpenAroundDirectWrites();
+    void compactReclaimsSpace();
     void timeText_data();
     void timeText();
 
@@ -268,6 +269,25 @@ void TestArchiveModule::closeAndOpenAroundDirectWrites()
     QVERIFY(module.startConversation(VeskArchiveBackendConversation::Chat, {"imported"}, "me", "xmpp", "") > 0);
     ArchiveFile file(path);
     QCOMPARE(file.cell("SELECT count(*) FROM Users WHERE UID = 'imported'"), QString("1"));
+}
+
+void TestArchiveModule::compactReclaimsSpace()
+{
+    const QString path = newPath();
+    VeskArchiveModule module(path);
+    const auto onDisk = [&] { return QFileInfo(path).size() + QFileInfo(path + "-wal").size(); };
+    const QDateTime time = QDateTime::currentDateTimeUtc();
+    const QString text(2000, QLatin1Char('x'));
+    const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", "");
+    for (int i = 0; i < 1500; ++i)
+        module.addEntry(id, "bob", text + QString::number(i), time, "", VeskArchiveBackendConversationEntry::Received);
+    const qint64 full = onDisk();
+    QVERIFY2(full > 3000000, qPrintable(QString::number(full)));
+    module.removeConversations(QList<int> {id});
+    module.compact();
+    // The file and its journal together, as the user's disk sees them.
+    QVERIFY2(onDisk() < full / 4, qPrintable(QString("%1 of %2").arg(onDisk()).arg(full)));
+    QVERIFY(module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", "") > 0);
 }
 
 void TestArchiveModule::timeText_data()

@@ -99,7 +99,10 @@ bool VeskDBConnection::open()
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
     // Reading the journal mode also proves that the file is a database at all.
-    const char *setup = m_readOnly ? "PRAGMA schema_version" : "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL";
+    // The journal is cut back after it grew, a VACUUM's copy of the whole file included.
+    const char *setup = m_readOnly ? "PRAGMA schema_version"
+                                   : "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+                                     "PRAGMA journal_size_limit = 4194304";
     if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return false;

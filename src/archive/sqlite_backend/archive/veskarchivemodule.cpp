@@ -180,8 +180,12 @@ void VeskArchiveModule::removeAll()
 
 void VeskArchiveModule::compact()
 {
-    if (m_connection)
-        m_connection->exec(QStringLiteral("VACUUM"));
+    if (!m_connection)
+        return;
+    m_connection->exec(QStringLiteral("VACUUM"));
+    // In WAL mode the compacted file is still in the journal: the space comes free only
+    // once it is written back.
+    m_connection->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 QString VeskArchiveModule::backendId() const
