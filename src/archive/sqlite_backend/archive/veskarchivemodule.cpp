@@ -444,6 +444,7 @@ QString VeskArchiveModule::searchIndexMatch(const QString &word)
     // The index keeps no positions, so it answers for the trigrams one by one: a
     // superset of the texts that hold the runs, which LIKE then sifts.
     QStringList trigrams;
+    QSet<QString> seen;
     QVector<uint> run;
     const auto flush = [&]() {
         for (int i = 0; i + searchIndexTrigram <= run.size(); ++i) {
@@ -451,13 +452,16 @@ QString VeskArchiveModule::searchIndexMatch(const QString &word)
                 + QString::fromUcs4(run.constData() + i, searchIndexTrigram)
                       .replace(QLatin1Char('"'), QLatin1String("\"\""))
                 + QLatin1Char('"');
-            if (!trigrams.contains(trigram))
+            if (!seen.contains(trigram)) {
+                seen.insert(trigram);
                 trigrams.append(trigram);
+            }
         }
         run.clear();
     };
     for (const uint c : word.toUcs4()) {
-        if (c == '%' || c == '_')
+        // A NUL would end the index's query text early; the runs around it still count.
+        if (c == '%' || c == '_' || c == 0)
             flush();
         else
             run.append(c);
