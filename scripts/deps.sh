@@ -13,6 +13,8 @@ packages=(
     libminiupnpc-dev
     # audio stand-in: Qt Multimedia and its sound back ends
     qtmultimedia5-dev libqt5multimedia5-plugins
+    # full-screen detection: Xlib declarations (the library is opened at run time)
+    libx11-dev
 )
 
 missing=()

@@ -1,0 +1,3 @@
+#include "veskdesktopprobe.h"
+
+VeskDesktopProbe::~VeskDesktopProbe() = default;

@@ -1,0 +1,277 @@
+#include "veskguiutils.h"
+
+#include "veskdesktopprobe.h"
+#include "veskfield.h"
+#include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
+#include "veskurlhandler.h"
+#include "veskx11desktopprobe.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QPalette>
+#include <QScreen>
+#include <QSplitter>
+#include <QWidget>
+
+#include <climits>
+
+QList<VeskUrlHandler *> VeskGuiUtils::urlHandlers;
+
+namespace {
+
+// Splitter and header states are far shorter than this; it only bounds the line-edit field.
+const int stateTextLength = 32767;
+
+VeskDesktopProbe *installedProbe = nullptr;
+
+VeskSettingsManagerPrivate *settings()
+{
+    VeskSettingsManager::getInstance();
+    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
+}
+
+QString geometryKey(const QString &name, const char *ending)
+{
+    return QStringLiteral("geometry/") + name + QLatin1Char('/') + QLatin1String(ending);
+}
+
+VeskField numberField(const QString &id, int value)
+{
+    return VeskField::spinBox(QString(), id, INT_MAX, INT_MIN, value);
+}
+
+QString readText(const QString &key)
+{
+    return settings()->readGlobalSetting(VeskField::lineEdit(QString(), key, QString(), stateTextLength)).getText();
+}
+
+void writeText(const QString &key, const QString &text)
+{
+    settings()->writeGlobalSetting(VeskField::lineEdit(QString(), key, text, stateTextLength));
+}
+
+QRect availableGeometryOf(const QScreen *screen)
+{
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+VeskDesktopProbe *desktopProbe()
+{
+    static VeskX11DesktopProbe platformProbe;
+    return installedProbe ? installedProbe : &platformProbe;
+}
+
+} // namespace
+
+void VeskGuiUtils::showCenter(QWidget *widget)
+{
+    if (!widget)
+        return;
+    const QRect available = availableGeometryOf(widget->screen());
+    // Desktop coordinates: the area's own left and top are not added.
+    widget->move(available.width() / 2 - widget->width() / 2, available.height() / 2 - widget->height() / 2);
+    widget->show();
+    widget->adjustSize();
+    widget->activateWindow();
+}
+
+void VeskGuiUtils::restoreGeometry(QPoint &position, QSize &size, QWidget *widget)
+{
+    if (!widget)
+        return;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (!screens.isEmpty()) {
+        QRect area = screens.first()->availableGeometry();
+        for (int i = 1; i < screens.size(); ++i) {
+            const QRect next = screens.at(i)->availableGeometry();
+            if (!next.isValid())
+                break;
+            area = area.united(next);
+        }
+        // The far corner is one beyond the last pixel, so a window that exactly fills the
+        // area counts as outside it.
+        const QPoint farCorner = position + QPoint(size.width(), size.height());
+        if (!area.contains(position) || !area.contains(farCorner)) {
+            if (area.width() < size.width())
+                size.setWidth(area.width() / 2);
+            if (area.height() < size.height())
+                size.setHeight(area.height() / 2);
+            position = QPoint(area.width() / 2 - size.width() / 2, area.height() / 2 - size.height() / 2);
+        }
+    }
+    widget->move(position);
+    widget->resize(size);
+}
+
+void VeskGuiUtils::restoreGeometry(QRect &rect, QWidget *widget)
+{
+    if (!widget)
+        return;
+    QPoint position = rect.topLeft();
+    QSize size = rect.size();
+    restoreGeometry(position, size, widget);
+    rect = QRect(position, size);
+}
+
+void VeskGuiUtils::readGeometry(const QString &name, QWidget *widget, const QSize &defaultSize)
+{
+    if (!widget)
+        return;
+    QSize size = defaultSize;
+    if (size.width() < 0 || size.height() < 0)
+        size = widget->size();
+    const QRect available = availableGeometryOf(QGuiApplication::primaryScreen());
+    size = size.boundedTo(available.size());
+
+    const QString x = geometryKey(name, "x");
+    const QString y = geometryKey(name, "y");
+    const QString width = geometryKey(name, "width");
+    const QString height = geometryKey(name, "height");
+    const QString maximized = geometryKey(name, "maximized");
+    const QHash<QString, VeskField> stored = settings()->readGlobalSettings({
+        numberField(x, available.width() / 2 - size.width() / 2),
+        numberField(y, available.height() / 2 - size.height() / 2),
+        numberField(width, size.width()),
+        numberField(height, size.height()),
+        VeskField::checkBox(QString(), maximized, false),
+    });
+
+    QPoint position(stored.value(x).getIntValue(), stored.value(y).getIntValue());
+    QSize storedSize(stored.value(width).getIntValue(), stored.value(height).getIntValue());
+    restoreGeometry(position, storedSize, widget);
+    if (stored.value(maximized).isChecked())
+        widget->showMaximized();
+    else
+        widget->show();
+}
+
+void VeskGuiUtils::writeGeometry(const QString &name, QWidget *widget)
+{
+    if (!widget)
+        return;
+    settings()->writeGlobalSettings({
+        numberField(geometryKey(name, "x"), widget->pos().x()),
+        numberField(geometryKey(name, "y"), widget->pos().y()),
+        numberField(geometryKey(name, "width"), widget->width()),
+        numberField(geometryKey(name, "height"), widget->height()),
+        numberField(geometryKey(name, "maximized"), widget->isMaximized() ? 1 : 0),
+    });
+}
+
+void VeskGuiUtils::loadSplitterState(QSplitter *splitter, const QString &key)
+{
+    if (!splitter)
+        return;
+    const QString state = readText(key);
+    if (state.isEmpty())
+        splitter->setStretchFactor(1, 2);
+    else
+        splitter->restoreState(QByteArray::fromBase64(state.toLatin1())); // a state it refuses is ignored
+}
+
+void VeskGuiUtils::saveSplitterState(QSplitter *splitter, const QString &key)
+{
+    if (!splitter)
+        return;
+    writeText(key, QString::fromLatin1(splitter->saveState().toBase64()));
+}
+
+void VeskGuiUtils::loadHeaderViewState(QHeaderView *view, const QString &key)
+{
+    if (!view)
+        return;
+    const QStringList parts = readText(key).split(QLatin1Char(','), Qt::KeepEmptyParts);
+    // The sort order and section come first and stay as they are.
+    for (int i = 2; i < parts.size(); ++i)
+        view->resizeSection(i - 2, parts.at(i).toInt());
+}
+
+void VeskGuiUtils::saveHeaderViewState(QHeaderView *view, const QString &key)
+{
+    if (!view)
+        return;
+    QStringList parts;
+    parts << QString::number(view->sortIndicatorOrder() == Qt::DescendingOrder ? 1 : 0)
+          << QString::number(view->sortIndicatorSection());
+    for (int section = 0; section < view->count(); ++section)
+        parts << QString::number(view->sectionSize(section));
+    writeText(key, parts.join(QLatin1Char(',')));
+}
+
+void VeskGuiUtils::fillColors(QString &styleSheet)
+{
+    // A placeholder that contains a shorter one comes before it.
+    static const struct
+    {
+        const char *placeholder;
+        QPalette::ColorRole role;
+    } placeholders[] = {
+        {"HIGHLIGHT_TEXT_COLOR", QPalette::HighlightedText},
+        {"ALTERNATE_BASE_COLOR", QPalette::AlternateBase},
+        {"TEXT_COLOR", QPalette::Text},
+        {"HIGHLIGHT_COLOR", QPalette::Highlight},
+        {"WINDOW_COLOR", QPalette::Window},
+        {"BASE_COLOR", QPalette::Base},
+        {"BUTTON_COLOR", QPalette::Button},
+        {"MIDLIGHT_COLOR", QPalette::Midlight},
+        {"LIGHT_COLOR", QPalette::Light},
+        {"DARK_COLOR", QPalette::Dark},
+        {"MID_COLOR", QPalette::Mid},
+        {"SHADOW_COLOR", QPalette::Shadow},
+        {"LINK_COLOR", QPalette::Link},
+        {"BRIGHT_COLOR", QPalette::BrightText},
+    };
+    const QPalette palette;
+    for (const auto &entry : placeholders) {
+        styleSheet.replace(QLatin1String(entry.placeholder), palette.color(QPalette::Active, entry.role).name(),
+                           Qt::CaseSensitive);
+    }
+}
+
+bool VeskGuiUtils::isFullScreenMode()
+{
+    VeskDesktopProbe *probe = desktopProbe();
+    VeskDesktopProbe::ForegroundWindow window;
+    if (!probe->foregroundWindow(&window) || !window.visible || window.minimized)
+        return false;
+    const QSize screen = probe->screenSize();
+    return window.rect.width() >= screen.width() && window.rect.height() >= screen.height();
+}
+
+void VeskGuiUtils::setDesktopProbe(VeskDesktopProbe *probe)
+{
+    installedProbe = probe;
+}
+
+void VeskGuiUtils::setUrlHandlers()
+{
+    const QString webProgram = QStringLiteral("www_program");
+    const QString customWeb = QStringLiteral("custom_web_browser");
+    const QString mailProgram = QStringLiteral("mail_program");
+    const QString customMail = QStringLiteral("custom_mail_program");
+    const QHash<QString, VeskField> stored = settings()->readGlobalSettings({
+        VeskField::fileEdit(QString(), webProgram, VeskSettingsManagerPrivate::getDefaultWebBrowser()),
+        VeskField::radioButton(QString(), customWeb, false),
+        VeskField::fileEdit(QString(), mailProgram, VeskSettingsManagerPrivate::getDefaultMailClient()),
+        VeskField::radioButton(QString(), customMail, false),
+    });
+
+    QList<VeskUrlHandler *> handlers;
+    if (stored.value(customMail).isChecked()) {
+        auto *handler = new VeskUrlHandler(QCoreApplication::instance(), stored.value(mailProgram).getText());
+        handlers.append(handler);
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), handler, "openProgram");
+    }
+    if (stored.value(customWeb).isChecked()) {
+        auto *handler = new VeskUrlHandler(QCoreApplication::instance(), stored.value(webProgram).getText());
+        handlers.append(handler);
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), handler, "openProgram");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), handler, "openProgram");
+    }
+    // Qt's registry forgets a handler as it is destroyed: a scheme left without a new one
+    // goes back to the system's handling.
+    qDeleteAll(urlHandlers);
+    urlHandlers = handlers;
+}

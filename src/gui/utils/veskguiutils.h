@@ -1,0 +1,61 @@
+#pragma once
+
+#include "vesk_gui_utils_export.h"
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QHeaderView;
+class QSplitter;
+class QWidget;
+class VeskDesktopProbe;
+class VeskUrlHandler;
+
+// Window services that many windows share: placing windows on the desktop, keeping their
+// geometry, splitter and header states among the profile's global settings, filling the
+// colour placeholders of style sheets, the full-screen test and the link handlers.
+//
+// Geometry of the window "Name" lives under "geometry/Name/{x,y,width,height,maximized}".
+// Before a profile is loaded, reads give the defaults and writes are dropped.
+class VESK_GUI_UTILS_EXPORT VeskGuiUtils
+{
+public:
+    VeskGuiUtils() = delete;
+
+    static void showCenter(QWidget *widget);
+
+    // Pulls position and size back onto the desktop, writes the corrected values back and
+    // applies them to the widget.
+    static void restoreGeometry(QPoint &position, QSize &size, QWidget *widget);
+    static void restoreGeometry(QRect &rect, QWidget *widget);
+
+    // Restores and shows the window stored under `name`. A negative default size means the
+    // widget's present size.
+    static void readGeometry(const QString &name, QWidget *widget, const QSize &defaultSize);
+    static void writeGeometry(const QString &name, QWidget *widget);
+
+    static void loadSplitterState(QSplitter *splitter, const QString &key);
+    static void saveSplitterState(QSplitter *splitter, const QString &key);
+
+    // The state text: sort order (1 descending), sort section, then every section's size,
+    // joined with commas. Loading applies the sizes only.
+    static void loadHeaderViewState(QHeaderView *view, const QString &key);
+    static void saveHeaderViewState(QHeaderView *view, const QString &key);
+
+    // Replaces "TEXT_COLOR", "HIGHLIGHT_COLOR", ... by the application palette's colours.
+    static void fillColors(QString &styleSheet);
+
+    // True when the focused window, of any program, covers the whole primary screen.
+    static bool isFullScreenMode();
+    // Tests install their own probe; null brings the platform's back. Not owned.
+    static void setDesktopProbe(VeskDesktopProbe *probe);
+
+    // Sends mailto, http and https links to the programs chosen in the settings, or back
+    // to the system's handling when none is chosen.
+    static void setUrlHandlers();
+
+    static QList<VeskUrlHandler *> urlHandlers;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "veskdesktopprobe.h"
+
+#include <memory>
+
+struct VeskXlib;
+
+// The focused window as the EWMH window manager announces it (_NET_ACTIVE_WINDOW on the
+// root window). Xlib is opened at run time on the "xcb" platform only; without it, or
+// without a window manager that keeps the property, there is no foreground window.
+class VeskX11DesktopProbe : public VeskDesktopProbe
+{
+public:
+    VeskX11DesktopProbe();
+    ~VeskX11DesktopProbe() override;
+
+    bool foregroundWindow(ForegroundWindow *window) override;
+    QSize screenSize() override;
+
+private:
+    bool open();
+
+    std::unique_ptr<VeskXlib> m_xlib;
+    bool m_tried = false;
+};

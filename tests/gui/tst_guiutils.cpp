@@ -1,0 +1,453 @@
+#include "vesktest.h"
+
+#include "veskprofilefixture.h"
+
+#include "veskdesktopprobe.h"
+#include "veskfield.h"
+#include "veskguiutils.h"
+#include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
+#include "veskurlhandler.h"
+
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <climits>
+
+namespace {
+
+VeskSettingsManagerPrivate *store()
+{
+    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
+}
+
+QVariant storedValue(const QString &key)
+{
+    return store()->globals ? store()->globals->value(key) : QVariant();
+}
+
+void storeText(const QString &key, const QString &text)
+{
+    store()->writeGlobalSetting(VeskField::lineEdit(QString(), key, text, 32767));
+}
+
+// Answers what a test tells it to.
+class FakeDesktopProbe : public VeskDesktopProbe
+{
+public:
+    bool foregroundWindow(ForegroundWindow *window) override
+    {
+        if (hasWindow)
+            *window = this->window;
+        return hasWindow;
+    }
+    QSize screenSize() override { return screen; }
+
+    bool hasWindow = false;
+    ForegroundWindow window;
+    QSize screen {1920, 1080};
+};
+
+// A program that writes its arguments to a file, to see which link reached which program.
+QString makeRecorder(const QString &dir, const QString &name)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return QString();
+    script.write("#!/bin/sh\nprintf '%s' \"$*\" > \"$0.out.tmp\" && mv \"$0.out.tmp\" \"$0.out\"\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+QByteArray recorded(const QString &program)
+{
+    QFile file(program + QStringLiteral(".out"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestGuiUtils : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_profile.reset(new VeskProfileFixture); }
+    void cleanup()
+    {
+        VeskGuiUtils::setDesktopProbe(nullptr);
+        m_profile.reset();
+    }
+
+    void writeGeometryStoresFiveKeys()
+    {
+        QWidget window;
+        window.resize(321, 234);
+        window.move(30, 40);
+        VeskGuiUtils::writeGeometry(QStringLiteral("Form"), &window);
+
+        QCOMPARE(storedValue(QStringLiteral("geometry/Form/x")).toInt(), window.pos().x());
+        QCOMPARE(storedValue(QStringLiteral("geometry/Form/y")).toInt(), window.pos().y());
+        QCOMPARE(storedValue(QStringLiteral("geometry/Form/width")).toInt(), 321);
+        QCOMPARE(storedValue(QStringLiteral("geometry/Form/height")).toInt(), 234);
+        QCOMPARE(storedValue(QStringLiteral("geometry/Form/maximized")).toInt(), 0);
+
+        QWidget again;
+        VeskGuiUtils::readGeometry(QStringLiteral("Form"), &again, QSize(100, 100));
+        QVERIFY(again.isVisible());
+        QCOMPARE(again.pos(), window.pos());
+        QCOMPARE(again.size(), QSize(321, 234));
+    }
+
+    void maximizedWindowComesBackMaximized()
+    {
+        store()->writeGlobalSetting(
+            VeskField::spinBox(QString(), QStringLiteral("geometry/Big/maximized"), INT_MAX, INT_MIN, 1));
+        QWidget window;
+        VeskGuiUtils::readGeometry(QStringLiteral("Big"), &window, QSize(200, 100));
+        QVERIFY(window.isVisible());
+        QVERIFY(window.isMaximized());
+    }
+
+    void readGeometryWithoutStoredValues_data()
+    {
+        QTest::addColumn<QSize>("widgetSize");
+        QTest::addColumn<QSize>("defaultSize");
+        QTest::addColumn<QSize>("expectedSize");
+
+        QTest::newRow("present size") << QSize(300, 200) << QSize(-1, -1) << QSize(300, 200);
+        QTest::newRow("one negative side") << QSize(300, 200) << QSize(500, -1) << QSize(300, 200);
+        QTest::newRow("default size") << QSize(300, 200) << QSize(240, 160) << QSize(240, 160);
+        QTest::newRow("clamped to the screen") << QSize(3000, 2000) << QSize(-1, -1) << QSize(800, 600);
+    }
+
+    void readGeometryWithoutStoredValues()
+    {
+        QFETCH(QSize, widgetSize);
+        QFETCH(QSize, defaultSize);
+        QFETCH(QSize, expectedSize);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(available, QRect(0, 0, 800, 600)); // the offscreen screen the numbers assume
+
+        QWidget window;
+        window.resize(widgetSize);
+        VeskGuiUtils::readGeometry(QStringLiteral("Fresh"), &window, defaultSize);
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMaximized());
+        QCOMPARE(window.size(), expectedSize);
+        QCOMPARE(window.pos(), QPoint(400 - expectedSize.width() / 2, 300 - expectedSize.height() / 2));
+    }
+
+    void restoreGeometryKeepsWindowsOnTheDesktop_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QRect>("expected");
+
+        QTest::newRow("inside") << QRect(10, 20, 200, 100) << QRect(10, 20, 200, 100);
+        QTest::newRow("far corner on the last pixel") << QRect(599, 499, 200, 100) << QRect(599, 499, 200, 100);
+        QTest::newRow("far corner one beyond") << QRect(600, 500, 200, 100) << QRect(300, 250, 200, 100);
+        QTest::newRow("outside every screen") << QRect(5000, 5000, 200, 100) << QRect(300, 250, 200, 100);
+        QTest::newRow("left of the desktop") << QRect(-50, 10, 200, 100) << QRect(300, 250, 200, 100);
+        QTest::newRow("partly outside") << QRect(700, 500, 200, 200) << QRect(300, 200, 200, 200);
+        QTest::newRow("larger than the desktop") << QRect(0, 0, 1000, 700) << QRect(200, 150, 400, 300);
+        QTest::newRow("exactly filling it") << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600);
+        QTest::newRow("wider only") << QRect(10, 10, 900, 100) << QRect(200, 250, 400, 100);
+    }
+
+    void restoreGeometryKeepsWindowsOnTheDesktop()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(QRect, expected);
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 600));
+
+        QWidget window;
+        QRect rect = stored;
+        VeskGuiUtils::restoreGeometry(rect, &window);
+        QCOMPARE(rect, expected);
+        QCOMPARE(window.size(), expected.size());
+        QCOMPARE(window.pos(), expected.topLeft());
+    }
+
+    void nullWidgetsAreIgnored()
+    {
+        QRect rect(5000, 5000, 10, 10);
+        VeskGuiUtils::restoreGeometry(rect, nullptr);
+        QCOMPARE(rect, QRect(5000, 5000, 10, 10));
+        VeskGuiUtils::writeGeometry(QStringLiteral("Nothing"), nullptr);
+        VeskGuiUtils::readGeometry(QStringLiteral("Nothing"), nullptr, QSize(-1, -1));
+        QVERIFY(!storedValue(QStringLiteral("geometry/Nothing/x")).isValid());
+    }
+
+    void geometryBeforeAProfileIsHarmless()
+    {
+        m_profile.reset();
+        m_profile.reset(new VeskProfileFixture(QString()));
+        QWidget window;
+        window.resize(200, 100);
+        VeskGuiUtils::writeGeometry(QStringLiteral("Early"), &window);
+        VeskGuiUtils::readGeometry(QStringLiteral("Early"), &window, QSize(-1, -1));
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.size(), QSize(200, 100));
+    }
+
+    void splitterStateSurvives()
+    {
+        QSplitter splitter;
+        splitter.addWidget(new QLabel(QStringLiteral("left")));
+        splitter.addWidget(new QLabel(QStringLiteral("right")));
+        splitter.resize(400, 100);
+        splitter.show();
+        splitter.setSizes({120, 276});
+        const QList<int> sizes = splitter.sizes();
+        VeskGuiUtils::saveSplitterState(&splitter, QStringLiteral("Pane_splitter_0"));
+        QCOMPARE(QByteArray::fromBase64(storedValue(QStringLiteral("Pane_splitter_0")).toString().toLatin1()),
+                 splitter.saveState());
+
+        QSplitter again;
+        again.addWidget(new QLabel(QStringLiteral("left")));
+        again.addWidget(new QLabel(QStringLiteral("right")));
+        again.resize(400, 100);
+        VeskGuiUtils::loadSplitterState(&again, QStringLiteral("Pane_splitter_0"));
+        again.show();
+        QCOMPARE(again.sizes(), sizes);
+    }
+
+    void splitterWithoutStateStretchesItsSecondPane()
+    {
+        QSplitter splitter;
+        splitter.addWidget(new QLabel);
+        splitter.addWidget(new QLabel);
+        VeskGuiUtils::loadSplitterState(&splitter, QStringLiteral("Nothing_splitter_0"));
+        QCOMPARE(splitter.widget(0)->sizePolicy().horizontalStretch(), 0);
+        QCOMPARE(splitter.widget(1)->sizePolicy().horizontalStretch(), 2);
+
+        QSplitter single; // no second pane: nothing to stretch, nothing breaks
+        single.addWidget(new QLabel);
+        VeskGuiUtils::loadSplitterState(&single, QStringLiteral("Nothing_splitter_0"));
+        QCOMPARE(single.count(), 1);
+    }
+
+    void brokenSplitterStateIsIgnored()
+    {
+        storeText(QStringLiteral("Broken_splitter_0"), QStringLiteral("not a state at all"));
+        QSplitter splitter;
+        splitter.addWidget(new QLabel);
+        splitter.addWidget(new QLabel);
+        splitter.resize(400, 100);
+        splitter.show();
+        splitter.setSizes({100, 296});
+        const QList<int> sizes = splitter.sizes();
+        VeskGuiUtils::loadSplitterState(&splitter, QStringLiteral("Broken_splitter_0"));
+        QCOMPARE(splitter.sizes(), sizes);
+    }
+
+    void headerStateText()
+    {
+        QStandardItemModel model(2, 3);
+        QTableView view;
+        view.setModel(&model);
+        QHeaderView *header = view.horizontalHeader();
+        header->resizeSection(0, 70);
+        header->resizeSection(1, 80);
+        header->resizeSection(2, 90);
+        header->setSortIndicator(1, Qt::DescendingOrder);
+        VeskGuiUtils::saveHeaderViewState(header, QStringLiteral("archive_columns"));
+        QCOMPARE(storedValue(QStringLiteral("archive_columns")).toString(), QStringLiteral("1,1,70,80,90"));
+
+        header->setSortIndicator(2, Qt::AscendingOrder);
+        VeskGuiUtils::saveHeaderViewState(header, QStringLiteral("archive_columns"));
+        QCOMPARE(storedValue(QStringLiteral("archive_columns")).toString(), QStringLiteral("0,2,70,80,90"));
+    }
+
+    void storedHeaderStateSizesSections_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QList<int>>("expected");
+
+        QTest::newRow("three sizes") << "0,2,100,50,30" << QList<int> {100, 50, 30};
+        QTest::newRow("fewer sizes than sections") << "1,0,120" << QList<int> {120, 40, 40};
+        QTest::newRow("more sizes than sections") << "0,0,60,61,62,63" << QList<int> {60, 61, 62};
+        QTest::newRow("not a number") << "0,0,abc,55,56" << QList<int> {0, 55, 56};
+        QTest::newRow("two parts") << "1,2" << QList<int> {40, 40, 40};
+        QTest::newRow("empty") << "" << QList<int> {40, 40, 40};
+    }
+
+    void storedHeaderStateSizesSections()
+    {
+        QFETCH(QString, state);
+        QFETCH(QList<int>, expected);
+        QStandardItemModel model(2, 3);
+        QTableView view;
+        view.setModel(&model);
+        QHeaderView *header = view.horizontalHeader();
+        header->setMinimumSectionSize(0);
+        for (int section = 0; section < 3; ++section)
+            header->resizeSection(section, 40);
+        header->setSortIndicator(1, Qt::AscendingOrder);
+
+        storeText(QStringLiteral("columns"), state);
+        VeskGuiUtils::loadHeaderViewState(header, QStringLiteral("columns"));
+        const QList<int> sizes {header->sectionSize(0), header->sectionSize(1), header->sectionSize(2)};
+        QCOMPARE(sizes, expected);
+        QCOMPARE(header->sortIndicatorSection(), 1);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+
+    void fillColorsUsesThePalette()
+    {
+        const QPalette saved = QGuiApplication::palette();
+        const struct
+        {
+            const char *placeholder;
+            QPalette::ColorRole role;
+        } roles[] = {
+            {"HIGHLIGHT_TEXT_COLOR", QPalette::HighlightedText}, {"ALTERNATE_BASE_COLOR", QPalette::AlternateBase},
+            {"TEXT_COLOR", QPalette::Text}, {"HIGHLIGHT_COLOR", QPalette::Highlight},
+            {"WINDOW_COLOR", QPalette::Window}, {"BASE_COLOR", QPalette::Base}, {"BUTTON_COLOR", QPalette::Button},
+            {"MIDLIGHT_COLOR", QPalette::Midlight}, {"LIGHT_COLOR", QPalette::Light}, {"DARK_COLOR", QPalette::Dark},
+            {"MID_COLOR", QPalette::Mid}, {"SHADOW_COLOR", QPalette::Shadow}, {"LINK_COLOR", QPalette::Link},
+            {"BRIGHT_COLOR", QPalette::BrightText},
+        };
+        // Every role its own colour, so a placeholder given another role's colour shows.
+        QPalette palette;
+        int n = 0;
+        for (const auto &entry : roles) {
+            palette.setColor(QPalette::Active, entry.role, QColor(0x10 + n, 0xa0 + n, 0x0b + 3 * n));
+            palette.setColor(QPalette::Inactive, entry.role, Qt::black);
+            ++n;
+        }
+        QApplication::setPalette(palette);
+
+        QString sheet;
+        for (const auto &entry : roles)
+            sheet += QStringLiteral("%1 { color: %1; }\n").arg(QLatin1String(entry.placeholder));
+        VeskGuiUtils::fillColors(sheet);
+        QApplication::setPalette(saved);
+
+        QString expectedSheet;
+        for (const auto &entry : roles) {
+            const QString colour = palette.color(QPalette::Active, entry.role).name();
+            expectedSheet += QStringLiteral("%1 { color: %1; }\n").arg(colour);
+        }
+        QCOMPARE(sheet, expectedSheet);
+
+        QString plain = QStringLiteral("QLabel { color: text_color; background: $$THEME_PATH$$/x.png; }");
+        const QString untouched = plain;
+        VeskGuiUtils::fillColors(plain);
+        QCOMPARE(plain, untouched); // case-sensitive, and nothing else is touched
+    }
+
+    void fullScreenMode_data()
+    {
+        QTest::addColumn<bool>("hasWindow");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("minimized");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<bool>("expected");
+
+        const QRect screen(0, 0, 1920, 1080);
+        QTest::newRow("covering") << true << true << false << screen << true;
+        QTest::newRow("larger") << true << true << false << QRect(-5, -5, 1930, 1090) << true;
+        QTest::newRow("no foreground window") << false << true << false << screen << false;
+        QTest::newRow("hidden") << true << false << false << screen << false;
+        QTest::newRow("minimized") << true << true << true << screen << false;
+        QTest::newRow("one pixel narrower") << true << true << false << QRect(0, 0, 1919, 1080) << false;
+        QTest::newRow("one pixel lower") << true << true << false << QRect(0, 0, 1920, 1079) << false;
+    }
+
+    void fullScreenMode()
+    {
+        QFETCH(bool, hasWindow);
+        QFETCH(bool, visible);
+        QFETCH(bool, minimized);
+        QFETCH(QRect, rect);
+        QFETCH(bool, expected);
+        FakeDesktopProbe probe;
+        probe.hasWindow = hasWindow;
+        probe.window.visible = visible;
+        probe.window.minimized = minimized;
+        probe.window.rect = rect;
+        VeskGuiUtils::setDesktopProbe(&probe);
+        QCOMPARE(VeskGuiUtils::isFullScreenMode(), expected);
+    }
+
+    void fullScreenModeIsOffWithoutAWindowSystem()
+    {
+        VeskGuiUtils::setDesktopProbe(nullptr);
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+        QVERIFY(!VeskGuiUtils::isFullScreenMode());
+    }
+
+    void urlHandlersOpenTheChosenPrograms()
+    {
+        const QString browser = makeRecorder(m_profile->root().subdir(QStringLiteral("bin")), QStringLiteral("web"));
+        const QString mailer = makeRecorder(m_profile->root().subdir(QStringLiteral("bin")), QStringLiteral("mail"));
+        QVERIFY(!browser.isEmpty() && !mailer.isEmpty());
+        store()->writeGlobalSettings({
+            VeskField::fileEdit(QString(), QStringLiteral("www_program"), browser),
+            VeskField::radioButton(QString(), QStringLiteral("custom_web_browser"), true),
+            VeskField::fileEdit(QString(), QStringLiteral("mail_program"), QLatin1Char('"') + mailer + QLatin1Char('"')),
+            VeskField::radioButton(QString(), QStringLiteral("custom_mail_program"), true),
+        });
+
+        VeskGuiUtils::setUrlHandlers();
+        QCOMPARE(VeskGuiUtils::urlHandlers.size(), 2);
+        QPointer<VeskUrlHandler> first = VeskGuiUtils::urlHandlers.at(0);
+        QPointer<VeskUrlHandler> second = VeskGuiUtils::urlHandlers.at(1);
+        QCOMPARE(first->parent(), QCoreApplication::instance());
+
+        QVERIFY(QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:someone@example.org"))));
+        QTRY_COMPARE(recorded(mailer), QByteArray("mailto:someone@example.org"));
+        QVERIFY(QDesktopServices::openUrl(QUrl(QStringLiteral("https://example.org/a?q=1&b=2"))));
+        QTRY_COMPARE(recorded(browser), QByteArray("https://example.org/a?q=1&b=2"));
+        QFile::remove(browser + QStringLiteral(".out"));
+        QVERIFY(QDesktopServices::openUrl(QUrl(QStringLiteral("http://example.org/"))));
+        QTRY_COMPARE(recorded(browser), QByteArray("http://example.org/"));
+
+        // Again: the two old handlers go, two new ones come.
+        VeskGuiUtils::setUrlHandlers();
+        QVERIFY(first.isNull());
+        QVERIFY(second.isNull());
+        QCOMPARE(VeskGuiUtils::urlHandlers.size(), 2);
+
+        // None chosen: no handler is left registered.
+        store()->writeGlobalSettings({
+            VeskField::radioButton(QString(), QStringLiteral("custom_web_browser"), false),
+            VeskField::radioButton(QString(), QStringLiteral("custom_mail_program"), false),
+        });
+        QPointer<VeskUrlHandler> last = VeskGuiUtils::urlHandlers.at(0);
+        VeskGuiUtils::setUrlHandlers();
+        QVERIFY(VeskGuiUtils::urlHandlers.isEmpty());
+        QVERIFY(last.isNull());
+    }
+
+    void onlyTheChosenSchemesGetAHandler()
+    {
+        store()->writeGlobalSettings({
+            VeskField::fileEdit(QString(), QStringLiteral("mail_program"), QStringLiteral("/bin/true")),
+            VeskField::radioButton(QString(), QStringLiteral("custom_mail_program"), true),
+        });
+        VeskGuiUtils::setUrlHandlers();
+        QCOMPARE(VeskGuiUtils::urlHandlers.size(), 1);
+        QCOMPARE(VeskGuiUtils::urlHandlers.at(0)->program(), QStringLiteral("/bin/true"));
+        store()->writeGlobalSetting(
+            VeskField::radioButton(QString(), QStringLiteral("custom_mail_program"), false));
+        VeskGuiUtils::setUrlHandlers();
+        QVERIFY(VeskGuiUtils::urlHandlers.isEmpty());
+    }
+
+private:
+    QScopedPointer<VeskProfileFixture> m_profile;
+};
+
+VESK_TEST_MAIN(TestGuiUtils)
+#include "tst_guiutils.moc"
