@@ -310,11 +310,19 @@ private slots:
             const char *placeholder;
             QPalette::ColorRole role;
         } roles[] = {
-            {"HIGHLIGHT_TEXT_COLOR", QPalette::HighlightedText}, {"ALTERNATE_BASE_COLOR", QPalette::AlternateBase},
-            {"TEXT_COLOR", QPalette::Text}, {"HIGHLIGHT_COLOR", QPalette::Highlight},
-            {"WINDOW_COLOR", QPalette::Window}, {"BASE_COLOR", QPalette::Base}, {"BUTTON_COLOR", QPalette::Button},
-            {"MIDLIGHT_COLOR", QPalette::Midlight}, {"LIGHT_COLOR", QPalette::Light}, {"DARK_COLOR", QPalette::Dark},
-            {"MID_COLOR", QPalette::Mid}, {"SHADOW_COLOR", QPalette::Shadow}, {"LINK_COLOR", QPalette::Link},
+            {"HIGHLIGHT_TEXT_COLOR", QPalette::HighlightedText},
+            {"ALTERNATE_BASE_COLOR", QPalette::AlternateBase},
+            {"TEXT_COLOR", QPalette::Text},
+            {"HIGHLIGHT_COLOR", QPalette::Highlight},
+            {"WINDOW_COLOR", QPalette::Window},
+            {"BASE_COLOR", QPalette::Base},
+            {"BUTTON_COLOR", QPalette::Button},
+            {"MIDLIGHT_COLOR", QPalette::Midlight},
+            {"LIGHT_COLOR", QPalette::Light},
+            {"DARK_COLOR", QPalette::Dark},
+            {"MID_COLOR", QPalette::Mid},
+            {"SHADOW_COLOR", QPalette::Shadow},
+            {"LINK_COLOR", QPalette::Link},
             {"BRIGHT_COLOR", QPalette::BrightText},
         };
         // Every role its own colour, so a placeholder given another role's colour shows.
@@ -395,7 +403,8 @@ private slots:
         store()->writeGlobalSettings({
             VeskField::fileEdit(QString(), QStringLiteral("www_program"), browser),
             VeskField::radioButton(QString(), QStringLiteral("custom_web_browser"), true),
-            VeskField::fileEdit(QString(), QStringLiteral("mail_program"), QLatin1Char('"') + mailer + QLatin1Char('"')),
+            VeskField::fileEdit(QString(), QStringLiteral("mail_program"),
+                                QLatin1Char('"') + mailer + QLatin1Char('"')),
             VeskField::radioButton(QString(), QStringLiteral("custom_mail_program"), true),
         });
 
@@ -439,8 +448,7 @@ private slots:
         VeskGuiUtils::setUrlHandlers();
         QCOMPARE(VeskGuiUtils::urlHandlers.size(), 1);
         QCOMPARE(VeskGuiUtils::urlHandlers.at(0)->program(), QStringLiteral("/bin/true"));
-        store()->writeGlobalSetting(
-            VeskField::radioButton(QString(), QStringLiteral("custom_mail_program"), false));
+        store()->writeGlobalSetting(VeskField::radioButton(QString(), QStringLiteral("custom_mail_program"), false));
         VeskGuiUtils::setUrlHandlers();
         QVERIFY(VeskGuiUtils::urlHandlers.isEmpty());
     }

@@ -18,8 +18,7 @@ QString unquoted(const QString &program)
 VeskUrlHandler::VeskUrlHandler(QObject *parent, const QString &program)
     : QObject(parent)
     , m_program(program)
-{
-}
+{ }
 
 void VeskUrlHandler::openProgram(const QUrl &url)
 {

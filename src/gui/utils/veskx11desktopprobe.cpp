@@ -53,8 +53,8 @@ struct VeskXlib
         unsigned long remaining = 0;
         unsigned char *data = nullptr;
         QVector<unsigned long> result;
-        if (getWindowProperty(display, window, name, 0, 64, False, type, &actualType, &actualFormat, &count,
-                              &remaining, &data)
+        if (getWindowProperty(display, window, name, 0, 64, False, type, &actualType, &actualFormat, &count, &remaining,
+                              &data)
                 == Success
             && actualType == type && actualFormat == 32 && data) {
             // Xlib hands 32-bit items over as longs.
