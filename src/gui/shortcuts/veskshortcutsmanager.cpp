@@ -1,0 +1,146 @@
+#include "veskshortcutsmanager.h"
+
+#include "veskfield.h"
+#include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+
+VeskShortcutsManager *VeskShortcutsManager::instance = nullptr;
+
+namespace {
+
+const char *const settingId = "shortcuts";
+
+VeskSettingsManagerPrivate *settings()
+{
+    VeskSettingsManager::getInstance();
+    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
+}
+
+QKeySequence toKey(const QString &text)
+{
+    return QKeySequence(text, QKeySequence::PortableText);
+}
+
+// "Ctrl+m" and "Ctrl+M" name the same key.
+QString normalized(const QString &text)
+{
+    return toKey(text).toString(QKeySequence::PortableText);
+}
+
+} // namespace
+
+VeskShortcutsManager::VeskShortcutsManager()
+{
+    const VeskField stored =
+        settings()->readGlobalSetting(VeskField::comboBox(QString(), QLatin1String(settingId), {}, {}, QString()));
+    const QStringList actions = stored.getComboBoxIds();
+    const QStringList keys = stored.getComboBoxLabels();
+    for (int i = 0; i < actions.size() && i < keys.size(); ++i)
+        m_userKeys.insert(actions.at(i), keys.at(i));
+}
+
+VeskShortcutsManager::~VeskShortcutsManager()
+{
+    writeSettings();
+    if (instance == this)
+        instance = nullptr;
+}
+
+VeskShortcutsManager *VeskShortcutsManager::getInstance()
+{
+    if (!instance)
+        instance = new VeskShortcutsManager;
+    return instance;
+}
+
+void VeskShortcutsManager::setShortcut(const QString &action, QShortcut *shortcut)
+{
+    m_changed = true;
+    if (!shortcut)
+        return;
+    m_shortcuts.insert(action, shortcut);
+    const QString present = shortcut->key().toString(QKeySequence::PortableText);
+    m_defaultKeys.insert(action, present);
+    const auto userKey = m_userKeys.constFind(action);
+    if (userKey != m_userKeys.constEnd() && normalized(*userKey) != present)
+        shortcut->setKey(toKey(*userKey));
+}
+
+void VeskShortcutsManager::setShortcut(const QString &action, const QString &key)
+{
+    m_changed = true;
+    QShortcut *shortcut = m_shortcuts.value(action);
+    if (!shortcut)
+        return;
+    shortcut->setKey(toKey(key));
+    m_userKeys.insert(action, key);
+}
+
+QString VeskShortcutsManager::getShortcutForAction(const QString &action) const
+{
+    const auto userKey = m_userKeys.constFind(action);
+    if (userKey != m_userKeys.constEnd())
+        return *userKey;
+    return m_defaultKeys.value(action);
+}
+
+QString VeskShortcutsManager::getActionForShortcut(const QString &key) const
+{
+    const QString wanted = normalized(key);
+    if (wanted.isEmpty())
+        return QString();
+    for (auto it = m_userKeys.constBegin(); it != m_userKeys.constEnd(); ++it) {
+        if (normalized(it.value()) == wanted)
+            return it.key();
+    }
+    return QString();
+}
+
+QString VeskShortcutsManager::getDefault(const QString &action) const
+{
+    return m_defaultKeys.value(action);
+}
+
+QHash<QString, QShortcut *> VeskShortcutsManager::getShortcuts() const
+{
+    QHash<QString, QShortcut *> result;
+    for (auto it = m_shortcuts.constBegin(); it != m_shortcuts.constEnd(); ++it) {
+        if (it.value())
+            result.insert(it.key(), it.value());
+    }
+    return result;
+}
+
+void VeskShortcutsManager::restoreDefaults()
+{
+    for (auto it = m_defaultKeys.constBegin(); it != m_defaultKeys.constEnd(); ++it)
+        setShortcut(it.key(), it.value());
+    m_userKeys.clear();
+    writeSettings();
+}
+
+void VeskShortcutsManager::releaseShortcuts(QWidget *widget)
+{
+    for (auto it = m_shortcuts.begin(); it != m_shortcuts.end();) {
+        if (!it.value() || it.value()->parentWidget() == widget)
+            it = m_shortcuts.erase(it);
+        else
+            ++it;
+    }
+}
+
+void VeskShortcutsManager::writeSettings()
+{
+    if (!m_changed)
+        return;
+    QStringList actions;
+    QStringList keys;
+    for (auto it = m_userKeys.constBegin(); it != m_userKeys.constEnd(); ++it) {
+        actions << it.key();
+        keys << it.value();
+    }
+    settings()->writeGlobalSetting(VeskField::comboBox(QString(), QLatin1String(settingId), actions, keys, QString()));
+}
