@@ -28,8 +28,7 @@ unsigned char *allocate(long size)
 
 VeskBuffer::VeskBuffer()
     : VeskBuffer(0, nullptr, false)
-{
-}
+{ }
 
 VeskBuffer::VeskBuffer(long size, unsigned char *data, bool owned)
     : m_size(size)
@@ -39,8 +38,7 @@ VeskBuffer::VeskBuffer(long size, unsigned char *data, bool owned)
     , m_lock(nullptr)
     , m_released(nullptr)
     , m_id(maxId++)
-{
-}
+{ }
 
 VeskBuffer::VeskBuffer(long size, bool synchronised)
     : m_size(size)
@@ -50,8 +48,7 @@ VeskBuffer::VeskBuffer(long size, bool synchronised)
     , m_lock(synchronised ? new QMutex : nullptr)
     , m_released(synchronised ? new QWaitCondition : nullptr)
     , m_id(maxId++)
-{
-}
+{ }
 
 VeskBuffer::~VeskBuffer()
 {

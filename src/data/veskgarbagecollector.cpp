@@ -32,8 +32,7 @@ void VeskGarbageCollectorPrivate::timeout()
 
 VeskGarbageCollector::VeskGarbageCollector()
     : d(new VeskGarbageCollectorPrivate)
-{
-}
+{ }
 
 VeskGarbageCollector *VeskGarbageCollector::getInstance()
 {

@@ -6,8 +6,7 @@ VeskRingBuffer::VeskRingBuffer()
     : m_current(0)
     , m_count(0)
     , m_size(0)
-{
-}
+{ }
 
 VeskRingBuffer::VeskRingBuffer(int count, int size)
     : VeskRingBuffer()

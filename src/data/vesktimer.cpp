@@ -10,8 +10,7 @@
 VeskTimerPrivate::VeskTimerPrivate()
     : receiver(nullptr)
     , timer(nullptr)
-{
-}
+{ }
 
 void VeskTimerPrivate::start(VeskTimerReceiver *timerReceiver, int msec, const QString &timerName)
 {
@@ -61,11 +60,10 @@ VeskTimer::~VeskTimer()
 
 void VeskTimer::startTimer(VeskTimerReceiver *receiver, int msec, QString name)
 {
-    m_started.erase(std::remove_if(m_started.begin(), m_started.end(),
-                                   [](const QPointer<VeskTimerPrivate> &started) {
-                                       return !started || !started->isPending();
-                                   }),
-                    m_started.end());
+    m_started.erase(
+        std::remove_if(m_started.begin(), m_started.end(),
+                       [](const QPointer<VeskTimerPrivate> &started) { return !started || !started->isPending(); }),
+        m_started.end());
     if (!receiver) {
         d = nullptr;
         return;

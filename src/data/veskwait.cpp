@@ -4,8 +4,7 @@
 
 VeskWait::VeskWait()
     : m_woken(false)
-{
-}
+{ }
 
 VeskWait::~VeskWait() = default;
 

@@ -65,8 +65,8 @@ VeskGemius::VeskGemius(QObject *parent)
     request.setTransferTimeout(transferTimeout);
     QByteArray agent(userAgent);
     if (!cookies.isEmpty()) {
-        const QByteArray euid = vesk_registryValue(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\NetPanel"),
-                                                   QStringLiteral("EUID"));
+        const QByteArray euid =
+            vesk_registryValue(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\NetPanel"), QStringLiteral("EUID"));
         if (!euid.isEmpty())
             agent += " (" + euid + ')';
         request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));

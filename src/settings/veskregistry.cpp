@@ -19,7 +19,7 @@ QByteArray vesk_registryValue(const QString &key, const QString &name)
         return QByteArray();
 
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-                         + fileName + QStringLiteral(".ini");
+        + fileName + QStringLiteral(".ini");
     if (!QFileInfo(path).isFile())
         return QByteArray();
     QSettings settings(path, QSettings::IniFormat);

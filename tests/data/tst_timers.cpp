@@ -24,8 +24,7 @@ public:
         , unused(unused)
         , deletions(deletions)
         , tick(tick)
-    {
-    }
+    { }
     ~Tracked() override { deletions->append(tick ? QStringLiteral("%1@%2").arg(name).arg(tick()) : name); }
     bool isUnused() override
     {
@@ -46,8 +45,7 @@ public:
     explicit LoggedRing(QStringList *deletions)
         : VeskRingBuffer(2, 64)
         , deletions(deletions)
-    {
-    }
+    { }
     ~LoggedRing() override { deletions->append(QStringLiteral("ring")); }
     QStringList *deletions;
 };

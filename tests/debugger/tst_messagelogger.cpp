@@ -115,15 +115,15 @@ void TestMessageLogger::scope_data()
     QTest::addColumn<QByteArray>("excludedClass");
     QTest::newRow("usual form") << QByteArray("[ VeskFoo::bar \ttext") << QByteArray("VeskFoo") << QByteArray("bar")
                                 << QByteArray("VeskFoo");
-    QTest::newRow("no tab") << QByteArray("[ VeskFoo::bar text") << QByteArray("VeskFoo")
-                            << QByteArray("bar text") << QByteArray("VeskFoo");
+    QTest::newRow("no tab") << QByteArray("[ VeskFoo::bar text") << QByteArray("VeskFoo") << QByteArray("bar text")
+                            << QByteArray("VeskFoo");
     QTest::newRow("no method") << QByteArray("[ VeskFoo \ttext") << QByteArray("VeskFoo") << QByteArray()
                                << QByteArray("VeskFoo \ttext");
     QTest::newRow("colons after tab") << QByteArray("[ Foo \ta::b") << QByteArray("Foo") << QByteArray()
                                       << QByteArray("Foo \ta");
     QTest::newRow("ends after bracket") << QByteArray("text [") << QByteArray() << QByteArray() << QByteArray();
-    QTest::newRow("tab right after colons") << QByteArray("[ A::\tx") << QByteArray("A") << QByteArray("\tx")
-                                            << QByteArray("A");
+    QTest::newRow("tab right after colons")
+        << QByteArray("[ A::\tx") << QByteArray("A") << QByteArray("\tx") << QByteArray("A");
 }
 
 void TestMessageLogger::scope()

@@ -14,13 +14,14 @@
 namespace {
 
 const QByteArray siteQuery = "?id=Qm7TzkW2pLr9HsYc4NvXe1GdJ8uAqo3FbZnKyW.Ht6P.n5";
-const QByteArray twoCookies = "Set-Cookie: Gdyn=KlP0; expires=Fri, 01-Jan-2038 00:00:00 GMT; domain=127.0.0.1; path=/\r\n"
-                              "Set-Cookie: second=2\r\n";
+const QByteArray twoCookies =
+    "Set-Cookie: Gdyn=KlP0; expires=Fri, 01-Jan-2038 00:00:00 GMT; domain=127.0.0.1; path=/\r\n"
+    "Set-Cookie: second=2\r\n";
 
 QByteArray response(const QByteArray &status, const QByteArray &headers)
 {
     return "HTTP/1.1 " + status + "\r\nContent-Type: image/gif\r\nContent-Length: 0\r\nConnection: close\r\n" + headers
-           + "\r\n";
+        + "\r\n";
 }
 
 } // namespace

@@ -31,16 +31,24 @@ void TestRegistry::values_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("value");
-    QTest::newRow("machine key") << "HKEY_LOCAL_MACHINE\\Software\\NetPanel" << "EUID" << QByteArray("7F3A-01");
-    QTest::newRow("user key") << "HKEY_CURRENT_USER\\SOFTWARE\\NetPanel" << "EUID" << QByteArray("7F3A-01");
-    QTest::newRow("group") << "HKEY_LOCAL_MACHINE\\Software\\NetPanel\\Client" << "Path"
-                           << QByteArray("C:\\Program Files\\Vesk");
-    QTest::newRow("list") << "HKEY_LOCAL_MACHINE\\Software\\NetPanel" << "List" << QByteArray("a,b");
-    QTest::newRow("missing value") << "HKEY_LOCAL_MACHINE\\Software\\NetPanel" << "Other" << QByteArray();
-    QTest::newRow("missing file") << "HKEY_LOCAL_MACHINE\\Software\\Nobody" << "EUID" << QByteArray();
-    QTest::newRow("leaving the folder") << "HKEY_LOCAL_MACHINE\\Software\\..\\Outside" << "EUID" << QByteArray();
-    QTest::newRow("slash in the name") << "HKEY_LOCAL_MACHINE\\Software\\../Outside" << "EUID" << QByteArray();
-    QTest::newRow("hive only") << "HKEY_LOCAL_MACHINE\\Software" << "EUID" << QByteArray();
+    QTest::newRow("machine key") << "HKEY_LOCAL_MACHINE\\Software\\NetPanel"
+                                 << "EUID" << QByteArray("7F3A-01");
+    QTest::newRow("user key") << "HKEY_CURRENT_USER\\SOFTWARE\\NetPanel"
+                              << "EUID" << QByteArray("7F3A-01");
+    QTest::newRow("group") << "HKEY_LOCAL_MACHINE\\Software\\NetPanel\\Client"
+                           << "Path" << QByteArray("C:\\Program Files\\Vesk");
+    QTest::newRow("list") << "HKEY_LOCAL_MACHINE\\Software\\NetPanel"
+                          << "List" << QByteArray("a,b");
+    QTest::newRow("missing value") << "HKEY_LOCAL_MACHINE\\Software\\NetPanel"
+                                   << "Other" << QByteArray();
+    QTest::newRow("missing file") << "HKEY_LOCAL_MACHINE\\Software\\Nobody"
+                                  << "EUID" << QByteArray();
+    QTest::newRow("leaving the folder") << "HKEY_LOCAL_MACHINE\\Software\\..\\Outside"
+                                        << "EUID" << QByteArray();
+    QTest::newRow("slash in the name") << "HKEY_LOCAL_MACHINE\\Software\\../Outside"
+                                       << "EUID" << QByteArray();
+    QTest::newRow("hive only") << "HKEY_LOCAL_MACHINE\\Software"
+                               << "EUID" << QByteArray();
 }
 
 void TestRegistry::values()

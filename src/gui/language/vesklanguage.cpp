@@ -33,8 +33,7 @@ void VeskLanguage::loadLanguage()
         install(&translator);
 
     const QStringList qtFolders {QLibraryInfo::location(QLibraryInfo::TranslationsPath),
-                                 applicationDir + QStringLiteral("/languages"),
-                                 QStringLiteral(":/common/languages/")};
+                                 applicationDir + QStringLiteral("/languages"), QStringLiteral(":/common/languages/")};
     for (const QString &folder : qtFolders) {
         const QString qtCatalogue = folder + QStringLiteral("/qt_") + code + QStringLiteral(".qm");
         if (QFile::exists(qtCatalogue)) {
