@@ -1,0 +1,8 @@
+#include "veskactionseparator.h"
+
+VeskActionSeparator::VeskActionSeparator()
+{
+    m_isSeparator = true;
+}
+
+VeskActionSeparator::~VeskActionSeparator() = default;
