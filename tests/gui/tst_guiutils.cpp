@@ -177,6 +177,15 @@ private slots:
         QCOMPARE(window.pos(), expected.topLeft());
     }
 
+    void showCenterCentresOnTheScreen()
+    {
+        QWidget window;
+        window.setFixedSize(300, 200);
+        VeskGuiUtils::showCenter(&window);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.pos(), QPoint(400 - 150, 300 - 100));
+    }
+
     void nullWidgetsAreIgnored()
     {
         QRect rect(5000, 5000, 10, 10);

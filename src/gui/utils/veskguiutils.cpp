@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <climits>
+#include <memory>
 
 QList<VeskUrlHandler *> VeskGuiUtils::urlHandlers;
 
@@ -57,10 +58,24 @@ QRect availableGeometryOf(const QScreen *screen)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+std::unique_ptr<VeskDesktopProbe> platformProbe;
+
+void dropPlatformProbe()
+{
+    platformProbe.reset();
+}
+
+// The platform's probe holds a connection of its own to the window system: it goes with the
+// application object, while the window system is surely still there.
 VeskDesktopProbe *desktopProbe()
 {
-    static VeskX11DesktopProbe platformProbe;
-    return installedProbe ? installedProbe : &platformProbe;
+    if (installedProbe)
+        return installedProbe;
+    if (!platformProbe) {
+        platformProbe = std::make_unique<VeskX11DesktopProbe>();
+        qAddPostRoutine(dropPlatformProbe);
+    }
+    return platformProbe.get();
 }
 
 } // namespace
