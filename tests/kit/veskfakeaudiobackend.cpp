@@ -1,6 +1,8 @@
 #include "veskfakeaudiobackend.h"
 
+#include "veskaudioframer.h"
 #include "veskrawaudioplayer.h"
+#include "veskrawaudiorecorder.h"
 
 namespace {
 class FakePlayer : public VeskRawAudioPlayer
@@ -28,6 +30,41 @@ private:
     std::shared_ptr<VeskFakeAudioBackend::PlayerRecord> record;
     const bool *deviceAvailable;
 };
+
+class FakeRecorder : public VeskRawAudioRecorder
+{
+public:
+    FakeRecorder(std::shared_ptr<VeskFakeAudioBackend::RecorderRecord> record, VeskAudioFrameReceiver *receiver,
+                 const bool *deviceAvailable)
+        : record(std::move(record))
+        , framer(receiver, this->record->bufferBytes)
+        , deviceAvailable(deviceAvailable)
+    {
+        this->record->framer = &framer;
+    }
+    ~FakeRecorder() override { record->framer = nullptr; }
+
+    bool start() override
+    {
+        record->started = *deviceAvailable;
+        return record->started;
+    }
+    void setBufferSize(int bytes) override
+    {
+        record->bufferBytes = bytes;
+        framer.setBufferSize(bytes);
+    }
+    qint64 stop() override
+    {
+        record->stopped = true;
+        return framer.lastDeliveredId();
+    }
+
+private:
+    std::shared_ptr<VeskFakeAudioBackend::RecorderRecord> record;
+    VeskAudioFramer framer;
+    const bool *deviceAvailable;
+};
 } // namespace
 
 void VeskFakeAudioBackend::playFile(const QString &path)
@@ -40,9 +77,13 @@ void VeskFakeAudioBackend::setMuted(bool muted)
     muteCalls << muted;
 }
 
-VeskRawAudioRecorder *VeskFakeAudioBackend::createRecorder(int, VeskAudioFrameReceiver *, int)
+VeskRawAudioRecorder *VeskFakeAudioBackend::createRecorder(int rate, VeskAudioFrameReceiver *receiver, int bufferBytes)
 {
-    return nullptr;
+    auto record = std::make_shared<RecorderRecord>();
+    record->rate = rate;
+    record->bufferBytes = bufferBytes;
+    recorders << record;
+    return new FakeRecorder(record, receiver, &deviceAvailable);
 }
 
 VeskRawAudioPlayer *VeskFakeAudioBackend::createPlayer(int rate)

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class VeskAudioFramer;
+
 // An audio backend for tests: it plays nothing and records every call. Install it with
 // VeskAudio::setBackend; the audio object owns it, and the records stay readable through
 // the pointer while that object lives.
@@ -24,6 +26,17 @@ public:
         QByteArray written;
     };
 
+    struct RecorderRecord
+    {
+        int rate = 0;
+        int bufferBytes = 0;
+        bool started = false;
+        bool stopped = false;
+        // What the recorder delivers through; the test feeds recorded bytes into it.
+        // Null once the recorder is destroyed.
+        VeskAudioFramer *framer = nullptr;
+    };
+
     void playFile(const QString &path) override;
     void setMuted(bool muted) override;
     VeskRawAudioRecorder *createRecorder(int rate, VeskAudioFrameReceiver *receiver, int bufferBytes) override;
@@ -36,4 +49,5 @@ public:
     QList<bool> muteCalls;
     // Players in the order they were made; records outlive the players.
     QList<std::shared_ptr<PlayerRecord>> players;
+    QList<std::shared_ptr<RecorderRecord>> recorders;
 };

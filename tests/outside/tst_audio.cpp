@@ -1,11 +1,50 @@
 #include "vesktest.h"
 
 #include "veskaudio.h"
+#include "veskaudioframer.h"
+#include "veskaudioframereceiver.h"
+#include "veskbuffer.h"
 #include "veskfakeaudiobackend.h"
 #include "veskrawaudioplayer.h"
+#include "veskrawaudiorecorder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+namespace {
+class CollectingReceiver : public VeskAudioFrameReceiver
+{
+public:
+    void receiveFrame(VeskBuffer *buffer, qint64 id) override
+    {
+        frames << QByteArray(reinterpret_cast<const char *>(buffer->getData()), int(buffer->getSize()));
+        ids << id;
+        if (hold)
+            held << buffer;
+        else
+            buffer->release();
+    }
+    void releaseAll()
+    {
+        for (VeskBuffer *buffer : qAsConst(held))
+            buffer->release();
+        held.clear();
+    }
+
+    bool hold = false;
+    QList<QByteArray> frames;
+    QList<qint64> ids;
+    QList<VeskBuffer *> held;
+};
+
+QByteArray recorded(int bytes, int seed)
+{
+    QByteArray samples(bytes, Qt::Uninitialized);
+    for (int i = 0; i < bytes; ++i)
+        samples[i] = char((i * 7 + seed) & 0xff);
+    return samples;
+}
+} // namespace
 
 // VeskAudio over the recording fake backend: no sound device is needed.
 class TestAudio : public QObject
@@ -19,6 +58,8 @@ private slots:
     void resourcesPlayFromACopy();
     void muteSilencesUntilUnmuted();
     void rawPlayer();
+    void recorderDeliversFullBuffers();
+    void fullRingDropsFramesInsteadOfWaiting();
     void newBackendKeepsTheMute();
     void qtBackendNeverBlocksOrCrashes();
 
@@ -122,6 +163,59 @@ void TestAudio::rawPlayer()
     QVERIFY(!player->start());
 }
 
+void TestAudio::recorderDeliversFullBuffers()
+{
+    VeskAudio *audio = VeskAudio::getInstance();
+    CollectingReceiver receiver;
+    QCOMPARE(audio->createVeskRawAudioRecorder(8000, nullptr, 320), nullptr);
+    QCOMPARE(audio->createVeskRawAudioRecorder(8000, &receiver, 0), nullptr);
+    std::unique_ptr<VeskRawAudioRecorder> recorder(audio->createVeskRawAudioRecorder(8000, &receiver, 320));
+    QVERIFY(recorder);
+    const auto record = fake->recorders.first();
+    QCOMPARE(record->rate, 8000);
+    QVERIFY(recorder->start());
+
+    // Chunks as a device delivers them, not aligned to the buffer size.
+    const QByteArray stream = recorded(320 * 3 + 100, 1);
+    record->framer->append(stream.constData(), 500);
+    record->framer->append(stream.constData() + 500, 1);
+    record->framer->append(stream.constData() + 501, stream.size() - 501);
+    QCOMPARE(receiver.ids, QList<qint64>() << 1 << 2 << 3);
+    QCOMPARE(receiver.frames.size(), 3);
+    QCOMPARE(receiver.frames.join(), stream.left(960));
+
+    // The 100 bytes left over start the first buffer of the new size.
+    recorder->setBufferSize(160);
+    const QByteArray more = recorded(60, 2);
+    record->framer->append(more.constData(), more.size());
+    QCOMPARE(receiver.ids.size(), 4);
+    QCOMPARE(receiver.frames.last(), stream.mid(960) + more);
+    QCOMPARE(recorder->stop(), qint64(4));
+    QVERIFY(record->stopped);
+}
+
+void TestAudio::fullRingDropsFramesInsteadOfWaiting()
+{
+    CollectingReceiver receiver;
+    receiver.hold = true;
+    auto framer = std::make_unique<VeskAudioFramer>(&receiver, 16);
+    const QByteArray stream = recorded(16 * (VeskAudioFramer::ringSize + 2), 3);
+    framer->append(stream.constData(), stream.size());
+    QCOMPARE(receiver.ids.size(), VeskAudioFramer::ringSize);
+    QCOMPARE(framer->lastDeliveredId(), qint64(VeskAudioFramer::ringSize));
+
+    receiver.releaseAll();
+    framer->append(stream.constData(), 16);
+    QCOMPARE(receiver.ids.last(), qint64(VeskAudioFramer::ringSize + 1));
+    QCOMPARE(receiver.frames.last(), stream.left(16));
+
+    // A buffer still held when recording ends stays valid until released.
+    VeskBuffer *held = receiver.held.last();
+    framer.reset();
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(held->getData()), 16), stream.left(16));
+    receiver.releaseAll();
+}
+
 void TestAudio::newBackendKeepsTheMute()
 {
     VeskAudio::getInstance()->mute(true);
@@ -144,10 +238,17 @@ void TestAudio::qtBackendNeverBlocksOrCrashes()
         const qint16 silence[160] = {};
         player->write(silence, sizeof silence);
     }
+    CollectingReceiver receiver;
+    std::unique_ptr<VeskRawAudioRecorder> recorder(audio->createVeskRawAudioRecorder(8000, &receiver, 320));
+    QVERIFY(recorder);
+    recorder->start();
+    recorder->setBufferSize(640);
+    recorder->stop();
     audio->mute(true);
     audio->mute(false);
     QCoreApplication::processEvents();
     player.reset();
+    recorder.reset();
 }
 
 VESK_TEST_MAIN(TestAudio)

@@ -1,6 +1,7 @@
 #include "veskqtaudiobackend.h"
 
 #include "veskqtrawaudioplayer.h"
+#include "veskqtrawaudiorecorder.h"
 
 #include <QMediaPlayer>
 #include <QUrl>
@@ -49,11 +50,7 @@ void VeskQtAudioBackend::setMuted(bool muted)
 
 VeskRawAudioRecorder *VeskQtAudioBackend::createRecorder(int rate, VeskAudioFrameReceiver *receiver, int bufferBytes)
 {
-    // TODO(vesk_audio): capture through QAudioInput once VeskBuffer exists in vesk_data.
-    Q_UNUSED(rate);
-    Q_UNUSED(receiver);
-    Q_UNUSED(bufferBytes);
-    return nullptr;
+    return new VeskQtRawAudioRecorder(rate, receiver, bufferBytes);
 }
 
 VeskRawAudioPlayer *VeskQtAudioBackend::createPlayer(int rate)

@@ -1,24 +1,10 @@
 #include "veskqtrawaudioplayer.h"
 
 #include "veskqtaudiobackend.h"
+#include "veskqtaudioformat.h"
 
 #include <QAudioDeviceInfo>
-#include <QAudioFormat>
 #include <QAudioOutput>
-
-namespace {
-QAudioFormat monoFormat(int rate)
-{
-    QAudioFormat format;
-    format.setSampleRate(rate);
-    format.setChannelCount(1);
-    format.setSampleSize(16);
-    format.setSampleType(QAudioFormat::SignedInt);
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    return format;
-}
-} // namespace
 
 VeskQtRawAudioPlayer::VeskQtRawAudioPlayer(int rate, VeskQtAudioBackend *backend)
     : m_rate(rate)
@@ -36,7 +22,7 @@ bool VeskQtRawAudioPlayer::start()
 {
     stop();
     const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
-    const QAudioFormat format = monoFormat(m_rate);
+    const QAudioFormat format = veskMonoAudioFormat(m_rate);
     if (device.isNull() || !device.isFormatSupported(format))
         return false;
     m_output = new QAudioOutput(device, format);
