@@ -1,0 +1,219 @@
+#include "veskmessagebox.h"
+
+#include "veskblockinginterface.h"
+#include "veskdialogreturn.h"
+#include "veskmodalrunner.h"
+#include "veskplugin.h"
+#include "veskpluginmanager.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+
+namespace {
+
+// QMessageBox's own static boxes, built here so they run through the modal runner.
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, QMessageBox::NoButton);
+    auto *buttonBox = box.findChild<QDialogButtonBox *>();
+    for (uint mask = QMessageBox::FirstButton; mask <= QMessageBox::LastButton; mask <<= 1) {
+        const uint standard = buttons & mask;
+        if (!standard)
+            continue;
+        QPushButton *button = box.addButton(QMessageBox::StandardButton(standard));
+        if (box.defaultButton())
+            continue;
+        // Without a given default the first accepting button is the default, as in QMessageBox.
+        if ((defaultButton == QMessageBox::NoButton && buttonBox
+             && buttonBox->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            || (defaultButton != QMessageBox::NoButton && standard == uint(defaultButton)))
+            box.setDefaultButton(button);
+    }
+    if (VeskModalRunner::run(&box) == -1)
+        return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
+QStringList runFileDialog(QFileDialog::FileMode mode, QFileDialog::AcceptMode acceptMode, const QString &caption,
+                          const QString &dir, const QString &filter)
+{
+    QFileDialog dialog(nullptr, caption, dir, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(acceptMode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (VeskModalRunner::run(&dialog) != QDialog::Accepted)
+        return QStringList();
+    return dialog.selectedFiles();
+}
+
+// The outcome first, then the action's own bound data.
+void deliver(VeskPluginAction &action, QList<VeskArg> outcome)
+{
+    outcome.append(action.getActionData());
+    action(outcome);
+}
+
+// The account connection and its manager are not in this tree yet; until they are, the
+// box names neither the protocol nor our own id and speaks as for a single account.
+struct AccountFacts
+{
+    QString protocolName;
+    QString ownUid;
+    int accountCount;
+};
+
+AccountFacts accountFacts(VeskAccountConnection *)
+{
+    return {QString(), QString(), 1};
+}
+
+bool isBlocked(const QString &uid, VeskAccountConnection *account)
+{
+    const QList<VeskPlugin *> blockers =
+        VeskPluginManager::getInstance()->getPluginsWithService(QStringLiteral("blocking"));
+    for (VeskPlugin *plugin : blockers) {
+        // A plug-in that offers the service without the interface cannot answer: skipped.
+        auto *blocker = dynamic_cast<VeskBlockingInterface *>(plugin);
+        if (blocker && blocker->isBlocked(account, uid))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QMessageBox::StandardButton VeskMessageBox::critical(const QString &title, const QString &text,
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton)
+{
+    return showBox(QMessageBox::Critical, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton VeskMessageBox::question(const QString &title, const QString &text,
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton)
+{
+    return showBox(QMessageBox::Question, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton VeskMessageBox::information(const QString &title, const QString &text,
+                                                        QMessageBox::StandardButtons buttons,
+                                                        QMessageBox::StandardButton defaultButton)
+{
+    return showBox(QMessageBox::Information, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton VeskMessageBox::warning(const QString &title, const QString &text,
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton)
+{
+    return showBox(QMessageBox::Warning, title, text, buttons, defaultButton);
+}
+
+void VeskMessageBox::critical(const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
+                              QMessageBox::StandardButton defaultButton, VeskPluginAction action)
+{
+    deliver(action, {VeskArg(int(critical(title, text, buttons, defaultButton)))});
+}
+
+void VeskMessageBox::question(const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
+                              QMessageBox::StandardButton defaultButton, VeskPluginAction action)
+{
+    deliver(action, {VeskArg(int(question(title, text, buttons, defaultButton)))});
+}
+
+void VeskMessageBox::information(const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
+                                 QMessageBox::StandardButton defaultButton, VeskPluginAction action)
+{
+    deliver(action, {VeskArg(int(information(title, text, buttons, defaultButton)))});
+}
+
+void VeskMessageBox::warning(const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
+                             QMessageBox::StandardButton defaultButton, VeskPluginAction action)
+{
+    deliver(action, {VeskArg(int(warning(title, text, buttons, defaultButton)))});
+}
+
+QString VeskMessageBox::chooseFileToOpen(const QString &caption, const QString &dir, const QString &filter)
+{
+    return runFileDialog(QFileDialog::ExistingFile, QFileDialog::AcceptOpen, caption, dir, filter).value(0);
+}
+
+QStringList VeskMessageBox::chooseFilesToOpen(const QString &caption, const QString &dir, const QString &filter)
+{
+    return runFileDialog(QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, caption, dir, filter);
+}
+
+QString VeskMessageBox::chooseFileToSave(const QString &caption, const QString &dir, const QString &filter)
+{
+    return runFileDialog(QFileDialog::AnyFile, QFileDialog::AcceptSave, caption, dir, filter).value(0);
+}
+
+QString VeskMessageBox::chooseDirectory(const QString &caption, const QString &dir)
+{
+    return runFileDialog(QFileDialog::Directory, QFileDialog::AcceptOpen, caption, dir, QString()).value(0);
+}
+
+void VeskMessageBox::chooseFileToOpen(VeskPluginAction action, const QString &caption, const QString &dir,
+                                      const QString &filter)
+{
+    deliver(action, {VeskArg(chooseFileToOpen(caption, dir, filter))});
+}
+
+void VeskMessageBox::chooseFilesToOpen(VeskPluginAction action, const QString &caption, const QString &dir,
+                                       const QString &filter)
+{
+    deliver(action, {VeskArg(chooseFilesToOpen(caption, dir, filter))});
+}
+
+void VeskMessageBox::chooseFileToSave(VeskPluginAction action, const QString &caption, const QString &dir,
+                                      const QString &filter)
+{
+    deliver(action, {VeskArg(chooseFileToSave(caption, dir, filter))});
+}
+
+void VeskMessageBox::chooseDirectory(VeskPluginAction action, const QString &caption, const QString &dir)
+{
+    deliver(action, {VeskArg(chooseDirectory(caption, dir))});
+}
+
+void VeskMessageBox::askForAuthorization(const QString &uid, VeskAccountConnection *account, VeskPluginAction action)
+{
+    if (isBlocked(uid, account)) {
+        deliver(action, {VeskArg(false), VeskArg(uid), VeskArg(account)});
+        return;
+    }
+
+    const AccountFacts facts = accountFacts(account);
+    const QString title = QCoreApplication::translate("translation", "%1 - Authorization request",
+                                                      "someone asked us for authorization, %1 = protocol name")
+                              .arg(facts.protocolName);
+    const QString text = facts.accountCount == 1
+        ? QCoreApplication::translate("translation", "User '%1' wants to add you to his/her contact list.",
+                                      "%1 = user id")
+              .arg(uid)
+        : QCoreApplication::translate("translation", "User '%1' wants to add '%2' to his/her contact list.",
+                                      "%1 = user id, %2 = our account id")
+              .arg(uid)
+              .arg(facts.ownUid);
+
+    auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton);
+    // The id comes from the peer: shown as it is, never as markup.
+    box->setTextFormat(Qt::PlainText);
+    // A request from outside must not lock the user's other windows.
+    box->setWindowModality(Qt::NonModal);
+    // Nothing refers to the box once it has answered.
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->addButton(QCoreApplication::translate("translation", "Deny", "dont authorize"), QMessageBox::RejectRole);
+    box->addButton(QCoreApplication::translate("translation", "Authorize", "allow authorization"),
+                   QMessageBox::AcceptRole);
+    box->setDefaultButton(static_cast<QPushButton *>(nullptr));
+
+    QList<VeskArg> args {VeskArg(uid), VeskArg(account)};
+    args.append(action.getActionData());
+    new VeskDialogReturn(box, action, args);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "vesk_gui_message_box_export.h"
+
+class QDialog;
+
+// The one door through which the program runs a dialog modally. The installed runner
+// decides how: the program's own runs QDialog::exec; tests install a scripted one that
+// answers at once, so nothing waits for a user.
+class VESK_GUI_MESSAGE_BOX_EXPORT VeskModalRunner
+{
+public:
+    virtual ~VeskModalRunner();
+
+    // Returns what QDialog::exec returns for this dialog.
+    virtual int exec(QDialog *dialog) = 0;
+
+    // Runs the dialog through the installed runner. Call this where QDialog::exec would be.
+    static int run(QDialog *dialog);
+    // Installs a runner (not owned) and returns the one it replaces; null brings back the
+    // program's own.
+    static VeskModalRunner *install(VeskModalRunner *runner);
+    static VeskModalRunner *installed();
+};

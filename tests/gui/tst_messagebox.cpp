@@ -1,0 +1,388 @@
+#include "vesktest.h"
+
+#include "veskactionrecorder.h"
+#include "veskblockinginterface.h"
+#include "veskmessagebox.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
+#include "veskscriptedmodals.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+// A plug-in offering "blocking": it blocks the ids it is given and counts the questions.
+class FakeBlocker : public VeskActionRecorder, public VeskBlockingInterface
+{
+public:
+    explicit FakeBlocker(const QString &name, const QStringList &blocked = {})
+        : VeskActionRecorder(name)
+        , blocked(blocked)
+    { }
+    bool isBlocked(VeskAccountConnection *, const QString &contactId) override
+    {
+        ++asked;
+        return blocked.contains(contactId);
+    }
+
+    QStringList blocked;
+    int asked = 0;
+};
+
+VeskAccountConnection *fakeAccount(int *placeholder)
+{
+    // The boxes hand the account on and never look inside it.
+    return reinterpret_cast<VeskAccountConnection *>(placeholder);
+}
+
+QList<QMessageBox *> visibleBoxes()
+{
+    QList<QMessageBox *> boxes;
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
+
+QAbstractButton *buttonWithText(QMessageBox *box, const QString &text)
+{
+    const QList<QAbstractButton *> buttons = box->buttons();
+    for (QAbstractButton *button : buttons) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestMessageBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void plainBoxes_data();
+    void plainBoxes();
+    void defaultButton();
+    void actionBoxesDeliverTheRawButton();
+    void choosers();
+    void cancelledActionChoosersStillCall();
+    void blockedRequestAnswersAtOnce();
+    void firstBlockerEndsTheSearch();
+    void authorizationBoxAnswers_data();
+    void authorizationBoxAnswers();
+    void authorizationRequestsAreIndependent();
+    void remoteIdShowsAsText();
+
+private:
+    VeskPluginManagerPrivate *manager() { return VeskPluginManager::getInstance()->d; }
+};
+
+void TestMessageBox::cleanup()
+{
+    manager()->serviceProviders.clear();
+    // Boxes left unanswered go without calling their receivers, which are gone by now.
+    qDeleteAll(visibleBoxes());
+}
+
+void TestMessageBox::plainBoxes_data()
+{
+    using Box = QMessageBox::StandardButton (*)(const QString &, const QString &, QMessageBox::StandardButtons,
+                                                QMessageBox::StandardButton);
+    QTest::addColumn<void *>("box");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("critical") << reinterpret_cast<void *>(static_cast<Box>(&VeskMessageBox::critical))
+                              << int(QMessageBox::Critical);
+    QTest::newRow("question") << reinterpret_cast<void *>(static_cast<Box>(&VeskMessageBox::question))
+                              << int(QMessageBox::Question);
+    QTest::newRow("information") << reinterpret_cast<void *>(static_cast<Box>(&VeskMessageBox::information))
+                                 << int(QMessageBox::Information);
+    QTest::newRow("warning") << reinterpret_cast<void *>(static_cast<Box>(&VeskMessageBox::warning))
+                             << int(QMessageBox::Warning);
+}
+
+void TestMessageBox::plainBoxes()
+{
+    using Box = QMessageBox::StandardButton (*)(const QString &, const QString &, QMessageBox::StandardButtons,
+                                                QMessageBox::StandardButton);
+    QFETCH(void *, box);
+    QFETCH(int, icon);
+    const Box show = reinterpret_cast<Box>(box);
+
+    VeskScriptedModals modals;
+    int seenIcon = -1;
+    QList<int> seenButtons;
+    QObject *seenParent = this;
+    modals.enqueue([&](QDialog *dialog) {
+        auto *messageBox = qobject_cast<QMessageBox *>(dialog);
+        seenIcon = messageBox->icon();
+        seenParent = messageBox->parent();
+        const QList<QAbstractButton *> buttons = messageBox->buttons();
+        for (QAbstractButton *button : buttons)
+            seenButtons << messageBox->standardButton(button);
+        return VeskScriptedModals::press(QMessageBox::Retry)(dialog);
+    });
+    modals.enqueue(VeskScriptedModals::cancel());
+
+    QCOMPARE(show("Title", "Text", QMessageBox::Retry | QMessageBox::Abort, QMessageBox::NoButton), QMessageBox::Retry);
+    QCOMPARE(seenIcon, icon);
+    QVERIFY(!seenParent);
+    std::sort(seenButtons.begin(), seenButtons.end());
+    QCOMPARE(seenButtons, QList<int>({QMessageBox::Abort, QMessageBox::Retry}));
+    QCOMPARE(modals.seen.first().title, QString("Title"));
+    QCOMPARE(modals.seen.first().text, QString("Text"));
+
+    // Closed without a button: no button pressed.
+    QCOMPARE(show("Title", "Text", QMessageBox::Ok, QMessageBox::NoButton), QMessageBox::NoButton);
+    QCOMPARE(modals.unexpected, 0);
+}
+
+void TestMessageBox::defaultButton()
+{
+    VeskScriptedModals modals;
+    QMessageBox::StandardButton seenDefault = QMessageBox::NoButton;
+    const auto recordDefault = [&](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        seenDefault = box->standardButton(box->defaultButton());
+        return VeskScriptedModals::press(QMessageBox::No)(dialog);
+    };
+    modals.enqueue(recordDefault);
+    modals.enqueue(recordDefault);
+
+    VeskMessageBox::question("t", "x", QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    QCOMPARE(seenDefault, QMessageBox::No);
+    // Without a given default, the button of the accepting role is the default.
+    VeskMessageBox::warning("t", "x", QMessageBox::Cancel | QMessageBox::Ok, QMessageBox::NoButton);
+    QCOMPARE(seenDefault, QMessageBox::Ok);
+}
+
+void TestMessageBox::actionBoxesDeliverTheRawButton()
+{
+    VeskScriptedModals modals;
+    VeskActionRecorder receiver;
+    const VeskArg bound(QString("context"));
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Discard));
+
+    VeskMessageBox::question("t", "x", QMessageBox::Yes | QMessageBox::No, QMessageBox::No, receiver.action({bound}));
+    VeskMessageBox::information("t", "x", QMessageBox::Ok, QMessageBox::Ok, receiver.action());
+    VeskMessageBox::critical("t", "x", QMessageBox::Ok, QMessageBox::Ok, receiver.action());
+    VeskMessageBox::warning("t", "x", QMessageBox::Discard, QMessageBox::NoButton, receiver.action({bound, bound}));
+    QCOMPARE(receiver.calls,
+             QList<QList<VeskArg>>({{VeskArg(int(QMessageBox::Yes)), bound},
+                                    {VeskArg(int(QMessageBox::Ok))},
+                                    {VeskArg(int(QMessageBox::Ok))},
+                                    {VeskArg(int(QMessageBox::Discard)), bound, bound}}));
+    QCOMPARE(receiver.calls.first().first().getType(), VeskArg::Int);
+}
+
+void TestMessageBox::choosers()
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.txt");
+    const QString second = dir.filePath("second.txt");
+    for (const QString &path : {first, second}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    VeskScriptedModals modals;
+    QList<QFileDialog::FileMode> modes;
+    QList<QFileDialog::AcceptMode> acceptModes;
+    QList<bool> dirsOnly;
+    QStringList filters;
+    const auto inspecting = [&](const VeskScriptedModals::Answer &answer) {
+        return [&, answer](QDialog *dialog) {
+            auto *chooser = qobject_cast<QFileDialog *>(dialog);
+            modes << chooser->fileMode();
+            acceptModes << chooser->acceptMode();
+            dirsOnly << chooser->testOption(QFileDialog::ShowDirsOnly);
+            filters << chooser->nameFilters().join(";;");
+            return answer(dialog);
+        };
+    };
+    modals.enqueue(inspecting(VeskScriptedModals::choose({first})));
+    modals.enqueue(inspecting(VeskScriptedModals::choose({first, second})));
+    modals.enqueue(inspecting(VeskScriptedModals::choose({dir.filePath("new.txt")})));
+    modals.enqueue(inspecting(VeskScriptedModals::choose({dir.path()})));
+
+    QCOMPARE(VeskMessageBox::chooseFileToOpen("Open", dir.path(), "Text (*.txt)"), first);
+    QStringList both = VeskMessageBox::chooseFilesToOpen("Open", dir.path(), "Text (*.txt)");
+    both.sort();
+    QCOMPARE(both, QStringList({first, second}));
+    QCOMPARE(VeskMessageBox::chooseFileToSave("Save", dir.path(), "All (*)"), dir.filePath("new.txt"));
+    QCOMPARE(VeskMessageBox::chooseDirectory("Folder", dir.path()), dir.path());
+
+    QCOMPARE(modes,
+             QList<QFileDialog::FileMode>({QFileDialog::ExistingFile, QFileDialog::ExistingFiles, QFileDialog::AnyFile,
+                                           QFileDialog::Directory}));
+    QCOMPARE(acceptModes.at(2), QFileDialog::AcceptSave);
+    QCOMPARE(acceptModes.at(0), QFileDialog::AcceptOpen);
+    QCOMPARE(dirsOnly, QList<bool>({false, false, false, true}));
+    QCOMPARE(filters.first(), QString("Text (*.txt)"));
+    QCOMPARE(modals.seen.at(3).title, QString("Folder"));
+}
+
+void TestMessageBox::cancelledActionChoosersStillCall()
+{
+    VeskScriptedModals modals;
+    VeskActionRecorder receiver;
+    const VeskArg bound(5);
+    for (int i = 0; i < 4; ++i)
+        modals.enqueue(VeskScriptedModals::cancel());
+
+    VeskMessageBox::chooseFileToOpen(receiver.action({bound}), "c", QString(), QString());
+    VeskMessageBox::chooseFilesToOpen(receiver.action({bound}), "c", QString(), QString());
+    VeskMessageBox::chooseFileToSave(receiver.action(), "c", QString(), QString());
+    VeskMessageBox::chooseDirectory(receiver.action(), "c", QString());
+    QCOMPARE(receiver.calls,
+             QList<QList<VeskArg>>({{VeskArg(QString()), bound},
+                                    {VeskArg(QStringList()), bound},
+                                    {VeskArg(QString())},
+                                    {VeskArg(QString())}}));
+    QCOMPARE(receiver.calls.at(1).first().getType(), VeskArg::StringList);
+    QCOMPARE(modals.unexpected, 0);
+}
+
+void TestMessageBox::blockedRequestAnswersAtOnce()
+{
+    int placeholder = 0;
+    VeskAccountConnection *account = fakeAccount(&placeholder);
+    FakeBlocker blocker("Blocker", {"spammer@example.org"});
+    manager()->serviceProviders.insert("blocking", &blocker);
+    VeskActionRecorder receiver;
+    const VeskArg bound(QString("data"));
+
+    VeskMessageBox::askForAuthorization("spammer@example.org", account, receiver.action({bound}));
+    QCOMPARE(
+        receiver.calls,
+        QList<QList<VeskArg>>({{VeskArg(false), VeskArg(QString("spammer@example.org")), VeskArg(account), bound}}));
+    QCOMPARE(receiver.calls.first().at(2).getType(), VeskArg::Account);
+    QVERIFY(visibleBoxes().isEmpty());
+    QCOMPARE(blocker.asked, 1);
+
+    // Someone the blocker lets through gets the box.
+    VeskMessageBox::askForAuthorization("friend@example.org", account, receiver.action({bound}));
+    QCOMPARE(receiver.calls.size(), 1);
+    QCOMPARE(visibleBoxes().size(), 1);
+}
+
+void TestMessageBox::firstBlockerEndsTheSearch()
+{
+    int placeholder = 0;
+    FakeBlocker older("Older", {"x"});
+    FakeBlocker newer("Newer", {"x"});
+    VeskActionRecorder withoutInterface("Plain");
+    manager()->serviceProviders.insert("blocking", &older);
+    manager()->serviceProviders.insert("blocking", &newer);
+    manager()->serviceProviders.insert("blocking", &withoutInterface);
+    VeskActionRecorder receiver;
+
+    VeskMessageBox::askForAuthorization("x", fakeAccount(&placeholder), receiver.action());
+    QCOMPARE(receiver.calls.size(), 1);
+    QCOMPARE(newer.asked, 1);
+    QCOMPARE(older.asked, 0);
+    QVERIFY(visibleBoxes().isEmpty());
+}
+
+void TestMessageBox::authorizationBoxAnswers_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("granted");
+    QTest::newRow("escape") << "escape" << false;
+    QTest::newRow("close button") << "close" << false;
+    QTest::newRow("deny") << "Deny" << false;
+    QTest::newRow("authorize") << "Authorize" << true;
+}
+
+void TestMessageBox::authorizationBoxAnswers()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, granted);
+    int placeholder = 0;
+    VeskAccountConnection *account = fakeAccount(&placeholder);
+    VeskActionRecorder receiver;
+    const VeskArg bound(QString("data"));
+
+    VeskMessageBox::askForAuthorization("alice@example.org", account, receiver.action({bound}));
+    QVERIFY(receiver.calls.isEmpty());
+    const QList<QMessageBox *> boxes = visibleBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QMessageBox *box = boxes.first();
+    QVERIFY(!box->parent());
+    QVERIFY(!box->isModal());
+    QCOMPARE(box->icon(), QMessageBox::Question);
+    QVERIFY(box->windowTitle().endsWith(" - Authorization request"));
+    QVERIFY(box->text().contains("alice@example.org"));
+    QCOMPARE(box->buttons().size(), 2);
+    QVERIFY(!box->defaultButton());
+    QCOMPARE(box->buttonRole(buttonWithText(box, "Deny")), QMessageBox::RejectRole);
+    QCOMPARE(box->buttonRole(buttonWithText(box, "Authorize")), QMessageBox::AcceptRole);
+
+    QPointer<QMessageBox> watched(box);
+    if (how == "escape")
+        QTest::keyClick(box, Qt::Key_Escape);
+    else if (how == "close")
+        box->close();
+    else
+        buttonWithText(box, how)->click();
+
+    QCOMPARE(
+        receiver.calls,
+        QList<QList<VeskArg>>({{VeskArg(granted), VeskArg(QString("alice@example.org")), VeskArg(account), bound}}));
+    // The box is freed once answered.
+    QTRY_VERIFY(!watched);
+}
+
+void TestMessageBox::authorizationRequestsAreIndependent()
+{
+    int first = 0;
+    int second = 0;
+    VeskActionRecorder receiver;
+    VeskMessageBox::askForAuthorization("a", fakeAccount(&first), receiver.action());
+    VeskMessageBox::askForAuthorization("b", fakeAccount(&second), receiver.action());
+    const QList<QMessageBox *> boxes = visibleBoxes();
+    QCOMPARE(boxes.size(), 2);
+    for (QMessageBox *box : boxes) {
+        if (box->text().contains("'b'"))
+            buttonWithText(box, "Authorize")->click();
+    }
+    for (QMessageBox *box : boxes) {
+        if (box->text().contains("'a'"))
+            buttonWithText(box, "Deny")->click();
+    }
+    QCOMPARE(receiver.calls,
+             QList<QList<VeskArg>>({{VeskArg(true), VeskArg(QString("b")), VeskArg(fakeAccount(&second))},
+                                    {VeskArg(false), VeskArg(QString("a")), VeskArg(fakeAccount(&first))}}));
+}
+
+void TestMessageBox::remoteIdShowsAsText()
+{
+    int placeholder = 0;
+    VeskActionRecorder receiver;
+    VeskMessageBox::askForAuthorization("<b>x</b>", fakeAccount(&placeholder), receiver.action());
+    QCOMPARE(visibleBoxes().size(), 1);
+    QMessageBox *box = visibleBoxes().first();
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    const QList<QLabel *> labels = box->findChildren<QLabel *>();
+    bool shown = false;
+    for (QLabel *label : labels) {
+        if (label->text().contains("<b>x</b>")) {
+            shown = true;
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+    }
+    QVERIFY(shown);
+}
+
+VESK_TEST_MAIN(TestMessageBox)
+#include "tst_messagebox.moc"
