@@ -274,6 +274,11 @@ void VeskPlugin::postNotification(const QString &eventId, const QString &title, 
 
 QDebug operator<<(QDebug debug, const VeskPlugin *plugin)
 {
+    return veskPrintPlugin(debug, plugin, "VeskPlugin");
+}
+
+QDebug veskPrintPlugin(QDebug debug, const VeskPlugin *plugin, const char *className)
+{
     QDebugStateSaver saver(debug);
     debug.nospace();
     if (!plugin) {
@@ -283,7 +288,7 @@ QDebug operator<<(QDebug debug, const VeskPlugin *plugin)
     const int version = plugin->version();
     const QString versionText =
         QStringLiteral("%1.%2.%3").arg((version >> 16) & 0xff).arg((version >> 8) & 0xff).arg(version & 0xff);
-    debug << "VeskPlugin (\n\t" << static_cast<const void *>(plugin) << "\n\t" << plugin->name() << "\n\t"
+    debug << className << " (\n\t" << static_cast<const void *>(plugin) << "\n\t" << plugin->name() << "\n\t"
           << plugin->author() << "\n\t" << qUtf8Printable(versionText) << "\n)";
     return debug;
 }

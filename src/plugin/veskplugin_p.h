@@ -2,6 +2,7 @@
 
 #include "veskplugin.h"
 
+#include <QDebug>
 #include <QHash>
 
 class VeskBusSignal;
@@ -27,3 +28,6 @@ public:
 private:
     Q_DISABLE_COPY(VeskPluginPrivate)
 };
+
+// The debug form of a plug-in, headed by the name of the class it is printed as.
+QDebug veskPrintPlugin(QDebug debug, const VeskPlugin *plugin, const char *className);

@@ -53,6 +53,14 @@ public:
     void emitCoreSignal(const QString &name, QList<VeskArg> args);
     void removeSignalReceiver(VeskPlugin *receiver);
 
+    // Registers the protocol's bus signals, hands it the services on offer, enters it in
+    // protocols, applies its stored settings, reads its accounts and announces
+    // "protocol_loaded". A second protocol of the same name (in any case) changes nothing.
+    void protocolRegister(VeskProtocol *protocol);
+    // Writes and closes its accounts and its settings and announces "protocol_unloaded";
+    // its signals stay until the plug-in is stopped.
+    void protocolUnregister(VeskProtocol *protocol);
+
     // Saves the loaded plug-ins, marks the program as quitting and announces "app_quitting".
     void appQuitting();
 

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "veskprotocol.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A protocol for tests: it implements every required operation by recording its name,
+// and makes the protected forms, registries and emitters of the base public so tests can
+// drive them. Made with xml set, it counts as an XML protocol whose own receiver of
+// "xml_protocol_on_node" is onXmlNode.
+class VeskTestProtocol : public VeskProtocol
+{
+public:
+    explicit VeskTestProtocol(const QString &name, bool xml = false);
+    ~VeskTestProtocol() override;
+
+    QString name() const override { return m_name; }
+    QString icon(int) const override { return QString(); }
+    QString author() const override { return QStringLiteral("tests"); }
+    QString description() const override { return QString(); }
+    int version() const override { return 0x010000; }
+    QString web() const override { return QString(); }
+    QString email() const override { return QString(); }
+    bool load() override { return true; }
+    void unload() override { }
+
+    void loginAccount(VeskAccountConnection *) override { calls << QStringLiteral("loginAccount"); }
+    void changePresence(VeskAccountConnection *, const VeskPresence &) override
+    {
+        calls << QStringLiteral("changePresence");
+    }
+    void sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
+                     const QString &) override
+    {
+        calls << QStringLiteral("sendMessage");
+    }
+    void updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) override
+    {
+        calls << QStringLiteral("updateAccountPubdirInfo");
+    }
+    void getAccountPubdirInfo(VeskAccountConnection *) override { calls << QStringLiteral("getAccountPubdirInfo"); }
+    void removeAccountPubdirInfo(VeskAccountConnection *) override
+    {
+        calls << QStringLiteral("removeAccountPubdirInfo");
+    }
+    void socketConnected(VeskAccountConnection *) override { calls << QStringLiteral("socketConnected"); }
+    void socketDisconnected(VeskAccountConnection *) override { calls << QStringLiteral("socketDisconnected"); }
+    void socketError(VeskAccountConnection *, VeskSocket::Error) override { calls << QStringLiteral("socketError"); }
+    unsigned int pingInterval() const override { return pingSeconds; }
+    int maxDescriptionLength() override { return 255; }
+
+    // The receiver of the protocol's own "xml_protocol_on_node" when it is an XML protocol.
+    void onXmlNode(const QString &ownerId, QList<VeskArg> &args);
+
+    using VeskProtocol::addAccountSettingsField;
+    using VeskProtocol::addBuddyExtraInfoField;
+    using VeskProtocol::addPresenceType;
+    using VeskProtocol::addProtocolSettingsField;
+    using VeskProtocol::addPubdirAccountField;
+    using VeskProtocol::addPubdirAdvancedSearchField;
+    using VeskProtocol::addPubdirBaseSearchField;
+    using VeskProtocol::addPubdirResultColumn;
+    using VeskProtocol::addResourceType;
+    using VeskProtocol::addSubscriptionType;
+    using VeskProtocol::checkPresence;
+    using VeskProtocol::createResourceWithId;
+    using VeskProtocol::getProtocolPresenceIcon;
+    using VeskProtocol::getSubscriptionWithId;
+    using VeskProtocol::resourceTypeExists;
+
+    using VeskProtocol::accountAuthorizationError;
+    using VeskProtocol::accountAvatarReceived;
+    using VeskProtocol::accountAvatarRemoved;
+    using VeskProtocol::accountAvatarSet;
+    using VeskProtocol::accountAvatarSetError;
+    using VeskProtocol::accountLoggedIn;
+    using VeskProtocol::accountLoggedOut;
+    using VeskProtocol::accountPresenceChanged;
+    using VeskProtocol::accountPubdirInfoEdited;
+    using VeskProtocol::accountPubdirInfoReceived;
+    using VeskProtocol::accountPubdirInfoRemoved;
+    using VeskProtocol::accountResourceChanged;
+    using VeskProtocol::alertReceived;
+    using VeskProtocol::conferenceBuddyChanged;
+    using VeskProtocol::conferenceBuddyJoined;
+    using VeskProtocol::conferenceBuddyLeft;
+    using VeskProtocol::conferenceInvited;
+    using VeskProtocol::conferenceListedUsers;
+    using VeskProtocol::conferenceMessageReceived;
+    using VeskProtocol::conferenceMessageSent;
+    using VeskProtocol::conferencePrivilegesChanged;
+    using VeskProtocol::conferenceReceivedGroups;
+    using VeskProtocol::conferenceReceivedMyNicks;
+    using VeskProtocol::conferenceReceivedMyRooms;
+    using VeskProtocol::conferenceReceivedRooms;
+    using VeskProtocol::conferenceStarted;
+    using VeskProtocol::conferenceTopicChanged;
+    using VeskProtocol::emailOpened;
+    using VeskProtocol::emailReceived;
+    using VeskProtocol::lastActivityReceived;
+    using VeskProtocol::messageReceived;
+    using VeskProtocol::messageSent;
+    using VeskProtocol::pubdirSearchResultReceived;
+    using VeskProtocol::typingNotifyReceived;
+    using VeskProtocol::xmlNodeSent;
+
+    using VeskProtocol::signalEmit;
+    using VeskProtocol::slotConnect;
+
+    // Enters this protocol in the plug-in manager's plug-in table under its id.
+    void enterTable();
+    void leaveTable();
+
+    QStringList calls;
+    // The arguments onXmlNode received, one list per call.
+    QList<QList<VeskArg>> xmlNodes;
+    unsigned int pingSeconds = 0;
+
+private:
+    QString m_name;
+};
