@@ -18,6 +18,11 @@ VeskQtAudioBackend::~VeskQtAudioBackend()
 void VeskQtAudioBackend::playFile(const QString &path)
 {
     auto *sound = new QMediaPlayer(this);
+    // Without a media service no status ever changes: nothing to wait for.
+    if (sound->availability() != QMultimedia::Available) {
+        delete sound;
+        return;
+    }
     m_sounds.append(sound);
     const auto finish = [this, sound] {
         m_sounds.removeAll(sound);

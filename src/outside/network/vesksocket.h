@@ -10,8 +10,6 @@
 #include <QSslError>
 #include <QString>
 
-#include <memory>
-
 class VeskSocketPrivate;
 class VeskXmlNode;
 
