@@ -1,6 +1,12 @@
 #include "veskpluginloader.h"
 
 #include "veskplugin_p.h"
+#include "vesksettingsmanager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <dlfcn.h>
 
 VeskPluginLoader::VeskPluginLoader()
 {
@@ -17,4 +23,55 @@ void VeskPluginLoader::pluginUnload(VeskPlugin *plugin) const
 QStringList VeskPluginLoader::defaultPluginList() const
 {
     return {};
+}
+
+void *VeskPluginLoader::loadLibrary(const char *path) const
+{
+    if (!path || !*path)
+        return nullptr;
+    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+void *VeskPluginLoader::loadLibrary(const QString &path) const
+{
+    return loadLibrary(path.toUtf8().constData());
+}
+
+void *VeskPluginLoader::getSymbol(void *handle, const char *name) const
+{
+    if (!handle || !name)
+        return nullptr;
+    return dlsym(handle, name);
+}
+
+bool VeskPluginLoader::freeLibrary(void *handle) const
+{
+    return handle && dlclose(handle) == 0;
+}
+
+void VeskPluginLoader::setPluginLibraryHandle(VeskPlugin *plugin, void *handle) const
+{
+    if (plugin)
+        plugin->d->libraryHandle = handle;
+}
+
+QStringList VeskPluginLoader::getPluginsWithExtension(const QString &extension) const
+{
+    const QStringList nameFilter {QStringLiteral("*.") + extension};
+    const QDir::Filters filter = QDir::Files | QDir::Dirs | QDir::Readable | QDir::NoDotAndDotDot;
+    QStringList paths;
+    const auto listInto = [&](const QDir &dir) {
+        const QFileInfoList entries = dir.entryInfoList(nameFilter, filter, QDir::Unsorted);
+        for (const QFileInfo &entry : entries)
+            paths.append(entry.absoluteFilePath());
+    };
+
+    QDir programDir(QCoreApplication::applicationDirPath());
+    programDir.cd(QStringLiteral("plugins"));
+    listInto(programDir);
+    // An empty path would name the current folder.
+    const QString dataPluginsDir = VeskSettingsManager::getInstance()->getPluginsDir();
+    if (!dataPluginsDir.isEmpty())
+        listInto(QDir(dataPluginsDir));
+    return paths;
 }

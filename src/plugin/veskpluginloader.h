@@ -24,4 +24,20 @@ public:
 
 protected:
     VeskPluginLoader();
+
+    // Dynamic libraries: each load is released by one freeLibrary. Symbols are bound at
+    // once and stay private to the library, so two plug-ins may export the same names.
+    void *loadLibrary(const char *path) const;
+    void *loadLibrary(const QString &path) const;
+    // Null for a null handle or a missing symbol.
+    void *getSymbol(void *handle, const char *name) const;
+    bool freeLibrary(void *handle) const;
+    void setPluginLibraryHandle(VeskPlugin *plugin, void *handle) const;
+    // Readable entries named "*.<extension>" in the program's "plugins" folder (the
+    // program's folder itself when it has none), then in the data root's plug-in folder.
+    QStringList getPluginsWithExtension(const QString &extension) const;
+
+private:
+    // The plug-in manager releases the libraries of the plug-ins it unloads.
+    friend class VeskPluginManagerPrivate;
 };

@@ -153,6 +153,8 @@ void VeskPluginManagerPrivate::pluginLoaderRegister(VeskPluginLoader *loader)
         if (!addPluginData(data, loader))
             delete data;
     }
+    if (!VeskProfileManager::getInstance()->getCurrentProfile().isEmpty())
+        loadPluginsForLoader(loader);
 }
 
 void VeskPluginManagerPrivate::pluginLoaderUnregister(VeskPluginLoader *loader)

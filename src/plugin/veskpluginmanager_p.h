@@ -40,8 +40,22 @@ public:
     // Appends the loaded plug-ins that depend on data to unloadQueue, depth first.
     void queuePluginsToUnload(_VeskPluginData *data);
 
+    // Loading and unloading. A failed load leaves nothing behind of the whole request.
+    // Loads the plug-ins of that loader listed in "plugins/loaded" (its defaults when unset).
+    void loadPluginsForLoader(VeskPluginLoader *loader);
     // Writes the ids of the plug-in table as the global setting "plugins/loaded".
     void saveLoadedPlugins();
+    bool pluginLoad(_VeskPluginData *data);
+    bool pluginLoadWithDeps(_VeskPluginData *data);
+    // True when every dependency, recursively, has a description; loads nothing.
+    bool checkPluginDeps(_VeskPluginData *data);
+    void unloadLastLoaded();
+    // Unloads the plug-in, then every loaded plug-in that depends on it.
+    void pluginUnload(_VeskPluginData *data, bool freeLibrary);
+    void pluginStop(VeskPlugin *plugin);
+    // The shutdown sequence: plain plug-ins, then the others, then the application's own
+    // entries; the internal plug-ins stay. No library is released.
+    void unloadAllPlugins();
 
     // The named-signal bus. Refusals are silent.
     void signalRegister(VeskPlugin *owner, const QString &name, const QList<VeskArg::Type> &types);
@@ -97,6 +111,15 @@ private:
     // The record as it stands now, or null when its owner or the record went away.
     VeskBusSignal *liveRecord(const QString &ownerKey, const QString &name) const;
     void reportArgumentMismatch(const VeskBusSignal *record, const QList<VeskArg> &args) const;
+
+    // Takes out everything a load entered for a plug-in whose load() failed and releases
+    // its library.
+    void undoFailedLoad(_VeskPluginData *data, VeskPlugin *plugin, VeskPluginLoader *loader);
+    // Unloads what unloadQueue holds, in queue order; asked is the description whose unload
+    // filled it.
+    void unloadQueued(_VeskPluginData *asked, bool freeLibrary);
+    // Descriptions whose load is under way, so a dependency cycle ends in a refusal.
+    QList<_VeskPluginData *> loadsInProgress;
 
     // Descriptions that pluginLoaderUnregister took out of availablePlugins: an unload in
     // progress may still use them, so they are freed with the manager.

@@ -1,0 +1,3 @@
+#include "veskguieventsreceiver.h"
+
+VeskGuiEventsReceiver::~VeskGuiEventsReceiver() = default;
