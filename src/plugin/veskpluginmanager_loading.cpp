@@ -4,6 +4,7 @@
 #include "veskplugin_p.h"
 #include "veskplugindata.h"
 #include "veskpluginloader.h"
+#include "veskprotocol.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 
@@ -123,8 +124,15 @@ bool VeskPluginManagerPrivate::pluginLoadWithDeps(_VeskPluginData *data)
     pluginsById.insert(id, plugin);
 
     const QList<VeskService> services = plugin->getProvidedServices();
-    for (const VeskService &service : services)
+    for (const VeskService &service : services) {
+        for (VeskProtocol *protocol : protocols.values()) {
+            if (protocol->name() == service.getProtocol()) {
+                protocol->addService(service);
+                break;
+            }
+        }
         serviceProviders.insert(service.getService(), plugin);
+    }
 
     const QList<VeskField> stored = settingsStore()->readPluginSettings(id, plugin->getPluginPrefs());
     if (!data->hasSettingsUi)
@@ -132,6 +140,8 @@ bool VeskPluginManagerPrivate::pluginLoadWithDeps(_VeskPluginData *data)
 
     if (plugin->getType() == VeskPlugin::Loader)
         pluginLoaderRegister(dynamic_cast<VeskPluginLoader *>(plugin));
+    else if (plugin->getType() == VeskPlugin::Protocol)
+        protocolRegister(dynamic_cast<VeskProtocol *>(plugin));
 
     if (!plugin->load()) {
         undoFailedLoad(data, plugin, loader);
@@ -164,10 +174,13 @@ void VeskPluginManagerPrivate::undoFailedLoad(_VeskPluginData *data, VeskPlugin 
         else
             ++it;
     }
+    takeBackServices(plugin);
     if (plugin->getType() == VeskPlugin::Loader) {
         // Registering it may have loaded its own plug-ins already: they go before it does.
         pluginLoaderUnregister(dynamic_cast<VeskPluginLoader *>(plugin));
         unloadQueued(nullptr, true);
+    } else {
+        unregisterIfProtocol(plugin);
     }
     qDeleteAll(plugin->d->signalTable);
     plugin->d->signalTable.clear();
@@ -175,6 +188,27 @@ void VeskPluginManagerPrivate::undoFailedLoad(_VeskPluginData *data, VeskPlugin 
     void *library = plugin->d->libraryHandle;
     plugin->unload();
     loader->freeLibrary(library);
+}
+
+void VeskPluginManagerPrivate::takeBackServices(VeskPlugin *plugin)
+{
+    const QList<VeskService> services = plugin->getProvidedServices();
+    for (const VeskService &service : services) {
+        for (VeskProtocol *protocol : protocols.values()) {
+            if (protocol->name().compare(service.getProtocol(), Qt::CaseInsensitive) == 0)
+                protocol->removeService(service);
+        }
+    }
+}
+
+void VeskPluginManagerPrivate::unregisterIfProtocol(VeskPlugin *plugin)
+{
+    if (plugin->getType() != VeskPlugin::Protocol)
+        return;
+    // A protocol refused for a name already taken must not take the other one's place away.
+    auto *protocol = dynamic_cast<VeskProtocol *>(plugin);
+    if (protocol && protocols.value(protocol->name().toLower()) == protocol)
+        protocolUnregister(protocol);
 }
 
 bool VeskPluginManagerPrivate::checkPluginDeps(_VeskPluginData *data)
@@ -215,12 +249,14 @@ void VeskPluginManagerPrivate::unloadQueued(_VeskPluginData *asked, bool freeLib
             continue;
         unloadQueue.removeAll(queued);
         const QString id = plugin->getPluginId();
-        const QList<VeskService> services = plugin->getProvidedServices();
+        takeBackServices(plugin);
         if (queued != asked) {
+            const QList<VeskService> services = plugin->getProvidedServices();
             for (const VeskService &service : services)
                 serviceProviders.remove(service.getService(), plugin);
         }
         loadedPlugins.remove(queued);
+        unregisterIfProtocol(plugin);
         pluginStop(plugin);
         queued->loaded = false;
         emitCoreSignal(QStringLiteral("plugin_unloaded"), pluginSignalArguments(id, plugin));
@@ -282,6 +318,7 @@ void VeskPluginManagerPrivate::unloadAllPlugins()
         VeskPlugin *plugin = it.value();
         const QString id = plugin->getPluginId();
         pluginStop(plugin);
+        unregisterIfProtocol(plugin);
         emitCoreSignal(QStringLiteral("plugin_unloaded"), pluginSignalArguments(id, plugin));
     }
 }

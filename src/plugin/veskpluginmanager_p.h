@@ -118,6 +118,10 @@ private:
     // Unloads what unloadQueue holds, in queue order; asked is the description whose unload
     // filled it.
     void unloadQueued(_VeskPluginData *asked, bool freeLibrary);
+    // Takes the plug-in's services back from every protocol of their protocol name, in any case.
+    void takeBackServices(VeskPlugin *plugin);
+    // protocolUnregister for a protocol plug-in that is registered itself.
+    void unregisterIfProtocol(VeskPlugin *plugin);
     // Descriptions whose load is under way, so a dependency cycle ends in a refusal.
     QList<_VeskPluginData *> loadsInProgress;
 

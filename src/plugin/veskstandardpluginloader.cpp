@@ -1,6 +1,7 @@
 #include "veskstandardpluginloader.h"
 
 #include "veskplugindata.h"
+#include "veskprotocol.h"
 #include "veskprotocoldata.h"
 
 namespace {
@@ -199,6 +200,24 @@ QList<_VeskPluginData *> VeskStandardPluginLoader::getPluginData(VeskPlugin *plu
                 takeOwnCopies(record);
                 result.append(record);
             }
+        }
+    }
+
+    if (data->type == Protocol) {
+        if (auto *protocol = dynamic_cast<VeskProtocol *>(plugin)) {
+            auto *protocolData = new _VeskProtocolData;
+            protocolData->validIdMask = protocol->validIdMask();
+            protocolData->accountSettings = protocol->getAccountSettings();
+            protocolData->protocolName = protocol->name();
+            const QList<VeskPresence> presences = protocol->getAllPresences();
+            for (const VeskPresence &presence : presences) {
+                auto *presenceData = new _VeskProtocolPresenceData;
+                presenceData->id = presence.getId();
+                presenceData->display = presence.getDisplay();
+                presenceData->icon = presence.getIcon();
+                protocolData->presences.append(presenceData);
+            }
+            data->protocolData = protocolData;
         }
     }
 

@@ -5,9 +5,11 @@
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilefixture.h"
+#include "veskprotocoldata.h"
 #include "vesksettingsmanager.h"
 #include "vesksmsoperator.h"
 #include "veskstandardpluginloader.h"
+#include "vesktestprotocol.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +58,7 @@ private slots:
 
     void standardLoaderAnswers();
     void scanDescribesAcceptedLibrariesOnly();
+    void protocolRecordCarriesItsPresences();
     void profileWithoutListLoadsTheDefaultsThatExist();
     void storedListIsLoadedAfterARestart();
     void failingDependencyLeavesNothing();
@@ -176,6 +179,37 @@ void TestPluginLoader::scanDescribesAcceptedLibrariesOnly()
     QCOMPARE(uiServices.size(), 1);
     QCOMPARE(uiServices.first().getService(), QStringLiteral("gui"));
     QCOMPARE(recordNamed(records, QStringLiteral("SMSOrange"))->services.first().getService(), QStringLiteral("sms"));
+}
+
+void TestPluginLoader::protocolRecordCarriesItsPresences()
+{
+    VeskTestProtocol protocol(QStringLiteral("Proto"));
+    protocol.addPresenceType(QStringLiteral("unavail.png"), VeskPresence::Unavailable);
+    protocol.addPresenceType(QStringLiteral("Chatty"), QStringLiteral("chatty"), QStringLiteral("chatty.png"), 99);
+    protocol.addPresenceType(QStringLiteral("avail.png"), VeskPresence::Available);
+    protocol.addAccountSettingsField(
+        VeskField::lineEdit(QStringLiteral("Server"), QStringLiteral("server"), QStringLiteral("example.org")));
+
+    const QList<_VeskPluginData *> records = m_loader->getPluginData(&protocol, QStringLiteral("/x/proto.jvx"));
+    const auto cleanup = qScopeGuard([&] { qDeleteAll(records); });
+    QCOMPARE(records.size(), 1);
+    const _VeskPluginData *record = records.first();
+    QCOMPARE(record->type, qint32(VeskPlugin::Protocol));
+    QCOMPARE(record->path, QStringLiteral("/x/proto.jvx"));
+    QVERIFY(record->protocolData);
+    QCOMPARE(record->protocolData->protocolName, QStringLiteral("Proto"));
+    QCOMPARE(record->protocolData->validIdMask, protocol.validIdMask());
+    QCOMPARE(record->protocolData->accountSettings.size(), 1);
+    QCOMPARE(record->protocolData->accountSettings.first().getText(), QStringLiteral("example.org"));
+    QStringList expected;
+    for (const VeskPresence &presence : protocol.getAllPresences())
+        expected.append(presence.getId() + QLatin1Char('/') + presence.getDisplay() + QLatin1Char('/')
+                        + presence.getIcon());
+    QStringList described;
+    for (const _VeskProtocolPresenceData *presence : record->protocolData->presences)
+        described.append(presence->id + QLatin1Char('/') + presence->display + QLatin1Char('/') + presence->icon);
+    QCOMPARE(described.size(), 3);
+    QCOMPARE(described, expected);
 }
 
 void TestPluginLoader::profileWithoutListLoadsTheDefaultsThatExist()

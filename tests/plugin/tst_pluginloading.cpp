@@ -8,6 +8,7 @@
 #include "veskprofilefixture.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
+#include "vesktestprotocol.h"
 
 #include <memory>
 
@@ -120,6 +121,13 @@ QStringList firstArguments(const VeskBusRecorder &recorder)
         values.append(call.args.first().toString());
     return values;
 }
+// A protocol plug-in whose load() fails once its registration is done.
+class FailingProtocol : public VeskTestProtocol
+{
+public:
+    using VeskTestProtocol::VeskTestProtocol;
+    bool load() override { return false; }
+};
 } // namespace
 
 // Loading plug-ins with their loaders and dependencies, unloading them with their
@@ -139,6 +147,9 @@ private slots:
     void storedPreferencesBeforeOrAfterTheSettingsPage();
     void loaderPluginLoadsItsOwn_data();
     void loaderPluginLoadsItsOwn();
+    void protocolPluginsAreRegistered();
+    void servicesGoToTheirProtocol_data();
+    void servicesGoToTheirProtocol();
     void pluginStopTakesThePluginOut();
     void unloadAllPluginsKeepsTheInternalOnes();
 
@@ -373,6 +384,74 @@ void TestPluginLoading::loaderPluginLoadsItsOwn()
     QVERIFY(!d()->loaders.contains(QStringLiteral("Table.Inner")));
     QVERIFY(!d()->pluginsById.contains(QStringLiteral("Table.Inner.Leaf")));
     QVERIFY(d()->unloadQueue.isEmpty());
+}
+
+void TestPluginLoading::protocolPluginsAreRegistered()
+{
+    VeskTestProtocol proto(QStringLiteral("Proto"));
+    FailingProtocol broken(QStringLiteral("Broken"));
+    FailingProtocol twin(QStringLiteral("MAIN"));
+    m_table->plugins = {&proto, &broken, &twin};
+    registerTable();
+    VeskTestProtocol main(QStringLiteral("Main"));
+    main.enterTable();
+    d()->protocolRegister(&main);
+    QVERIFY(m_watcher->connectTo(QStringLiteral("__VeskPluginCore"), QStringLiteral("protocol_loaded"), true));
+    QVERIFY(m_watcher->connectTo(QStringLiteral("__VeskPluginCore"), QStringLiteral("protocol_unloaded"), true));
+    VeskPluginManager *manager = VeskPluginManager::getInstance();
+
+    QVERIFY(d()->pluginLoad(description(QStringLiteral("Table.Proto"))));
+    QCOMPARE(manager->getProtocolByName(QStringLiteral("PROTO")), &proto);
+    QCOMPARE(proto.getPluginId(), QStringLiteral("Table.Proto"));
+    d()->pluginUnload(description(QStringLiteral("Table.Proto")), true);
+    QVERIFY(!manager->getProtocolByName(QStringLiteral("proto")));
+
+    // A protocol that fails to load leaves no registration, and one refused for a taken
+    // name leaves the other's alone.
+    QVERIFY(!d()->pluginLoad(description(QStringLiteral("Table.Broken"))));
+    QVERIFY(!manager->getProtocolByName(QStringLiteral("broken")));
+    QVERIFY(!d()->pluginLoad(description(QStringLiteral("Table.MAIN"))));
+    QCOMPARE(manager->getProtocolByName(QStringLiteral("main")), &main);
+    QCOMPARE(manager->getRegisteredProtocols().size(), 1);
+
+    QStringList announced;
+    for (const VeskBusRecorder::Call &call : qAsConst(*m_watcher->log)) {
+        if (call.receiver.endsWith(QLatin1String("/2")))
+            announced.append(call.args.first().toString() + QLatin1Char(' ') + call.args.at(1).getTypeName());
+        else
+            announced.append(QStringLiteral("unloaded ") + call.args.first().toString());
+    }
+    QCOMPARE(announced,
+             QStringList({"Proto VeskArg::Plugin", "Table.Proto VeskArg::String", "unloaded Table.Proto",
+                          "Broken VeskArg::Plugin", "Table.Broken VeskArg::String"}));
+    main.leaveTable();
+}
+
+void TestPluginLoading::servicesGoToTheirProtocol_data()
+{
+    QTest::addColumn<QString>("protocolName");
+    QTest::addColumn<bool>("givenOnLoad");
+    QTest::newRow("same case") << QStringLiteral("xmpp") << true;
+    QTest::newRow("other case") << QStringLiteral("XMPP") << false;
+}
+
+void TestPluginLoading::servicesGoToTheirProtocol()
+{
+    QFETCH(QString, protocolName);
+    QFETCH(bool, givenOnLoad);
+    const VeskService service(QStringLiteral("svc"), QString(), QString(), QStringLiteral("xmpp"), VeskPluginAction());
+    item(QStringLiteral("Svc"))->services = {service};
+    registerTable();
+    VeskTestProtocol protocol(protocolName);
+    protocol.enterTable();
+    d()->protocolRegister(&protocol);
+
+    QVERIFY(d()->pluginLoad(description(QStringLiteral("Table.Svc"))));
+    QCOMPARE(protocol.hasService(QStringLiteral("svc")), givenOnLoad);
+    protocol.addService(service);
+    d()->pluginUnload(description(QStringLiteral("Table.Svc")), true);
+    QVERIFY(!protocol.hasService(QStringLiteral("svc")));
+    protocol.leaveTable();
 }
 
 void TestPluginLoading::pluginStopTakesThePluginOut()
