@@ -44,7 +44,7 @@ _VeskPluginData *recordNamed(const QList<_VeskPluginData *> &records, const QStr
 }
 
 const QStringList allFixtures {"xmpp",  "old",    "handleless", "nullhandle", "broken",
-                               "chain", "nested", "parlavox",   "smsorange"};
+                               "chain", "nested", "parlavox",   "smsorange",  "proto"};
 } // namespace
 
 // The standard loader over real plug-in libraries, and the plug-in manager loading them.
@@ -64,6 +64,7 @@ private slots:
     void failingDependencyLeavesNothing();
     void nestedLoaderLoadsThroughItsParent();
     void smsOperatorLibrary();
+    void protocolLibrary();
 
 private:
     VeskPluginManagerPrivate *d() const { return VeskPluginManager::getInstance()->d; }
@@ -146,7 +147,8 @@ void TestPluginLoader::scanDescribesAcceptedLibrariesOnly()
         names.append(record->name);
     QStringList sorted = names;
     sorted.sort();
-    QCOMPARE(sorted, QStringList({"A", "B", "Broken", "Chain", "Nested", "Parlavox", "SMSOrange", "XMPP", "XMPP"}));
+    QCOMPARE(sorted,
+             QStringList({"A", "B", "Broken", "Chain", "Nested", "Parlavox", "Proto", "SMSOrange", "XMPP", "XMPP"}));
 
     // The nested loader's plug-ins come right before its own record, under its future id.
     const int nested = names.indexOf(QStringLiteral("Nested"));
@@ -179,6 +181,14 @@ void TestPluginLoader::scanDescribesAcceptedLibrariesOnly()
     QCOMPARE(uiServices.size(), 1);
     QCOMPARE(uiServices.first().getService(), QStringLiteral("gui"));
     QCOMPARE(recordNamed(records, QStringLiteral("SMSOrange"))->services.first().getService(), QStringLiteral("sms"));
+    const _VeskProtocolData *proto = recordNamed(records, QStringLiteral("Proto"))->protocolData;
+    QVERIFY(proto);
+    QCOMPARE(proto->protocolName, QStringLiteral("Proto"));
+    QStringList presences;
+    for (const _VeskProtocolPresenceData *presence : proto->presences)
+        presences.append(presence->id + QLatin1Char('/') + presence->display + QLatin1Char('/') + presence->icon);
+    QCOMPARE(presences.size(), 3);
+    QCOMPARE(presences.first(), QStringLiteral("chatty/Chatty/chatty.png"));
 }
 
 void TestPluginLoader::protocolRecordCarriesItsPresences()
@@ -382,6 +392,32 @@ void TestPluginLoader::smsOperatorLibrary()
     QCOMPARE(user.log->at(1).args.at(0).toString(), QStringLiteral("Error"));
     QCOMPARE(user.log->at(1).args.at(1).toString(), QStringLiteral("+1555"));
     unloadEverything();
+}
+
+void TestPluginLoader::protocolLibrary()
+{
+    VeskProfileFixture profile {QString()};
+    registerLoader();
+    VeskBusRecorder watcher(QStringLiteral("Watcher"));
+    watcher.enterTable();
+    QVERIFY(watcher.connectTo(QStringLiteral("__VeskPluginCore"), QStringLiteral("protocol_unloaded")));
+    VeskPluginManager *manager = VeskPluginManager::getInstance();
+
+    QVERIFY(d()->pluginLoad(manager->getPluginInfoById(QStringLiteral("VeskPluginLoader.Proto"))));
+    VeskProtocol *proto = manager->getProtocolByName(QStringLiteral("proto"));
+    QVERIFY(proto);
+    QCOMPARE(static_cast<VeskPlugin *>(proto), manager->getPluginByName(QStringLiteral("VeskPluginLoader.Proto")));
+    QCOMPARE(manager->getAvailableProtocols().size(), 1);
+
+    unloadEverything();
+    QVERIFY(manager->getRegisteredProtocols().isEmpty());
+    QVERIFY(!isMapped(fixturePath(QStringLiteral("proto"))));
+    QCOMPARE(unloadedFixtures(), QStringList {"Proto"});
+    // What the announcement carried stays readable after the library is gone.
+    QCOMPARE(watcher.log->size(), 1);
+    QCOMPARE(watcher.log->first().args.at(0).toString(), QStringLiteral("VeskPluginLoader.Proto"));
+    QCOMPARE(watcher.log->first().args.at(1).toString(), QStringLiteral("Proto"));
+    watcher.leaveTable();
 }
 
 VESK_TEST_MAIN(TestPluginLoader)
