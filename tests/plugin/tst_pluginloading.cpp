@@ -275,6 +275,12 @@ void TestPluginLoading::missingAndCyclicDependencies()
         QVERIFY2(!d()->checkPluginDeps(description(key)), qPrintable(key));
         QVERIFY2(!d()->pluginLoad(description(key)), qPrintable(key));
     }
+    // A description whose loader is neither registered nor described.
+    auto *stray = new _VeskPluginData;
+    stray->name = QStringLiteral("Stray");
+    stray->loaderId = QStringLiteral("Nowhere");
+    QVERIFY(d()->addPluginData(stray, nullptr));
+    QVERIFY(!d()->pluginLoad(stray));
     QVERIFY(d()->loadedPlugins.isEmpty());
     QVERIFY(m_events->isEmpty());
 }
