@@ -208,6 +208,16 @@ void TestContextMenu::submenuLookupIsOneLevelDeep()
     QVERIFY(!top.getSubmenu("deep"));
     QVERIFY(!top.getSubmenu("plain"));
     QVERIFY(first->getSubmenu("deep"));
+
+    // A copy of a menu node taken as a plain entry keeps the flag, but is no menu.
+    auto *copy = new VeskAction(*second);
+    QVERIFY(copy->isMenu());
+    VeskContextMenu holder("holder", "", "", {});
+    holder.addAction(copy);
+    QVERIFY(!holder.getSubmenu("voice"));
+    QScopedPointer<QMenu> built(VeskContextMenuBuilder::build(&holder, nullptr));
+    QCOMPARE(built->actions().size(), 1);
+    QVERIFY(built->actions().first()->menu()->isEmpty());
 }
 
 void TestContextMenu::removeByIndex()

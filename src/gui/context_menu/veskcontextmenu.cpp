@@ -86,11 +86,10 @@ bool VeskContextMenu::containsAction(VeskAction *action) const
 VeskContextMenu *VeskContextMenu::getSubmenu(const QString &id) const
 {
     for (VeskAction *child : m_children) {
-        if (child->isMenu()) {
-            auto *menu = static_cast<VeskContextMenu *>(child);
-            if (menu->getId() == id)
-                return menu;
-        }
+        // A plain copy of a menu node keeps the menu flag but is no menu: passed over.
+        auto *menu = child->isMenu() ? dynamic_cast<VeskContextMenu *>(child) : nullptr;
+        if (menu && menu->getId() == id)
+            return menu;
     }
     return nullptr;
 }

@@ -55,7 +55,9 @@ QMenu *VeskContextMenuBuilder::createMenu(VeskAction *action, QMenu *parent)
     const QString iconPath = action->getIcon();
     if (!iconPath.isEmpty() && QFile::exists(iconPath))
         submenu->setIcon(QIcon(iconPath));
-    addChildren(static_cast<VeskContextMenu *>(action), submenu);
+    // A plain copy of a menu node keeps the menu flag but has no children to add.
+    if (auto *node = dynamic_cast<VeskContextMenu *>(action))
+        addChildren(node, submenu);
     return submenu;
 }
 
