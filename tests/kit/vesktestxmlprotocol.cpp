@@ -1,0 +1,83 @@
+#include "vesktestxmlprotocol.h"
+
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
+#include "veskxmlnode.h"
+
+namespace {
+// Serialised on one line, without the declaration QDom would not write anyway.
+QString oneLine(const VeskXmlNode &node)
+{
+    return QString::fromUtf8(node.toByteArray(-1));
+}
+
+char connectionAnchors[16];
+} // namespace
+
+VeskTestXmlProtocol::VeskTestXmlProtocol(const QString &name, bool namespaceProcessing)
+    : VeskXmlProtocol(namespaceProcessing)
+    , m_name(name)
+{ }
+
+VeskTestXmlProtocol::~VeskTestXmlProtocol()
+{
+    unregisterProtocol();
+}
+
+void VeskTestXmlProtocol::writeData(VeskAccountConnection *connection, const QByteArray &data, qint64 length)
+{
+    written[connection] += length < 0 ? data : data.left(length);
+}
+
+void VeskTestXmlProtocol::registerProtocol()
+{
+    VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d;
+    manager->pluginsById.insert(getPluginId(), this);
+    manager->protocolRegister(this);
+}
+
+void VeskTestXmlProtocol::unregisterProtocol()
+{
+    VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance;
+    if (!manager || manager->pluginsById.value(getPluginId()) != this)
+        return;
+    if (manager->protocols.value(name().toLower()) == this)
+        manager->protocolUnregister(this);
+    manager->pluginsById.remove(getPluginId());
+}
+
+VeskAccountConnection *VeskTestXmlProtocol::connection(int number)
+{
+    Q_ASSERT(number > 0 && number < int(sizeof connectionAnchors));
+    return reinterpret_cast<VeskAccountConnection *>(&connectionAnchors[number]);
+}
+
+QString VeskTestXmlProtocol::nameOf(VeskAccountConnection *connection)
+{
+    const char *anchor = reinterpret_cast<const char *>(connection);
+    if (anchor > connectionAnchors && anchor < connectionAnchors + sizeof connectionAnchors)
+        return QString::number(anchor - connectionAnchors);
+    return QStringLiteral("?");
+}
+
+void VeskTestXmlProtocol::onNode(const VeskXmlNode &node, VeskAccountConnection *connection)
+{
+    events << QStringLiteral("node %1 %2").arg(nameOf(connection), oneLine(node));
+    nodes << node;
+}
+
+void VeskTestXmlProtocol::onRootOpen(const VeskXmlNode &root, VeskAccountConnection *connection)
+{
+    events << QStringLiteral("open %1 %2").arg(nameOf(connection), oneLine(root));
+    roots << root;
+}
+
+void VeskTestXmlProtocol::onRootClose(const VeskXmlNode &root, VeskAccountConnection *connection)
+{
+    events << QStringLiteral("close %1 %2").arg(nameOf(connection), root.name());
+}
+
+void VeskTestXmlProtocol::onError(VeskXmlProtocol::Error error, VeskAccountConnection *connection)
+{
+    events << QStringLiteral("error %1 %2").arg(nameOf(connection)).arg(int(error));
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "veskxmlprotocol.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// An XML protocol for tests: it writes every call of the parser's handlers into events,
+// one line each ("open <connection> <root>", "node <connection> <stanza>",
+// "close <connection> <root>", "error <connection> <code>"), keeps the stanzas and roots,
+// and keeps the bytes written to each connection instead of sending them. Connections
+// are named by the number tests give them with name().
+class VeskTestXmlProtocol : public VeskXmlProtocol
+{
+public:
+    explicit VeskTestXmlProtocol(const QString &name, bool namespaceProcessing = false);
+    ~VeskTestXmlProtocol() override;
+
+    QString name() const override { return m_name; }
+    QString icon(int) const override { return QString(); }
+    QString author() const override { return QStringLiteral("tests"); }
+    QString description() const override { return QString(); }
+    int version() const override { return 0x010000; }
+    QString web() const override { return QString(); }
+    QString email() const override { return QString(); }
+    bool load() override { return true; }
+    void unload() override { }
+
+    void loginAccount(VeskAccountConnection *) override { }
+    void changePresence(VeskAccountConnection *, const VeskPresence &) override { }
+    void sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
+                     const QString &) override
+    { }
+    void updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) override { }
+    void getAccountPubdirInfo(VeskAccountConnection *) override { }
+    void removeAccountPubdirInfo(VeskAccountConnection *) override { }
+    void socketConnected(VeskAccountConnection *) override { }
+    void socketDisconnected(VeskAccountConnection *) override { }
+    void socketError(VeskAccountConnection *, VeskSocket::Error) override { }
+    unsigned int pingInterval() const override { return 0; }
+    int maxDescriptionLength() override { return 255; }
+
+    void writeData(VeskAccountConnection *connection, const QByteArray &data, qint64 length) override;
+    using VeskProtocol::writeData;
+
+    using VeskXmlProtocol::reset;
+    using VeskXmlProtocol::writeDTD;
+    using VeskXmlProtocol::writeRootOpen;
+
+    // Enters this protocol in the plug-in manager's table and registers it, so its
+    // signals exist and its own receiver is connected.
+    void registerProtocol();
+    void unregisterProtocol();
+
+    // A stand-in connection, only ever used as a key: numbered from 1.
+    static VeskAccountConnection *connection(int number);
+    static QString nameOf(VeskAccountConnection *connection);
+
+    QStringList events;
+    QList<VeskXmlNode> nodes;
+    QList<VeskXmlNode> roots;
+    QHash<VeskAccountConnection *, QByteArray> written;
+
+protected:
+    void onNode(const VeskXmlNode &node, VeskAccountConnection *connection) override;
+    void onRootOpen(const VeskXmlNode &root, VeskAccountConnection *connection) override;
+    void onRootClose(const VeskXmlNode &root, VeskAccountConnection *connection) override;
+    void onError(VeskXmlProtocol::Error error, VeskAccountConnection *connection) override;
+
+private:
+    QString m_name;
+};
