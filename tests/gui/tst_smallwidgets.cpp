@@ -225,6 +225,14 @@ private slots:
         QVERIFY(plain != covered);
         QApplication::sendEvent(popup, &enter);
         QCOMPARE(overlay.grab().toImage().pixel(20, 20), plain);
+
+        // The arrow goes into the bottom-right 20-pixel square only.
+        const QImage withoutArrow = overlay.grab().toImage();
+        overlay.setArrowShown(true);
+        QVERIFY(overlay.isArrowShown());
+        const QImage withArrow = overlay.grab().toImage();
+        QCOMPARE(withArrow.copy(0, 0, 40, 20), withoutArrow.copy(0, 0, 40, 20));
+        QVERIFY(withArrow.copy(20, 20, 20, 20) != withoutArrow.copy(20, 20, 20, 20));
     }
 
     void soundChooserEnablesPlayForExistingSounds()

@@ -63,5 +63,20 @@
         <comment>nc</comment>
         <translation>domyślny</translation>
     </message>
+    <message>
+        <source>Choose file</source>
+        <comment>file choose button</comment>
+        <translation>Wybierz plik</translation>
+    </message>
+    <message>
+        <source>Choose directory</source>
+        <comment>directory choose button</comment>
+        <translation>Wybierz katalog</translation>
+    </message>
+    <message>
+        <source>Choose sound</source>
+        <comment>sound choose button</comment>
+        <translation>Wybierz dźwięk</translation>
+    </message>
 </context>
 </TS>
