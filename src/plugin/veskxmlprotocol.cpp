@@ -56,7 +56,6 @@ void VeskXmlProtocol::reset(VeskAccountConnection *connection)
     // Clearing also turns namespace processing back on.
     stream.reader.setNamespaceProcessing(d->namespaceProcessing);
     stream.openElements.clear();
-    stream.currentNode = VeskXmlNode();
     stream.rootOpen = false;
     stream.bytesWithoutToken = 0;
 }
@@ -104,8 +103,10 @@ void VeskXmlProtocol::readStream(VeskAccountConnection *connection)
         case QXmlStreamReader::Characters: {
             // Text between stanzas, such as a whitespace keep-alive, is announced as well;
             // unless it is itself an element the node is null and onNode never sees it.
+            // Text without a tag cannot be one, so only text with a tag is parsed.
             VeskXmlNode node;
-            node.setContent(reader.text().toString());
+            if (reader.text().contains(QLatin1Char('<')))
+                node.setContent(reader.text().toString());
             signalEmit(onNodeSignal, {VeskArg(connection), VeskArg(node)});
             break;
         }
@@ -150,7 +151,7 @@ void VeskXmlProtocol::getWholeNode(VeskAccountConnection *connection)
 {
     VeskXmlProtocolPrivate::Stream &stream = *d->streams.at(connection);
     QXmlStreamReader &reader = stream.reader;
-    QList<VeskXmlNode> &open = stream.openElements;
+    QVector<VeskXmlNode> &open = stream.openElements;
     bool firstToken = true;
     for (;;) {
         switch (reader.tokenType()) {
@@ -159,13 +160,10 @@ void VeskXmlProtocol::getWholeNode(VeskAccountConnection *connection)
                 reader.raiseError(tr("Stanza nested too deep"));
                 return;
             }
-            VeskXmlNode node;
-            if (open.isEmpty()) {
-                node = VeskXmlNode(reader.name().toString(), reader.namespaceUri().toString());
-                stream.currentNode = node;
-            } else {
-                node = open.last().addChild(reader.name().toString(), reader.namespaceUri().toString());
-            }
+            const QString name = reader.name().toString();
+            const QString namespaceUri = reader.namespaceUri().toString();
+            VeskXmlNode node =
+                open.isEmpty() ? VeskXmlNode(name, namespaceUri) : open.last().addChild(name, namespaceUri);
             node.setPrefix(reader.prefix().toString());
             setAttributes(node, reader.attributes());
             open.append(node);
@@ -175,6 +173,11 @@ void VeskXmlProtocol::getWholeNode(VeskAccountConnection *connection)
             open.last().insertData(reader.text().toString());
             break;
         case QXmlStreamReader::EndElement:
+            if (open.size() == 1) {
+                const VeskXmlNode whole = open.takeLast();
+                signalEmit(onNodeSignal, {VeskArg(connection), VeskArg(whole)});
+                return;
+            }
             open.removeLast();
             break;
         case QXmlStreamReader::Invalid:
@@ -188,18 +191,12 @@ void VeskXmlProtocol::getWholeNode(VeskAccountConnection *connection)
             break;
         }
         firstToken = false;
-        if (open.isEmpty())
-            break;
         if (reader.characterOffset() - stream.stanzaStart > VeskXmlProtocolPrivate::maxStanzaSize) {
             reader.raiseError(tr("Stanza too large"));
             return;
         }
         VeskXmlProtocolPrivate::readNext(stream);
     }
-
-    const VeskXmlNode whole = stream.currentNode;
-    stream.currentNode = VeskXmlNode();
-    signalEmit(onNodeSignal, {VeskArg(connection), VeskArg(whole)});
 }
 
 void VeskXmlProtocol::reportError(VeskXmlProtocol::Error error, VeskAccountConnection *connection)

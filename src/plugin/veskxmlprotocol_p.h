@@ -2,7 +2,7 @@
 
 #include "veskxmlnode.h"
 
-#include <QList>
+#include <QVector>
 #include <QXmlStreamReader>
 
 #include <memory>
@@ -24,10 +24,9 @@ public:
     {
         QXmlStreamReader reader;
         bool rootOpen = false;
-        // The stanza being assembled, and its elements opened and not yet closed, outermost
-        // first.
-        VeskXmlNode currentNode;
-        QList<VeskXmlNode> openElements;
+        // The elements of the stanza being assembled opened and not yet closed, outermost
+        // (the stanza itself) first.
+        QVector<VeskXmlNode> openElements;
         // Where the stanza being assembled began, in characters of the stream.
         qint64 stanzaStart = 0;
         // Bytes received since the reader last gave a token: text and tags are only

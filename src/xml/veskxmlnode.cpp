@@ -14,8 +14,11 @@ QDomDocument freshDocument()
 
 QString escapeAngles(QString value)
 {
-    value.replace(QLatin1Char('>'), QLatin1String("%3E"));
-    value.replace(QLatin1Char('<'), QLatin1String("%3C"));
+    // Most values hold neither; a replacement costs far more than the search.
+    if (value.contains(QLatin1Char('>')))
+        value.replace(QLatin1Char('>'), QLatin1String("%3E"));
+    if (value.contains(QLatin1Char('<')))
+        value.replace(QLatin1Char('<'), QLatin1String("%3C"));
     return value;
 }
 

@@ -319,7 +319,7 @@ void TestXmlProtocol::stanzaLimits_data()
     QTest::newRow("over 16 MiB of children, at once")
         << "<m>" + child.repeated(16 * mebibyte / child.size() + 1) + "</m>" << 0 << false;
     QTest::newRow("over 16 MiB of small stanzas, in pieces")
-        << QByteArray("<p>" + QByteArray(1000, 'x') + "</p>").repeated(17 * mebibyte / 1007) << 64 * 1024 << true;
+        << QByteArray("<p>" + QByteArray(16000, 'x') + "</p>").repeated(17 * mebibyte / 16007) << 64 * 1024 << true;
 }
 
 void TestXmlProtocol::stanzaLimits()
