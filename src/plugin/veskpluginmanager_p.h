@@ -89,9 +89,17 @@ public:
     VeskCorePlugin *corePlugin = nullptr;
     VeskPluginManager *manager = nullptr;
     QMultiHash<QString, VeskPlugin *> serviceProviders;
+    // Filled on suspend with the presences of the logged-in accounts; a connection
+    // takes itself out when it is deleted.
     QHash<VeskAccountConnection *, VeskPresence> storedPresences;
 
     static VeskPluginManagerPrivate *instance;
+
+public slots:
+    // Logs every logged-in account out, remembering its presence: the computer suspends.
+    void storeAccountsPresence();
+    // Asks each remembered account that still exists for its presence again.
+    void restoreAccountsPresence();
 
 signals:
     void defferedLoadUi(_VeskPluginData *data, VeskPlugin *plugin);

@@ -1,6 +1,11 @@
-// Registering and unregistering protocols with VeskPluginManagerPrivate.
+// Registering and unregistering protocols with VeskPluginManagerPrivate, and the presences
+// of their accounts around a suspend of the computer.
 #include "veskpluginmanager_p.h"
 
+#include "veskaccountconnection.h"
+#include "veskaccountinfo.h"
+#include "veskaccountmanager.h"
+#include "veskaccountmanager_p.h"
 #include "veskplugin_p.h"
 #include "veskprotocol.h"
 #include "veskprotocol_p.h"
@@ -8,21 +13,6 @@
 #include "vesksettingsmanager_p.h"
 
 namespace {
-// Accounts: the account manager reads the protocol's account files here and enables the
-// enabled ones, each announced with "account_enabled". Filled in with the account manager.
-void readProtocolAccounts(const QString &name)
-{
-    Q_UNUSED(name)
-}
-
-// Accounts: for each loaded connection of the protocol, in the account manager's order,
-// write its file, announce "account_disabled", update the main account and delete it;
-// the protocol then leaves the account manager's tables. Filled in with the account manager.
-void closeProtocolAccounts(const QString &name)
-{
-    Q_UNUSED(name)
-}
-
 VeskSettingsManagerPrivate *settingsStore()
 {
     VeskSettingsManager::getInstance();
@@ -59,7 +49,7 @@ void VeskPluginManagerPrivate::protocolRegister(VeskProtocol *protocol)
 
     protocols.insert(name, protocol);
     protocol->setProtocolPrefs(settingsStore()->readProtocolSettings(name, protocol->getProtocolSettings()));
-    readProtocolAccounts(name);
+    VeskAccountManager::getInstance()->readProtocolAccounts(name);
     emitCoreSignal(QStringLiteral("protocol_loaded"),
                    {VeskArg(protocol->name()), VeskArg(static_cast<VeskPlugin *>(protocol))});
 }
@@ -69,8 +59,43 @@ void VeskPluginManagerPrivate::protocolUnregister(VeskProtocol *protocol)
     if (!protocol)
         return;
     const QString name = protocol->name().toLower();
+    VeskAccountManager *accountManager = VeskAccountManager::getInstance();
+    const QList<VeskAccountConnection *> accounts = accountManager->getAccountsForProtocol(name);
     protocols.remove(name);
-    closeProtocolAccounts(name);
+    accountManager->d->accounts.remove(name);
+    const QList<VeskAccountInfo *> infos = accountManager->d->infos.take(name);
+    for (VeskAccountConnection *connection : accounts) {
+        connection->writeAccount();
+        emitCoreSignal(QStringLiteral("account_disabled"), {VeskArg(connection)});
+        accountManager->updateMainAccount();
+        delete connection;
+    }
+    qDeleteAll(infos);
     settingsStore()->writeProtocolSettings(protocol->name(), protocol->getProtocolSettings());
     emitCoreSignal(QStringLiteral("protocol_unloaded"), {VeskArg(protocol->getPluginId()), VeskArg(protocol->name())});
+}
+
+void VeskPluginManagerPrivate::storeAccountsPresence()
+{
+    storedPresences.clear();
+    const QList<VeskAccountConnection *> accounts = VeskAccountManager::getInstance()->getLoggedInAccounts();
+    for (VeskAccountConnection *connection : accounts) {
+        if (!connection->isLoggedIn())
+            continue;
+        storedPresences.insert(connection, connection->getPresence());
+        connection->logoutAccount();
+    }
+}
+
+void VeskPluginManagerPrivate::restoreAccountsPresence()
+{
+    // A connection deleted meanwhile has taken itself out of the table, also when a
+    // receiver of an earlier account's presence change deletes it during this walk.
+    const QList<VeskAccountConnection *> connections = storedPresences.keys();
+    for (VeskAccountConnection *connection : connections) {
+        const auto stored = storedPresences.constFind(connection);
+        if (stored != storedPresences.cend())
+            connection->setPresence(stored.value());
+    }
+    storedPresences.clear();
 }

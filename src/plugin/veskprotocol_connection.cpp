@@ -1,52 +1,55 @@
 // The parts of the protocol base that act on an account connection besides announcing.
-//
-// Each marked "Connection state" step belongs to the account connection's own fields and
-// operations (its socket, logged-in flag, login time, retry delay, ping timer, resource,
-// avatar path and reconnect permission); it is filled in together with that class.
 #include "veskprotocol.h"
 
+#include "veskaccountconnection.h"
+#include "veskaccountconnection_p.h"
 #include "veskprotocol_p.h"
 #include "veskxmlnode.h"
 
+#include <QFileInfo>
+
 void VeskProtocol::socketReadyRead(VeskAccountConnection *connection)
 {
-    // Connection state: pass everything the socket received (readRawData(-1)) to
-    // socketReadyRead(connection, data).
-    Q_UNUSED(connection)
+    if (connection)
+        socketReadyRead(connection, connection->readRawData(-1));
 }
 
 void VeskProtocol::writeData(VeskAccountConnection *connection, const VeskXmlNode &node)
 {
-    // Connection state: write the node through the connection's node writeData first.
+    if (connection)
+        connection->writeData(node);
     xmlNodeSent(connection, node);
 }
 
 void VeskProtocol::writeData(VeskAccountConnection *connection, const QByteArray &data, qint64 length)
 {
-    // Connection state: the connection's byte writeData(data, length).
-    Q_UNUSED(connection)
-    Q_UNUSED(data)
-    Q_UNUSED(length)
+    if (connection)
+        connection->writeData(data, length);
 }
 
 void VeskProtocol::accountResourceChanged(VeskAccountConnection *connection, const QString &resource)
 {
-    // Connection state: store the resource in the connection first.
+    if (connection)
+        connection->d->resource = resource;
     signalEmit(QStringLiteral("account_resource_changed"), {VeskArg(connection), VeskArg(resource)});
 }
 
 void VeskProtocol::accountLoggedIn(VeskAccountConnection *connection)
 {
-    // Connection state: logged in, login time now, retry delay 2500 ms; when pingInterval()
-    // is not 0 a fresh ping timer replaces the old one.
+    if (connection)
+        connection->d->markLoggedIn(pingInterval());
     signalEmit(QStringLiteral("account_logged_in"), {VeskArg(connection)});
-    // Connection state: fetch the avatar (getAccountAvatar) when the connection's avatar
-    // file is unset or missing.
+    if (!connection)
+        return;
+    const QString avatar = connection->getCurrentAvatarPath();
+    if (avatar.isEmpty() || !QFileInfo::exists(avatar))
+        getAccountAvatar(connection);
 }
 
 void VeskProtocol::accountLoggedOut(VeskAccountConnection *connection)
 {
-    // Connection state: delete the ping timer and clear the logged-in flag first.
+    if (connection)
+        connection->d->markLoggedOut();
     accountPresenceChanged(connection);
     signalEmit(QStringLiteral("account_logged_out"), {VeskArg(connection)});
 }
@@ -56,19 +59,20 @@ void VeskProtocol::accountAuthorizationError(VeskAccountConnection *connection)
     if (!connection)
         return;
     signalEmit(QStringLiteral("account_authorization_error"), {VeskArg(connection)});
-    // Connection state: no automatic retry after this until a new password is set.
+    // No retry by itself until the user gives a new password.
+    connection->d->reconnectAllowed = false;
 }
 
 void VeskProtocol::accountAvatarSet(VeskAccountConnection *connection, const QString &path)
 {
-    // Connection state: the path becomes the connection's current avatar path first.
-    Q_UNUSED(path)
+    if (connection)
+        connection->d->avatarPath = path;
     signalEmit(QStringLiteral("account_avatar_set"), {VeskArg(connection)});
 }
 
 void VeskProtocol::accountAvatarReceived(VeskAccountConnection *connection, const QString &path)
 {
-    // Connection state: the path becomes the connection's current avatar path first.
-    Q_UNUSED(path)
+    if (connection)
+        connection->d->avatarPath = path;
     signalEmit(QStringLiteral("account_avatar_received"), {VeskArg(connection)});
 }

@@ -72,6 +72,8 @@ public:
     QList<VeskField> readAccountGlobals(const QString &accountId, const QString &protocolName);
     QList<VeskField> readAccountProtocolFields(const QString &accountId, const QString &protocolName,
                                                const QList<VeskField> &fields);
+    // Where the account's file is, or would be; empty while no profile is loaded.
+    QString accountFilePath(const QString &accountId, const QString &protocolName) const;
 
     // The layout of fields and attributes in any INI file; the caller syncs.
     QHash<QString, VeskField> readWithQSettings(const QList<VeskField> &fields, QSettings *settings) const;
@@ -98,7 +100,6 @@ private:
     VeskField readField(const VeskField &field, QSettings *settings) const;
     QSettings *pluginFile(const QString &pluginName);
     QString protocolFilePath(const QString &protocolName) const;
-    QString accountFilePath(const QString &accountId, const QString &protocolName) const;
     void openGlobals(const QString &path);
     void dropPluginFiles();
 };

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A protocol for tests: it implements every required operation by recording its name,
 // and makes the protected forms, registries and emitters of the base public so tests can
 // drive them. Made with xml set, it counts as an XML protocol whose own receiver of
@@ -26,28 +28,54 @@ public:
     bool load() override { return true; }
     void unload() override { }
 
-    void loginAccount(VeskAccountConnection *) override { calls << QStringLiteral("loginAccount"); }
-    void changePresence(VeskAccountConnection *, const VeskPresence &) override
+    void loginAccount(VeskAccountConnection *connection) override
     {
-        calls << QStringLiteral("changePresence");
+        record(QStringLiteral("loginAccount"), connection);
     }
-    void sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
+    void changePresence(VeskAccountConnection *connection, const VeskPresence &) override
+    {
+        record(QStringLiteral("changePresence"), connection);
+    }
+    void sendMessage(VeskAccountConnection *connection, const QString &, const QString &, const QString &,
                      const QString &) override
     {
-        calls << QStringLiteral("sendMessage");
+        record(QStringLiteral("sendMessage"), connection);
     }
-    void updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) override
+    void updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &) override
     {
-        calls << QStringLiteral("updateAccountPubdirInfo");
+        record(QStringLiteral("updateAccountPubdirInfo"), connection);
     }
-    void getAccountPubdirInfo(VeskAccountConnection *) override { calls << QStringLiteral("getAccountPubdirInfo"); }
-    void removeAccountPubdirInfo(VeskAccountConnection *) override
+    void getAccountPubdirInfo(VeskAccountConnection *connection) override
     {
-        calls << QStringLiteral("removeAccountPubdirInfo");
+        record(QStringLiteral("getAccountPubdirInfo"), connection);
     }
-    void socketConnected(VeskAccountConnection *) override { calls << QStringLiteral("socketConnected"); }
-    void socketDisconnected(VeskAccountConnection *) override { calls << QStringLiteral("socketDisconnected"); }
-    void socketError(VeskAccountConnection *, VeskSocket::Error) override { calls << QStringLiteral("socketError"); }
+    void removeAccountPubdirInfo(VeskAccountConnection *connection) override
+    {
+        record(QStringLiteral("removeAccountPubdirInfo"), connection);
+    }
+    void getAccountAvatar(VeskAccountConnection *connection) override
+    {
+        record(QStringLiteral("getAccountAvatar"), connection);
+    }
+    void socketConnected(VeskAccountConnection *connection) override
+    {
+        record(QStringLiteral("socketConnected"), connection);
+    }
+    void socketDisconnected(VeskAccountConnection *connection) override
+    {
+        record(QStringLiteral("socketDisconnected"), connection);
+    }
+    void socketError(VeskAccountConnection *connection, VeskSocket::Error) override
+    {
+        record(QStringLiteral("socketError"), connection);
+    }
+    void ping(VeskAccountConnection *connection) override { record(QStringLiteral("ping"), connection); }
+    using VeskProtocol::socketReadyRead;
+    void socketReadyRead(VeskAccountConnection *connection, const QByteArray &data) override
+    {
+        received += data;
+        record(QStringLiteral("socketReadyRead"), connection);
+    }
     unsigned int pingInterval() const override { return pingSeconds; }
     int maxDescriptionLength() override { return 255; }
 
@@ -117,7 +145,19 @@ public:
     // The arguments onXmlNode received, one list per call.
     QList<QList<VeskArg>> xmlNodes;
     unsigned int pingSeconds = 0;
+    // Every byte the protocol was given from its accounts' sockets.
+    QByteArray received;
+    // Runs after a call is recorded: a test makes the protocol act here, for example
+    // connect the account's socket on "loginAccount".
+    std::function<void(const QString &call, VeskAccountConnection *connection)> reaction;
 
 private:
+    void record(const QString &call, VeskAccountConnection *connection)
+    {
+        calls << call;
+        if (reaction)
+            reaction(call, connection);
+    }
+
     QString m_name;
 };

@@ -1,5 +1,7 @@
 #include "vesktest.h"
 
+#include "veskaccountmanager.h"
+#include "veskaccountmanager_p.h"
 #include "veskbusrecorder.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
@@ -39,7 +41,7 @@ QList<VeskArg::Type> typesOf(const QList<VeskArg> &args)
     return types;
 }
 
-// Stands in for an account connection: emitters only carry the pointer.
+// Stands in for an account connection where an emitter only carries the pointer.
 VeskAccountConnection *fakeAccount()
 {
     static int anchor;
@@ -107,6 +109,7 @@ private slots:
 
 void TestProtocol::cleanup()
 {
+    delete VeskAccountManagerPrivate::amInstance;
     delete VeskPluginManager::instance;
     // Registration made the settings manager over the run's data root; a test with a
     // profile fixture of its own needs a fresh one.
@@ -679,7 +682,10 @@ void TestProtocol::everyEmitterMatchesItsSignal()
     VeskBusRecorder receiver(QStringLiteral("Receiver"));
     receiver.enterTable();
 
-    VeskAccountConnection *account = fakeAccount();
+    // Several emitters change the connection's state, so it must be a real one.
+    VeskAccountConnection *account = VeskAccountManager::getInstance()->createAccount(
+        QStringLiteral("me"), QStringLiteral("me@example.org"), QString(), false, &protocol, VeskPresence(), {});
+    QVERIFY(account);
     const VeskField field = VeskField::lineEdit("", "id", "1");
     const QList<VeskArg> list {VeskArg("room")};
     const QList<QPair<QString, std::function<void()>>> emitters = {
@@ -756,6 +762,7 @@ void TestProtocol::everyEmitterMatchesItsSignal()
     presence.leaveTable();
     loggedOut.leaveTable();
     receiver.leaveTable();
+    manager()->protocolUnregister(&protocol);
 }
 
 void TestProtocol::imageMessages()

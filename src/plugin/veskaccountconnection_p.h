@@ -1,0 +1,71 @@
+#pragma once
+
+#include "veskaccountconnection.h"
+
+#include <QHash>
+#include <QObject>
+
+class QTimer;
+
+// The state of an account connection and its timers. The protocol base writes the
+// login state through markLoggedIn and markLoggedOut.
+class VESK_PLUGIN_EXPORT VeskAccountConnectionPrivate : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int initialRetryDelay = 4000;
+    static constexpr int retryDelayAfterLogin = 2500;
+    static constexpr int retryDelayStep = 1000;
+    static constexpr int maxRetryDelay = 25000;
+    static constexpr int loginTimeoutDelay = 20000;
+
+    explicit VeskAccountConnectionPrivate(VeskAccountConnection *connection);
+    ~VeskAccountConnectionPrivate() override;
+
+    static VeskAccountConnectionPrivate *get(VeskAccountConnection *connection) { return connection->d; }
+
+    // Arms the one retry chain of the connection: a retry already waiting is moved, never
+    // doubled.
+    void armRetry();
+    void armLoginTimeout();
+    // Logged in now: login time, the shorter retry delay and, when pingSeconds is not 0,
+    // a fresh ping timer.
+    void markLoggedIn(unsigned int pingSeconds);
+    void markLoggedOut();
+
+    VeskAccountConnection *connection = nullptr;
+    QTimer *pingTimer = nullptr;
+    QTime loginTime;
+    int retryDelay = initialRetryDelay;
+    QString alias;
+    QString resource;
+    QString uid;
+    QString password;
+    QString sid;
+    QString avatarPath;
+    VeskProtocol *protocol = nullptr;
+    QString protocolName;
+    QHash<QString, VeskField> settings;
+    VeskPresence wantedPresence;
+    VeskPresence defaultPresence;
+    VeskPresence lastPresence;
+    bool enabled = true;
+    bool restoreLastPresence = false;
+    bool restoreLastDescription = false;
+    bool rememberPassword = false;
+    bool loggedIn = false;
+    bool reconnectAllowed = true;
+    bool retryPending = false;
+    // The single-shot timers behind the retry chain and the login time-out.
+    QTimer *retryTimer = nullptr;
+    QTimer *loginTimer = nullptr;
+
+public slots:
+    void ping();
+    void tryReconnect();
+    void loginTimeout();
+
+private:
+    Q_DISABLE_COPY(VeskAccountConnectionPrivate)
+};
