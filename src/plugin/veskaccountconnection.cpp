@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <limits>
@@ -100,8 +101,11 @@ void VeskAccountConnectionPrivate::tryReconnect()
         return;
     if (retryDelay < maxRetryDelay)
         retryDelay += retryDelayStep;
+    const QPointer<VeskAccountConnectionPrivate> alive(this);
     if (protocol)
         protocol->loginAccount(connection);
+    if (!alive)
+        return;
     retryPending = true;
     armRetry();
 }
@@ -437,9 +441,13 @@ void VeskAccountConnection::setPresence(const VeskPresence &presence)
     if (d->loggedIn) {
         d->protocol->changePresence(this, d->wantedPresence);
     } else if (!isUnavailable(presence)) {
+        const QPointer<VeskAccountConnectionPrivate> alive(d);
         d->protocol->accountPresenceChanged(this);
+        if (!alive)
+            return;
         d->protocol->loginAccount(this);
-        d->armRetry();
+        if (alive)
+            d->armRetry();
     }
 }
 
@@ -527,7 +535,9 @@ void VeskAccountConnection::addContact(const VeskBuddyContact &contact)
         d->protocol->addContact(contact);
 }
 
-// Socket callbacks.
+// Socket callbacks. The protocol, and the receivers of the signals it emits, may delete
+// the connection from inside a call made here (by disabling the account, say): the
+// state is checked to be alive after each such call.
 
 void VeskAccountConnection::writeData(const QByteArray &data, qint64 length)
 {
@@ -538,7 +548,10 @@ void VeskAccountConnection::connected()
 {
     if (!d->protocol)
         return;
+    const QPointer<VeskAccountConnectionPrivate> alive(d);
     d->protocol->socketConnected(this);
+    if (!alive)
+        return;
     d->loggedIn = false;
     // The protocol may have dropped the connection already; a time-out left behind would
     // cut the next attempt short.
@@ -554,12 +567,13 @@ void VeskAccountConnection::disconnected()
     // The time-out belonged to the connection that just ended; left running it would cut
     // the next attempt short.
     d->loginTimer->stop();
+    const QPointer<VeskAccountConnectionPrivate> alive(d);
     d->protocol->accountLoggedOut(this);
-    if (!d->enabled)
+    if (!alive || !d->enabled)
         return;
     d->loggedIn = false;
     d->protocol->socketDisconnected(this);
-    if (!wantedOnline || d->retryPending)
+    if (!alive || !wantedOnline || d->retryPending)
         return;
     d->retryPending = true;
     d->armRetry();
@@ -569,8 +583,9 @@ void VeskAccountConnection::error(VeskSocket::Error socketError)
 {
     if (!d->protocol)
         return;
+    const QPointer<VeskAccountConnectionPrivate> alive(d);
     d->protocol->socketError(this, socketError);
-    if (d->retryPending || isUnavailable(d->wantedPresence))
+    if (!alive || d->retryPending || isUnavailable(d->wantedPresence))
         return;
     d->retryPending = true;
     d->armRetry();

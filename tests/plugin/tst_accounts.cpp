@@ -155,6 +155,7 @@ private slots:
     void socketBytesPassThroughTheProtocol();
 
     void disablingLoggedInAccountLogsOutFirst();
+    void accountDisabledByAReceiverOfItsLogout();
     void removeAccountForgetsItAndItsFile();
     void mainAccountRule_data();
     void mainAccountRule();
@@ -718,6 +719,30 @@ void TestAccounts::disablingLoggedInAccountLogsOutFirst()
     QVERIFY(again->isEnabled());
     QCOMPARE(accounts()->getMainAccount(), again);
     QVERIFY(accounts()->getDisabledAccountsInfo().isEmpty());
+}
+
+void TestAccounts::accountDisabledByAReceiverOfItsLogout()
+{
+    VeskScriptedPeer peer;
+    QVERIFY(peer.listen());
+    Protocol protocol;
+    protocol.registerProtocol();
+    protocol.connectOnLogin(peer.port());
+    VeskAccountConnection *account = protocol.create(QStringLiteral("bob"));
+    account->setPresence(VeskPresence::Available, QString());
+    QTRY_COMPARE(protocol.count("socketConnected"), 1);
+    protocol.accountLoggedIn(account);
+
+    Listener listener(QStringLiteral("Listener"));
+    QVERIFY(listener.connectTo(QStringLiteral("Test"), QStringLiteral("account_logged_out")));
+    listener.reaction = [](VeskBusRecorder *, const QString &, QList<VeskArg> &) {
+        accounts()->disableAccount(QStringLiteral("bob"), QStringLiteral("test"));
+    };
+    // The server drops the connection; the connection goes away inside its own callback.
+    peer.closeNow();
+    QTRY_VERIFY(!accounts()->getAccount(QStringLiteral("bob"), QStringLiteral("test")));
+    QCOMPARE(protocol.count("socketDisconnected"), 0);
+    QCOMPARE(idsOf(accounts()->getDisabledAccountsInfo()), QStringList {"bob"});
 }
 
 void TestAccounts::removeAccountForgetsItAndItsFile()
