@@ -1,11 +1,16 @@
 #include "vesktest.h"
 
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskaccountmanager_p.h"
 #include "veskactionrecorder.h"
 #include "veskblockinginterface.h"
 #include "veskmessagebox.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
+#include "veskprofilefixture.h"
 #include "veskscriptedmodals.h"
+#include "vesktestprotocol.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -34,9 +39,33 @@ public:
 
 VeskAccountConnection *fakeAccount(int *placeholder)
 {
-    // The boxes hand the account on and never look inside it.
+    // A blocked request hands the account on and never looks inside it.
     return reinterpret_cast<VeskAccountConnection *>(placeholder);
 }
+
+// A loaded profile with a registered protocol "Test" whose accounts the boxes name.
+struct Accounts
+{
+    Accounts()
+    {
+        protocol.enterTable();
+        VeskPluginManager::getInstance()->d->protocolRegister(&protocol);
+    }
+    ~Accounts()
+    {
+        VeskPluginManager::getInstance()->d->protocolUnregister(&protocol);
+        delete VeskAccountManagerPrivate::amInstance;
+        delete VeskPluginManager::instance;
+    }
+    VeskAccountConnection *create(const QString &uid)
+    {
+        return VeskAccountManager::getInstance()->createAccount(uid, uid, QString(), false, &protocol, VeskPresence(),
+                                                                {});
+    }
+
+    VeskProfileFixture profile;
+    VeskTestProtocol protocol {QStringLiteral("Test")};
+};
 
 QList<QMessageBox *> visibleBoxes()
 {
@@ -80,6 +109,7 @@ private slots:
     void authorizationBoxAnswers();
     void authorizationRequestsAreIndependent();
     void remoteIdShowsAsText();
+    void authorizationTextNamesOurAccountAmongSeveral();
 
 private:
     VeskPluginManagerPrivate *manager() { return VeskPluginManager::getInstance()->d; }
@@ -271,7 +301,9 @@ void TestMessageBox::blockedRequestAnswersAtOnce()
     QCOMPARE(blocker.asked, 1);
 
     // Someone the blocker lets through gets the box.
-    VeskMessageBox::askForAuthorization("friend@example.org", account, receiver.action({bound}));
+    Accounts accounts;
+    manager()->serviceProviders.insert("blocking", &blocker);
+    VeskMessageBox::askForAuthorization("friend@example.org", accounts.create("me"), receiver.action({bound}));
     QCOMPARE(receiver.calls.size(), 1);
     QCOMPARE(visibleBoxes().size(), 1);
 }
@@ -308,8 +340,8 @@ void TestMessageBox::authorizationBoxAnswers()
 {
     QFETCH(QString, how);
     QFETCH(bool, granted);
-    int placeholder = 0;
-    VeskAccountConnection *account = fakeAccount(&placeholder);
+    Accounts accounts;
+    VeskAccountConnection *account = accounts.create("me");
     VeskActionRecorder receiver;
     const VeskArg bound(QString("data"));
 
@@ -321,8 +353,8 @@ void TestMessageBox::authorizationBoxAnswers()
     QVERIFY(!box->parent());
     QVERIFY(!box->isModal());
     QCOMPARE(box->icon(), QMessageBox::Question);
-    QVERIFY(box->windowTitle().endsWith(" - Authorization request"));
-    QVERIFY(box->text().contains("alice@example.org"));
+    QCOMPARE(box->windowTitle(), QString("Test - Authorization request"));
+    QCOMPARE(box->text(), QString("User 'alice@example.org' wants to add you to his/her contact list."));
     QCOMPARE(box->buttons().size(), 2);
     QVERIFY(!box->defaultButton());
     QCOMPARE(box->buttonRole(buttonWithText(box, "Deny")), QMessageBox::RejectRole);
@@ -345,11 +377,12 @@ void TestMessageBox::authorizationBoxAnswers()
 
 void TestMessageBox::authorizationRequestsAreIndependent()
 {
-    int first = 0;
-    int second = 0;
+    Accounts accounts;
+    VeskAccountConnection *first = accounts.create("first");
+    VeskAccountConnection *second = accounts.create("second");
     VeskActionRecorder receiver;
-    VeskMessageBox::askForAuthorization("a", fakeAccount(&first), receiver.action());
-    VeskMessageBox::askForAuthorization("b", fakeAccount(&second), receiver.action());
+    VeskMessageBox::askForAuthorization("a", first, receiver.action());
+    VeskMessageBox::askForAuthorization("b", second, receiver.action());
     const QList<QMessageBox *> boxes = visibleBoxes();
     QCOMPARE(boxes.size(), 2);
     for (QMessageBox *box : boxes) {
@@ -361,15 +394,15 @@ void TestMessageBox::authorizationRequestsAreIndependent()
             buttonWithText(box, "Deny")->click();
     }
     QCOMPARE(receiver.calls,
-             QList<QList<VeskArg>>({{VeskArg(true), VeskArg(QString("b")), VeskArg(fakeAccount(&second))},
-                                    {VeskArg(false), VeskArg(QString("a")), VeskArg(fakeAccount(&first))}}));
+             QList<QList<VeskArg>>({{VeskArg(true), VeskArg(QString("b")), VeskArg(second)},
+                                    {VeskArg(false), VeskArg(QString("a")), VeskArg(first)}}));
 }
 
 void TestMessageBox::remoteIdShowsAsText()
 {
-    int placeholder = 0;
+    Accounts accounts;
     VeskActionRecorder receiver;
-    VeskMessageBox::askForAuthorization("<b>x</b>", fakeAccount(&placeholder), receiver.action());
+    VeskMessageBox::askForAuthorization("<b>x</b>", accounts.create("me"), receiver.action());
     QCOMPARE(visibleBoxes().size(), 1);
     QMessageBox *box = visibleBoxes().first();
     QCOMPARE(box->textFormat(), Qt::PlainText);
@@ -382,6 +415,18 @@ void TestMessageBox::remoteIdShowsAsText()
         }
     }
     QVERIFY(shown);
+}
+
+void TestMessageBox::authorizationTextNamesOurAccountAmongSeveral()
+{
+    Accounts accounts;
+    accounts.create("home");
+    VeskAccountConnection *work = accounts.create("work");
+    VeskActionRecorder receiver;
+    // The peer's id is taken as it is, placeholders and all.
+    VeskMessageBox::askForAuthorization("%2 and %1", work, receiver.action());
+    QCOMPARE(visibleBoxes().size(), 1);
+    QCOMPARE(visibleBoxes().first()->text(), QString("User '%2 and %1' wants to add 'work' to his/her contact list."));
 }
 
 VESK_TEST_MAIN(TestMessageBox)

@@ -1,5 +1,7 @@
 #include "veskmessagebox.h"
 
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
 #include "veskblockinginterface.h"
 #include "veskdialogreturn.h"
 #include "veskmodalrunner.h"
@@ -55,20 +57,6 @@ void deliver(VeskPluginAction &action, QList<VeskArg> outcome)
 {
     outcome.append(action.getActionData());
     action(outcome);
-}
-
-// The account connection and its manager are not in this tree yet; until they are, the
-// box names neither the protocol nor our own id and speaks as for a single account.
-struct AccountFacts
-{
-    QString protocolName;
-    QString ownUid;
-    int accountCount;
-};
-
-AccountFacts accountFacts(VeskAccountConnection *)
-{
-    return {QString(), QString(), 1};
 }
 
 bool isBlocked(const QString &uid, VeskAccountConnection *account)
@@ -188,18 +176,18 @@ void VeskMessageBox::askForAuthorization(const QString &uid, VeskAccountConnecti
         return;
     }
 
-    const AccountFacts facts = accountFacts(account);
+    const QString protocolName = account ? account->getProtocolName() : QString();
     const QString title = QCoreApplication::translate("translation", "%1 - Authorization request",
                                                       "someone asked us for authorization, %1 = protocol name")
-                              .arg(facts.protocolName);
-    const QString text = facts.accountCount == 1
+                              .arg(protocolName);
+    const QString text = VeskAccountManager::getInstance()->getAccounts().size() == 1
         ? QCoreApplication::translate("translation", "User '%1' wants to add you to his/her contact list.",
                                       "%1 = user id")
               .arg(uid)
         : QCoreApplication::translate("translation", "User '%1' wants to add '%2' to his/her contact list.",
                                       "%1 = user id, %2 = our account id")
-              .arg(uid)
-              .arg(facts.ownUid);
+              // Both at once: a "%1" inside the peer's id must stay as it is.
+              .arg(uid, account ? account->getUid() : QString());
 
     auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton);
     // The id comes from the peer: shown as it is, never as markup.
