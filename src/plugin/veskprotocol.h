@@ -274,6 +274,7 @@ private:
     Q_DISABLE_COPY(VeskProtocol)
     friend class VeskPluginManagerPrivate;
     friend class VeskAccountConnection;
+    friend class VeskRoster;
 
     VeskProtocolPrivate *d;
 };

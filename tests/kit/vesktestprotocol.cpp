@@ -1,5 +1,6 @@
 #include "vesktestprotocol.h"
 
+#include "veskbuddycontact.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 
@@ -33,4 +34,38 @@ void VeskTestProtocol::leaveTable()
         manager->pluginsById.remove(getPluginId());
     if (manager->protocols.value(name().toLower()) == this)
         manager->protocols.remove(name().toLower());
+}
+
+QString VeskTestProtocol::toFullId(const QString &id)
+{
+    if (fullIdDomain.isEmpty() || id.contains(QLatin1Char('@')))
+        return id;
+    return id + QLatin1Char('@') + fullIdDomain;
+}
+
+void VeskTestProtocol::exportAdditionalContactsInfo(VeskProtocol::InfoType type, VeskAccountConnection *connection)
+{
+    Q_UNUSED(connection)
+    calls << QStringLiteral("exportAdditionalContactsInfo:%1").arg(type);
+}
+
+void VeskTestProtocol::updateContact(const VeskBuddyContact &contact)
+{
+    calls << QStringLiteral("updateContact");
+    updatedContacts << contact.getId();
+}
+
+void VeskTestProtocol::removeContact(const VeskBuddyContact &contact)
+{
+    calls << QStringLiteral("removeContact");
+    removedContacts << contact.getId();
+}
+
+void VeskTestProtocol::addStandardTypes()
+{
+    addPresenceType(QStringLiteral("avail.png"), VeskPresence::Available);
+    addPresenceType(QStringLiteral("away.png"), VeskPresence::Away);
+    addPresenceType(QStringLiteral("unavail.png"), VeskPresence::Unavailable);
+    addSubscriptionType(QStringLiteral("Both"), QStringLiteral("both"), 1, QStringLiteral("both.png"));
+    addSubscriptionType(QStringLiteral("None"), QStringLiteral("none"), 0, QStringLiteral("none.png"));
 }

@@ -79,6 +79,15 @@ public:
     unsigned int pingInterval() const override { return pingSeconds; }
     int maxDescriptionLength() override { return 255; }
 
+    // Completes an id without a domain with "@" and fullIdDomain when that is set, as
+    // protocols with user@host ids do.
+    QString toFullId(const QString &id) override;
+    void exportAdditionalContactsInfo(VeskProtocol::InfoType type, VeskAccountConnection *connection) override;
+    void updateContact(const VeskBuddyContact &contact) override;
+    void removeContact(const VeskBuddyContact &contact) override;
+    // Available (priority from the base), away, unavailable; "both" and "none" subscriptions.
+    void addStandardTypes();
+
     // The receiver of the protocol's own "xml_protocol_on_node" when it is an XML protocol.
     void onXmlNode(const QString &ownerId, QList<VeskArg> &args);
 
@@ -142,6 +151,10 @@ public:
     void leaveTable();
 
     QStringList calls;
+    // The ids of the contacts passed to updateContact and removeContact, in call order.
+    QStringList updatedContacts;
+    QStringList removedContacts;
+    QString fullIdDomain;
     // The arguments onXmlNode received, one list per call.
     QList<QList<VeskArg>> xmlNodes;
     unsigned int pingSeconds = 0;

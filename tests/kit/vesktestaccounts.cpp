@@ -1,0 +1,43 @@
+#include "vesktestaccounts.h"
+
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskaccountmanager_p.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
+#include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
+
+VeskTestAccounts::VeskTestAccounts(const QString &protocolName)
+    : m_protocol(protocolName)
+{
+    m_protocol.addStandardTypes();
+    m_protocol.enterTable();
+    VeskPluginManager::getInstance()->d->protocolRegister(&m_protocol);
+}
+
+VeskTestAccounts::~VeskTestAccounts()
+{
+    if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance)
+        manager->protocolUnregister(&m_protocol);
+    delete VeskAccountManagerPrivate::amInstance;
+}
+
+VeskAccountConnection *VeskTestAccounts::add(const QString &uid, const QString &password)
+{
+    const VeskPresence available = m_protocol.createPresenceWithFlag(VeskPresence::Available, QString());
+    return VeskAccountManager::getInstance()->createAccount(uid, uid, password, !password.isEmpty(), &m_protocol,
+                                                            available, {});
+}
+
+void VeskTestAccounts::disable(VeskAccountConnection *account)
+{
+    VeskAccountManager::getInstance()->disableAccount(account->getUid(), account->getProtocolName());
+}
+
+void VeskTestAccounts::setMainAccount(const QString &uid)
+{
+    VeskSettingsManager::getInstance();
+    VeskSettingsManagerPrivate::settingsMgrPrivInstance->writeGlobalSetting(
+        VeskField::lineEdit(QString(), QStringLiteral("main_account"), uid + QStringLiteral("@@") + m_protocol.name()));
+}
