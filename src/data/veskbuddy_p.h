@@ -28,36 +28,73 @@ public:
 };
 
 // The ordered children of a group or meta-contact. Membership is looked up by record, so
-// filling a group with N items costs O(N), not O(N^2).
+// filling a group with N items costs O(N), not O(N^2). A removal leaves a hole that the
+// next ordered read closes, so emptying a large group (an account going away) costs O(N)
+// in all, not O(N) per item.
 class VeskBuddyChildren
 {
 public:
-    bool contains(const VeskBuddy &buddy) const { return members.contains(buddy); }
+    bool contains(const VeskBuddy &buddy) const { return slotOf.contains(buddy); }
+    int size() const { return slotOf.size(); }
     // The caller makes sure the item is not a member yet: each item is held once.
     void append(const VeskBuddy &buddy)
     {
-        list.append(buddy);
-        members.insert(buddy);
+        slotOf.insert(buddy, entries.size());
+        entries.append(buddy);
     }
     // Each item is held once, so there is at most one entry to remove.
     int removeAll(const VeskBuddy &buddy)
     {
-        if (!members.remove(buddy))
+        const auto found = slotOf.find(buddy);
+        if (found == slotOf.end())
             return 0;
-        list.removeAt(list.indexOf(buddy));
+        const int slot = found.value();
+        slotOf.erase(found);
+        if (slot == entries.size() - 1) {
+            entries.removeLast();
+        } else {
+            entries[slot] = VeskBuddy();
+            ++holes;
+            // Holes never outnumber the members by much: memory stays bounded.
+            if (holes > 64 && holes > slotOf.size())
+                compact();
+        }
         return 1;
     }
     VeskBuddy takeAt(int index)
     {
-        const VeskBuddy buddy = list.takeAt(index);
-        members.remove(buddy);
+        const VeskBuddy buddy = list().value(index);
+        removeAll(buddy);
         return buddy;
     }
-
-    QList<VeskBuddy> list;
+    VeskBuddy value(int index) const { return list().value(index); }
+    // The members in order.
+    const QList<VeskBuddy> &list() const
+    {
+        if (holes > 0)
+            compact();
+        return entries;
+    }
 
 private:
-    QSet<VeskBuddy> members;
+    void compact() const
+    {
+        QList<VeskBuddy> members;
+        members.reserve(slotOf.size());
+        for (const VeskBuddy &buddy : qAsConst(entries)) {
+            if (buddy.isValid()) {
+                slotOf[buddy] = members.size();
+                members.append(buddy);
+            }
+        }
+        entries.swap(members);
+        holes = 0;
+    }
+
+    // Ordered reads close the holes; they do not change what the children are.
+    mutable QList<VeskBuddy> entries;
+    mutable QHash<VeskBuddy, int> slotOf;
+    mutable int holes = 0;
 };
 
 class VeskBuddyGroupPrivate : public VeskBuddyPrivate

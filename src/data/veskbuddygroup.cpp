@@ -34,7 +34,7 @@ void VeskBuddyGroup::setExpanded(bool expanded)
 int VeskBuddyGroup::childCount() const
 {
     const VeskBuddyGroupPrivate *group = data();
-    return group ? group->children.list.size() : -1;
+    return group ? group->children.size() : -1;
 }
 
 int VeskBuddyGroup::onlineChildCount() const
@@ -43,7 +43,7 @@ int VeskBuddyGroup::onlineChildCount() const
     if (!group)
         return -1;
     int online = 0;
-    for (const VeskBuddy &child : group->children.list) {
+    for (const VeskBuddy &child : group->children.list()) {
         if (const VeskBuddyContactPrivate *contact = VeskBuddyTree::contact(child))
             online += contact->presence.getFlag() != VeskPresence::Unavailable;
         else if (child.getType() == Meta)
@@ -65,7 +65,7 @@ bool VeskBuddyGroup::containsContact(const VeskBuddyContact &contact) const
         return false;
     if (group->children.contains(contact))
         return true;
-    for (const VeskBuddy &child : group->children.list) {
+    for (const VeskBuddy &child : group->children.list()) {
         if (child.getType() == Meta && VeskBuddyMeta(child).containsContact(contact))
             return true;
     }
@@ -81,7 +81,7 @@ bool VeskBuddyGroup::containsMeta(const QString &name) const
 VeskBuddy VeskBuddyGroup::buddyAt(int index) const
 {
     const VeskBuddyGroupPrivate *group = data();
-    return group ? group->children.list.value(index) : VeskBuddy();
+    return group ? group->children.value(index) : VeskBuddy();
 }
 
 bool VeskBuddyGroup::addBuddy(const VeskBuddy &buddy)
@@ -139,7 +139,7 @@ int VeskBuddyGroup::removeBuddy(const VeskBuddy &buddy)
 VeskBuddy VeskBuddyGroup::removeAt(int index)
 {
     VeskBuddyGroupPrivate *group = data();
-    if (!group || index < 0 || index >= group->children.list.size())
+    if (!group || index < 0 || index >= group->children.size())
         return VeskBuddy();
     return group->children.takeAt(index);
 }

@@ -34,7 +34,7 @@ void VeskBuddyMeta::setExpanded(bool expanded)
 int VeskBuddyMeta::childCount() const
 {
     const VeskBuddyMetaPrivate *meta = data();
-    return meta ? meta->children.list.size() : -1;
+    return meta ? meta->children.size() : -1;
 }
 
 int VeskBuddyMeta::onlineChildCount() const
@@ -43,7 +43,7 @@ int VeskBuddyMeta::onlineChildCount() const
     if (!meta)
         return -1;
     int online = 0;
-    for (const VeskBuddy &child : meta->children.list) {
+    for (const VeskBuddy &child : meta->children.list()) {
         if (const VeskBuddyContactPrivate *contact = VeskBuddyTree::contact(child))
             online += contact->presence.getFlag() != VeskPresence::Unavailable;
     }
@@ -59,7 +59,7 @@ bool VeskBuddyMeta::containsContact(const VeskBuddyContact &contact) const
 QList<VeskBuddy> VeskBuddyMeta::getBuddies() const
 {
     const VeskBuddyMetaPrivate *meta = data();
-    return meta ? meta->children.list : QList<VeskBuddy>();
+    return meta ? meta->children.list() : QList<VeskBuddy>();
 }
 
 VeskBuddyGroup VeskBuddyMeta::getGroup() const
@@ -81,7 +81,7 @@ VeskBuddy VeskBuddyMeta::getCurrentBuddy() const
         return VeskBuddy();
     if (meta->current.isValid())
         return meta->current;
-    return meta->children.list.value(0);
+    return meta->children.value(0);
 }
 
 void VeskBuddyMeta::setCurrentBuddy(const VeskBuddy &buddy)

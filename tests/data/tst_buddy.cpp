@@ -33,6 +33,7 @@ private slots:
     void metaWithoutContactsAnswersAsInvalid();
     void removalLetsTheTreeGo();
     void largeGroup();
+    void removalsKeepTheOrder();
 };
 
 void TestBuddy::invalidHandles()
@@ -498,6 +499,46 @@ void TestBuddy::largeGroup()
     for (const VeskBuddyContact &contact : contacts)
         VeskRoster::removeFromGroup(group, contact);
     QCOMPARE(group.childCount(), 0);
+}
+
+// Removals in any order, read back between them or not: what stays keeps its order and
+// its places, and a removed item may come back at the end.
+void TestBuddy::removalsKeepTheOrder()
+{
+    const VeskBuddyGroup group = VeskRoster::group("Everyone");
+    QList<VeskBuddyContact> expected;
+    for (int i = 0; i < 1000; ++i) {
+        expected.append(VeskRoster::contact(QString::number(i)));
+        VeskRoster::addToGroup(group, expected.last());
+    }
+    const auto children = [&group] {
+        QList<VeskBuddyContact> result;
+        for (int i = 0; i < group.childCount(); ++i)
+            result.append(VeskBuddyContact(group.buddyAt(i)));
+        return result;
+    };
+    // Every third one, unread in between: the holes outnumber nothing yet.
+    for (int i = expected.size() - 2; i >= 0; i -= 3) {
+        QCOMPARE(VeskRoster::removeFromGroup(group, expected.at(i)), 1);
+        QCOMPARE(VeskRoster::removeFromGroup(group, expected.at(i)), 0);
+        QVERIFY(!group.containsBuddy(expected.takeAt(i)));
+    }
+    QCOMPARE(group.childCount(), expected.size());
+    // Then most of the rest, front first, reading a place now and then.
+    while (expected.size() > 10) {
+        VeskRoster::removeFromGroup(group, expected.takeFirst());
+        if (expected.size() % 97 == 0)
+            QCOMPARE(VeskBuddyContact(group.buddyAt(1)), expected.at(1));
+    }
+    QCOMPARE(children(), expected);
+    const VeskBuddyContact back = VeskRoster::contact("back");
+    QVERIFY(!VeskRoster::addToGroup(group, expected.first()));
+    QVERIFY(VeskRoster::addToGroup(group, back));
+    QCOMPARE(group.buddyAt(group.childCount() - 1), VeskBuddy(back));
+    QCOMPARE(VeskBuddyContact(VeskRoster::removeAt(group, 2)), expected.at(2));
+    expected.removeAt(2);
+    expected.append(back);
+    QCOMPARE(children(), expected);
 }
 
 VESK_TEST_MAIN(TestBuddy)
