@@ -539,6 +539,9 @@ void TestBuddy::removalsKeepTheOrder()
     expected.removeAt(2);
     expected.append(back);
     QCOMPARE(children(), expected);
+    for (const VeskBuddyContact &contact : qAsConst(expected))
+        VeskRoster::removeFromGroup(group, contact);
+    QCOMPARE(group.childCount(), 0);
 }
 
 VESK_TEST_MAIN(TestBuddy)
