@@ -1,5 +1,6 @@
 #include "veskxmlprotocol.h"
 
+#include "veskaccountconnection.h"
 #include "veskxmlnode.h"
 #include "veskxmlprotocol_p.h"
 
@@ -202,8 +203,10 @@ void VeskXmlProtocol::getWholeNode(VeskAccountConnection *connection)
 void VeskXmlProtocol::reportError(VeskXmlProtocol::Error error, VeskAccountConnection *connection)
 {
     onError(error, connection);
-    // Connection state: close the connection (disconnectFromHost), so that the account goes
-    // offline and retries with a new stream.
+    // A broken stream cannot be resynchronised: close it, so that the account goes offline
+    // and its retry starts a new stream, instead of the connection hanging on silently.
+    if (connection)
+        connection->disconnectFromHost();
 }
 
 void VeskXmlProtocol::xmlProtocolOnNode(const QString &ownerId, QList<VeskArg> &args)

@@ -1,5 +1,6 @@
 #include "vesktestxmlprotocol.h"
 
+#include "veskaccountmanager.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskxmlnode.h"
@@ -10,8 +11,6 @@ QString oneLine(const VeskXmlNode &node)
 {
     return QString::fromUtf8(node.toByteArray(-1));
 }
-
-char connectionAnchors[16];
 } // namespace
 
 VeskTestXmlProtocol::VeskTestXmlProtocol(const QString &name, bool namespaceProcessing)
@@ -48,16 +47,20 @@ void VeskTestXmlProtocol::unregisterProtocol()
 
 VeskAccountConnection *VeskTestXmlProtocol::connection(int number)
 {
-    Q_ASSERT(number > 0 && number < int(sizeof connectionAnchors));
-    return reinterpret_cast<VeskAccountConnection *>(&connectionAnchors[number]);
+    while (m_connections.size() < number) {
+        const QString uid = QStringLiteral("user%1").arg(m_connections.size() + 1);
+        VeskAccountConnection *created = VeskAccountManager::getInstance()->createAccount(
+            uid, uid, QString(), false, this, VeskPresence(), QList<VeskField>());
+        Q_ASSERT(created);
+        m_connections.append(created);
+    }
+    return m_connections.at(number - 1);
 }
 
-QString VeskTestXmlProtocol::nameOf(VeskAccountConnection *connection)
+QString VeskTestXmlProtocol::nameOf(VeskAccountConnection *connection) const
 {
-    const char *anchor = reinterpret_cast<const char *>(connection);
-    if (anchor > connectionAnchors && anchor < connectionAnchors + sizeof connectionAnchors)
-        return QString::number(anchor - connectionAnchors);
-    return QStringLiteral("?");
+    const int index = m_connections.indexOf(connection);
+    return index < 0 ? QStringLiteral("?") : QString::number(index + 1);
 }
 
 void VeskTestXmlProtocol::onNode(const VeskXmlNode &node, VeskAccountConnection *connection)

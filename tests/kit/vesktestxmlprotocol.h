@@ -11,8 +11,8 @@
 // An XML protocol for tests: it writes every call of the parser's handlers into events,
 // one line each ("open <connection> <root>", "node <connection> <stanza>",
 // "close <connection> <root>", "error <connection> <code>"), keeps the stanzas and roots,
-// and keeps the bytes written to each connection instead of sending them. Connections
-// are named by the number tests give them with name().
+// and keeps the bytes written to each connection instead of sending them. Its connections
+// are accounts "user<n>" made on first use, which never connect; events name them by n.
 class VeskTestXmlProtocol : public VeskXmlProtocol
 {
 public:
@@ -55,9 +55,9 @@ public:
     void registerProtocol();
     void unregisterProtocol();
 
-    // A stand-in connection, only ever used as a key: numbered from 1.
-    static VeskAccountConnection *connection(int number);
-    static QString nameOf(VeskAccountConnection *connection);
+    // Needs the protocol registered and a profile loaded; numbered from 1.
+    VeskAccountConnection *connection(int number);
+    QString nameOf(VeskAccountConnection *connection) const;
 
     QStringList events;
     QList<VeskXmlNode> nodes;
@@ -72,4 +72,5 @@ protected:
 
 private:
     QString m_name;
+    QList<VeskAccountConnection *> m_connections;
 };

@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskaccountmanager_p.h"
 #include "veskbusrecorder.h"
 #include "veskpluginmanager.h"
 #include "veskprofilefixture.h"
@@ -93,6 +94,7 @@ void TestXmlProtocol::init()
 void TestXmlProtocol::cleanup()
 {
     m_protocol.reset();
+    delete VeskAccountManagerPrivate::amInstance;
     delete VeskPluginManager::instance;
     m_profile.reset();
 }
@@ -109,7 +111,7 @@ void TestXmlProtocol::wholeStreamGivesEachStanza()
     QFETCH(bool, namespaces);
     VeskTestXmlProtocol protocol(QStringLiteral("Other"), namespaces);
     protocol.registerProtocol();
-    VeskAccountConnection *connection = VeskTestXmlProtocol::connection(1);
+    VeskAccountConnection *connection = protocol.connection(1);
 
     protocol.socketReadyRead(connection, sampleStream);
 
@@ -165,7 +167,7 @@ void TestXmlProtocol::streamCutAnywhereGivesTheSameStanzas()
     QFETCH(bool, namespaces);
     VeskTestXmlProtocol protocol(QStringLiteral("Other"), namespaces);
     protocol.registerProtocol();
-    VeskAccountConnection *connection = VeskTestXmlProtocol::connection(1);
+    VeskAccountConnection *connection = protocol.connection(1);
 
     protocol.socketReadyRead(connection, sampleStream);
     const QStringList whole = protocol.events;
@@ -196,7 +198,7 @@ void TestXmlProtocol::streamCutAnywhereGivesTheSameStanzas()
 
 void TestXmlProtocol::keepAlivesAreAnnouncedButNeverReachOnNode()
 {
-    VeskAccountConnection *connection = VeskTestXmlProtocol::connection(1);
+    VeskAccountConnection *connection = m_protocol->connection(1);
     VeskBusRecorder picture(QStringLiteral("Picture"));
     picture.enterTable();
     QVERIFY(picture.connectTo(QStringLiteral("XMPP"), onNodeSignal));
@@ -220,7 +222,7 @@ void TestXmlProtocol::keepAlivesAreAnnouncedButNeverReachOnNode()
 
 void TestXmlProtocol::otherReceiversComeFirstAndMayDropTheStanza()
 {
-    VeskAccountConnection *connection = VeskTestXmlProtocol::connection(1);
+    VeskAccountConnection *connection = m_protocol->connection(1);
     VeskBusRecorder p2p(QStringLiteral("P2P"));
     p2p.enterTable();
     QVERIFY(p2p.connectTo(QStringLiteral("XMPP"), onNodeSignal));
@@ -251,7 +253,7 @@ void TestXmlProtocol::otherReceiversComeFirstAndMayDropTheStanza()
 
 void TestXmlProtocol::rootCloseEndsTheStreamAndANewRootOpensAgain()
 {
-    VeskAccountConnection *connection = VeskTestXmlProtocol::connection(1);
+    VeskAccountConnection *connection = m_protocol->connection(1);
     VeskProtocol *asProtocol = m_protocol.get();
     QVERIFY(asProtocol->isXmlProtocol());
 
@@ -287,7 +289,7 @@ void TestXmlProtocol::malformedStreamGivesTheError()
 {
     QFETCH(QByteArray, data);
     QFETCH(QStringList, events);
-    VeskAccountConnection *connection = VeskTestXmlProtocol::connection(1);
+    VeskAccountConnection *connection = m_protocol->connection(1);
 
     // However the bytes arrive.
     feed(*m_protocol, connection, data, repeated(1, data.size() - 1));
@@ -327,7 +329,7 @@ void TestXmlProtocol::stanzaLimits()
     QFETCH(QByteArray, stanza);
     QFETCH(int, pieceSize);
     QFETCH(bool, accepted);
-    VeskAccountConnection *connection = VeskTestXmlProtocol::connection(1);
+    VeskAccountConnection *connection = m_protocol->connection(1);
     m_protocol->socketReadyRead(connection, "<stream>");
 
     if (pieceSize > 0)
@@ -349,9 +351,9 @@ void TestXmlProtocol::stanzaLimits()
 
 void TestXmlProtocol::interleavedConnectionsStayApart()
 {
-    VeskAccountConnection *one = VeskTestXmlProtocol::connection(1);
-    VeskAccountConnection *two = VeskTestXmlProtocol::connection(2);
-    VeskAccountConnection *three = VeskTestXmlProtocol::connection(3);
+    VeskAccountConnection *one = m_protocol->connection(1);
+    VeskAccountConnection *two = m_protocol->connection(2);
+    VeskAccountConnection *three = m_protocol->connection(3);
 
     m_protocol->socketReadyRead(one, "<s1><m>par");
     m_protocol->socketReadyRead(two, "<s2><p a='1'>x</p><m><b>q");
@@ -373,8 +375,8 @@ void TestXmlProtocol::interleavedConnectionsStayApart()
 
 void TestXmlProtocol::writesDeclarationAndRootOpen()
 {
-    VeskAccountConnection *one = VeskTestXmlProtocol::connection(1);
-    VeskAccountConnection *two = VeskTestXmlProtocol::connection(2);
+    VeskAccountConnection *one = m_protocol->connection(1);
+    VeskAccountConnection *two = m_protocol->connection(2);
 
     // A connection that never received anything has nothing to reset.
     m_protocol->reset(two);
