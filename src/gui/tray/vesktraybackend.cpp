@@ -1,0 +1,32 @@
+#include "vesktraybackend.h"
+
+#include "veskqttraybackend.h"
+
+namespace {
+
+VeskTrayBackend::Factory &installedFactory()
+{
+    static VeskTrayBackend::Factory factory;
+    return factory;
+}
+
+} // namespace
+
+VeskTrayBackend::Receiver::~Receiver() = default;
+
+VeskTrayBackend::~VeskTrayBackend() = default;
+
+VeskTrayBackend *VeskTrayBackend::create(Receiver *receiver)
+{
+    const Factory &factory = installedFactory();
+    if (factory)
+        return factory(receiver);
+    return new VeskQtTrayBackend(receiver);
+}
+
+VeskTrayBackend::Factory VeskTrayBackend::install(const Factory &factory)
+{
+    Factory previous = installedFactory();
+    installedFactory() = factory;
+    return previous;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "vesktraybackend.h"
+
+#include <QRect>
+#include <QStringList>
+
+// Stands in for the desktop's notification area while it lives: every tray icon shown
+// meanwhile gets a recording desktop part. Calls land in calls as "create", "add <tip>",
+// "modify <tip>", "remove" and "destroy", in the order they happen.
+class VeskFakeTray
+{
+public:
+    VeskFakeTray();
+    ~VeskFakeTray();
+
+    VeskFakeTray(const VeskFakeTray &) = delete;
+    VeskFakeTray &operator=(const VeskFakeTray &) = delete;
+
+    // What the notification area answers to add and modify.
+    bool accepts = true;
+    // The area the desktop reports for every icon.
+    QRect area;
+
+    QStringList calls;
+    // The icon of the latest add or modify.
+    QIcon lastIcon;
+    int liveParts = 0;
+
+    // The desktop's report of a click on the latest icon shown; false when none is shown.
+    bool activate(QSystemTrayIcon::ActivationReason reason);
+    // The notification area was rebuilt: every shown icon hears of it.
+    void recreateArea();
+
+private:
+    class Part;
+    friend class Part;
+    QList<Part *> m_parts;
+    VeskTrayBackend::Factory m_previous;
+};
