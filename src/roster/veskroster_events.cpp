@@ -92,6 +92,11 @@ void VeskRoster::restoreContacts(VeskAccountConnection *account, const QStringLi
                 addGroup(placeholder.getDisplay()).addBuddy(contact);
             }
             contact.setPresence(offline);
+            // Ids that differ only in case share a key: the later one read takes the place,
+            // and the earlier leaves the tree rather than stay there unreachable.
+            const VeskBuddy earlier = d->accounts.value(account).value(key);
+            if (earlier.isValid())
+                removeFromRoster(earlier);
             d->accounts[account].insert(key, contact);
             emitBuddy(QStringLiteral("contact_added"), contact);
             continue;

@@ -35,6 +35,12 @@ void VeskTestAccounts::disable(VeskAccountConnection *account)
     VeskAccountManager::getInstance()->disableAccount(account->getUid(), account->getProtocolName());
 }
 
+VeskAccountConnection *VeskTestAccounts::enable(const QString &uid)
+{
+    VeskAccountManager::getInstance()->enableAccount(uid, m_protocol.name());
+    return VeskAccountManager::getInstance()->getAccount(uid, m_protocol.name());
+}
+
 void VeskTestAccounts::setMainAccount(const QString &uid)
 {
     VeskSettingsManager::getInstance();

@@ -25,6 +25,8 @@ public:
     VeskAccountConnection *add(const QString &uid, const QString &password = QString());
     // The connection is deleted afterwards.
     void disable(VeskAccountConnection *account);
+    // Enables a disabled account again, read from its file; null when there is none.
+    VeskAccountConnection *enable(const QString &uid);
     // Names the main account for the accounts added or disabled from now on.
     void setMainAccount(const QString &uid);
 

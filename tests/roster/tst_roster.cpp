@@ -1,13 +1,10 @@
 #include "vesktest.h"
 
-#include "rosterspy.h"
+#include "rosterfixture.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskpluginmanager.h"
-#include "veskprofilefixture.h"
-#include "veskroster.h"
 #include "veskroster_p.h"
-#include "vesktestaccounts.h"
 
 #include <memory>
 
@@ -43,42 +40,33 @@ private slots:
 private:
     VeskRosterPrivate *rosterData() const { return VeskRosterPrivate::instance; }
     VeskBuddyContact contact(VeskAccountConnection *account, const QString &id, const QString &group,
-                             const QString &meta = QString());
-    VeskPresence presence(VeskPresence::Flag flag) { return m_accounts->protocol().createPresenceWithFlag(flag, {}); }
+                             const QString &meta = QString())
+    {
+        return m_world->contact(account, id, group, meta);
+    }
+    VeskPresence presence(VeskPresence::Flag flag) { return m_world->presence(flag); }
 
-    std::unique_ptr<VeskProfileFixture> m_profile;
+    std::unique_ptr<RosterFixture> m_world;
     VeskRoster *m_roster = nullptr;
-    std::unique_ptr<RosterSpy> m_spy;
-    std::unique_ptr<VeskTestAccounts> m_accounts;
+    RosterSpy *m_spy = nullptr;
+    VeskTestAccounts *m_accounts = nullptr;
     VeskAccountConnection *m_account = nullptr;
 };
 
 void TestRoster::init()
 {
-    m_profile = std::make_unique<VeskProfileFixture>();
-    m_roster = VeskRoster::getInstance();
-    m_spy = std::make_unique<RosterSpy>();
-    m_accounts = std::make_unique<VeskTestAccounts>();
-    m_account = m_accounts->add(QStringLiteral("me@host"));
-    m_spy->clear();
+    m_world = std::make_unique<RosterFixture>();
+    m_roster = m_world->roster;
+    m_spy = m_world->spy.get();
+    m_accounts = m_world->accounts.get();
+    m_account = m_world->account;
 }
 
 void TestRoster::cleanup()
 {
-    m_accounts.reset();
-    m_spy.reset();
-    m_roster->unload();
-    delete m_roster;
+    m_world.reset();
     QVERIFY(!VeskRoster::instance);
     QVERIFY(!VeskRosterPrivate::instance);
-    m_profile.reset();
-}
-
-VeskBuddyContact TestRoster::contact(VeskAccountConnection *account, const QString &id, const QString &group,
-                                     const QString &meta)
-{
-    return m_roster->addContact(account, id, id, presence(VeskPresence::Unavailable), group, meta,
-                                VeskSubscriptionType());
 }
 
 void TestRoster::createdOnceWithItsSignals()
