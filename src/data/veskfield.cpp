@@ -29,6 +29,40 @@ VeskField::VeskField(const VeskField &other) = default;
 
 VeskField::~VeskField() = default;
 
+namespace {
+QString ownText(const QString &text)
+{
+    return text.isNull() ? QString() : QString(text.unicode(), text.size());
+}
+
+QStringList ownTexts(const QStringList &texts)
+{
+    QStringList copies;
+    copies.reserve(texts.size());
+    for (const QString &text : texts)
+        copies.append(ownText(text));
+    return copies;
+}
+} // namespace
+
+VeskField VeskField::deepCopy() const
+{
+    VeskField copy;
+    if (!d)
+        return copy;
+    copy.d = new VeskFieldPrivate(*d);
+    VeskFieldPrivate &own = *copy.d;
+    for (QString *text :
+         {&own.label, &own.extendedDescription, &own.id, &own.group, &own.suffix, &own.validator, &own.text})
+        *text = ownText(*text);
+    own.itemIds = ownTexts(own.itemIds);
+    own.itemLabels = ownTexts(own.itemLabels);
+    own.depends = ownTexts(own.depends);
+    if (!own.imageData.isNull())
+        own.imageData = QByteArray(own.imageData.constData(), own.imageData.size());
+    return copy;
+}
+
 VeskField VeskField::operator=(const VeskField &other)
 {
     if (d != other.d)

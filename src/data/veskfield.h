@@ -50,6 +50,9 @@ public:
     VeskField operator=(const VeskField &other);
 
     bool isNull() const { return !d; }
+    // A copy that shares nothing with this field, not even the data of its texts (which may
+    // lie in the library that made them): for records that outlive that library.
+    VeskField deepCopy() const;
 
     // The factories check their arguments and throw std::runtime_error naming the factory
     // and the argument number: every id must be non-empty except a date's.

@@ -34,6 +34,8 @@ void takeOwnCopies(_VeskPluginData *data)
     data->email = ownCopy(data->email);
     data->path = ownCopy(data->path);
     data->dependencies = ownCopies(data->dependencies);
+    for (VeskField &preference : data->preferences)
+        preference = preference.deepCopy();
     data->loaderId = ownCopy(data->loaderId);
     data->iconSmall = ownCopy(data->iconSmall);
     data->iconMedium = ownCopy(data->iconMedium);
@@ -50,6 +52,8 @@ void takeOwnCopies(_VeskPluginData *data)
     if (_VeskProtocolData *protocol = data->protocolData) {
         protocol->protocolName = ownCopy(protocol->protocolName);
         protocol->validIdMask = ownCopy(protocol->validIdMask);
+        for (VeskField &field : protocol->accountSettings)
+            field = field.deepCopy();
         for (_VeskProtocolPresenceData *presence : qAsConst(protocol->presences)) {
             presence->id = ownCopy(presence->id);
             presence->display = ownCopy(presence->display);

@@ -47,6 +47,7 @@ private slots:
     void writersDetach();
     void sharedWritersDoNotDetach();
     void detachCopiesEverything();
+    void deepCopySharesNoText();
     void equalWriteKeepsSharing();
     void comboBoxSelection();
     void spinBoxBounds();
@@ -271,6 +272,31 @@ void TestField::detachCopiesEverything()
     // From here on the two are apart: a shared writer no longer reaches the other.
     field.setValidator("w");
     QCOMPARE(original.getValidator(), QString("v"));
+}
+
+void TestField::deepCopySharesNoText()
+{
+    VeskField combo = VeskField::comboBox(QStringLiteral("Label"), QStringLiteral("combo"), {QStringLiteral("a")},
+                                          {QStringLiteral("A")}, QStringLiteral("a"), QStringLiteral("Group"));
+    combo.setValidator(QStringLiteral("[a-z]"));
+    combo.setVisible(false);
+    const VeskField copy = combo.deepCopy();
+    QVERIFY(copy == combo);
+    QCOMPARE(copy.getGroup(), QStringLiteral("Group"));
+    QCOMPARE(copy.getValidator(), QStringLiteral("[a-z]"));
+    QVERIFY(!copy.getVisible());
+    // Texts made from literals point into this program's read-only data; the copy's do not.
+    const auto apart = [](const QString &a, const QString &b) { return a.constData() != b.constData(); };
+    QVERIFY(apart(copy.getLabel(), combo.getLabel()));
+    QVERIFY(apart(copy.getId(), combo.getId()));
+    QVERIFY(apart(copy.getGroup(), combo.getGroup()));
+    QVERIFY(apart(copy.getValidator(), combo.getValidator()));
+    QVERIFY(apart(copy.getComboBoxIds().first(), combo.getComboBoxIds().first()));
+    QVERIFY(apart(copy.getComboBoxLabels().first(), combo.getComboBoxLabels().first()));
+    // Not even the writers that reach every copy cross over.
+    combo.setVisible(true);
+    QVERIFY(!copy.getVisible());
+    QVERIFY(VeskField().deepCopy().isNull());
 }
 
 void TestField::equalWriteKeepsSharing()
