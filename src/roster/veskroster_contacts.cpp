@@ -140,9 +140,8 @@ void VeskRoster::updateContactData(const VeskBuddyContact &contact, const QStrin
             moveToGroup(target, group);
         return;
     }
-    VeskBuddyMeta parentMeta = addMeta(meta, group);
-    if (!parentMeta.isValid())
-        return;
+    // A meta contact is never made outside every group.
+    VeskBuddyMeta parentMeta = addMeta(meta, group.isEmpty() ? defaultGroupName() : group);
     const VeskBuddy former = target.getParent();
     if (former == parentMeta)
         return;

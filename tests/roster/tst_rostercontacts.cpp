@@ -79,6 +79,10 @@ void TestRosterContacts::addContactWithMetaButNoGroup()
     QVERIFY(meta.isValid());
     QCOMPARE(meta.getGroup().getDisplay(), QStringLiteral("Contacts"));
     QCOMPARE(w.spy->names(), QStringList({"group_added", "meta_added", "contact_added"}));
+
+    const VeskBuddyContact bob = w.contact(w.account, "bob@host", "Friends");
+    w.roster->updateContact(bob, "Bob", QString(), "Alice", {}, {});
+    QCOMPARE(VeskBuddyMeta(bob.getParent()), meta);
 }
 
 void TestRosterContacts::temporaryContactReplacedByContact()

@@ -87,6 +87,7 @@ private slots:
     void enablingRestoresTheStoredRoster();
     void disablingWritesBeforeRemoving();
     void idsWithSlashesSurvive();
+    void mergingStoredDataIntoTheTree();
     void idsDifferingInCaseShareOnePlace();
     void startPresence_data();
     void startPresence();
@@ -198,6 +199,27 @@ void TestRosterStore::idsWithSlashesSurvive()
     const VeskBuddyContact backslash(w.roster->getContactById("c\\d%25@x", w.account));
     QCOMPARE(backslash.getId(), QStringLiteral("c\\d%25@x"));
     QCOMPARE(backslash.getParent().getDisplay(), QStringLiteral("Meta/Name"));
+}
+
+void TestRosterStore::mergingStoredDataIntoTheTree()
+{
+    RosterFixture &w = *m_world;
+    const VeskBuddyContact alice = w.contact(w.account, "alice@host", "Friends");
+    const VeskBuddyContact bob = w.contact(w.account, "bob@host", "Friends");
+    w.roster->updateContactAttrib(alice, "count", VeskArg(2));
+    w.roster->updateContactLocalAvatar(alice, QFINDTESTDATA("tst_rosterstore.cpp"));
+    w.roster->saveRoster(w.account);
+    w.roster->updateContactAttrib(alice, "count", VeskArg(9));
+    w.roster->updateContactLocalAvatar(alice, QString());
+    w.spy->clear();
+
+    // Listed keys take their stored local data; contacts in the tree that are not listed go.
+    w.data()->fixContacts(w.account, {"alice@host"});
+    QCOMPARE(alice.getAttrib("count").toInt(), 2);
+    QCOMPARE(alice.getLocalAvatarPath(), QFINDTESTDATA("tst_rosterstore.cpp"));
+    QCOMPARE(w.spy->calls(), QStringList {"contact_removed bob@host"});
+    QVERIFY(!w.roster->contactExists("bob@host", w.account));
+    QVERIFY(!bob.getParent().isValid());
 }
 
 void TestRosterStore::idsDifferingInCaseShareOnePlace()
