@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "veskprofilefixture.h"
+#include "veskscriptedmodals.h"
 
 #include "veskaudio.h"
 #include "veskdrawroundrect.h"
@@ -45,8 +46,8 @@ bool writeFile(const QString &path)
     return file.open(QIODevice::WriteOnly) && file.write("RIFF") == 4;
 }
 
-// Answers the next modal file dialog once it is up: records its title and start folder, then
-// picks `choice` (accepting) or cancels when `choice` is empty.
+// Answers the next file dialog through the modal seam: records its title and start folder,
+// then picks `choice` (accepting) or cancels when `choice` is empty.
 struct DialogAnswer
 {
     QString title;
@@ -54,27 +55,17 @@ struct DialogAnswer
     bool seen = false;
 };
 
-void answerNextFileDialog(DialogAnswer *answer, const QString &choice)
+VeskScriptedModals::Answer recordAndAnswer(DialogAnswer *answer, const QString &choice)
 {
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer, choice] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
+    return [answer, choice](QDialog *dialog) {
+        auto *chooser = qobject_cast<QFileDialog *>(dialog);
+        if (!chooser)
+            return int(QDialog::Rejected);
         answer->seen = true;
-        answer->title = dialog->windowTitle();
-        answer->directory = dialog->directory().absolutePath();
-        if (choice.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(choice);
-            static_cast<QDialog *>(dialog)->accept();
-        }
-    });
-    poll->start();
+        answer->title = chooser->windowTitle();
+        answer->directory = chooser->directory().absolutePath();
+        return choice.isEmpty() ? VeskScriptedModals::cancel()(dialog) : VeskScriptedModals::choose({choice})(dialog);
+    };
 }
 
 } // namespace
@@ -298,8 +289,9 @@ private slots:
         chooser.setFile(folder + QStringLiteral("/"));
         QSignalSpy changed(&chooser, &VeskFileChoose::currentFileChanged);
 
+        VeskScriptedModals modals;
         DialogAnswer cancelled;
-        answerNextFileDialog(&cancelled, QString());
+        modals.enqueue(recordAndAnswer(&cancelled, QString()));
         chooser.clicked();
         QVERIFY(cancelled.seen);
         QVERIFY(cancelled.title != QStringLiteral("Later:"));
@@ -310,7 +302,7 @@ private slots:
         VeskFileChoose titled(VeskFileChoose::File, QStringLiteral("Pick:"), QString());
         QSignalSpy titledChanged(&titled, &VeskFileChoose::currentFileChanged);
         DialogAnswer accepted;
-        answerNextFileDialog(&accepted, picked);
+        modals.enqueue(recordAndAnswer(&accepted, picked));
         titled.clicked();
         QCOMPARE(accepted.title, QStringLiteral("Pick:"));
         QCOMPARE(titled.getChoosenFile(), picked);
@@ -321,9 +313,10 @@ private slots:
         QVERIFY(QDir().mkpath(themeDir + QStringLiteral("alerts")));
         VeskFileChoose sound(VeskFileChoose::Sound, QStringLiteral("Sound:"), QStringLiteral("alerts"));
         DialogAnswer inTheme;
-        answerNextFileDialog(&inTheme, QString());
+        modals.enqueue(recordAndAnswer(&inTheme, QString()));
         sound.clicked();
         QCOMPARE(inTheme.directory, QDir(themeDir + QStringLiteral("alerts")).absolutePath());
+        QCOMPARE(modals.unexpected, 0);
     }
 
     void volumeSliderPopsUpAboveTheButton()

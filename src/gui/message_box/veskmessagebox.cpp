@@ -42,14 +42,7 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title
 QStringList runFileDialog(QFileDialog::FileMode mode, QFileDialog::AcceptMode acceptMode, const QString &caption,
                           const QString &dir, const QString &filter)
 {
-    QFileDialog dialog(nullptr, caption, dir, filter);
-    dialog.setFileMode(mode);
-    dialog.setAcceptMode(acceptMode);
-    if (mode == QFileDialog::Directory)
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (VeskModalRunner::run(&dialog) != QDialog::Accepted)
-        return QStringList();
-    return dialog.selectedFiles();
+    return VeskModalRunner::runFileDialog(nullptr, mode, acceptMode, caption, dir, filter);
 }
 
 // The outcome first, then the action's own bound data.

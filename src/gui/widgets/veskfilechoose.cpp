@@ -1,12 +1,12 @@
 #include "veskfilechoose.h"
 
 #include "veskaudio.h"
+#include "veskmodalrunner.h"
 #include "vesksettingsmanager.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,21 +115,15 @@ void VeskFileChoose::textChanged(const QString &text)
 
 void VeskFileChoose::clicked()
 {
-    QString chosen;
-    switch (m_type) {
-    case File:
-        chosen = QFileDialog::getOpenFileName(this, m_caption, m_currentPath);
-        break;
-    case Directory:
-        chosen = QFileDialog::getExistingDirectory(this, m_caption, m_currentPath, QFileDialog::ShowDirsOnly);
-        break;
-    case Sound: {
+    QString start = m_currentPath;
+    if (m_type == Sound) {
         const QString themeDir = soundThemeDir();
-        const bool inTheme = QDir::isRelativePath(m_currentPath) && !themeDir.startsWith(QLatin1String(":/"));
-        chosen = QFileDialog::getOpenFileName(this, m_caption, inTheme ? themeDir + m_currentPath : m_currentPath);
-        break;
+        if (QDir::isRelativePath(m_currentPath) && !themeDir.startsWith(QLatin1String(":/")))
+            start = themeDir + m_currentPath;
     }
-    }
+    const QFileDialog::FileMode mode = m_type == Directory ? QFileDialog::Directory : QFileDialog::ExistingFile;
+    const QString chosen =
+        VeskModalRunner::runFileDialog(this, mode, QFileDialog::AcceptOpen, m_caption, start).value(0);
     if (!chosen.isEmpty())
         m_pathEdit->setText(chosen);
 }

@@ -1,13 +1,17 @@
 #pragma once
 
-#include "vesk_gui_message_box_export.h"
+#include "vesk_gui_widgets_export.h"
+
+#include <QFileDialog>
+#include <QStringList>
 
 class QDialog;
+class QWidget;
 
 // The one door through which the program runs a dialog modally. The installed runner
 // decides how: the program's own runs QDialog::exec; tests install a scripted one that
 // answers at once, so nothing waits for a user.
-class VESK_GUI_MESSAGE_BOX_EXPORT VeskModalRunner
+class VESK_GUI_WIDGETS_EXPORT VeskModalRunner
 {
 public:
     virtual ~VeskModalRunner();
@@ -21,4 +25,8 @@ public:
     // program's own.
     static VeskModalRunner *install(VeskModalRunner *runner);
     static VeskModalRunner *installed();
+
+    // A file dialog run through the installed runner; the chosen paths, or none when cancelled.
+    static QStringList runFileDialog(QWidget *parent, QFileDialog::FileMode mode, QFileDialog::AcceptMode acceptMode,
+                                     const QString &caption, const QString &dir, const QString &filter = QString());
 };

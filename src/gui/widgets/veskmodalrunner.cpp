@@ -1,6 +1,7 @@
 #include "veskmodalrunner.h"
 
 #include <QDialog>
+#include <QFileDialog>
 
 namespace {
 
@@ -32,4 +33,18 @@ VeskModalRunner *VeskModalRunner::install(VeskModalRunner *runner)
 VeskModalRunner *VeskModalRunner::installed()
 {
     return current == &execRunner ? nullptr : current;
+}
+
+QStringList VeskModalRunner::runFileDialog(QWidget *parent, QFileDialog::FileMode mode,
+                                           QFileDialog::AcceptMode acceptMode, const QString &caption,
+                                           const QString &dir, const QString &filter)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(acceptMode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (run(&dialog) != QDialog::Accepted)
+        return QStringList();
+    return dialog.selectedFiles();
 }
