@@ -1,6 +1,9 @@
 // Loading and unloading plug-ins: VeskPluginManagerPrivate's side of the loaders.
 #include "veskpluginmanager_p.h"
 
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskaccountmanager_p.h"
 #include "veskplugin_p.h"
 #include "veskplugindata.h"
 #include "veskpluginloader.h"
@@ -299,6 +302,16 @@ void VeskPluginManagerPrivate::pluginStop(VeskPlugin *plugin)
 
 void VeskPluginManagerPrivate::unloadAllPlugins()
 {
+    // Without an account manager there are no accounts to log out.
+    VeskAccountManager *accounts = VeskAccountManagerPrivate::amInstance;
+    if (accounts && !accounts->getAccounts().isEmpty()) {
+        // The protocols see their accounts go offline before they are unloaded.
+        const QList<VeskAccountConnection *> loggedIn = accounts->getLoggedInAccounts();
+        for (VeskAccountConnection *connection : loggedIn) {
+            connection->logoutAccount();
+            connection->disconnected();
+        }
+    }
     const QList<_VeskPluginData *> loadedFirst = loadedPlugins.keys();
     for (_VeskPluginData *data : loadedFirst) {
         if (data->type == VeskPlugin::Plain)

@@ -33,8 +33,6 @@ public:
 
     // Describes the plug-in object taken from the library at path: a nested loader's
     // plug-ins first, then the plug-in's own record. New records, the caller owns them.
-    // Their texts, lists, services and protocol data are copies of their own, so they
-    // outlive the library; preference and account-setting fields are kept as the plug-in
-    // made them, so a plug-in must not build those from static string data.
+    // Every text in them, fields included, is a copy of its own, so they outlive the library.
     QList<_VeskPluginData *> getPluginData(VeskPlugin *plugin, const QString &path) const;
 };

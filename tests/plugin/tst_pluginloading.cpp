@@ -1,5 +1,8 @@
 #include "vesktest.h"
 
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskaccountmanager_p.h"
 #include "veskbusrecorder.h"
 #include "veskplugindata.h"
 #include "veskpluginloader.h"
@@ -152,6 +155,7 @@ private slots:
     void servicesGoToTheirProtocol();
     void pluginStopTakesThePluginOut();
     void unloadAllPluginsKeepsTheInternalOnes();
+    void unloadAllPluginsLogsAccountsOutFirst();
 
 private:
     VeskPluginManagerPrivate *d() const { return VeskPluginManager::getInstance()->d; }
@@ -177,6 +181,7 @@ void TestPluginLoading::init()
 
 void TestPluginLoading::cleanup()
 {
+    delete VeskAccountManagerPrivate::amInstance;
     delete VeskPluginManager::instance;
     m_watcher.reset();
     m_items.clear();
@@ -520,6 +525,44 @@ void TestPluginLoading::unloadAllPluginsKeepsTheInternalOnes()
     QCOMPARE(main.unloadCount, 1);
     gui.leaveTable();
     roster.leaveTable();
+}
+
+void TestPluginLoading::unloadAllPluginsLogsAccountsOutFirst()
+{
+    VeskProfileFixture profile;
+    VeskTestProtocol main(QStringLiteral("Main"));
+    main.addPresenceType(QStringLiteral("available.png"), VeskPresence::Available);
+    main.addPresenceType(QStringLiteral("unavailable.png"), VeskPresence::Unavailable);
+    main.enterTable();
+    d()->protocolRegister(&main);
+    VeskAccountConnection *bob = VeskAccountManager::getInstance()->createAccount(
+        QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("secret"), true, &main,
+        main.createPresenceWithFlag(VeskPresence::Available, QString()), {});
+    QVERIFY(bob);
+    bob->setPresence(VeskPresence::Available, QString());
+    main.accountLoggedIn(bob);
+    QVERIFY(bob->isLoggedIn());
+    main.calls.clear();
+    QStringList registeredWhen;
+    main.reaction = [&](const QString &call, VeskAccountConnection *) {
+        if (d()->protocols.contains(QStringLiteral("main")))
+            registeredWhen.append(call);
+    };
+    // Only the internal plug-ins stay to hear the end.
+    m_watcher->leaveTable();
+    VeskBusRecorder gui(QStringLiteral("__VeskPluginGui"));
+    gui.enterTable();
+    QVERIFY(gui.connectTo(QStringLiteral("__VeskPluginCore"), QStringLiteral("plugin_unloaded")));
+    QVERIFY(gui.connectTo(QStringLiteral("__VeskPluginCore"), QStringLiteral("protocol_unloaded"), true));
+
+    d()->unloadAllPlugins();
+
+    // Logged out, and told of the drop, while the protocol was still registered.
+    QCOMPARE(registeredWhen, QStringList({"changePresence", "socketDisconnected"}));
+    QVERIFY(!d()->protocols.contains(QStringLiteral("main")));
+    QCOMPARE(gui.order(), QStringList({"__VeskPluginGui/2", "__VeskPluginGui"}));
+    QCOMPARE(firstArguments(gui), QStringList({"Main", "Main"}));
+    gui.leaveTable();
 }
 
 VESK_TEST_MAIN(TestPluginLoading)
