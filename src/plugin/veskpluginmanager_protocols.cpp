@@ -50,8 +50,9 @@ void VeskPluginManagerPrivate::protocolRegister(VeskProtocol *protocol)
     protocols.insert(name, protocol);
     protocol->setProtocolPrefs(settingsStore()->readProtocolSettings(name, protocol->getProtocolSettings()));
     VeskAccountManager::getInstance()->readProtocolAccounts(name);
-    emitCoreSignal(QStringLiteral("protocol_loaded"),
-                   {VeskArg(protocol->name()), VeskArg(static_cast<VeskPlugin *>(protocol))});
+    emitCoreSignal(
+        QStringLiteral("protocol_loaded"),
+        {VeskArg(VeskProtocolPrivate::ownCopy(protocol->name())), VeskArg(static_cast<VeskPlugin *>(protocol))});
 }
 
 void VeskPluginManagerPrivate::protocolUnregister(VeskProtocol *protocol)
@@ -72,7 +73,10 @@ void VeskPluginManagerPrivate::protocolUnregister(VeskProtocol *protocol)
     }
     qDeleteAll(infos);
     settingsStore()->writeProtocolSettings(protocol->name(), protocol->getProtocolSettings());
-    emitCoreSignal(QStringLiteral("protocol_unloaded"), {VeskArg(protocol->getPluginId()), VeskArg(protocol->name())});
+    // Receivers may keep these after the protocol's library is gone.
+    emitCoreSignal(QStringLiteral("protocol_unloaded"),
+                   {VeskArg(VeskProtocolPrivate::ownCopy(protocol->getPluginId())),
+                    VeskArg(VeskProtocolPrivate::ownCopy(protocol->name()))});
 }
 
 void VeskPluginManagerPrivate::storeAccountsPresence()

@@ -35,11 +35,6 @@ KeptTypes &keptTypes()
     return *kept;
 }
 
-QString ownCopy(const QString &text)
-{
-    return QString(text.constData(), text.size());
-}
-
 QList<VeskField> buddyExtraInfoForm()
 {
     const int maxLength = 32767;
@@ -448,7 +443,8 @@ void VeskProtocol::addPresenceType(const QString &display, const QString &id, co
     const QString key = id.toLower();
     if (d->presenceTypes.contains(key))
         return;
-    auto *type = new VeskPresenceType(ownCopy(display), key, ownCopy(icon), priority, VeskPresence::Extra);
+    auto *type = new VeskPresenceType(VeskProtocolPrivate::ownCopy(display), key, VeskProtocolPrivate::ownCopy(icon),
+                                      priority, VeskPresence::Extra);
     keptTypes().presences.append(type);
     d->presenceTypes.insert(key, type);
     d->presenceTypeList.append(type);
@@ -483,7 +479,7 @@ void VeskProtocol::addPresenceType(const QString &icon, VeskPresence::Flag flag)
     default:
         return;
     }
-    auto *type = new VeskPresenceType(display, id, ownCopy(icon), priority, flag);
+    auto *type = new VeskPresenceType(display, id, VeskProtocolPrivate::ownCopy(icon), priority, flag);
     keptTypes().presences.append(type);
     d->presenceTypes.insert(id, type);
     d->presenceTypeList.append(type);
@@ -499,7 +495,8 @@ bool VeskProtocol::checkPresence(const VeskPresence &presence) const
 void VeskProtocol::addSubscriptionType(const QString &display, const QString &id, unsigned int priority,
                                        const QString &icon)
 {
-    auto *type = new VeskSubscriptionType(ownCopy(display), ownCopy(id), priority, ownCopy(icon));
+    auto *type = new VeskSubscriptionType(VeskProtocolPrivate::ownCopy(display), VeskProtocolPrivate::ownCopy(id),
+                                          priority, VeskProtocolPrivate::ownCopy(icon));
     keptTypes().subscriptions.append(type);
     d->subscriptionTypes.append(type);
 }
@@ -517,7 +514,7 @@ void VeskProtocol::addResourceType(const QString &name, const QString &icon)
 {
     if (d->resourceTypes.contains(name))
         return;
-    auto *type = new VeskBuddyResourceType(ownCopy(name), ownCopy(icon));
+    auto *type = new VeskBuddyResourceType(VeskProtocolPrivate::ownCopy(name), VeskProtocolPrivate::ownCopy(icon));
     keptTypes().resources.append(type);
     d->resourceTypes.insert(type->name, type);
 }
@@ -545,4 +542,9 @@ QString VeskProtocol::getProtocolPresenceIcon(const QString &icon)
 QDebug operator<<(QDebug debug, const VeskProtocol *protocol)
 {
     return veskPrintPlugin(debug, protocol, "VeskProtocol");
+}
+
+QString VeskProtocolPrivate::ownCopy(const QString &text)
+{
+    return QString(text.constData(), text.size());
 }
