@@ -332,6 +332,20 @@ void TestSocket::trustedChainOnlyForItsName()
              QStringList() << "connected"
                            << "encrypted");
 
+    // A socket accepted under one name and connecting again under another one is judged
+    // anew, although the server's errors are the same for both names.
+    RecordingSocket renamed;
+    renamed.overridePeerName(QStringLiteral("first.example.org"));
+    VeskSocket::trustCertificates(QStringLiteral("first.example.org"), probe.peerCertificateChain());
+    renamed.connectToHostEncrypted(QStringLiteral("localhost"), peer.port());
+    QTRY_VERIFY(renamed.events.contains("encrypted"));
+    renamed.events.clear();
+    renamed.overridePeerName(QStringLiteral("second.example.org"));
+    renamed.connectToHostEncrypted(QStringLiteral("localhost"), peer.port());
+    QTRY_VERIFY(renamed.events.contains("disconnected"));
+    QVERIFY(renamed.events.contains("verify"));
+    QVERIFY(!renamed.events.contains("encrypted"));
+
     // The same server under another name is not the server the user accepted.
     RecordingSocket otherName;
     otherName.connectToHostEncrypted(QStringLiteral("127.0.0.1"), peer.port());

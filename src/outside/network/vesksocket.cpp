@@ -75,6 +75,9 @@ void VeskSocketPrivate::detach()
 
 void VeskSocketPrivate::dropConnection()
 {
+    // QSslSocket keeps the errors it was told to ignore across connections: each new
+    // connection must be judged by its own server and name.
+    socket->ignoreSslErrors(QList<QSslError>());
     if (socket->state() == QAbstractSocket::UnconnectedState)
         return;
     // The caller replaces the connection itself: no callback reports the old one's end.
