@@ -3,6 +3,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskblockinginterface.h"
+#include "veskcertificatewidget.h"
 #include "veskdialogreturn.h"
 #include "veskmodalrunner.h"
 #include "veskplugin.h"
@@ -197,4 +198,15 @@ void VeskMessageBox::askForAuthorization(const QString &uid, VeskAccountConnecti
     QList<VeskArg> args {VeskArg(uid), VeskArg(account)};
     args.append(action.getActionData());
     new VeskDialogReturn(box, action, args);
+}
+
+void VeskMessageBox::confirmSslCertificate(VeskSocket *socket, VeskPluginAction action)
+{
+    if (VeskCertificateWidget *shown = VeskCertificateWidget::dialogShowing(socket)) {
+        shown->addWaitingAction(action);
+        return;
+    }
+    auto *dialog = new VeskCertificateWidget(socket, action, nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }

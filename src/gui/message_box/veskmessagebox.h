@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class VeskAccountConnection;
+class VeskSocket;
 
 // Message boxes, file choosers and the authorization question for code without windows of
 // its own. Every box is a parentless top-level window. The plain forms return the outcome;
@@ -63,4 +64,11 @@ public:
     // action gets Bool granted, String uid, Account account. When a plug-in offering
     // "blocking" blocks uid, no box is shown and the action gets false before this returns.
     static void askForAuthorization(const QString &uid, VeskAccountConnection *account, VeskPluginAction action);
+
+    // Asks, without blocking, whether to connect to a server whose certificate the socket
+    // could not verify. The action runs (with its bound data) when the user continues,
+    // never when the user cancels. A request about a certificate already being asked
+    // about opens nothing: its action waits for that question's answer. The socket must
+    // stay until the action has run or the question is gone.
+    static void confirmSslCertificate(VeskSocket *socket, VeskPluginAction action);
 };
