@@ -7,6 +7,7 @@
 #include "veskxmlnode.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 void VeskProtocol::socketReadyRead(VeskAccountConnection *connection)
 {
@@ -34,12 +35,15 @@ void VeskProtocol::accountResourceChanged(VeskAccountConnection *connection, con
     signalEmit(QStringLiteral("account_resource_changed"), {VeskArg(connection), VeskArg(resource)});
 }
 
+// A receiver of the announcement may delete the connection (by disabling its account):
+// it is used afterwards only while it is alive.
 void VeskProtocol::accountLoggedIn(VeskAccountConnection *connection)
 {
     if (connection)
         connection->d->markLoggedIn(pingInterval());
+    const QPointer<VeskAccountConnectionPrivate> alive(connection ? connection->d : nullptr);
     signalEmit(QStringLiteral("account_logged_in"), {VeskArg(connection)});
-    if (!connection)
+    if (!alive)
         return;
     const QString avatar = connection->getCurrentAvatarPath();
     if (avatar.isEmpty() || !QFileInfo::exists(avatar))
@@ -58,9 +62,11 @@ void VeskProtocol::accountAuthorizationError(VeskAccountConnection *connection)
 {
     if (!connection)
         return;
+    const QPointer<VeskAccountConnectionPrivate> alive(connection->d);
     signalEmit(QStringLiteral("account_authorization_error"), {VeskArg(connection)});
     // No retry by itself until the user gives a new password.
-    connection->d->reconnectAllowed = false;
+    if (alive)
+        connection->d->reconnectAllowed = false;
 }
 
 void VeskProtocol::accountAvatarSet(VeskAccountConnection *connection, const QString &path)

@@ -156,6 +156,8 @@ private slots:
 
     void disablingLoggedInAccountLogsOutFirst();
     void accountDisabledByAReceiverOfItsLogout();
+    void accountDisabledByAReceiverOfItsAnnouncement_data();
+    void accountDisabledByAReceiverOfItsAnnouncement();
     void removeAccountForgetsItAndItsFile();
     void mainAccountRule_data();
     void mainAccountRule();
@@ -742,6 +744,36 @@ void TestAccounts::accountDisabledByAReceiverOfItsLogout()
     peer.closeNow();
     QTRY_VERIFY(!accounts()->getAccount(QStringLiteral("bob"), QStringLiteral("test")));
     QCOMPARE(protocol.count("socketDisconnected"), 0);
+    QCOMPARE(idsOf(accounts()->getDisabledAccountsInfo()), QStringList {"bob"});
+}
+
+void TestAccounts::accountDisabledByAReceiverOfItsAnnouncement_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::newRow("logged in") << QStringLiteral("account_logged_in");
+    QTest::newRow("authorization error") << QStringLiteral("account_authorization_error");
+}
+
+// The protocol base goes on with the connection after announcing it; a receiver that
+// disables the account has deleted it by then.
+void TestAccounts::accountDisabledByAReceiverOfItsAnnouncement()
+{
+    QFETCH(QString, signal);
+    Protocol protocol;
+    protocol.registerProtocol();
+    VeskAccountConnection *account = protocol.create(QStringLiteral("bob"));
+    Listener listener(QStringLiteral("Listener"));
+    QVERIFY(listener.connectTo(QStringLiteral("Test"), signal));
+    listener.reaction = [](VeskBusRecorder *, const QString &, QList<VeskArg> &) {
+        accounts()->disableAccount(QStringLiteral("bob"), QStringLiteral("test"));
+    };
+
+    if (signal == QLatin1String("account_logged_in"))
+        protocol.accountLoggedIn(account);
+    else
+        protocol.accountAuthorizationError(account);
+    QVERIFY(!accounts()->getAccount(QStringLiteral("bob"), QStringLiteral("test")));
+    QCOMPARE(protocol.count("getAccountAvatar"), 0);
     QCOMPARE(idsOf(accounts()->getDisabledAccountsInfo()), QStringList {"bob"});
 }
 
