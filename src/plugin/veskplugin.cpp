@@ -1,6 +1,7 @@
 #include "veskplugin.h"
 
 #include "veskbussignal.h"
+#include "veskformat.h"
 #include "veskplugin_p.h"
 #include "veskpluginloader.h"
 #include "veskpluginmanager_p.h"
@@ -285,10 +286,7 @@ QDebug veskPrintPlugin(QDebug debug, const VeskPlugin *plugin, const char *class
         debug << "NULL";
         return debug;
     }
-    const int version = plugin->version();
-    const QString versionText =
-        QStringLiteral("%1.%2.%3").arg((version >> 16) & 0xff).arg((version >> 8) & 0xff).arg(version & 0xff);
     debug << className << " (\n\t" << static_cast<const void *>(plugin) << "\n\t" << plugin->name() << "\n\t"
-          << plugin->author() << "\n\t" << qUtf8Printable(versionText) << "\n)";
+          << plugin->author() << "\n\t" << qUtf8Printable(versionToString(plugin->version())) << "\n)";
     return debug;
 }
