@@ -3,6 +3,7 @@
 #include "veskfield_p.h"
 
 #include "veskexceptions.h"
+#include "veskowntext.h"
 
 #include <QCoreApplication>
 
@@ -29,22 +30,6 @@ VeskField::VeskField(const VeskField &other) = default;
 
 VeskField::~VeskField() = default;
 
-namespace {
-QString ownText(const QString &text)
-{
-    return text.isNull() ? QString() : QString(text.unicode(), text.size());
-}
-
-QStringList ownTexts(const QStringList &texts)
-{
-    QStringList copies;
-    copies.reserve(texts.size());
-    for (const QString &text : texts)
-        copies.append(ownText(text));
-    return copies;
-}
-} // namespace
-
 VeskField VeskField::deepCopy() const
 {
     VeskField copy;
@@ -54,10 +39,10 @@ VeskField VeskField::deepCopy() const
     VeskFieldPrivate &own = *copy.d;
     for (QString *text :
          {&own.label, &own.extendedDescription, &own.id, &own.group, &own.suffix, &own.validator, &own.text})
-        *text = ownText(*text);
-    own.itemIds = ownTexts(own.itemIds);
-    own.itemLabels = ownTexts(own.itemLabels);
-    own.depends = ownTexts(own.depends);
+        *text = vesk_ownText(*text);
+    own.itemIds = vesk_ownTexts(own.itemIds);
+    own.itemLabels = vesk_ownTexts(own.itemLabels);
+    own.depends = vesk_ownTexts(own.depends);
     if (!own.imageData.isNull())
         own.imageData = QByteArray(own.imageData.constData(), own.imageData.size());
     return copy;

@@ -6,6 +6,7 @@
 #include "veskaccountinfo.h"
 #include "veskaccountmanager.h"
 #include "veskaccountmanager_p.h"
+#include "veskowntext.h"
 #include "veskplugin_p.h"
 #include "veskprotocol.h"
 #include "veskprotocol_p.h"
@@ -50,9 +51,8 @@ void VeskPluginManagerPrivate::protocolRegister(VeskProtocol *protocol)
     protocols.insert(name, protocol);
     protocol->setProtocolPrefs(settingsStore()->readProtocolSettings(name, protocol->getProtocolSettings()));
     VeskAccountManager::getInstance()->readProtocolAccounts(name);
-    emitCoreSignal(
-        QStringLiteral("protocol_loaded"),
-        {VeskArg(VeskProtocolPrivate::ownCopy(protocol->name())), VeskArg(static_cast<VeskPlugin *>(protocol))});
+    emitCoreSignal(QStringLiteral("protocol_loaded"),
+                   {VeskArg(vesk_ownText(protocol->name())), VeskArg(static_cast<VeskPlugin *>(protocol))});
 }
 
 void VeskPluginManagerPrivate::protocolUnregister(VeskProtocol *protocol)
@@ -75,8 +75,7 @@ void VeskPluginManagerPrivate::protocolUnregister(VeskProtocol *protocol)
     settingsStore()->writeProtocolSettings(protocol->name(), protocol->getProtocolSettings());
     // Receivers may keep these after the protocol's library is gone.
     emitCoreSignal(QStringLiteral("protocol_unloaded"),
-                   {VeskArg(VeskProtocolPrivate::ownCopy(protocol->getPluginId())),
-                    VeskArg(VeskProtocolPrivate::ownCopy(protocol->name()))});
+                   {VeskArg(vesk_ownText(protocol->getPluginId())), VeskArg(vesk_ownText(protocol->name()))});
 }
 
 void VeskPluginManagerPrivate::storeAccountsPresence()

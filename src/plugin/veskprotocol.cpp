@@ -2,6 +2,7 @@
 
 #include "veskbuddycontact.h"
 #include "veskbuddytemporary.h"
+#include "veskowntext.h"
 #include "veskplugin_p.h"
 #include "veskprotocol_p.h"
 #include "vesksettingsmanager.h"
@@ -443,8 +444,7 @@ void VeskProtocol::addPresenceType(const QString &display, const QString &id, co
     const QString key = id.toLower();
     if (d->presenceTypes.contains(key))
         return;
-    auto *type = new VeskPresenceType(VeskProtocolPrivate::ownCopy(display), key, VeskProtocolPrivate::ownCopy(icon),
-                                      priority, VeskPresence::Extra);
+    auto *type = new VeskPresenceType(vesk_ownText(display), key, vesk_ownText(icon), priority, VeskPresence::Extra);
     keptTypes().presences.append(type);
     d->presenceTypes.insert(key, type);
     d->presenceTypeList.append(type);
@@ -479,7 +479,7 @@ void VeskProtocol::addPresenceType(const QString &icon, VeskPresence::Flag flag)
     default:
         return;
     }
-    auto *type = new VeskPresenceType(display, id, VeskProtocolPrivate::ownCopy(icon), priority, flag);
+    auto *type = new VeskPresenceType(display, id, vesk_ownText(icon), priority, flag);
     keptTypes().presences.append(type);
     d->presenceTypes.insert(id, type);
     d->presenceTypeList.append(type);
@@ -495,8 +495,7 @@ bool VeskProtocol::checkPresence(const VeskPresence &presence) const
 void VeskProtocol::addSubscriptionType(const QString &display, const QString &id, unsigned int priority,
                                        const QString &icon)
 {
-    auto *type = new VeskSubscriptionType(VeskProtocolPrivate::ownCopy(display), VeskProtocolPrivate::ownCopy(id),
-                                          priority, VeskProtocolPrivate::ownCopy(icon));
+    auto *type = new VeskSubscriptionType(vesk_ownText(display), vesk_ownText(id), priority, vesk_ownText(icon));
     keptTypes().subscriptions.append(type);
     d->subscriptionTypes.append(type);
 }
@@ -514,7 +513,7 @@ void VeskProtocol::addResourceType(const QString &name, const QString &icon)
 {
     if (d->resourceTypes.contains(name))
         return;
-    auto *type = new VeskBuddyResourceType(VeskProtocolPrivate::ownCopy(name), VeskProtocolPrivate::ownCopy(icon));
+    auto *type = new VeskBuddyResourceType(vesk_ownText(name), vesk_ownText(icon));
     keptTypes().resources.append(type);
     d->resourceTypes.insert(type->name, type);
 }
@@ -542,9 +541,4 @@ QString VeskProtocol::getProtocolPresenceIcon(const QString &icon)
 QDebug operator<<(QDebug debug, const VeskProtocol *protocol)
 {
     return veskPrintPlugin(debug, protocol, "VeskProtocol");
-}
-
-QString VeskProtocolPrivate::ownCopy(const QString &text)
-{
-    return QString(text.constData(), text.size());
 }

@@ -17,8 +17,6 @@ public:
 
     VeskProtocolPrivate() = default;
 
-    // Text that must outlive the protocol's library: a copy with data of its own.
-    static QString ownCopy(const QString &text);
     ~VeskProtocolPrivate() = default;
 
     // The signals every protocol owns, with their argument types, in the order they are

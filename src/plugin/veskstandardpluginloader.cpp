@@ -1,5 +1,6 @@
 #include "veskstandardpluginloader.h"
 
+#include "veskowntext.h"
 #include "veskplugindata.h"
 #include "veskprotocol.h"
 #include "veskprotocoldata.h"
@@ -8,56 +9,42 @@ namespace {
 using ApiVersionFunction = int (*)();
 using PluginHandleFunction = VeskPlugin *(*)();
 
-// A string may point into the read-only data of the library it came from (QStringLiteral);
-// descriptions outlive that library, so they keep copies of their own.
-QString ownCopy(const QString &text)
-{
-    return text.isNull() ? QString() : QString(text.unicode(), text.size());
-}
-
-QStringList ownCopies(const QStringList &texts)
-{
-    QStringList copies;
-    copies.reserve(texts.size());
-    for (const QString &text : texts)
-        copies.append(ownCopy(text));
-    return copies;
-}
-
+// Descriptions outlive the library they were read from.
 void takeOwnCopies(_VeskPluginData *data)
 {
-    data->name = ownCopy(data->name);
-    data->friendlyName = ownCopy(data->friendlyName);
-    data->author = ownCopy(data->author);
-    data->description = ownCopy(data->description);
-    data->web = ownCopy(data->web);
-    data->email = ownCopy(data->email);
-    data->path = ownCopy(data->path);
-    data->dependencies = ownCopies(data->dependencies);
+    data->name = vesk_ownText(data->name);
+    data->friendlyName = vesk_ownText(data->friendlyName);
+    data->author = vesk_ownText(data->author);
+    data->description = vesk_ownText(data->description);
+    data->web = vesk_ownText(data->web);
+    data->email = vesk_ownText(data->email);
+    data->path = vesk_ownText(data->path);
+    data->dependencies = vesk_ownTexts(data->dependencies);
     for (VeskField &preference : data->preferences)
         preference = preference.deepCopy();
-    data->loaderId = ownCopy(data->loaderId);
-    data->iconSmall = ownCopy(data->iconSmall);
-    data->iconMedium = ownCopy(data->iconMedium);
-    data->iconBig = ownCopy(data->iconBig);
-    data->licenseName = ownCopy(data->licenseName);
-    data->settingsTags = ownCopies(data->settingsTags);
-    data->searchPhrases = ownCopies(data->searchPhrases);
+    data->loaderId = vesk_ownText(data->loaderId);
+    data->iconSmall = vesk_ownText(data->iconSmall);
+    data->iconMedium = vesk_ownText(data->iconMedium);
+    data->iconBig = vesk_ownText(data->iconBig);
+    data->licenseName = vesk_ownText(data->licenseName);
+    data->settingsTags = vesk_ownTexts(data->settingsTags);
+    data->searchPhrases = vesk_ownTexts(data->searchPhrases);
     for (auto &link : data->settingsLinks)
-        link = qMakePair(ownCopy(link.first), ownCopy(link.second));
+        link = qMakePair(vesk_ownText(link.first), vesk_ownText(link.second));
     for (VeskService &service : data->services) {
-        service = VeskService(ownCopy(service.getService()), ownCopy(service.getDisplay()), ownCopy(service.getIcon()),
-                              ownCopy(service.getProtocol()), service.getAction());
+        service =
+            VeskService(vesk_ownText(service.getService()), vesk_ownText(service.getDisplay()),
+                        vesk_ownText(service.getIcon()), vesk_ownText(service.getProtocol()), service.getAction());
     }
     if (_VeskProtocolData *protocol = data->protocolData) {
-        protocol->protocolName = ownCopy(protocol->protocolName);
-        protocol->validIdMask = ownCopy(protocol->validIdMask);
+        protocol->protocolName = vesk_ownText(protocol->protocolName);
+        protocol->validIdMask = vesk_ownText(protocol->validIdMask);
         for (VeskField &field : protocol->accountSettings)
             field = field.deepCopy();
         for (_VeskProtocolPresenceData *presence : qAsConst(protocol->presences)) {
-            presence->id = ownCopy(presence->id);
-            presence->display = ownCopy(presence->display);
-            presence->icon = ownCopy(presence->icon);
+            presence->id = vesk_ownText(presence->id);
+            presence->display = vesk_ownText(presence->display);
+            presence->icon = vesk_ownText(presence->icon);
         }
     }
 }

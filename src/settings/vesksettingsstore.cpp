@@ -5,6 +5,7 @@
 #include "vesksettingsmanager_p.h"
 
 #include "veskexceptions.h"
+#include "veskowntext.h"
 #include "veskprivatefiles.h"
 #include "veskstoredpassword.h"
 
@@ -42,35 +43,21 @@ QHash<QString, VeskField> templatesById(const QList<VeskField> &fields)
         result.insert(field.getId(), field);
     return result;
 }
-
-// QSettings keeps the keys and values it was given in a cache that lives until the program
-// ends; a field's texts may lie in the library of a plug-in that is unloaded long before.
-QString ownCopy(const QString &text)
-{
-    return text.isNull() ? QString() : QString(text.unicode(), text.size());
-}
-
-QStringList ownCopies(const QStringList &texts)
-{
-    QStringList copies;
-    copies.reserve(texts.size());
-    for (const QString &text : texts)
-        copies.append(ownCopy(text));
-    return copies;
-}
 } // namespace
 
 // Field storage.
 
+// QSettings keeps the keys and values it was given in a cache that lives until the program
+// ends; a field's texts may lie in the library of a plug-in that is unloaded long before.
 void VeskSettingsManagerPrivate::writeWithQSettings(const QList<VeskField> &fields, QSettings *settings)
 {
     for (const VeskField &field : fields) {
-        const QString id = ownCopy(field.getId());
+        const QString id = vesk_ownText(field.getId());
         switch (field.getType()) {
         case VeskField::ComboBox:
-            settings->setValue(id, ownCopies(field.getComboBoxIds()));
-            settings->setValue(id + QStringLiteral("/labels"), ownCopies(field.getComboBoxLabels()));
-            settings->setValue(id + QStringLiteral("/selected"), ownCopy(field.getSelectedId()));
+            settings->setValue(id, vesk_ownTexts(field.getComboBoxIds()));
+            settings->setValue(id + QStringLiteral("/labels"), vesk_ownTexts(field.getComboBoxLabels()));
+            settings->setValue(id + QStringLiteral("/selected"), vesk_ownText(field.getSelectedId()));
             break;
         case VeskField::CheckBox:
         case VeskField::RadioButton:
@@ -81,7 +68,7 @@ void VeskSettingsManagerPrivate::writeWithQSettings(const QList<VeskField> &fiel
         case VeskField::FileEdit:
         case VeskField::SoundEdit:
         case VeskField::TextEdit:
-            settings->setValue(id, ownCopy(field.getText()));
+            settings->setValue(id, vesk_ownText(field.getText()));
             break;
         case VeskField::PasswordEdit:
             settings->setValue(id, vesk_encodeStoredPassword(field.getText()));

@@ -1,0 +1,15 @@
+#include "veskowntext.h"
+
+QString vesk_ownText(const QString &text)
+{
+    return text.isNull() ? QString() : QString(text.unicode(), text.size());
+}
+
+QStringList vesk_ownTexts(const QStringList &texts)
+{
+    QStringList copies;
+    copies.reserve(texts.size());
+    for (const QString &text : texts)
+        copies.append(vesk_ownText(text));
+    return copies;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "vesk_data_export.h"
+
+#include <QString>
+#include <QStringList>
+
+// Copies whose characters live on the heap. A text made with QStringLiteral points into the
+// read-only data of the library that made it; whatever keeps texts longer than a plug-in
+// library stays loaded keeps copies of its own. A null text stays null.
+VESK_DATA_EXPORT QString vesk_ownText(const QString &text);
+VESK_DATA_EXPORT QStringList vesk_ownTexts(const QStringList &texts);
