@@ -122,12 +122,13 @@ void VeskRosterPrivate::removePluginCustomBuddies(const QString &ownerId)
 {
     if (!customs.contains(ownerId))
         return;
+    // Each item leaves the custom table as it leaves the tree.
     const QList<VeskBuddyCustom> items = customs.values(ownerId);
-    customs.remove(ownerId);
     for (const VeskBuddyCustom &item : items) {
         if (item.isValid())
             owner->removeFromRoster(item);
     }
+    customs.remove(ownerId);
 }
 
 void VeskRosterPrivate::clear()

@@ -198,7 +198,9 @@ void VeskRoster::removeFromRoster(const VeskBuddy &buddy)
     case VeskBuddy::Custom: {
         const VeskBuddyCustom custom(buddy);
         parent = custom.getParent();
-        d->customs.remove(custom.getOwnerId(), custom);
+        // An item that left the roster already (a stale handle) is not announced again.
+        if (d->customs.remove(custom.getOwnerId(), custom) == 0)
+            return;
         signal = QStringLiteral("custom_removed");
         break;
     }
@@ -206,14 +208,16 @@ void VeskRoster::removeFromRoster(const VeskBuddy &buddy)
         return;
     }
 
-    if (account) {
+    if (buddy.getType() != VeskBuddy::Custom) {
+        // A stale handle must not take the entry of the item that replaced it, and an item
+        // that left the roster already is not announced again.
         const auto table = d->accounts.find(account);
-        if (table != d->accounts.end()) {
-            // A stale handle must not take the entry of the item that replaced it.
-            const auto entry = table->find(VeskRosterPrivate::normalizedKey(account, id));
-            if (entry != table->end() && entry.value() == buddy)
-                table->erase(entry);
-        }
+        if (table == d->accounts.end())
+            return;
+        const auto entry = table->find(VeskRosterPrivate::normalizedKey(account, id));
+        if (entry == table->end() || entry.value() != buddy)
+            return;
+        table->erase(entry);
     }
 
     if (parent.getType() == VeskBuddy::Group) {

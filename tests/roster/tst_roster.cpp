@@ -164,12 +164,18 @@ void TestRoster::removingOneOfManyKeepsParents()
     QCOMPARE(m_roster->getGroupsNames(), QStringList {"Friends"});
     QCOMPARE(third.getParent().getDisplay(), QStringLiteral("Friends"));
 
-    // A handle of an item no longer in the tree changes nothing.
+    // A handle of an item no longer in the tree (a chat window may keep one) changes
+    // nothing and announces nothing again.
+    const VeskBuddyContact fourth = contact(m_account, "four@host", "Friends");
+    m_roster->removeContact(fourth);
     m_spy->clear();
     m_roster->removeContact(first);
+    m_roster->removeContact(fourth);
     rosterData()->removeFromRoster(VeskBuddy());
     rosterData()->removeFromRoster(meta);
+    QCOMPARE(m_spy->names(), QStringList());
     QCOMPARE(m_roster->getBuddiesForAccount(m_account), QList<VeskBuddy> {third});
+    QCOMPARE(m_roster->getGroupsNames(), QStringList {"Friends"});
 }
 
 void TestRoster::metaCurrentContact_data()

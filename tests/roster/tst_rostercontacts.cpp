@@ -286,6 +286,10 @@ void TestRosterContacts::customItemsNeedALoadedOwner()
     w.roster->removeCustom(second);
     QCOMPARE(w.spy->names(), QStringList({"custom_removed", "custom_removed", "group_removed"}));
     QVERIFY(w.roster->getCustomBuddies().isEmpty());
+    // Removed once is removed: the handle's owner is not told again.
+    w.spy->clear();
+    w.roster->removeCustom(first);
+    QVERIFY(w.spy->names().isEmpty());
     owner.leaveTable();
 }
 
