@@ -117,6 +117,8 @@ private:
 
     // The work behind VeskRosterPrivate's operations that change items: only this class
     // may write into buddy records.
+    // Whether the item is in the tree now, not a handle of one that has left it.
+    bool isInRoster(const VeskBuddy &buddy) const;
     void removeFromRoster(const VeskBuddy &buddy);
     void moveToGroup(const VeskBuddy &buddy, const QString &group);
     void dropMeta(const VeskBuddyMeta &meta);

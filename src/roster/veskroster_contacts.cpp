@@ -135,6 +135,9 @@ void VeskRoster::updateContactData(const VeskBuddyContact &contact, const QStrin
     target.setTags(tags);
     updateContactExtraInfo(target, fields);
 
+    // A contact that has left the roster is not put back into the tree.
+    if (!isInRoster(target))
+        return;
     if (meta.isEmpty()) {
         if (!group.isEmpty())
             moveToGroup(target, group);

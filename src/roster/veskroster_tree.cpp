@@ -77,8 +77,9 @@ VeskBuddyMeta VeskRoster::addMeta(const QString &meta, const QString &group)
 
 void VeskRoster::changeGroup(const VeskBuddy &buddy, const QString &group)
 {
-    // An item is never left outside every group by a move to a nameless one.
-    if (group.isEmpty())
+    // An item is never left outside every group by a move to a nameless one, and one that
+    // has left the roster is not put back.
+    if (group.isEmpty() || !isInRoster(buddy))
         return;
     switch (buddy.getType()) {
     case VeskBuddy::Contact:
@@ -101,6 +102,8 @@ void VeskRoster::changeGroup(const VeskBuddy &buddy, const QString &group)
 
 void VeskRoster::moveToGroup(const VeskBuddy &buddy, const QString &group)
 {
+    if (!isInRoster(buddy))
+        return;
     VeskBuddy former;
     switch (buddy.getType()) {
     case VeskBuddy::Contact:
@@ -172,8 +175,36 @@ void VeskRoster::dropMeta(const VeskBuddyMeta &meta)
     d->metas.removeAll(meta);
 }
 
+bool VeskRoster::isInRoster(const VeskBuddy &buddy) const
+{
+    switch (buddy.getType()) {
+    case VeskBuddy::Contact: {
+        const VeskBuddyContact contact(buddy);
+        return getContactById(contact.getId(), contact.getAccount()) == buddy;
+    }
+    case VeskBuddy::Temporary: {
+        const VeskBuddyTemporary temporary(buddy);
+        return getContactById(temporary.getId(), temporary.getAccount()) == buddy;
+    }
+    case VeskBuddy::Custom: {
+        const VeskBuddyCustom custom(buddy);
+        return d->customs.contains(custom.getOwnerId(), custom);
+    }
+    case VeskBuddy::Meta:
+        return d->metas.contains(VeskBuddyMeta(buddy));
+    case VeskBuddy::Group:
+        return d->groups.value(buddy.getDisplay()) == buddy;
+    default:
+        return false;
+    }
+}
+
 void VeskRoster::removeFromRoster(const VeskBuddy &buddy)
 {
+    // An item that left the roster already (a stale handle) is not announced again, and
+    // does not take the entry of the item that replaced it.
+    if (!isInRoster(buddy))
+        return;
     VeskBuddy parent;
     VeskAccountConnection *account = nullptr;
     QString id;
@@ -198,9 +229,7 @@ void VeskRoster::removeFromRoster(const VeskBuddy &buddy)
     case VeskBuddy::Custom: {
         const VeskBuddyCustom custom(buddy);
         parent = custom.getParent();
-        // An item that left the roster already (a stale handle) is not announced again.
-        if (d->customs.remove(custom.getOwnerId(), custom) == 0)
-            return;
+        d->customs.remove(custom.getOwnerId(), custom);
         signal = QStringLiteral("custom_removed");
         break;
     }
@@ -208,17 +237,8 @@ void VeskRoster::removeFromRoster(const VeskBuddy &buddy)
         return;
     }
 
-    if (buddy.getType() != VeskBuddy::Custom) {
-        // A stale handle must not take the entry of the item that replaced it, and an item
-        // that left the roster already is not announced again.
-        const auto table = d->accounts.find(account);
-        if (table == d->accounts.end())
-            return;
-        const auto entry = table->find(VeskRosterPrivate::normalizedKey(account, id));
-        if (entry == table->end() || entry.value() != buddy)
-            return;
-        table->erase(entry);
-    }
+    if (account)
+        d->accounts[account].remove(VeskRosterPrivate::normalizedKey(account, id));
 
     if (parent.getType() == VeskBuddy::Group) {
         VeskBuddyGroup group(parent);

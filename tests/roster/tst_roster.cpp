@@ -173,9 +173,17 @@ void TestRoster::removingOneOfManyKeepsParents()
     m_roster->removeContact(fourth);
     rosterData()->removeFromRoster(VeskBuddy());
     rosterData()->removeFromRoster(meta);
+    // Nor is such an item put back into the tree, where nothing would ever take it out.
+    m_roster->changeGroup(first, "Elsewhere");
+    m_roster->changeGroup(fourth, "Elsewhere");
+    m_roster->changeGroup(meta, "Elsewhere");
     QCOMPARE(m_spy->names(), QStringList());
+    m_roster->updateContact(fourth, "Four", "Elsewhere", QString(), {}, {});
+    m_roster->updateContact(first, "One", "Elsewhere", "Someone", {}, {});
     QCOMPARE(m_roster->getBuddiesForAccount(m_account), QList<VeskBuddy> {third});
     QCOMPARE(m_roster->getGroupsNames(), QStringList {"Friends"});
+    QVERIFY(m_roster->getMetas().isEmpty());
+    QVERIFY(!fourth.getParent().isValid());
 }
 
 void TestRoster::metaCurrentContact_data()
