@@ -11,6 +11,7 @@
 #include "veskpluginmanager_p.h"
 #include "veskprofilemanager.h"
 #include "veskprotocol.h"
+#include "veskquietprotocol.h"
 #include "veskroster.h"
 #include "veskroster_p.h"
 #include "vesksettingsmanager.h"
@@ -45,32 +46,14 @@ public:
 };
 
 // A protocol that does nothing, so that only the roster is timed.
-class BenchProtocol : public VeskProtocol
+class BenchProtocol : public VeskQuietProtocol<VeskProtocol>
 {
 public:
-    BenchProtocol() { addPresenceType(QStringLiteral("unavailable.png"), VeskPresence::Unavailable); }
-    QString name() const override { return QStringLiteral("Bench"); }
-    QString icon(int) const override { return QString(); }
-    QString author() const override { return QString(); }
-    QString description() const override { return QString(); }
-    int version() const override { return 0; }
-    QString web() const override { return QString(); }
-    QString email() const override { return QString(); }
-    bool load() override { return true; }
-    void unload() override { }
-    void loginAccount(VeskAccountConnection *) override { }
-    void changePresence(VeskAccountConnection *, const VeskPresence &) override { }
-    void sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
-                     const QString &) override
-    { }
-    void updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) override { }
-    void getAccountPubdirInfo(VeskAccountConnection *) override { }
-    void removeAccountPubdirInfo(VeskAccountConnection *) override { }
-    void socketConnected(VeskAccountConnection *) override { }
-    void socketDisconnected(VeskAccountConnection *) override { }
-    void socketError(VeskAccountConnection *, VeskSocket::Error) override { }
-    unsigned int pingInterval() const override { return 0; }
-    int maxDescriptionLength() override { return 255; }
+    BenchProtocol()
+        : VeskQuietProtocol(QStringLiteral("Bench"))
+    {
+        addPresenceType(QStringLiteral("unavailable.png"), VeskPresence::Unavailable);
+    }
 };
 
 struct Figures

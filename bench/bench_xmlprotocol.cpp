@@ -3,6 +3,7 @@
 // bytes, fed in the same pieces, in the same run. The figure is the ratio of the rates.
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
+#include "veskquietprotocol.h"
 #include "veskxmlnode.h"
 #include "veskxmlprotocol.h"
 
@@ -56,34 +57,12 @@ QByteArray presenceStream()
     return stream;
 }
 
-class BenchProtocol : public VeskXmlProtocol
+class BenchProtocol : public VeskQuietProtocol<VeskXmlProtocol>
 {
 public:
     BenchProtocol()
-        : VeskXmlProtocol(false)
+        : VeskQuietProtocol(QStringLiteral("Bench"), false)
     { }
-    QString name() const override { return QStringLiteral("Bench"); }
-    QString icon(int) const override { return QString(); }
-    QString author() const override { return QString(); }
-    QString description() const override { return QString(); }
-    int version() const override { return 0; }
-    QString web() const override { return QString(); }
-    QString email() const override { return QString(); }
-    bool load() override { return true; }
-    void unload() override { }
-    void loginAccount(VeskAccountConnection *) override { }
-    void changePresence(VeskAccountConnection *, const VeskPresence &) override { }
-    void sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
-                     const QString &) override
-    { }
-    void updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) override { }
-    void getAccountPubdirInfo(VeskAccountConnection *) override { }
-    void removeAccountPubdirInfo(VeskAccountConnection *) override { }
-    void socketConnected(VeskAccountConnection *) override { }
-    void socketDisconnected(VeskAccountConnection *) override { }
-    void socketError(VeskAccountConnection *, VeskSocket::Error) override { }
-    unsigned int pingInterval() const override { return 0; }
-    int maxDescriptionLength() override { return 255; }
 
     using VeskXmlProtocol::reset;
 
