@@ -11,8 +11,7 @@
 // A protocol that does nothing: every operation a protocol must provide is empty. For
 // benchmarks and tests that need a registered protocol and time or check only the code
 // around it. Base is VeskProtocol or VeskXmlProtocol; further constructor arguments go to it.
-template<typename Base>
-class VeskQuietProtocol : public Base
+template<typename Base> class VeskQuietProtocol : public Base
 {
 public:
     template<typename... BaseArgs>
