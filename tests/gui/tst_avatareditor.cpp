@@ -8,9 +8,12 @@
 #include "veskdigest.h"
 #include "vesksettingsmanager.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -57,6 +60,7 @@ private slots:
     void foreignOrMissingRecentsFile();
     void dropsTakeOnePictureOnly();
     void choosingAFileLoadsIt();
+    void recentPicturesOpenUnderTheBox();
 
 private:
     QString picture(const QString &name, const QSize &size, const QColor &colour = Qt::red);
@@ -360,6 +364,45 @@ void tst_AvatarEditor::choosingAFileLoadsIt()
     QCOMPARE(pictureItem(view)->pixmap().size(), QSize(300, 200));
     // A chosen file is no recent picture until it is set.
     QVERIFY(editor.recentImageList().isEmpty());
+}
+
+void tst_AvatarEditor::recentPicturesOpenUnderTheBox()
+{
+    const QString newer = picture(QStringLiteral("newer.png"), QSize(40, 20));
+    const QString older = picture(QStringLiteral("older.png"), QSize(20, 60));
+    writeRecents(plist({newer, older}));
+    VeskAvatarEditWidget editor;
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    auto *box = editor.findChild<QComboBox *>();
+    auto *view = editor.findChild<VeskAvatarGraphicsView *>();
+    QVERIFY(box && view);
+    QWidget *grid = nullptr;
+    for (QWidget *popup : editor.findChildren<QWidget *>()) {
+        if (popup->windowType() == Qt::Popup)
+            grid = popup;
+    }
+    QVERIFY(grid);
+    QVERIFY(!grid->isVisible());
+
+    // A press on the box opens the grid of pictures under it, never the box's own list.
+    QTest::mousePress(box, Qt::LeftButton);
+    QVERIFY(grid->isVisible());
+    QVERIFY(!box->view()->isVisible());
+    // The offscreen platform learns a window's frame when it first shows it: placed again.
+    grid->hide();
+    QTest::mousePress(box, Qt::LeftButton);
+    QVERIFY(grid->isVisible());
+    QCOMPARE(grid->pos(), box->mapToGlobal(QPoint(0, box->height() - 1)));
+
+    // Picking the second picture loads it and closes the grid; only Set makes it recent.
+    const QList<QLabel *> cells = grid->findChildren<QLabel *>();
+    QVERIFY(cells.size() == 18);
+    QTest::mousePress(cells.at(1), Qt::LeftButton);
+    QVERIFY(!grid->isVisible());
+    QVERIFY(view->hasPicture());
+    QCOMPARE(pictureItem(view)->pixmap().size(), QSize(20, 60));
+    QCOMPARE(editor.recentImageList(), QStringList({newer, older}));
 }
 
 VESK_TEST_MAIN(tst_AvatarEditor)
