@@ -13,11 +13,15 @@
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSslConfiguration>
+#include <QStackedWidget>
 
 namespace {
 
@@ -74,6 +78,24 @@ QStringList labelTexts(QWidget *widget)
     return texts;
 }
 
+// The rows of a page's name box, as "caption value".
+QStringList nameRows(QWidget *page, const QString &title)
+{
+    QStringList rows;
+    const QList<QGroupBox *> boxes = page->findChildren<QGroupBox *>();
+    for (QGroupBox *box : boxes) {
+        if (box->title() != title)
+            continue;
+        auto *form = qobject_cast<QFormLayout *>(box->layout());
+        for (int row = 0; form && row < form->rowCount(); ++row) {
+            auto *caption = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+            auto *value = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::FieldRole)->widget());
+            rows << caption->text() + ' ' + value->text();
+        }
+    }
+    return rows;
+}
+
 QStringList storedFiles()
 {
     return QDir(VeskCertificateStore::folder()).entryList(QDir::Files, QDir::Name);
@@ -97,6 +119,7 @@ private slots:
     void storedChainsAreTrustedAtStart();
     void storeWithoutAProfileWritesNothing();
     void emptyChainStillAsks();
+    void everyCertificateOfTheChainHasItsPage();
 
 private:
     // Opens the question for a refused connection to the peer under that name.
@@ -316,6 +339,33 @@ void TestCertificateWidget::emptyChainStillAsks()
     answer(dialogs.first(), true);
     QCOMPARE(recorder.calls.size(), 1);
     QVERIFY(storedFiles().isEmpty());
+}
+
+void TestCertificateWidget::everyCertificateOfTheChainHasItsPage()
+{
+    VeskActionRecorder recorder;
+    Client client;
+    VeskCertificateWidget *dialog = ask(client, "pages.test", recorder.action());
+    QVERIFY(dialog);
+    auto *list = dialog->findChild<QListWidget *>();
+    auto *pages = dialog->findChild<QStackedWidget *>();
+    QVERIFY(list && pages);
+    QCOMPARE(pages->count(), 2);
+    QCOMPARE(pages->currentIndex(), 0);
+
+    const auto page = [pages](int index) { return qobject_cast<QScrollArea *>(pages->widget(index))->widget(); };
+    const QStringList kit = {"Country: PL", "State/Province: Test", "Locality: Loopback",
+                             "Organization: Vesk Test", "Organization Unit: Test Kit"};
+    QCOMPARE(nameRows(page(0), "Subject Name"), kit + QStringList("Common Name: localhost"));
+    QCOMPARE(nameRows(page(0), "Issuer Name"), kit + QStringList("Common Name: Vesk Test CA"));
+    const QString expires = "Expires: " + QLocale().toString(m_chain.first().expiryDate(), QLocale::ShortFormat);
+    QVERIFY(labelTexts(page(0)).contains(expires));
+
+    // Choosing a certificate in the list shows its own page.
+    list->setCurrentRow(1);
+    QCOMPARE(pages->currentIndex(), 1);
+    QCOMPARE(nameRows(page(1), "Subject Name"), kit + QStringList("Common Name: Vesk Test CA"));
+    QCOMPARE(nameRows(page(1), "Issuer Name"), kit + QStringList("Common Name: Vesk Test CA"));
 }
 
 VESK_TEST_MAIN(TestCertificateWidget)
