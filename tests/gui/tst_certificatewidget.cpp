@@ -120,6 +120,7 @@ private slots:
     void storeWithoutAProfileWritesNothing();
     void emptyChainStillAsks();
     void everyCertificateOfTheChainHasItsPage();
+    void namesInTheTrustBoxMakeNoShortcut();
 
 private:
     // Opens the question for a refused connection to the peer under that name.
@@ -354,8 +355,8 @@ void TestCertificateWidget::everyCertificateOfTheChainHasItsPage()
     QCOMPARE(pages->currentIndex(), 0);
 
     const auto page = [pages](int index) { return qobject_cast<QScrollArea *>(pages->widget(index))->widget(); };
-    const QStringList kit = {"Country: PL", "State/Province: Test", "Locality: Loopback",
-                             "Organization: Vesk Test", "Organization Unit: Test Kit"};
+    const QStringList kit = {"Country: PL", "State/Province: Test", "Locality: Loopback", "Organization: Vesk Test",
+                             "Organization Unit: Test Kit"};
     QCOMPARE(nameRows(page(0), "Subject Name"), kit + QStringList("Common Name: localhost"));
     QCOMPARE(nameRows(page(0), "Issuer Name"), kit + QStringList("Common Name: Vesk Test CA"));
     const QString expires = "Expires: " + QLocale().toString(m_chain.first().expiryDate(), QLocale::ShortFormat);
@@ -366,6 +367,20 @@ void TestCertificateWidget::everyCertificateOfTheChainHasItsPage()
     QCOMPARE(pages->currentIndex(), 1);
     QCOMPARE(nameRows(page(1), "Subject Name"), kit + QStringList("Common Name: Vesk Test CA"));
     QCOMPARE(nameRows(page(1), "Issuer Name"), kit + QStringList("Common Name: Vesk Test CA"));
+}
+
+void TestCertificateWidget::namesInTheTrustBoxMakeNoShortcut()
+{
+    // "&" marks a button's shortcut key: a name from outside shows every character and
+    // gives the trust box no key.
+    VeskActionRecorder recorder;
+    Client client;
+    VeskCertificateWidget *dialog = ask(client, "r&d.test", recorder.action());
+    QVERIFY(dialog);
+    QCheckBox *trustBox = dialog->findChild<QCheckBox *>();
+    QVERIFY(QKeySequence::mnemonic(trustBox->text()).isEmpty());
+    QCOMPARE(trustBox->text().replace("&&", "&"),
+             QString("Always trust \"localhost\" when connecting to \"r&d.test\""));
 }
 
 VESK_TEST_MAIN(TestCertificateWidget)

@@ -35,6 +35,13 @@ QLabel *plainLabel(const QString &text)
     return label;
 }
 
+// A button takes "&" as the mark of its shortcut key: a name from outside doubles it to
+// show as it is and to add no shortcut.
+QString buttonLiteral(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 QString commonName(const QStringList &values)
 {
     return values.join(QStringLiteral(", "));
@@ -83,7 +90,8 @@ VeskCertificateWidget::VeskCertificateWidget(VeskSocket *socket, VeskPluginActio
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     m_trustBox = new QCheckBox(
         certificateText("Always trust \"%1\" when connecting to \"%2\"")
-            .arg(commonName(socket->peerCertificate().subjectInfo(QSslCertificate::CommonName)), m_peerName));
+            .arg(buttonLiteral(commonName(socket->peerCertificate().subjectInfo(QSslCertificate::CommonName))),
+                 buttonLiteral(m_peerName)));
     detailsLayout->addWidget(m_trustBox);
     auto *splitter = new QSplitter(Qt::Vertical);
     splitter->setChildrenCollapsible(false);
