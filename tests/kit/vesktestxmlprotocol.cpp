@@ -14,8 +14,7 @@ QString oneLine(const VeskXmlNode &node)
 } // namespace
 
 VeskTestXmlProtocol::VeskTestXmlProtocol(const QString &name, bool namespaceProcessing)
-    : VeskXmlProtocol(namespaceProcessing)
-    , m_name(name)
+    : VeskQuietProtocol(name, namespaceProcessing)
 { }
 
 VeskTestXmlProtocol::~VeskTestXmlProtocol()

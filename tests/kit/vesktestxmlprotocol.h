@@ -1,5 +1,6 @@
 #pragma once
 
+#include "veskquietprotocol.h"
 #include "veskxmlprotocol.h"
 
 #include <QByteArray>
@@ -13,35 +14,11 @@
 // "close <connection> <root>", "error <connection> <code>"), keeps the stanzas and roots,
 // and keeps the bytes written to each connection instead of sending them. Its connections
 // are accounts "user<n>" made on first use, which never connect; events name them by n.
-class VeskTestXmlProtocol : public VeskXmlProtocol
+class VeskTestXmlProtocol : public VeskQuietProtocol<VeskXmlProtocol>
 {
 public:
     explicit VeskTestXmlProtocol(const QString &name, bool namespaceProcessing = false);
     ~VeskTestXmlProtocol() override;
-
-    QString name() const override { return m_name; }
-    QString icon(int) const override { return QString(); }
-    QString author() const override { return QStringLiteral("tests"); }
-    QString description() const override { return QString(); }
-    int version() const override { return 0x010000; }
-    QString web() const override { return QString(); }
-    QString email() const override { return QString(); }
-    bool load() override { return true; }
-    void unload() override { }
-
-    void loginAccount(VeskAccountConnection *) override { }
-    void changePresence(VeskAccountConnection *, const VeskPresence &) override { }
-    void sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
-                     const QString &) override
-    { }
-    void updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) override { }
-    void getAccountPubdirInfo(VeskAccountConnection *) override { }
-    void removeAccountPubdirInfo(VeskAccountConnection *) override { }
-    void socketConnected(VeskAccountConnection *) override { }
-    void socketDisconnected(VeskAccountConnection *) override { }
-    void socketError(VeskAccountConnection *, VeskSocket::Error) override { }
-    unsigned int pingInterval() const override { return 0; }
-    int maxDescriptionLength() override { return 255; }
 
     void writeData(VeskAccountConnection *connection, const QByteArray &data, qint64 length) override;
     using VeskProtocol::writeData;
@@ -71,6 +48,5 @@ protected:
     void onError(VeskXmlProtocol::Error error, VeskAccountConnection *connection) override;
 
 private:
-    QString m_name;
     QList<VeskAccountConnection *> m_connections;
 };
