@@ -17,6 +17,8 @@ packages=(
     libx11-dev
     # tests of what only a real window system answers
     xvfb
+    # extension packages: zip archives
+    libquazip1-qt5-dev
 )
 
 missing=()

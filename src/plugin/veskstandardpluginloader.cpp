@@ -118,19 +118,25 @@ QList<_VeskPluginData *> VeskStandardPluginLoader::getPluginList() const
 {
     QList<_VeskPluginData *> result;
     const QStringList paths = getPluginsWithExtension(QStringLiteral("jvx"));
-    for (const QString &path : paths) {
-        void *library = loadLibrary(path);
-        if (!library)
-            continue;
-        const auto apiVersion = reinterpret_cast<ApiVersionFunction>(getSymbol(library, "get_api_version"));
-        if (apiVersion && apiVersion() == VeskStandardPluginLoader::apiVersion) {
-            const auto pluginHandle = reinterpret_cast<PluginHandleFunction>(getSymbol(library, "get_plugin_handle"));
-            if (VeskPlugin *plugin = pluginHandle ? pluginHandle() : nullptr)
-                result.append(getPluginData(plugin, path));
-        }
-        // The plug-in object goes away with its library; the records keep copies only.
-        freeLibrary(library);
+    for (const QString &path : paths)
+        result.append(describeLibrary(path));
+    return result;
+}
+
+QList<_VeskPluginData *> VeskStandardPluginLoader::describeLibrary(const QString &path) const
+{
+    QList<_VeskPluginData *> result;
+    void *library = loadLibrary(path);
+    if (!library)
+        return result;
+    const auto apiVersion = reinterpret_cast<ApiVersionFunction>(getSymbol(library, "get_api_version"));
+    if (apiVersion && apiVersion() == VeskStandardPluginLoader::apiVersion) {
+        const auto pluginHandle = reinterpret_cast<PluginHandleFunction>(getSymbol(library, "get_plugin_handle"));
+        if (VeskPlugin *plugin = pluginHandle ? pluginHandle() : nullptr)
+            result = getPluginData(plugin, path);
     }
+    // The plug-in object goes away with its library; the records keep copies only.
+    freeLibrary(library);
     return result;
 }
 

@@ -35,4 +35,8 @@ public:
     // plug-ins first, then the plug-in's own record. New records, the caller owns them.
     // Every text in them, fields included, is a copy of its own, so they outlive the library.
     QList<_VeskPluginData *> getPluginData(VeskPlugin *plugin, const QString &path) const;
+    // The records of the library at path, read as the scan reads them: only a library of
+    // this loader's interface version is asked, and it is released again before this
+    // returns. Empty when the library cannot be described.
+    QList<_VeskPluginData *> describeLibrary(const QString &path) const;
 };
