@@ -25,16 +25,11 @@ Q_LOGGING_CATEGORY(lcVeskExtensions, "vesk.gui.extensions")
 
 namespace {
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("translation", text, "nc");
-}
-
 // The system's text with a name from outside in it, always read as markup so the name
 // shows as it is.
-QString boxText(const char *text, const QString &argument)
+QString boxText(const QString &text, const QString &argument)
 {
-    return QStringLiteral("<p>") + translated(text).arg(argument.toHtmlEscaped()) + QStringLiteral("</p>");
+    return QStringLiteral("<p>") + text.arg(argument.toHtmlEscaped()) + QStringLiteral("</p>");
 }
 
 QString pluginsDir()
@@ -110,15 +105,22 @@ void VeskExtensions::installExtensions(const QStringList &files, bool noQuestion
         const QString fileName = QFileInfo(path).fileName();
         const VeskPluginAction none;
         if (result == VeskExtensionInstalled)
-            VeskMessageBox::information(translated("extension"), boxText("installed extension: %1", fileName),
-                                        QMessageBox::Ok, QMessageBox::Ok, none);
+            VeskMessageBox::information(
+                QCoreApplication::translate("translation", "extension", "nc"),
+                boxText(QCoreApplication::translate("translation", "installed extension: %1", "nc"), fileName),
+                QMessageBox::Ok, QMessageBox::Ok, none);
         else if (result == VeskExtensionVersionMismatch)
-            VeskMessageBox::critical(translated("extension"),
-                                     boxText("Failed to install extension: %1 (Version mismatch)", fileName),
-                                     QMessageBox::Ok, QMessageBox::Ok, none);
+            VeskMessageBox::critical(
+                QCoreApplication::translate("translation", "extension", "nc"),
+                boxText(QCoreApplication::translate("translation", "Failed to install extension: %1 (Version mismatch)",
+                                                    "nc"),
+                        fileName),
+                QMessageBox::Ok, QMessageBox::Ok, none);
         else
-            VeskMessageBox::critical(translated("extension"), boxText("Failed to install extension: %1", fileName),
-                                     QMessageBox::Ok, QMessageBox::Ok, none);
+            VeskMessageBox::critical(
+                QCoreApplication::translate("translation", "extension", "nc"),
+                boxText(QCoreApplication::translate("translation", "Failed to install extension: %1", "nc"), fileName),
+                QMessageBox::Ok, QMessageBox::Ok, none);
         if (!alive)
             return;
     }
@@ -137,7 +139,9 @@ bool VeskExtensions::installPlugin(const QString &path, bool noQuestions)
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
         if (!noQuestions) {
             const QMessageBox::StandardButton answer = VeskMessageBox::warning(
-                translated("Plugin"), boxText("Plugin already installed: %1. Overwrite?", target),
+                QCoreApplication::translate("translation", "Plugin", "nc"),
+                boxText(QCoreApplication::translate("translation", "Plugin already installed: %1. Overwrite?", "nc"),
+                        target),
                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
             if (answer != QMessageBox::Ok || !alive)
                 return false;
@@ -152,9 +156,10 @@ bool VeskExtensions::installPlugin(const QString &path, bool noQuestions)
         }
     } else if (!noQuestions) {
         // Native code runs with the user's rights: it is installed only when asked for.
-        const QMessageBox::StandardButton answer =
-            VeskMessageBox::question(translated("Plugin"), boxText("Install and load plugin: %1?", path),
-                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+        const QMessageBox::StandardButton answer = VeskMessageBox::question(
+            QCoreApplication::translate("translation", "Plugin", "nc"),
+            boxText(QCoreApplication::translate("translation", "Install and load plugin: %1?", "nc"), path),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
         if (!alive)
             return false;
         if (answer != QMessageBox::Ok)
@@ -185,13 +190,17 @@ bool VeskExtensions::installPlugin(const QString &path, bool noQuestions)
     const QString friendlyName = description->friendlyName;
     const VeskPluginAction none;
     if (managerPrivate->pluginLoad(description)) {
-        VeskMessageBox::information(translated("Plugin"), boxText("Plugin installed and loaded: %1", friendlyName),
-                                    QMessageBox::Ok, QMessageBox::Ok, none);
+        VeskMessageBox::information(
+            QCoreApplication::translate("translation", "Plugin", "nc"),
+            boxText(QCoreApplication::translate("translation", "Plugin installed and loaded: %1", "nc"), friendlyName),
+            QMessageBox::Ok, QMessageBox::Ok, none);
         if (alive)
             emit installedPlugin();
     } else {
-        VeskMessageBox::critical(translated("Plugin"), boxText("Failed to load plugin: %1", friendlyName),
-                                 QMessageBox::Ok, QMessageBox::Ok, none);
+        VeskMessageBox::critical(
+            QCoreApplication::translate("translation", "Plugin", "nc"),
+            boxText(QCoreApplication::translate("translation", "Failed to load plugin: %1", "nc"), friendlyName),
+            QMessageBox::Ok, QMessageBox::Ok, none);
     }
     return true;
 }

@@ -30,11 +30,6 @@ namespace {
 
 enum Column { AliasColumn = 0, ProtocolColumn = 1, IdColumn = 2 };
 
-QString translated(const char *text, const char *comment)
-{
-    return QCoreApplication::translate("translation", text, comment);
-}
-
 bool isLoadedAccount(VeskAccountConnection *connection)
 {
     return connection && VeskAccountManager::getInstance()->getAccounts().contains(connection);
@@ -88,9 +83,9 @@ void VeskAccountsTab::setupGui()
     m_list->setColumnCount(4);
     m_list->hideColumn(2);
     m_list->hideColumn(3);
-    m_list->setHeaderLabels({translated("Alias", "account alias in account list"),
-                             translated("Protocol", "account protocol in account list"), QStringLiteral("uid"),
-                             QString()});
+    m_list->setHeaderLabels({QCoreApplication::translate("translation", "Alias", "account alias in account list"),
+                             QCoreApplication::translate("translation", "Protocol", "account protocol in account list"),
+                             QStringLiteral("uid"), QString()});
     m_list->setItemsExpandable(true);
     m_list->setIndentation(0);
     m_list->setSortingEnabled(true);
@@ -287,9 +282,10 @@ void VeskAccountsTab::setAccountEnabled(QTreeWidgetItem *item, int column)
     } else if (connection && connection->isLoggedIn()) {
         // Stays ticked until the user agrees.
         setCheckedQuietly(item, Qt::Checked);
-        ask(translated("Disabling account", "message box title"),
-            translated("Do you want to disable account '%1' (%2) in which you are currently logged in.",
-                       "%1 = account id, %2 = account protocol. Confirmation of disabling account")
+        ask(QCoreApplication::translate("translation", "Disabling account", "message box title"),
+            QCoreApplication::translate(
+                "translation", "Do you want to disable account '%1' (%2) in which you are currently logged in.",
+                "%1 = account id, %2 = account protocol. Confirmation of disabling account")
                 .arg(m_pendingUid.toHtmlEscaped(), m_pendingProtocol.toHtmlEscaped()),
             &VeskAccountsTab::disableAccountAccepted);
     } else {
@@ -334,9 +330,9 @@ void VeskAccountsTab::removeAccount()
     if (selected.size() != 1)
         return;
     QTreeWidgetItem *item = selected.first();
-    ask(translated("Removing account", "message box title"),
-        translated("Do you want to remove account '%1' (%2) and all related data?",
-                   "%1 = account alias, %2 = account protocol. Confirmation of removing account")
+    ask(QCoreApplication::translate("translation", "Removing account", "message box title"),
+        QCoreApplication::translate("translation", "Do you want to remove account '%1' (%2) and all related data?",
+                                    "%1 = account alias, %2 = account protocol. Confirmation of removing account")
             .arg(item->text(AliasColumn).toHtmlEscaped(), item->text(ProtocolColumn).toHtmlEscaped()),
         &VeskAccountsTab::removeAccountAccepted);
 }

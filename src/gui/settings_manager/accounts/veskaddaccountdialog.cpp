@@ -26,11 +26,6 @@
 
 namespace {
 
-QString translated(const char *text, const char *comment)
-{
-    return QCoreApplication::translate("translation", text, comment);
-}
-
 const QString facebook = QStringLiteral("Facebook");
 
 // The link in the label is the theme's or ours; it leaves the program only for the web.
@@ -95,7 +90,7 @@ void VeskAddAccountDialog::setupGui()
         if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("AddAccount_ConfigurationLabel")))
             label->hide();
     } else {
-        configurations->addItem(translated("None", "nc"));
+        configurations->addItem(QCoreApplication::translate("translation", "None", "nc"));
         for (const QString &name : names)
             configurations->addItem(name);
     }
@@ -139,8 +134,8 @@ void VeskAddAccountDialog::textChanged(const QString &)
 
 void VeskAddAccountDialog::configurationChanged(const QString &name)
 {
-    m_usernameLabel->setText(translated("Username (login/ID):", "nc"));
-    if (name == translated("None", "nc")) {
+    m_usernameLabel->setText(QCoreApplication::translate("translation", "Username (login/ID):", "nc"));
+    if (name == QCoreApplication::translate("translation", "None", "nc")) {
         if (m_settings)
             m_settings->fillWithFields(m_protocol->getAccountSettings());
         m_username->clear();
@@ -154,9 +149,11 @@ void VeskAddAccountDialog::configurationChanged(const QString &name)
         }
     }
     if (name == facebook) {
-        m_usernameLabel->setText(translated("Username (login/ID):", "nc") + QStringLiteral("<br/><a href=\"")
-                                 + QLatin1String(facebookLoginHelpUrl) + QStringLiteral("\">")
-                                 + translated("How to get login?", "nc").toHtmlEscaped() + QStringLiteral("</a>"));
+        m_usernameLabel->setText(QCoreApplication::translate("translation", "Username (login/ID):", "nc")
+                                 + QStringLiteral("<br/><a href=\"") + QLatin1String(facebookLoginHelpUrl)
+                                 + QStringLiteral("\">")
+                                 + QCoreApplication::translate("translation", "How to get login?", "nc").toHtmlEscaped()
+                                 + QStringLiteral("</a>"));
     }
 }
 
@@ -186,11 +183,12 @@ void VeskAddAccountDialog::addAccount()
         return;
     }
 
-    QMessageBox box(
-        QMessageBox::Information, translated("Add account", "adding account error message box title"),
-        translated("Account '%1' alerady exists!", "information about existing account while adding account")
-            .arg(login.toHtmlEscaped()),
-        QMessageBox::Ok, m_dialog);
+    QMessageBox box(QMessageBox::Information,
+                    QCoreApplication::translate("translation", "Add account", "adding account error message box title"),
+                    QCoreApplication::translate("translation", "Account '%1' alerady exists!",
+                                                "information about existing account while adding account")
+                        .arg(login.toHtmlEscaped()),
+                    QMessageBox::Ok, m_dialog);
     box.setTextFormat(Qt::RichText);
     VeskModalRunner::run(&box);
 }
