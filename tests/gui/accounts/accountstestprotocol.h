@@ -57,6 +57,11 @@ public:
         return {};
     }
 
+    void setAccountAvatar(VeskAccountConnection *, const QString &path) override
+    {
+        calls << QStringLiteral("setAccountAvatar:") + path;
+    }
+
     VeskAccountConnection *add(const QString &uid, const QString &password = QString())
     {
         return VeskAccountManager::getInstance()->createAccount(

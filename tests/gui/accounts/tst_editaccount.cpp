@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "accountstestprotocol.h"
+#include "veskavatarquicksetwidget.h"
 #include "veskeditaccountdialog.h"
 #include "veskfieldwidget.h"
 #include "veskpubdiraccountreceivedevent.h"
@@ -30,6 +31,7 @@ private slots:
     void unchangedDirectorySendsNothing();
     void changedPasswordReappliesThePresence();
     void secondDialogDeletesTheFirst();
+    void avatarIsSetAtOnce();
     void unknownProtocolShowsNothing();
 
 private:
@@ -207,6 +209,19 @@ void tst_EditAccount::secondDialogDeletesTheFirst()
     QVERIFY(!firstDialog);
     QVERIFY(VeskAccountsTab::getInstance()->getAccEdit());
     QCOMPARE(VeskAccountsTab::getInstance()->findChildren<QDialog *>(QStringLiteral("EditAccount")).size(), 1);
+}
+
+void tst_EditAccount::avatarIsSetAtOnce()
+{
+    VeskAccountConnection *alice = m_world->conf->add(QStringLiteral("alice"));
+    open(alice);
+    auto *avatar = dialog()->findChild<VeskAvatarQuickSetWidget *>();
+    QVERIFY(avatar);
+    QCOMPARE(avatar->parentWidget()->objectName(), QStringLiteral("EditAccount_AvatarPlacement"));
+    emit avatar->imageSelected(QStringLiteral("/pictures/me.png"));
+    part<QDialogButtonBox>("EditAccount_FrameButtons")->button(QDialogButtonBox::Cancel)->click();
+    QVERIFY(!dialog()->isVisible());
+    QCOMPARE(m_world->conf->calls, QStringList {"setAccountAvatar:/pictures/me.png"});
 }
 
 void tst_EditAccount::unknownProtocolShowsNothing()
