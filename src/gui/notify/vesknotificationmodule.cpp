@@ -1,5 +1,6 @@
 #include "vesknotificationmodule.h"
 
+#include "veskhintnotificationmethod.h"
 #include "vesknotification.h"
 #include "vesknotificationmethod.h"
 #include "vesknotificationrule.h"
@@ -102,6 +103,7 @@ void VeskNotificationModule::setClock(Clock newClock)
 VeskNotificationModule::VeskNotificationModule()
 {
     trayIcon = new VeskTrayIcon;
+    hintMethod = new VeskHintNotificationMethod;
     soundMethod = new VeskSoundNotificationMethod;
 
     QString rosterTheme = VeskSettingsManager::getInstance()->getCurrentRosterThemeDir();
@@ -113,6 +115,7 @@ VeskNotificationModule::VeskNotificationModule()
     trayIcon->setIcon(QIcon(rosterTheme + QStringLiteral("icons/unavail.png")));
     trayIcon->setVisible(true);
 
+    installNotificationMethod(hintMethod);
     installNotificationMethod(soundMethod);
 
     if (VeskProfileManager *profiles = VeskProfileManagerPrivate::instance)
@@ -130,6 +133,7 @@ VeskNotificationModule::~VeskNotificationModule()
     qDeleteAll(notifications);
     notifications.clear();
     notificationOrder.clear();
+    delete hintMethod;
     delete soundMethod;
 }
 
@@ -142,6 +146,7 @@ void VeskNotificationModule::init()
     }
     // The tray icon shown at construction gets its place on the screen.
     QCoreApplication::processEvents();
+    hintMethod->setTrayGeometry(trayIcon->geometry());
 }
 
 QString VeskNotificationModule::rulesPath(const VeskNotification *event) const
@@ -241,6 +246,7 @@ void VeskNotificationModule::postNotification(const QString &eventId, const QStr
     if (recentPosts.contains(key))
         return;
     recentPosts.insert(key, now);
+    hintMethod->setTrayGeometry(trayIcons.isEmpty() ? trayIcon->geometry() : trayIcons.cbegin().value()->geometry());
 
     VeskNotification *event = notifications.value(eventId);
     if (!event)

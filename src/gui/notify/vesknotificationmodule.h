@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+class VeskHintNotificationMethod;
 class VeskNotification;
 class VeskNotificationMethod;
 class VeskNotificationRule;
@@ -98,6 +99,7 @@ private:
     static VeskNotificationModule *instance;
 
     VeskTrayIcon *trayIcon = nullptr;
+    VeskHintNotificationMethod *hintMethod = nullptr;
     VeskNotificationMethod *soundMethod = nullptr;
     QHash<QString, VeskNotificationMethod *> notificationMethods;
     // In the order they were installed, which is the order they are asked for defaults.

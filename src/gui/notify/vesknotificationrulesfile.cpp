@@ -1,7 +1,7 @@
 #include "vesknotificationrulesfile.h"
 
-#include "vesknotificationmethod.h"
 #include "veskfilesystem.h"
+#include "vesknotificationmethod.h"
 #include "veskxmlnode.h"
 
 #include <QFile>

@@ -328,8 +328,10 @@ void TestNotifyModule::beforeInit()
 {
     ModuleFixture f;
     QVERIFY(f.module->getRegisteredNotifications().isEmpty());
-    QCOMPARE(f.module->getRegisteredNotificationMethods().size(), 1);
-    QCOMPARE(f.module->getRegisteredNotificationMethods().first()->getId(), QString("vesk_sound_notification_method"));
+    QStringList methods;
+    for (VeskNotificationMethod *method : f.module->getRegisteredNotificationMethods())
+        methods.append(method->getId());
+    QCOMPARE(methods, QStringList({"vesk_hint_notification_method", "vesk_sound_notification_method"}));
     f.module->init();
     QCOMPARE(f.module->getRegisteredNotifications().size(), 18);
 }

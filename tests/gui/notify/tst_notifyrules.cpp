@@ -26,6 +26,7 @@
 namespace {
 
 const QString soundId = QStringLiteral("vesk_sound_notification_method");
+const QString hintId = QStringLiteral("vesk_hint_notification_method");
 
 QByteArray soundRules(const QString &file)
 {
@@ -34,6 +35,41 @@ QByteArray soundRules(const QString &file)
            "<string>"
         + file.toUtf8() + "</string></field></fieldlist></vesk_sound_notification_method></rules>";
 }
+
+QByteArray soundRule(const QString &file)
+{
+    return "<vesk_sound_notification_method><fieldlist><field type=\"lineedit\" maxlength=\"0\"><id>sound_file</id>"
+           "<string>"
+        + file.toUtf8() + "</string></field></fieldlist></vesk_sound_notification_method>";
+}
+
+QByteArray hintRule(bool sticky, bool group)
+{
+    const auto box = [](const char *id, bool on) -> QByteArray {
+        return QByteArray("<field type=\"checkbox\" checked=\"") + (on ? "1" : "0") + "\"><id>" + id + "</id></field>";
+    };
+    return "<vesk_hint_notification_method><fieldlist>" + box("eliminate", true) + box("sticky", sticky)
+        + box("group", group) + "</fieldlist></vesk_hint_notification_method>";
+}
+
+// The built-in methods' defaults: the sound method is asked last, so its rule comes first.
+const QMap<QString, QByteArray> &defaultFiles()
+{
+    static const QMap<QString, QByteArray> files = {
+        {"alert_received_notify", "<rules>" + soundRule("bell.wav") + "</rules>"},
+        {"email_notify", "<rules>" + soundRule("mail.wav") + hintRule(false, true) + "</rules>"},
+        {"buddy_connected", "<rules>" + soundRule("online.wav") + "</rules>"},
+        {"message_received", "<rules>" + soundRule("message.wav") + "</rules>"},
+        {"message_received_initial", "<rules>" + soundRule("message.wav") + hintRule(false, false) + "</rules>"},
+        {"message_received_background", "<rules>" + soundRule("message.wav") + hintRule(false, false) + "</rules>"},
+        {"info_notify", "<rules>" + soundRule("file.wav") + hintRule(false, false) + "</rules>"},
+        {"error_notify", "<rules>" + soundRule("file.wav") + hintRule(true, false) + "</rules>"},
+        {"logged_in", "<rules>" + soundRule("login.wav") + hintRule(false, false) + "</rules>"},
+    };
+    return files;
+}
+
+const int defaultRuleCount = 15;
 
 QString rulesDir()
 {
@@ -112,18 +148,6 @@ struct Fixture
     std::unique_ptr<VeskNotificationModule> module;
 };
 
-const QMap<QString, QString> soundDefaults = {
-    {"alert_received_notify", "bell.wav"},
-    {"email_notify", "mail.wav"},
-    {"buddy_connected", "online.wav"},
-    {"message_received", "message.wav"},
-    {"message_received_initial", "message.wav"},
-    {"message_received_background", "message.wav"},
-    {"info_notify", "file.wav"},
-    {"error_notify", "file.wav"},
-    {"logged_in", "login.wav"},
-};
-
 void post(VeskNotificationModule *module, const QString &event, const QString &title)
 {
     module->postNotification(event, title, QString(), QString(), QString(), VeskPluginAction(), {});
@@ -146,7 +170,7 @@ class TestNotifyRules : public QObject
     Q_OBJECT
 
 private slots:
-    void freshProfileGetsTheSoundDefaults();
+    void freshProfileGetsTheDefaults();
     void restartReadsFilesAndMakesNoDefaults();
     void removingTheLastRuleWritesEmptyRules();
     void failedWriteKeepsTheOldFile();
@@ -162,15 +186,12 @@ private slots:
     void rulesFileOfAnotherProfile();
 };
 
-void TestNotifyRules::freshProfileGetsTheSoundDefaults()
+void TestNotifyRules::freshProfileGetsTheDefaults()
 {
     Fixture f;
     f.start();
-    const QMap<QString, QByteArray> files = rulesFiles();
-    QCOMPARE(files.keys(), soundDefaults.keys());
-    for (auto it = soundDefaults.cbegin(); it != soundDefaults.cend(); ++it)
-        QCOMPARE(files.value(it.key()), soundRules(it.value()));
-    QCOMPARE(f.module->getNotificationRules().size(), soundDefaults.size());
+    QCOMPARE(rulesFiles(), defaultFiles());
+    QCOMPARE(f.module->getNotificationRules().size(), defaultRuleCount);
 }
 
 void TestNotifyRules::restartReadsFilesAndMakesNoDefaults()
@@ -196,6 +217,8 @@ void TestNotifyRules::removingTheLastRuleWritesEmptyRules()
     Fixture f;
     f.start();
     f.module->removeNotificationRule("logged_in", soundId);
+    QCOMPARE(readFile(rulesDir() + "logged_in"), "<rules>" + hintRule(false, false) + "</rules>");
+    f.module->removeNotificationRule("logged_in", hintId);
     QCOMPARE(readFile(rulesDir() + "logged_in"), QByteArray("<rules/>"));
     // A rule that is not registered is neither removed nor deleted.
     RecordingMethod method;
@@ -220,9 +243,9 @@ void TestNotifyRules::failedWriteKeepsTheOldFile()
         QVERIFY(f.module->addNotificationRule("logged_in", soundId, config));
     }
     QCOMPARE(readFile(rulesDir() + "logged_in"), old);
-    QCOMPARE(QDir(rulesDir()).entryList(QDir::Files).size(), soundDefaults.size());
+    QCOMPARE(QDir(rulesDir()).entryList(QDir::Files).size(), defaultFiles().size());
     // The rule lives on in memory and reaches the file with the next write that works.
-    QCOMPARE(methodsOf(f.module.get(), "logged_in").size(), 2);
+    QCOMPARE(methodsOf(f.module.get(), "logged_in").count(soundId), 2);
     f.module->storeNotificationRules(f.module->getNotificationRule("logged_in", soundId)->getNotification());
     QVERIFY(readFile(rulesDir() + "logged_in").contains("other.wav"));
 }
@@ -238,14 +261,14 @@ void TestNotifyRules::profileSwitch()
     VeskProfileManager::getInstance()->loadProfile("second");
     QVERIFY(rulesDir().contains("/second/"));
     // The second profile gets its own defaults, the rule removed in the first one included.
-    QCOMPARE(rulesFiles().keys(), soundDefaults.keys());
-    QCOMPARE(methodsOf(f.module.get(), "logged_in"), QStringList {soundId});
+    QCOMPARE(rulesFiles(), defaultFiles());
+    QCOMPARE(methodsOf(f.module.get(), "logged_in").count(soundId), 1);
     QList<VeskField> config {VeskField::soundEdit("sound file", "sound_file", "second.wav")};
     f.module->updateNotificationRule("message_received", soundId, config);
 
     VeskProfileManager::getInstance()->loadProfile("test");
     QCOMPARE(rulesFiles(), first);
-    QVERIFY(methodsOf(f.module.get(), "logged_in").isEmpty());
+    QCOMPARE(methodsOf(f.module.get(), "logged_in"), QStringList {hintId});
     QCOMPARE(f.module->getNotificationRule("message_received", soundId)->getConfig().first().getText(),
              QString("message.wav"));
 }
@@ -261,7 +284,7 @@ void TestNotifyRules::noProfileReadsAndWritesNothing()
     {
         std::unique_ptr<VeskNotificationModule> module(VeskNotificationModule::getInstance());
         module->init();
-        QCOMPARE(module->getNotificationRules().size(), soundDefaults.size());
+        QCOMPARE(module->getNotificationRules().size(), defaultRuleCount);
         module->removeNotificationRule("logged_in", soundId);
     }
     QDir::setCurrent(cwd);
@@ -423,7 +446,7 @@ void TestNotifyRules::updateAndRemoveByIds()
     // An existing rule is changed in place and every event with rules is written again.
     QFile::remove(rulesDir() + "logged_in");
     QCOMPARE(f.module->updateNotificationRule("message_sent", soundId, config), added);
-    QCOMPARE(readFile(rulesDir() + "logged_in"), soundRules("login.wav"));
+    QCOMPARE(readFile(rulesDir() + "logged_in"), defaultFiles().value("logged_in"));
 
     f.module->removeNotificationRule("message_sent", soundId);
     QVERIFY(!f.module->getNotificationRule("message_sent", soundId));

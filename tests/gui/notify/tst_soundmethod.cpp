@@ -302,6 +302,8 @@ void TestSoundMethod::rulesThroughTheModule()
 {
     Fixture f;
     VeskFakeTray tray;
+    // No pop-ups here.
+    VeskSettingsManager::getInstance()->writeGlobalSetting(VeskField::checkBox(QString(), "tooltip_enable", false));
     std::unique_ptr<VeskNotificationModule> module(VeskNotificationModule::getInstance());
     module->init();
     module->postNotification("email_notify", "1 new", QString(), QString(), QString(), VeskPluginAction(), {});
