@@ -5,6 +5,7 @@
 
 #include "veskfield.h"
 #include "vesksettingsmanager.h"
+#include "vesktrayicon.h"
 
 #include <QBitmap>
 #include <QFileInfo>
@@ -32,7 +33,8 @@ const QRegularExpression &markerPattern()
 
 const QRegularExpression &escapedMarkerPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("image&gt;([^>]*)&lt;image"));
+    // Lazy: escaped text has no ">" to stop at, and two markers must stay two.
+    static const QRegularExpression pattern(QStringLiteral("image&gt;([^>]*?)&lt;image"));
     return pattern;
 }
 
@@ -55,7 +57,8 @@ QString markerSource(const QString &path)
         return QStringLiteral(":/") + path.mid(4);
     const QString root = QFileInfo(VeskSettingsManager::getInstance()->getVeskDataDir()).canonicalFilePath();
     const QString file = QFileInfo(path).canonicalFilePath();
-    if (root.isEmpty() || file.isEmpty() || !file.startsWith(root + QLatin1Char('/')))
+    if (root.isEmpty() || file.isEmpty() || !file.startsWith(root + QLatin1Char('/'))
+        || file.contains(QLatin1Char('\'')) || file.contains(QLatin1Char('"')))
         return QString();
     return file;
 }
@@ -340,7 +343,7 @@ void VeskNotifyWidget::placeWidget(VeskNotifyWidget *previous)
                                                              : QRect(0, 0, 800, 600);
     int x;
     int y;
-    if (!configured && !m_tray.isNull()) {
+    if (!configured && VeskTrayIcon::isSystemTrayAvailable() && !m_tray.isNull()) {
         x = m_tray.left();
         if (m_tray.top() < available.height() / 2)
             y = previous ? previous->y() + previous->m_height + gap : m_tray.bottom() + 1;

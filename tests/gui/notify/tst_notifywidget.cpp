@@ -1,8 +1,8 @@
 #include "vesktest.h"
 
+#include "veskfield.h"
 #include "vesknotifytheme.h"
 #include "vesknotifywidget.h"
-#include "veskfield.h"
 #include "veskpluginaction.h"
 #include "veskprofilefixture.h"
 #include "vesksettingsmanager.h"
@@ -135,11 +135,11 @@ void TestNotifyWidget::themeValues_data()
     QTest::newRow("three numbers and no width fall back")
         << QByteArray("<n><title><rect>1,2,3</rect></title><text><rect>1,2,0,5</rect></text></n>") << title << text
         << QList<int>({0, 0, 0, 0}) << 200 << 0;
-    QTest::newRow("boxes, short cut, words")
-        << QByteArray("<n><title><rect>1,2,30,4,99</rect></title><text><rect>5, 6 ,70,8</rect><max_length>many</max_length></text>"
-                      "<background><cut>3,4</cut></background>"
-                      "<tray_offset>x</tray_offset></n>")
-        << QRect(1, 2, 30, 4) << QRect(5, 6, 70, 8) << QList<int>({3, 4, 0, 0}) << 0 << 0;
+    QTest::newRow("boxes, short cut, words") << QByteArray(
+        "<n><title><rect>1,2,30,4,99</rect></title><text><rect>5, 6 ,70,8</rect><max_length>many</max_length></text>"
+        "<background><cut>3,4</cut></background>"
+        "<tray_offset>x</tray_offset></n>") << QRect(1, 2, 30, 4)
+                                             << QRect(5, 6, 70, 8) << QList<int>({3, 4, 0, 0}) << 0 << 0;
 }
 
 void TestNotifyWidget::themeValues()
@@ -263,6 +263,8 @@ void TestNotifyWidget::markers_data()
     QTest::newRow("outside the data root") << "/etc/hostname" << false;
     QTest::newRow("climbing out of the data root") << "<root>../../../etc/hostname" << false;
     QTest::newRow("quote") << ":/windows/notify/close.png' onload='x" << false;
+    QTest::newRow("two markers stay two")
+        << ":/windows/notify/close.png<image and image>:/windows/notify/close.png" << true;
 }
 
 void TestNotifyWidget::markers()
@@ -278,7 +280,8 @@ void TestNotifyWidget::markers()
 
     const auto widget = popUp("see " + marker, "info_notify", "t " + marker);
     for (const QString &html : {widget->textHtml(), widget->titleHtml()}) {
-        QCOMPARE(html.contains("<img "), picture);
+        QCOMPARE(html.count("<img src=':/windows/notify/close.png'>") + html.count("<img src='" + root),
+                 picture ? marker.count("image>") : 0);
         QCOMPARE(plainText(html).contains("image>"), !picture);
     }
 }
