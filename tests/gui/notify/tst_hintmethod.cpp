@@ -2,8 +2,10 @@
 
 #include "veskactionrecorder.h"
 #include "veskaudio.h"
+#include "veskdesktopprobe.h"
 #include "veskfakeaudiobackend.h"
 #include "veskfaketray.h"
+#include "veskguiutils.h"
 #include "veskhintnotificationmethod.h"
 #include "vesknotification.h"
 #include "vesknotificationmodule.h"
@@ -52,6 +54,21 @@ void click(QWidget *widget, const QPoint &at, Qt::MouseButton button = Qt::LeftB
 {
     QTest::mouseClick(widget, button, Qt::NoModifier, at);
 }
+
+class FullScreenProbe : public VeskDesktopProbe
+{
+public:
+    bool foregroundWindow(ForegroundWindow *window) override
+    {
+        ++asked;
+        window->visible = true;
+        window->rect = QRect(QPoint(0, 0), screenSize());
+        return true;
+    }
+    QSize screenSize() override { return QSize(800, 600); }
+
+    int asked = 0;
+};
 
 QRect available()
 {
@@ -307,10 +324,22 @@ void TestHintMethod::placement()
 
 void TestHintMethod::disabled()
 {
-    writeSetting(VeskField::checkBox(QString(), "tooltip_enable", false));
+    // Another program runs full screen: asked only while the setting is on.
+    FullScreenProbe probe;
+    VeskGuiUtils::setDesktopProbe(&probe);
     post("info_notify", "Title", "Text", config(*m_method, true, false, false));
-    QVERIFY(m_method->openHints().isEmpty());
-    QVERIFY(m_method->hintKeys().isEmpty());
+    QCOMPARE(probe.asked, 0);
+    QCOMPARE(m_method->openHints().size(), 1);
+    writeSetting(VeskField::checkBox(QString(), "fullscreen_tooltips_off", true));
+    post("info_notify", "Other", "Text", config(*m_method, true, false, false));
+    QCOMPARE(probe.asked, 1);
+    QCOMPARE(m_method->openHints().size(), 1);
+    VeskGuiUtils::setDesktopProbe(nullptr);
+
+    writeSetting(VeskField::checkBox(QString(), "tooltip_enable", false));
+    post("info_notify", "Third", "Text", config(*m_method, true, false, false));
+    QCOMPARE(m_method->openHints().size(), 1);
+    QCOMPARE(m_method->hintKeys(), QSet<QString> {"TitleText"});
 }
 
 VESK_TEST_MAIN(TestHintMethod)
