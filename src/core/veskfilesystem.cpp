@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QThread>
 
 void removeDir(const QString &path)
@@ -27,4 +28,16 @@ void removeDir(const QString &path)
 void vesk_sleep(unsigned long milliseconds)
 {
     QThread::msleep(milliseconds);
+}
+
+bool vesk_writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    if (!written || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }

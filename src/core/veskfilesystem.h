@@ -2,6 +2,7 @@
 
 #include "vesk_core_export.h"
 
+#include <QByteArray>
 #include <QString>
 
 // Deletes the folder and everything in it. A symbolic link inside is removed as a link:
@@ -9,3 +10,8 @@
 VESK_CORE_EXPORT void removeDir(const QString &path);
 
 VESK_CORE_EXPORT void vesk_sleep(unsigned long milliseconds);
+
+// Replaces the file's contents with the bytes through a temporary file renamed into place:
+// on any failure the old file stays whole, and the error text says why. (QSaveFile alone
+// reports success when its last buffered write fails, leaving a cut file.)
+VESK_CORE_EXPORT bool vesk_writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);

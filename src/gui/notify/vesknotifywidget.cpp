@@ -1,0 +1,469 @@
+#include "vesknotifywidget.h"
+
+#include "vesknotifytext_p.h"
+#include "vesknotifytheme.h"
+
+#include "veskfield.h"
+#include "vesksettingsmanager.h"
+#include "vesktrayicon.h"
+
+#include <QBitmap>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTimeLine>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Bounds of what a theme can make a pop-up allocate.
+constexpr int MaxSide = 4096;
+
+const QRegularExpression &markerPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("image>([^>]*)<image"));
+    return pattern;
+}
+
+const QRegularExpression &escapedMarkerPattern()
+{
+    // Lazy: escaped text has no ">" to stop at, and two markers must stay two.
+    static const QRegularExpression pattern(QStringLiteral("image&gt;([^>]*?)&lt;image"));
+    return pattern;
+}
+
+QString escapeAngles(QString text)
+{
+    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return text;
+}
+
+// The picture a marker may show: a built-in one or a file inside the data root, by a path
+// that cannot leave the attribute it goes into; null for any other.
+QString markerSource(const QString &path)
+{
+    if (path.contains(QLatin1Char('\'')) || path.contains(QLatin1Char('"')))
+        return QString();
+    if (path.startsWith(QLatin1String(":/")))
+        return path;
+    if (path.startsWith(QLatin1String("qrc/")))
+        return QStringLiteral(":/") + path.mid(4);
+    const QString root = QFileInfo(VeskSettingsManager::getInstance()->getVeskDataDir()).canonicalFilePath();
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (root.isEmpty() || file.isEmpty() || !file.startsWith(root + QLatin1Char('/'))
+        || file.contains(QLatin1Char('\'')) || file.contains(QLatin1Char('"')))
+        return QString();
+    return file;
+}
+
+QString showMarkers(const QString &html)
+{
+    QString result;
+    int last = 0;
+    QRegularExpressionMatchIterator it = escapedMarkerPattern().globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result += html.midRef(last, match.capturedStart() - last);
+        const QString source = markerSource(match.captured(1));
+        result += source.isEmpty() ? match.captured(0) : QStringLiteral("<img src='%1'>").arg(source);
+        last = match.capturedEnd();
+    }
+    result += html.midRef(last);
+    return result;
+}
+
+QSize laidOut(const QString &html, int width)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    document.setTextWidth(width);
+    const QSizeF size = document.size();
+    return QSize(int(size.width()), int(size.height()));
+}
+
+int naturalWidth(const QString &html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return int(document.size().width());
+}
+
+// Replaces `word` outside tags; the count of replacements.
+int replaceOutsideTags(QString &html, const QString &word, const QString &replacement)
+{
+    int count = 0;
+    int i = 0;
+    while (i < html.size()) {
+        if (html.at(i) == QLatin1Char('<')) {
+            const int end = html.indexOf(QLatin1Char('>'), i);
+            if (end < 0)
+                break;
+            i = end + 1;
+            continue;
+        }
+        const int tag = html.indexOf(QLatin1Char('<'), i);
+        const int segmentEnd = tag < 0 ? html.size() : tag;
+        const int found = html.indexOf(word, i);
+        if (found >= 0 && found + word.size() <= segmentEnd) {
+            html.replace(found, word.size(), replacement);
+            i = found + replacement.size();
+            ++count;
+        } else {
+            i = segmentEnd;
+        }
+    }
+    return count;
+}
+
+void drawDocument(QPainter &painter, const QString &html, const QRect &box)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    document.setTextWidth(box.width());
+    painter.save();
+    painter.translate(box.topLeft());
+    document.drawContents(&painter, QRectF(0, 0, box.width(), box.height()));
+    painter.restore();
+}
+
+VeskField spinSetting(const char *id, int maximum, int minimum, int value)
+{
+    return VeskSettingsManager::getInstance()->readGlobalSetting(
+        VeskField::spinBox(QString(), QLatin1String(id), maximum, minimum, value));
+}
+
+bool checkSetting(const char *id, bool value)
+{
+    return VeskSettingsManager::getInstance()
+        ->readGlobalSetting(VeskField::checkBox(QString(), QLatin1String(id), value))
+        .isChecked();
+}
+
+} // namespace
+
+QString vesk_notifySingleLine(const QString &text)
+{
+    constexpr int MaxLength = 256;
+    QString line;
+    line.reserve(qMin(text.size(), MaxLength + 1));
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
+            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            line += QLatin1Char(' ');
+        else if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
+            line += c;
+        if (line.size() > MaxLength)
+            return line.left(MaxLength - 1) + QChar(0x2026);
+    }
+    return line;
+}
+
+VeskNotifyWidget::VeskNotifyWidget(const QString &eventId, const QString &hintKey, const QString &title,
+                                   const QString &text, const QString &icon, const QString &extra,
+                                   const VeskPluginAction &action, const QList<VeskArg> &args, bool sticky, bool group,
+                                   VeskNotifyWidget *previous, const QRect &tray)
+    : QWidget(nullptr)
+    , m_eventId(eventId)
+    , m_title(vesk_notifySingleLine(title))
+    , m_text(text)
+    , m_sticky(sticky)
+    , m_group(group)
+    , m_hintKeys({hintKey})
+    , m_tray(tray)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(windowFlags() | Qt::ToolTip | Qt::FramelessWindowHint);
+    m_actions.append(action);
+    m_args.append(args);
+    render(icon, extra);
+    placeWidget(previous);
+}
+
+VeskNotifyWidget::~VeskNotifyWidget() = default;
+
+void VeskNotifyWidget::render(const QString &iconPath, const QString &extra)
+{
+    const QString themeDir = VeskSettingsManager::getInstance()->getCurrentNotifyThemeDir();
+    const VeskNotifyTheme theme = VeskNotifyTheme::load(themeDir);
+
+    if (!iconPath.isEmpty())
+        m_iconImage = QImage(iconPath);
+    const QSize iconBox(theme.iconSize.width() >= 0 ? theme.iconSize.width() : m_iconImage.width(),
+                        theme.iconSize.height() >= 0 ? theme.iconSize.height() : m_iconImage.height());
+    m_trayOffset = theme.trayOffset;
+
+    // Markers do not count; a text that is too long is cut before its first marker.
+    const int visible = QString(m_text).remove(markerPattern()).size();
+    if (visible > theme.maxLength) {
+        const QRegularExpressionMatch marker = markerPattern().match(m_text);
+        if (marker.hasMatch())
+            m_text = m_text.left(marker.capturedStart());
+        else
+            m_text = m_text.left(theme.maxLength) + QStringLiteral("...");
+    }
+    m_title = showMarkers(escapeAngles(m_title));
+    m_text = showMarkers(escapeAngles(m_text));
+
+    if (m_eventId == QLatin1String("email_notify") && !theme.plainEmail) {
+        m_title = QStringLiteral("<span style='font-weight: normal'>%1</span>").arg(m_title);
+        const int lineBreak = m_text.indexOf(QLatin1Char('\n'));
+        m_text = QStringLiteral("<strong>%1</strong><br />%2")
+                     .arg(m_text.left(lineBreak < 0 ? m_text.size() : lineBreak),
+                          lineBreak < 0 ? QString() : m_text.mid(lineBreak + 1));
+    }
+    m_title = QStringLiteral("<span style='%1'>%2</span>").arg(theme.titleStyle, m_title);
+    m_text = QStringLiteral("<span style='%1'>%2</span>").arg(theme.textStyle, m_text);
+
+    m_showTime = spinSetting("tooltip_show_time", 9999, 1, 5).getIntValue() * 1000;
+    m_counterPosition = theme.counterPosition;
+    m_counterStyle = theme.counterStyle;
+    if (!m_sticky)
+        startShowTimer();
+    setWindowOpacity(theme.alpha);
+
+    const auto themeImage = [&](const QString &file) { return file.isEmpty() ? QImage() : QImage(themeDir + file); };
+    const QImage background = themeImage(theme.background);
+    const QImage closeImage = themeImage(theme.closeIcon);
+    m_nextImage = themeImage(theme.nextIcon);
+    m_prevImage = themeImage(theme.prevIcon);
+
+    m_iconRect = QRect(theme.iconPosition, iconBox);
+    if (!extra.isEmpty())
+        m_groupImage = QImage(extra).scaled(iconBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!m_iconImage.isNull())
+        m_iconImage = m_iconImage.scaled(iconBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_closeRect = QRect(theme.closePosition, closeImage.size());
+    m_nextRect = QRect(theme.nextPosition, m_nextImage.size());
+    m_prevRect = QRect(theme.prevPosition, m_prevImage.size());
+
+    // The nine parts of the background; the cut never reaches past the picture.
+    const int bw = background.width();
+    const int bh = background.height();
+    const int left = qBound(0, theme.cutLeft, bw);
+    const int right = qBound(0, theme.cutRight, bw - left);
+    const int top = qBound(0, theme.cutTop, bh);
+    const int bottom = qBound(0, theme.cutBottom, bh - top);
+
+    m_text = splitLongWords(m_text, theme.textRect.width());
+    m_title = splitLongWords(m_title, theme.titleRect.width());
+
+    m_titleBox = QRect(theme.titleRect.topLeft(), laidOut(m_title, theme.titleRect.width()));
+    m_textBox = QRect(theme.textRect.topLeft(), laidOut(m_text, theme.textRect.width()));
+    // A block that reaches into the other moves down below it.
+    QRect &upper = theme.titleRect.top() < theme.textRect.top() ? m_titleBox : m_textBox;
+    QRect &lower = &upper == &m_titleBox ? m_textBox : m_titleBox;
+    if (upper.intersects(lower))
+        lower.moveTop(upper.bottom() + 1);
+
+    int height = qMax(m_titleBox.bottom(), m_textBox.bottom()) + 1;
+    height = std::max({height, bh, m_closeRect.bottom(), m_iconRect.bottom()}) + 5;
+    int width = qMax(m_titleBox.right(), m_textBox.right()) + 1;
+    width = std::max({width, bw, m_closeRect.right(), m_iconRect.right()});
+    m_width = qBound(1, width, MaxSide);
+    m_height = qBound(1, height, MaxSide);
+
+    QImage page(m_width, m_height, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::transparent);
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int w = m_width;
+    const int h = m_height;
+    const int middleW = bw - left - right;
+    const int middleH = bh - top - bottom;
+    painter.drawImage(QPoint(0, 0), background, QRect(0, 0, left, top));
+    painter.drawImage(QPoint(0, h - bottom), background, QRect(0, bh - bottom, left, bottom));
+    painter.drawImage(QPoint(w - right, 0), background, QRect(bw - right, 0, right, top));
+    painter.drawImage(QPoint(w - right, h - bottom), background, QRect(bw - right, bh - bottom, right, bottom));
+    painter.drawImage(QRect(0, top, left, h - top - bottom), background, QRect(0, top, left, middleH));
+    painter.drawImage(QRect(w - right, top, right, h - top - bottom), background,
+                      QRect(bw - right, top, right, middleH));
+    painter.drawImage(QRect(left, top, w - left - right, h - top - bottom), background,
+                      QRect(left, top, middleW, middleH));
+    painter.drawImage(QRect(left, h - bottom, w - left - right, bottom), background,
+                      QRect(left, bh - bottom, middleW, bottom));
+    painter.drawImage(QRect(left, 0, w - left - right, top), background, QRect(left, 0, middleW, top));
+    if (!(m_group && !m_groupImage.isNull()) && !m_iconImage.isNull())
+        painter.drawImage(m_iconRect.topLeft(), m_iconImage);
+    drawDocument(painter, m_title, m_titleBox);
+    drawDocument(painter, m_text, m_textBox);
+    painter.drawImage(m_closeRect, closeImage);
+    painter.end();
+
+    resize(m_width, m_height);
+    setMask(QBitmap::fromImage(page.createAlphaMask(Qt::ThresholdAlphaDither | Qt::MonoOnly)));
+    m_pages.append(page);
+}
+
+QString VeskNotifyWidget::splitLongWords(const QString &html, int width)
+{
+    QString result = html;
+    const int maxPasses = html.size();
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        QTextDocument document;
+        document.setHtml(result);
+        bool changed = false;
+        const QStringList words = document.toPlainText().split(space);
+        for (const QString &word : words) {
+            if (word.size() < 2 || naturalWidth(escapeAngles(word)) <= width)
+                continue;
+            const int half = word.size() / 2;
+            changed |=
+                replaceOutsideTags(result, escapeAngles(word),
+                                   escapeAngles(word.left(half)) + QLatin1Char(' ') + escapeAngles(word.mid(half)))
+                > 0;
+        }
+        if (!changed)
+            break;
+    }
+    return result;
+}
+
+void VeskNotifyWidget::startShowTimer()
+{
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, &VeskNotifyWidget::timeout);
+    timer->start(m_showTime);
+    m_timers.append(timer);
+}
+
+void VeskNotifyWidget::placeWidget(VeskNotifyWidget *previous)
+{
+    const int gap = spinSetting("tooltip_gap", 9999, 0, 4).getIntValue();
+    const bool configured = checkSetting("tooltip_position", false);
+    const QRect available = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                             : QRect(0, 0, 800, 600);
+    int x;
+    int y;
+    if (!configured && VeskTrayIcon::isSystemTrayAvailable() && !m_tray.isNull()) {
+        x = m_tray.left();
+        if (m_tray.top() < available.height() / 2)
+            y = previous ? previous->y() + previous->m_height + gap : m_tray.bottom() + 1;
+        else
+            y = previous ? previous->y() - previous->m_height - gap : m_tray.top() - m_height - gap;
+        if (x + m_width > available.width())
+            x = m_tray.right() - m_width + 1;
+        x -= m_trayOffset;
+    } else {
+        x = spinSetting("tooltip_x_position", 9999, -9999, -10).getIntValue();
+        y = spinSetting("tooltip_y_position", 9999, -9999, 10).getIntValue();
+        if (x < 0)
+            x = available.width() - m_width + x;
+        if (y >= 1) {
+            if (previous)
+                y = previous->y() + previous->m_height + gap;
+        } else {
+            y = previous ? previous->y() - previous->m_height - gap : available.height() - m_height + y;
+        }
+    }
+
+    if (!isVisible()) {
+        move(x, y);
+        return;
+    }
+    if (m_slide)
+        m_slide->stop();
+    delete m_slide;
+    m_slide = new QTimeLine(300, this);
+    m_slide->setFrameRange(this->y(), y);
+    connect(m_slide, &QTimeLine::frameChanged, this, &VeskNotifyWidget::animateWindow);
+    m_slide->start();
+}
+
+void VeskNotifyWidget::animateWindow(int y)
+{
+    move(x(), y);
+}
+
+void VeskNotifyWidget::mergeFrom(VeskNotifyWidget *other)
+{
+    startShowTimer();
+    m_currentPage = m_pages.size();
+    m_pages.append(other->m_pages.value(0));
+    m_actions.append(other->m_actions.value(0));
+    m_args.append(other->m_args.value(0));
+    m_hintKeys.append(other->m_hintKeys);
+    update();
+    delete other;
+}
+
+void VeskNotifyWidget::timeout()
+{
+    const int expiry = m_expiries++;
+    if (expiry == m_pages.size() && finish())
+        close();
+}
+
+bool VeskNotifyWidget::finish()
+{
+    if (m_finished)
+        return false;
+    m_finished = true;
+    for (QTimer *timer : qAsConst(m_timers))
+        timer->stop();
+    if (m_slide)
+        m_slide->stop();
+    emit remove(m_hintKeys.first());
+    return true;
+}
+
+void VeskNotifyWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), m_pages.value(m_currentPage));
+    if (!m_group)
+        return;
+    if (m_pages.size() == 1) {
+        if (!m_iconImage.isNull())
+            painter.drawImage(m_iconRect.topLeft(), m_iconImage);
+        return;
+    }
+    QTextDocument counter;
+    counter.setHtml(
+        QStringLiteral("<span style='%1'>%2/%3</span>").arg(m_counterStyle).arg(m_currentPage + 1).arg(m_pages.size()));
+    painter.save();
+    painter.translate(m_counterPosition);
+    counter.drawContents(&painter);
+    painter.restore();
+    painter.drawImage(m_nextRect, m_nextImage);
+    painter.drawImage(m_prevRect, m_prevImage);
+    if (!m_groupImage.isNull())
+        painter.drawImage(m_iconRect.topLeft(), m_groupImage);
+}
+
+void VeskNotifyWidget::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint at = event->pos();
+    if (m_group && m_prevRect.contains(at)) {
+        m_currentPage = m_currentPage == 0 ? m_pages.size() - 1 : m_currentPage - 1;
+        update();
+        return;
+    }
+    if (m_group && m_nextRect.contains(at)) {
+        m_currentPage = m_currentPage + 1 >= m_pages.size() ? 0 : m_currentPage + 1;
+        update();
+        return;
+    }
+    if (m_closeRect.contains(at) || event->button() == Qt::MiddleButton) {
+        if (finish())
+            deleteLater();
+        return;
+    }
+    // The action may delete this pop-up.
+    const QPointer<VeskNotifyWidget> alive(this);
+    QList<VeskArg> args = m_args.value(m_currentPage);
+    VeskPluginAction action = m_actions.value(m_currentPage);
+    action(args);
+    if (!alive || (m_group && m_pages.size() >= 2))
+        return;
+    if (finish())
+        deleteLater();
+}

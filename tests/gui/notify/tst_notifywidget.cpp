@@ -1,0 +1,354 @@
+#include "vesktest.h"
+
+#include "veskfield.h"
+#include "vesknotifytheme.h"
+#include "vesknotifywidget.h"
+#include "veskpluginaction.h"
+#include "veskprofilefixture.h"
+#include "vesksettingsmanager.h"
+
+#include <QBitmap>
+#include <QDir>
+#include <QFile>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace {
+
+QString plainText(const QString &html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+int naturalWidth(const QString &html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return int(document.size().width());
+}
+
+std::unique_ptr<VeskNotifyWidget> popUp(const QString &text, const QString &event = "info_notify",
+                                        const QString &title = "Title")
+{
+    return std::make_unique<VeskNotifyWidget>(event, title + text, title, text, QString(), QString(),
+                                              VeskPluginAction(), QList<VeskArg>(), true, false, nullptr, QRect());
+}
+
+// A theme of the test's own, chosen as the current notification theme.
+void useTheme(const QByteArray &file)
+{
+    const QString dir = VeskSettingsManager::getInstance()->getThemesDir() + "notify/test/";
+    QDir().mkpath(dir);
+    QFile::remove(dir + "background.png");
+    QFile::copy(":/windows/notify/background.png", dir + "background.png");
+    QFile out(dir + "vesk.notify");
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::comboBox(QString(), "notify_theme", {"default", "test"}, {}, "test"));
+    VeskSettingsManager::getInstance()->readThemes();
+    QCOMPARE(VeskSettingsManager::getInstance()->getCurrentNotifyThemeDir(), dir);
+}
+
+} // namespace
+
+class TestNotifyWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void builtInTheme();
+    void themeValues_data();
+    void themeValues();
+    void refusedThemes_data();
+    void refusedThemes();
+    void sizeAndShape();
+    void longTexts_data();
+    void longTexts();
+    void markupShowsLiterally();
+    void markers_data();
+    void markers();
+    void emailLayout();
+    void splitting_data();
+    void splitting();
+    void overlappingBoxes();
+    void singleLineTitle();
+
+private:
+    std::unique_ptr<VeskProfileFixture> m_profile;
+
+private slots:
+    void init() { m_profile = std::make_unique<VeskProfileFixture>(); }
+    void cleanup() { m_profile.reset(); }
+};
+
+void TestNotifyWidget::builtInTheme()
+{
+    QCOMPARE(VeskSettingsManager::getInstance()->getCurrentNotifyThemeDir(), QString(":/windows/notify/"));
+    const VeskNotifyTheme theme = VeskNotifyTheme::load(":/windows/notify/");
+    QCOMPARE(theme.background, QString("background.png"));
+    QCOMPARE(QList<int>({theme.cutTop, theme.cutBottom, theme.cutLeft, theme.cutRight}), QList<int>({4, 9, 4, 4}));
+    QCOMPARE(theme.iconPosition, QPoint(4, 4));
+    QCOMPARE(theme.iconSize, QSize(40, 40));
+    QCOMPARE(theme.closeIcon, QString("close.png"));
+    QCOMPARE(theme.closePosition, QPoint(237, 4));
+    QCOMPARE(theme.nextPosition, QPoint(220, 6));
+    QCOMPARE(theme.prevPosition, QPoint(175, 6));
+    QCOMPARE(theme.alpha, 0.9);
+    QVERIFY(!theme.plainEmail);
+    QCOMPARE(theme.titleRect, QRect(45, 3, 130, 40));
+    QCOMPARE(theme.textRect, QRect(4, 50, 250, 200));
+    QCOMPARE(theme.maxLength, 200);
+    QCOMPARE(theme.counterPosition, QPoint(195, 3));
+    QCOMPARE(theme.trayOffset, -20);
+    QVERIFY(theme.titleStyle.contains("font-weight: bold"));
+
+    for (const char *picture : {"background.png", "close.png", "mail_ico.png", "mail_ico2.png"})
+        QVERIFY2(!QImage(QString(":/windows/notify/") + picture).isNull(), picture);
+    QCOMPARE(QImage(":/windows/notify/background.png").size(), QSize(256, 39));
+    QCOMPARE(QImage(":/windows/notify/close.png").size(), QSize(16, 16));
+    QCOMPARE(QImage(":/windows/notify/mail_ico.png").size(), QSize(37, 28));
+    QCOMPARE(QImage(":/windows/notify/mail_ico2.png").size(), QSize(37, 28));
+    // The lowest five rows of the background are transparent, the box above is not.
+    const QImage background = QImage(":/windows/notify/background.png").convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(qAlpha(background.pixel(128, 34)), 0);
+    QCOMPARE(qAlpha(background.pixel(128, 33)), 255);
+    QVERIFY(!QImage(":/windows/icons/writing.png").isNull());
+}
+
+void TestNotifyWidget::themeValues_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QRect>("titleRect");
+    QTest::addColumn<QRect>("textRect");
+    QTest::addColumn<QList<int>>("cut");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<int>("trayOffset");
+
+    const QRect title = VeskNotifyTheme::defaultTitleRect();
+    const QRect text = VeskNotifyTheme::defaultTextRect();
+    QTest::newRow("empty root") << QByteArray("<n/>") << title << text << QList<int>({0, 0, 0, 0}) << 200 << 0;
+    QTest::newRow("three numbers and no width fall back")
+        << QByteArray("<n><title><rect>1,2,3</rect></title><text><rect>1,2,0,5</rect></text></n>") << title << text
+        << QList<int>({0, 0, 0, 0}) << 200 << 0;
+    QTest::newRow("boxes, short cut, words") << QByteArray(
+        "<n><title><rect>1,2,30,4,99</rect></title><text><rect>5, 6 ,70,8</rect><max_length>many</max_length></text>"
+        "<background><cut>3,4</cut></background>"
+        "<tray_offset>x</tray_offset></n>") << QRect(1, 2, 30, 4)
+                                             << QRect(5, 6, 70, 8) << QList<int>({3, 4, 0, 0}) << 0 << 0;
+}
+
+void TestNotifyWidget::themeValues()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QRect, titleRect);
+    QFETCH(QRect, textRect);
+    QFETCH(QList<int>, cut);
+    QFETCH(int, maxLength);
+    QFETCH(int, trayOffset);
+
+    QString error;
+    const VeskNotifyTheme theme = VeskNotifyTheme::parse(file, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(theme.titleRect, titleRect);
+    QCOMPARE(theme.textRect, textRect);
+    QCOMPARE(QList<int>({theme.cutTop, theme.cutBottom, theme.cutLeft, theme.cutRight}), cut);
+    QCOMPARE(theme.maxLength, maxLength);
+    QCOMPARE(theme.trayOffset, trayOffset);
+}
+
+void TestNotifyWidget::refusedThemes_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("not well-formed") << QByteArray("<n><alpha>1</n>") << "line 1";
+    QTest::newRow("document type") << QByteArray("<!DOCTYPE n [<!ENTITY a \"b\">]><n><alpha>1</alpha></n>")
+                                   << "document type";
+    QTest::newRow("too deep") << QByteArray("<n>" + QByteArray("<a>").repeated(20) + QByteArray("</a>").repeated(20)
+                                            + "<alpha>1</alpha></n>")
+                              << "nested deeper";
+    QTest::newRow("too large") << QByteArray("<n><alpha>1</alpha>" + QByteArray(VeskNotifyTheme::MaxFileSize, ' ')
+                                             + "</n>")
+                               << "larger than";
+}
+
+void TestNotifyWidget::refusedThemes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+
+    QString message;
+    const VeskNotifyTheme theme = VeskNotifyTheme::parse(file, &message);
+    QVERIFY2(message.contains(error), qPrintable(message));
+    QCOMPARE(theme.alpha, 0.0);
+    QCOMPARE(theme.textRect, VeskNotifyTheme::defaultTextRect());
+
+    // Bytes are Latin-1 whatever the file declares.
+    const VeskNotifyTheme latin = VeskNotifyTheme::parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><n><title><style>"
+                                                         "caf\xc3\xa9</style></title></n>");
+    QCOMPARE(latin.titleStyle, QString::fromLatin1("caf\xc3\xa9"));
+}
+
+void TestNotifyWidget::sizeAndShape()
+{
+    const auto shortText = popUp("Hello");
+    const auto longText = popUp(QString("word ").repeated(35));
+    for (VeskNotifyWidget *widget : {shortText.get(), longText.get()}) {
+        QCOMPARE(widget->width(), 256);
+        QCOMPARE(widget->textBox().top(), 50);
+        QCOMPARE(widget->height(), widget->textBox().bottom() + 6);
+        QCOMPARE(widget->page(0).size(), widget->size());
+        QVERIFY(qAbs(widget->windowOpacity() - 0.9) < 0.01);
+        // The window takes the background's shape: its transparent bottom rows are cut away.
+        const QRegion mask = widget->mask();
+        QVERIFY(mask.contains(QPoint(128, widget->height() - 10)));
+        QVERIFY(!mask.contains(QPoint(128, widget->height() - 1)));
+        QVERIFY(mask.contains(QPoint(2, widget->height() / 2)));
+    }
+    // A longer text makes a taller pop-up.
+    QVERIFY(longText->height() > shortText->height());
+    QVERIFY(!shortText->isVisible());
+}
+
+void TestNotifyWidget::longTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    const QString a250(250, 'a');
+    QTest::newRow("plain, cut at 200") << a250 << QString(200, 'a') + "...";
+    QTest::newRow("with a marker, cut before it")
+        << QString(100, 'a') + "image>:/windows/notify/close.png<image" + QString(150, 'b') << QString(100, 'a');
+    QTest::newRow("marker first") << "image>:/windows/notify/close.png<image" + a250 << QString();
+    QTest::newRow("markers do not count")
+        << QString(190, 'c') + "image>:/windows/notify/" + QString(80, 'x') + ".png<image" << QString();
+    QTest::newRow("exactly 200") << QString(200, 'd') << QString(200, 'd');
+}
+
+void TestNotifyWidget::longTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    const auto widget = popUp(text);
+    if (QTest::currentDataTag() == QByteArray("markers do not count")) {
+        // Kept whole, its marker made a picture (a missing one, so it draws nothing).
+        QVERIFY(widget->textHtml().contains("<img src=':/windows/notify/" + QString(80, 'x') + ".png'>"));
+        QVERIFY(plainText(widget->textHtml()).remove(QChar::ObjectReplacementCharacter).startsWith(QString(190, 'c')));
+        return;
+    }
+    QCOMPARE(plainText(widget->textHtml()).remove(' '), shown);
+}
+
+void TestNotifyWidget::markupShowsLiterally()
+{
+    const auto widget = popUp("<b>x</b> & <i>y</i>", "info_notify", "<u>t</u>");
+    QCOMPARE(plainText(widget->textHtml()), QString("<b>x</b> & <i>y</i>"));
+    QCOMPARE(plainText(widget->titleHtml()), QString("<u>t</u>"));
+}
+
+void TestNotifyWidget::markers_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("picture");
+
+    QTest::newRow("built-in") << ":/windows/notify/close.png" << true;
+    QTest::newRow("qrc form") << "qrc/windows/notify/close.png" << true;
+    QTest::newRow("inside the data root") << "<root>pic.png" << true;
+    QTest::newRow("outside the data root") << "/etc/hostname" << false;
+    QTest::newRow("climbing out of the data root") << "<root>../../../etc/hostname" << false;
+    QTest::newRow("quote") << ":/windows/notify/close.png' onload='x" << false;
+    QTest::newRow("two markers stay two")
+        << ":/windows/notify/close.png<image and image>:/windows/notify/close.png" << true;
+}
+
+void TestNotifyWidget::markers()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, picture);
+
+    const QString root = VeskSettingsManager::getInstance()->getVeskDataDir();
+    QDir().mkpath(root);
+    QImage(4, 4, QImage::Format_ARGB32).save(root + "pic.png");
+    path.replace("<root>", root);
+    const QString marker = "image>" + path + "<image";
+
+    const auto widget = popUp("see " + marker, "info_notify", "t " + marker);
+    for (const QString &html : {widget->textHtml(), widget->titleHtml()}) {
+        QCOMPARE(html.count("<img src=':/windows/notify/close.png'>") + html.count("<img src='" + root),
+                 picture ? marker.count("image>") : 0);
+        QCOMPARE(plainText(html).contains("image>"), !picture);
+    }
+}
+
+void TestNotifyWidget::emailLayout()
+{
+    const auto mail = popUp("Sender\nSubject", "email_notify", "1 new");
+    QVERIFY(mail->textHtml().contains("<strong>Sender</strong><br />Subject"));
+    QVERIFY(mail->titleHtml().contains("<span style='font-weight: normal'>1 new</span>"));
+
+    const auto other = popUp("Sender\nSubject", "info_notify", "1 new");
+    QVERIFY(!other->textHtml().contains("<strong>"));
+
+    QFile builtIn(":/windows/notify/vesk.notify");
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+    useTheme(builtIn.readAll().replace("<plain_email>false</plain_email>", "<plain_email>true</plain_email>"));
+    const auto plain = popUp("Sender\nSubject", "email_notify", "1 new");
+    QVERIFY(!plain->textHtml().contains("<strong>"));
+    QVERIFY(!plain->titleHtml().contains("font-weight: normal"));
+}
+
+void TestNotifyWidget::splitting_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("long link") << "<span style='color: red'>see http://example.com/" + QString(120, 'x') + "</span>"
+                               << 250;
+    QTest::newRow("word with angle brackets") << "a&lt;" + QString(150, 'y') + "&gt;b" << 100;
+    QTest::newRow("one over-wide glyph") << QString("W") << 1;
+    QTest::newRow("over-wide glyphs") << QString("WWWWWWWW") << 1;
+    QTest::newRow("ampersand kept raw") << "x&amp;" + QString(100, 'z') << 60;
+}
+
+void TestNotifyWidget::splitting()
+{
+    QFETCH(QString, html);
+    QFETCH(int, width);
+
+    const QString split = VeskNotifyWidget::splitLongWords(html, width);
+    const QStringList words = plainText(split).split(QRegularExpression("\\s+"));
+    for (const QString &word : words) {
+        if (word.size() > 1)
+            QVERIFY2(naturalWidth(word.toHtmlEscaped()) <= width
+                         || QTest::currentDataTag() == QByteArray("ampersand kept raw"),
+                     qPrintable(word));
+    }
+    // Nothing but spaces is added.
+    QCOMPARE(plainText(split).remove(' '), plainText(html).remove(' '));
+}
+
+void TestNotifyWidget::overlappingBoxes()
+{
+    // The title box reaches into the text box: the text moves below the title's drawn bottom.
+    QFile builtIn(":/windows/notify/vesk.notify");
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+    useTheme(builtIn.readAll().replace("<rect>4,50,250,200</rect>", "<rect>4,10,250,200</rect>"));
+    const auto widget = popUp("text", "info_notify", "A title long enough to take two lines or more");
+    QCOMPARE(widget->textBox().top(), widget->titleBox().bottom() + 1);
+    QCOMPARE(widget->height(), widget->textBox().bottom() + 6);
+}
+
+void TestNotifyWidget::singleLineTitle()
+{
+    const auto widget = popUp("text", "info_notify", QString("Ev\u202Eil\nname\x01"));
+    QCOMPARE(plainText(widget->titleHtml()), QString("Evil name"));
+}
+
+VESK_TEST_MAIN(TestNotifyWidget)
+#include "tst_notifywidget.moc"
