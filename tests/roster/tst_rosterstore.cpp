@@ -86,6 +86,7 @@ private slots:
 
     void enablingRestoresTheStoredRoster();
     void disablingWritesBeforeRemoving();
+    void unstorableAttributeCostsOnlyItself();
     void idsWithSlashesSurvive();
     void mergingStoredDataIntoTheTree();
     void idsDifferingInCaseShareOnePlace();
@@ -181,6 +182,23 @@ void TestRosterStore::disablingWritesBeforeRemoving()
 
     w.accounts->disable(w.accounts->enable("me@host"));
     QCOMPARE(fileBytes(path), first);
+}
+
+void TestRosterStore::unstorableAttributeCostsOnlyItself()
+{
+    RosterFixture &w = *m_world;
+    const VeskBuddyContact mum = w.contact(w.account, "mum@host", "Family");
+    // Many beside the one: whatever order the table keeps, some would come after it.
+    for (int i = 0; i < 40; ++i)
+        w.roster->updateContactAttrib(mum, QStringLiteral("n%1").arg(i), VeskArg(i));
+    w.roster->updateContactAttrib(mum, "blob", VeskArg(QByteArray("\x01\x02")));
+
+    w.accounts->disable(w.account);
+    QSettings stored(rosterFile("me@host.test.blist"), QSettings::IniFormat);
+    stored.beginGroup("mum@host/attribs");
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(stored.value(QStringLiteral("n%1").arg(i)).toInt(), i);
+    QVERIFY(!stored.contains("blob"));
 }
 
 void TestRosterStore::idsWithSlashesSurvive()
