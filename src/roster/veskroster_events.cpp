@@ -53,9 +53,27 @@ void VeskRoster::pluginLoaded(const QString &ownerId, QList<VeskArg> &args)
     VeskPluginRosterHandler *handler = plugin->getRosterHandler();
     if (!handler)
         return;
-    for (const VeskBuddyCustom &item : stored) {
-        QList<VeskArg> itemArgs {VeskArg(item)};
-        handler->customBuddyRead()(itemArgs);
+    const QString pluginId = plugin->getPluginId();
+    {
+        // Each item the handler adds back would rewrite the whole file: slow for many
+        // items, and a stop midway would leave the file cut short. It is written once,
+        // after the last item, and only when an item asked for it.
+        struct Restoring
+        {
+            VeskRosterPrivate *d;
+            QString previous;
+            ~Restoring() { d->restoringOwner = previous; }
+        } restoring {d, d->restoringOwner};
+        d->restoringOwner = pluginId;
+        d->restoredWritePending = false;
+        for (const VeskBuddyCustom &item : stored) {
+            QList<VeskArg> itemArgs {VeskArg(item)};
+            handler->customBuddyRead()(itemArgs);
+        }
+    }
+    if (d->restoredWritePending) {
+        d->restoredWritePending = false;
+        d->writeCustomBuddies(pluginId);
     }
 }
 

@@ -239,6 +239,10 @@ void VeskRosterPrivate::writeCustomBuddyList(const QString &ownerId, const QList
 
 void VeskRosterPrivate::writeCustomBuddies(const QString &ownerId)
 {
+    if (!restoringOwner.isEmpty() && ownerId == restoringOwner) {
+        restoredWritePending = true;
+        return;
+    }
     writeCustomBuddyList(ownerId, customs.values(ownerId));
 }
 
