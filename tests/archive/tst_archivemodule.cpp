@@ -6,7 +6,11 @@
 #include "veskdbconnection.h"
 #include "veskdbmodule.h"
 
+#include <csignal>
+#include <ctime>
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace VeskArchive;
 
@@ -19,6 +23,7 @@ private slots:
     void newFileGetsTheSchema();
     void oldWordIndexIsDropped();
     void guardRollsBackUnlessCommitted();
+    void failedCommitTouchesNoCache();
     void usersCacheLoad();
     void hostileIdsAreStoredVerbatim();
     void withoutConnection();
@@ -130,6 +135,68 @@ void TestArchiveModule::guardRollsBackUnlessCommitted()
     }
     ArchiveFile file(path);
     QCOMPARE(file.column("SELECT v FROM t ORDER BY rowid"), QStringList({"kept", "after commit", "no transaction"}));
+}
+
+namespace {
+// While it lives, no regular file of this process grows or is written: the disk looks
+// full to the database, whose statements run in memory until their COMMIT writes.
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = m_saved;
+        none.rlim_cur = 0;
+        m_ok = setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    bool isOk() const { return m_ok; }
+
+private:
+    rlimit m_saved {};
+    void (*m_signal)(int) = nullptr;
+    bool m_ok = false;
+};
+} // namespace
+
+// A COMMIT that fails leaves the caches as they were: the row ids of the rolled-back rows
+// are given again, and a cached one would file later messages under another person.
+void TestArchiveModule::failedCommitTouchesNoCache()
+{
+    const QString path = newPath();
+    VeskArchiveModule module(path);
+    const QDateTime time = QDateTime::currentDateTimeUtc();
+    const int ann = module.startConversation(VeskArchiveBackendConversation::Chat, {"ann"}, "me", "xmpp", "");
+    QVERIFY(ann > 0);
+    QVERIFY(module.storeEntry(ann, "ann", "hello ann", time, "", VeskArchiveBackendConversationEntry::Received));
+    {
+        FullDisk full;
+        QVERIFY(full.isOk());
+        QCOMPARE(module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", ""), -1);
+        QVERIFY(!module.storeRecipient(ann, "dan"));
+        QVERIFY(!module.storeEntry(ann, "ann", "lost", time, "", VeskArchiveBackendConversationEntry::Received));
+        QVERIFY(!module.storeEntry(ann, "eve", "lost too", time, "", VeskArchiveBackendConversationEntry::Received));
+    }
+    QCOMPARE(module.getBuddies(), QList<VeskArchiveBuddy> {VeskArchiveBuddy("ann", "xmpp", "me")});
+
+    // The disk has room again: every message lands under its own sender.
+    const int carl = module.startConversation(VeskArchiveBackendConversation::Chat, {"carl"}, "me", "xmpp", "");
+    QVERIFY(carl > 0);
+    QVERIFY(module.storeEntry(carl, "carl", "to carl", time, "", VeskArchiveBackendConversationEntry::Received));
+    const int bob = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", "");
+    QVERIFY(bob > 0);
+    QVERIFY(module.storeEntry(bob, "bob", "to bob", time, "", VeskArchiveBackendConversationEntry::Received));
+    QVERIFY(module.storeEntry(ann, "dan", "from dan", time, "", VeskArchiveBackendConversationEntry::Received));
+    ArchiveFile file(path);
+    QCOMPARE(file.rows("SELECT m.Text, u.UID FROM Messages m, Users u WHERE m.User_ID = u.ID ORDER BY m.ID"),
+             QStringList({"hello ann|ann", "to carl|carl", "to bob|bob", "from dan|dan"}));
+    QCOMPARE(module.getConversation(bob, false).getRecipients(), QStringList {"bob"});
 }
 
 void TestArchiveModule::usersCacheLoad()
