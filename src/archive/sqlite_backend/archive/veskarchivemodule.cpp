@@ -476,9 +476,14 @@ QString VeskArchiveModule::searchIndexMatch(const QString &word)
         }
         run.clear();
     };
-    for (const uint c : word.toUcs4()) {
-        // A NUL would end the index's query text early; the runs around it still count.
-        if (c == '%' || c == '_' || c == 0)
+    // The trigrams are those of the text LIKE gets: the word as stored (UTF-8, where a lone
+    // surrogate becomes a stand-in character), and only up to a NUL, where LIKE's pattern ends.
+    QString pattern = QString::fromUtf8(word.toUtf8());
+    const int end = pattern.indexOf(QChar(0));
+    if (end >= 0)
+        pattern.truncate(end);
+    for (const uint c : pattern.toUcs4()) {
+        if (c == '%' || c == '_')
             flush();
         else
             run.append(c);
