@@ -362,16 +362,18 @@ void TestArchiveModule::timeText_data()
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDateTime>("readBack");
+    // The local time zone while the row runs; none keeps the process's own.
+    QTest::addColumn<QByteArray>("zone");
 
     const QDateTime utc(QDate(2011, 2, 10), QTime(12, 15, 37), Qt::UTC);
-    QTest::newRow("utc") << utc << "2011-02-10T12:15:37" << utc;
-    QTest::newRow("milliseconds dropped") << utc.addMSecs(999) << "2011-02-10T12:15:37" << utc;
+    QTest::newRow("utc") << utc << "2011-02-10T12:15:37" << utc << QByteArray();
+    QTest::newRow("milliseconds dropped") << utc.addMSecs(999) << "2011-02-10T12:15:37" << utc << QByteArray();
     QTest::newRow("written as given") << QDateTime(QDate(2011, 2, 10), QTime(12, 15, 37), Qt::OffsetFromUTC, 3600)
-                                      << "2011-02-10T12:15:37" << utc;
-    QTest::newRow("invalid") << QDateTime() << "" << QDateTime();
-    // Not a local time anywhere near Warsaw, but a fine UTC time.
+                                      << "2011-02-10T12:15:37" << utc << QByteArray();
+    QTest::newRow("invalid") << QDateTime() << "" << QDateTime() << QByteArray();
+    // Not a local time in Warsaw (the clocks jump from 2:00 to 3:00), but a fine UTC time.
     const QDateTime gap(QDate(2011, 3, 27), QTime(2, 30), Qt::UTC);
-    QTest::newRow("daylight-saving gap") << gap << "2011-03-27T02:30:00" << gap;
+    QTest::newRow("daylight-saving gap") << gap << "2011-03-27T02:30:00" << gap << QByteArray("Europe/Warsaw");
 }
 
 void TestArchiveModule::timeText()
@@ -379,6 +381,31 @@ void TestArchiveModule::timeText()
     QFETCH(QDateTime, time);
     QFETCH(QString, text);
     QFETCH(QDateTime, readBack);
+    QFETCH(QByteArray, zone);
+    struct Zone
+    {
+        QByteArray saved = qgetenv("TZ");
+        bool wasSet = qEnvironmentVariableIsSet("TZ");
+        ~Zone()
+        {
+            if (wasSet)
+                qputenv("TZ", saved);
+            else
+                qunsetenv("TZ");
+            tzset();
+        }
+    } restore;
+    if (!zone.isEmpty()) {
+        qputenv("TZ", zone);
+        tzset();
+        // The row must be able to fail: a reader that takes the text as local time first
+        // loses it here (no such local time), where in UTC it would pass.
+        const auto naiveReader = [](const QString &stored) {
+            const QDateTime local = QDateTime::fromString(stored, Qt::ISODate);
+            return local.isValid() ? QDateTime(local.date(), local.time(), Qt::UTC) : QDateTime();
+        };
+        QVERIFY(naiveReader(text) != readBack);
+    }
     QCOMPARE(VeskArchiveModule::timeToText(time), text);
     QVERIFY(!VeskArchiveModule::timeToText(time).isNull());
     const QDateTime read = VeskArchiveModule::textToTime(text);
