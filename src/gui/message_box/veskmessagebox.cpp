@@ -8,6 +8,7 @@
 #include "veskmodalrunner.h"
 #include "veskplugin.h"
 #include "veskpluginmanager.h"
+#include "veskriskybox.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -190,14 +191,17 @@ void VeskMessageBox::askForAuthorization(const QString &uid, VeskAccountConnecti
     box->setWindowModality(Qt::NonModal);
     // Nothing refers to the box once it has answered.
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->addButton(QCoreApplication::translate("translation", "Deny", "dont authorize"), QMessageBox::RejectRole);
+    QPushButton *deny =
+        box->addButton(QCoreApplication::translate("translation", "Deny", "dont authorize"), QMessageBox::RejectRole);
     box->addButton(QCoreApplication::translate("translation", "Authorize", "allow authorization"),
                    QMessageBox::AcceptRole);
     box->setDefaultButton(static_cast<QPushButton *>(nullptr));
+    // One stray Return must not let a stranger in.
+    veskMakeRiskyBox(box, deny);
 
     QList<VeskArg> args {VeskArg(uid), VeskArg(account)};
     args.append(action.getActionData());
-    new VeskDialogReturn(box, action, args);
+    new VeskDialogReturn(box, action, args, account);
 }
 
 void VeskMessageBox::confirmSslCertificate(VeskSocket *socket, VeskPluginAction action)
