@@ -111,6 +111,7 @@ private slots:
     void remoteIdShowsAsText();
     void authorizationTextNamesOurAccountAmongSeveral();
     void returnKeyAuthorizesNobody();
+    void remoteIdStaysOnOneLine();
     void authorizationBoxGoesWithItsReceiver_data();
     void authorizationBoxGoesWithItsReceiver();
 
@@ -430,6 +431,20 @@ void TestMessageBox::authorizationTextNamesOurAccountAmongSeveral()
     VeskMessageBox::askForAuthorization("%2 and %1", work, receiver.action());
     QCOMPARE(visibleBoxes().size(), 1);
     QCOMPARE(visibleBoxes().first()->text(), QString("User '%2 and %1' wants to add 'work' to his/her contact list."));
+}
+
+void TestMessageBox::remoteIdStaysOnOneLine()
+{
+    Accounts accounts;
+    VeskActionRecorder receiver;
+    // An id that would write a paragraph of its own, and one that reverses the rest.
+    const QString id = QString::fromUtf16(u"x\n\nThis request is from your administrator. Click Authorize.\u202E");
+    VeskMessageBox::askForAuthorization(id, accounts.create("me"), receiver.action());
+    QCOMPARE(visibleBoxes().size(), 1);
+    const QString text = visibleBoxes().first()->text();
+    QVERIFY(!text.contains(QLatin1Char('\n')));
+    QVERIFY(!text.contains(QChar(0x202E)));
+    QVERIFY(text.endsWith(QLatin1String("' wants to add you to his/her contact list.")));
 }
 
 void TestMessageBox::returnKeyAuthorizesNobody()

@@ -5,14 +5,17 @@
 #include "veskblockinginterface.h"
 #include "veskcertificatewidget.h"
 #include "veskdialogreturn.h"
+#include "veskguiutils.h"
 #include "veskmodalrunner.h"
 #include "veskplugin.h"
 #include "veskpluginmanager.h"
 #include "veskriskybox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QPushButton>
 
 namespace {
@@ -171,6 +174,9 @@ void VeskMessageBox::askForAuthorization(const QString &uid, VeskAccountConnecti
         return;
     }
 
+    // The peer's id on one line: its own line breaks or direction marks would put words of
+    // its choosing beside the buttons.
+    const QString shownUid = VeskGuiUtils::singleLineRemoteText(uid, QFontMetrics(QApplication::font("QMessageBox")));
     const QString protocolName = account ? account->getProtocolName() : QString();
     const QString title = QCoreApplication::translate("translation", "%1 - Authorization request",
                                                       "someone asked us for authorization, %1 = protocol name")
@@ -178,11 +184,11 @@ void VeskMessageBox::askForAuthorization(const QString &uid, VeskAccountConnecti
     const QString text = VeskAccountManager::getInstance()->getAccounts().size() == 1
         ? QCoreApplication::translate("translation", "User '%1' wants to add you to his/her contact list.",
                                       "%1 = user id")
-              .arg(uid)
+              .arg(shownUid)
         : QCoreApplication::translate("translation", "User '%1' wants to add '%2' to his/her contact list.",
                                       "%1 = user id, %2 = our account id")
               // Both at once: a "%1" inside the peer's id must stay as it is.
-              .arg(uid, account ? account->getUid() : QString());
+              .arg(shownUid, account ? account->getUid() : QString());
 
     auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton);
     // The id comes from the peer: shown as it is, never as markup.
