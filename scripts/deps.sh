@@ -17,6 +17,10 @@ packages=(
     libx11-dev
     # tests of what only a real window system answers
     xvfb
+    # Qt's own Polish catalogue (qtbase), built into the program
+    qttranslations5-l10n
+    # time zones the tests switch to
+    tzdata
 )
 
 missing=()
