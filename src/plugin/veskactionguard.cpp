@@ -2,7 +2,6 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountconnection_p.h"
-#include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 
 VeskActionGuard::VeskActionGuard(const VeskPluginAction &action, VeskAccountConnection *account, QObject *parent)
@@ -11,11 +10,10 @@ VeskActionGuard::VeskActionGuard(const VeskPluginAction &action, VeskAccountConn
     , m_watchAccount(account)
     , m_account(account ? account->d : nullptr)
 {
-    if (m_receiver) {
-        VeskPluginManager::getInstance();
-        VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance;
+    // Without a plug-in manager nothing can stop the receiver; none is made here.
+    if (VeskPluginManagerPrivate *manager = m_receiver ? VeskPluginManagerPrivate::instance : nullptr) {
         connect(manager, &VeskPluginManagerPrivate::pluginStopping, this, &VeskActionGuard::pluginStopping);
-        // Without the manager no plug-in is loaded any more.
+        // Once the manager goes, no plug-in is loaded any more.
         connect(manager, &QObject::destroyed, this, &VeskActionGuard::markGone);
     }
     if (m_account)
