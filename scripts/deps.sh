@@ -19,6 +19,10 @@ packages=(
     xvfb
     # extension packages: zip archives
     libquazip1-qt5-dev
+    # Qt's own Polish catalogue (qtbase), built into the program
+    qttranslations5-l10n
+    # time zones the tests switch to
+    tzdata
 )
 
 missing=()

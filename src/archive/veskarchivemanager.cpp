@@ -168,7 +168,14 @@ void VeskArchiveManager::compact()
 QString VeskArchiveManager::conversationKey(const QString &recipientId, const QString &ownerId,
                                             const QString &protocolId, const QString &suffix)
 {
-    return (recipientId + ownerId + protocolId + suffix).toLower();
+    // Each part goes in with its length, so no two sets of ids can give the same key
+    // ("71" with "2345" against "7" with "12345"), whatever characters the ids hold.
+    QString key;
+    for (const QString &part : {recipientId, ownerId, protocolId, suffix}) {
+        const QString lower = part.toLower();
+        key += QString::number(lower.size()) + QLatin1Char(':') + lower;
+    }
+    return key;
 }
 
 VeskArchiveConversation *VeskArchiveManager::startConversation(QStringList recipients, const QString &ownerId,

@@ -95,6 +95,7 @@ public:
 private:
     friend class VeskAccountConnectionPrivate;
     friend class VeskAccountManager;
+    friend class VeskActionGuard;
     friend class VeskPluginManagerPrivate;
     friend class VeskProtocol;
 

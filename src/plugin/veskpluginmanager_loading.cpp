@@ -293,6 +293,7 @@ void VeskPluginManagerPrivate::pluginStop(VeskPlugin *plugin)
     }
     if (!entered)
         return;
+    emit pluginStopping(plugin);
     removeSignalReceiver(plugin);
     settingsStore()->writePluginSettings(plugin->getPluginId(), plugin->getPluginPrefs());
     qDeleteAll(plugin->d->signalTable);

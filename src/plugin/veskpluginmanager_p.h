@@ -105,6 +105,8 @@ signals:
     void defferedLoadUi(_VeskPluginData *data, VeskPlugin *plugin);
     void pluginLoaded(_VeskPluginData *data);
     void pluginUnloaded(_VeskPluginData *data);
+    // Every plug-in the manager stops, before its unload: holders of its actions drop them.
+    void pluginStopping(VeskPlugin *plugin);
     void quitApp();
     void showLoadingStatus(const QString &text);
 

@@ -54,6 +54,8 @@ public:
     VeskBuddyCustom addCustom(const QString &display, const QString &group, const QString &subType,
                               const QString &ownerId, const QHash<QString, VeskArg> &attribs,
                               const QString &description, const QString &presenceIconPath, const QString &avatarPath);
+    // Every operation below given a handle of an item no longer in the tree (removed, or its
+    // account gone) does nothing.
     // Local data only: the server is not told.
     void updateContact(const VeskBuddyContact &contact, const QList<VeskField> &fields);
     void updateContact(const VeskBuddyContact &contact, const QString &display, const QString &group,
@@ -77,7 +79,8 @@ public:
     VeskBuddyGroup addGroup(const QString &name);
     VeskBuddyMeta addMeta(const QString &meta, const QString &group);
     void changeGroup(const VeskBuddy &buddy, const QString &group);
-    // False when refused: the name belongs to a non-empty sibling, or the kind cannot be renamed.
+    // False when refused: the name belongs to a non-empty sibling, the kind cannot be renamed,
+    // or the handle is of an item no longer in the tree.
     bool renameBuddy(const VeskBuddy &buddy, const QString &name);
     void upGroup(const VeskBuddyGroup &group);
     void downGroup(const VeskBuddyGroup &group);

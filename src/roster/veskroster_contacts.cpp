@@ -111,7 +111,7 @@ VeskBuddyCustom VeskRoster::addCustom(const QString &display, const QString &gro
 
 void VeskRoster::updateContact(const VeskBuddyContact &contact, const QList<VeskField> &fields)
 {
-    if (!contact.isValid())
+    if (!isInRoster(contact))
         return;
     updateContactExtraInfo(contact, fields);
     emitBuddy(QStringLiteral("contact_changed"), contact);
@@ -120,7 +120,7 @@ void VeskRoster::updateContact(const VeskBuddyContact &contact, const QList<Vesk
 void VeskRoster::updateContact(const VeskBuddyContact &contact, const QString &display, const QString &group,
                                const QString &meta, const QList<VeskField> &fields, const QStringList &tags)
 {
-    if (!contact.isValid())
+    if (!isInRoster(contact))
         return;
     updateContactData(contact, display, group, meta, fields, tags);
     tellProtocolUpdated(contact);
@@ -130,14 +130,15 @@ void VeskRoster::updateContact(const VeskBuddyContact &contact, const QString &d
 void VeskRoster::updateContactData(const VeskBuddyContact &contact, const QString &display, const QString &group,
                                    const QString &meta, const QList<VeskField> &fields, const QStringList &tags)
 {
+    // A contact that has left the roster is not put back into the tree, and its account
+    // may be gone.
+    if (!isInRoster(contact))
+        return;
     VeskBuddyContact target(contact);
     target.setDisplay(display);
     target.setTags(tags);
     updateContactExtraInfo(target, fields);
 
-    // A contact that has left the roster is not put back into the tree.
-    if (!isInRoster(target))
-        return;
     if (meta.isEmpty()) {
         if (!group.isEmpty())
             moveToGroup(target, group);
@@ -165,6 +166,8 @@ void VeskRoster::updateContactData(const VeskBuddyContact &contact, const QStrin
 
 void VeskRoster::updateContactExtraInfo(VeskBuddyContact contact, const QList<VeskField> &fields)
 {
+    if (!isInRoster(contact))
+        return;
     QHash<QString, VeskField> templates;
     if (VeskProtocol *protocol = VeskRosterPrivate::protocolOf(contact.getAccount())) {
         for (const VeskField &field : protocol->getBuddyExtraInfo())
@@ -182,7 +185,7 @@ void VeskRoster::updateContactExtraInfo(VeskBuddyContact contact, const QList<Ve
 void VeskRoster::updateContactPresence(const VeskBuddyContact &contact, const VeskPresence &presence,
                                        const VeskBuddyResource &resource)
 {
-    if (!contact.isValid())
+    if (!isInRoster(contact))
         return;
     VeskBuddyContact target(contact);
     VeskPresence previous;
@@ -225,7 +228,7 @@ void VeskRoster::updateContactPresence(const VeskBuddyContact &contact, const Ve
 
 void VeskRoster::updateContactAttrib(const VeskBuddyContact &contact, const QString &name, const VeskArg &value)
 {
-    if (!contact.isValid() || !(contact.getAttrib(name) != value))
+    if (!isInRoster(contact) || !(contact.getAttrib(name) != value))
         return;
     VeskBuddyContact(contact).setAttrib(name, value);
     signalEmit(QStringLiteral("contact_attrib_changed"), {VeskArg(contact), VeskArg(name)});
@@ -233,7 +236,7 @@ void VeskRoster::updateContactAttrib(const VeskBuddyContact &contact, const QStr
 
 void VeskRoster::updateContactAvatar(const VeskBuddyContact &contact, const QString &path)
 {
-    if (!contact.isValid() || contact.getServerAvatarPath() == path)
+    if (!isInRoster(contact) || contact.getServerAvatarPath() == path)
         return;
     VeskBuddyContact(contact).setServerAvatarPath(path);
     emitBuddy(QStringLiteral("contact_avatar_changed"), contact);
@@ -241,7 +244,7 @@ void VeskRoster::updateContactAvatar(const VeskBuddyContact &contact, const QStr
 
 void VeskRoster::updateContactLocalAvatar(const VeskBuddyContact &contact, const QString &path)
 {
-    if (!contact.isValid() || contact.getLocalAvatarPath() == path)
+    if (!isInRoster(contact) || contact.getLocalAvatarPath() == path)
         return;
     VeskBuddyContact(contact).setLocalAvatarPath(path);
     emitBuddy(QStringLiteral("contact_avatar_changed"), contact);
@@ -254,7 +257,7 @@ void VeskRoster::removeContactAvatar(const VeskBuddyContact &contact)
 
 void VeskRoster::updateContactSubscription(const VeskBuddyContact &contact, const VeskSubscriptionType &subscription)
 {
-    if (!contact.isValid())
+    if (!isInRoster(contact))
         return;
     VeskBuddyContact(contact).setSubscription(subscription);
     emitBuddy(QStringLiteral("contact_sunscription_changed"), contact);
@@ -262,13 +265,15 @@ void VeskRoster::updateContactSubscription(const VeskBuddyContact &contact, cons
 
 void VeskRoster::clearContactResources(const VeskBuddyContact &contact)
 {
-    if (contact.isValid())
+    if (isInRoster(contact))
         VeskBuddyContact(contact).setResources({});
 }
 
 void VeskRoster::removeContact(const VeskBuddyContact &contact)
 {
-    if (!contact.isValid())
+    // A stale handle (its account gone, or the contact removed and added again) must not
+    // reach the protocol: it would read a deleted account or remove the new contact.
+    if (!isInRoster(contact))
         return;
     removeFromRoster(contact);
     if (VeskProtocol *protocol = VeskRosterPrivate::protocolOf(contact.getAccount()))
@@ -282,7 +287,7 @@ void VeskRoster::removeTemporary(const VeskBuddyTemporary &temporary)
 
 void VeskRoster::removeCustom(const VeskBuddyCustom &custom)
 {
-    if (!custom.isValid())
+    if (!isInRoster(custom))
         return;
     removeFromRoster(custom);
     d->writeCustomBuddies(custom.getOwnerId());
@@ -290,7 +295,7 @@ void VeskRoster::removeCustom(const VeskBuddyCustom &custom)
 
 void VeskRoster::updateCustom(const VeskBuddyCustom &custom)
 {
-    if (custom.isValid())
+    if (isInRoster(custom))
         d->writeCustomBuddies(custom.getOwnerId());
 }
 

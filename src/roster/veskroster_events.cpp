@@ -53,10 +53,35 @@ void VeskRoster::pluginLoaded(const QString &ownerId, QList<VeskArg> &args)
     VeskPluginRosterHandler *handler = plugin->getRosterHandler();
     if (!handler)
         return;
-    for (const VeskBuddyCustom &item : stored) {
-        QList<VeskArg> itemArgs {VeskArg(item)};
-        handler->customBuddyRead()(itemArgs);
+    const QString pluginId = plugin->getPluginId();
+    bool writeAsked = false;
+    {
+        // Each item the handler adds back would rewrite the whole file: slow for many
+        // items, and a stop midway would leave the file cut short. It is written once,
+        // after the last item, and only when an item asked for it. A plug-in loaded by a
+        // handler meanwhile restores its own items the same way.
+        struct Restoring
+        {
+            VeskRosterPrivate *d;
+            QString outerOwner;
+            bool outerPending;
+            bool &asked;
+            ~Restoring()
+            {
+                asked = d->restoredWritePending;
+                d->restoringOwner = outerOwner;
+                d->restoredWritePending = outerPending;
+            }
+        } restoring {d, d->restoringOwner, d->restoredWritePending, writeAsked};
+        d->restoringOwner = pluginId;
+        d->restoredWritePending = false;
+        for (const VeskBuddyCustom &item : stored) {
+            QList<VeskArg> itemArgs {VeskArg(item)};
+            handler->customBuddyRead()(itemArgs);
+        }
     }
+    if (writeAsked)
+        d->writeCustomBuddies(pluginId);
 }
 
 void VeskRoster::pluginUnloaded(const QString &ownerId, QList<VeskArg> &args)

@@ -93,10 +93,13 @@ VeskSettingsManagerPrivate *settingsStore()
 void writeAttribs(const QHash<QString, VeskArg> &attribs, QSettings &file)
 {
     file.beginGroup(QStringLiteral("attribs"));
-    try {
-        settingsStore()->writeAttribsWithQSettings(attribs, &file);
-    } catch (const std::exception &error) {
-        qCWarning(lcRoster) << file.fileName() << "attributes not stored:" << error.what();
+    // One value of a kind the file cannot hold costs only itself.
+    for (auto it = attribs.cbegin(); it != attribs.cend(); ++it) {
+        try {
+            settingsStore()->writeAttribsWithQSettings({{it.key(), it.value()}}, &file);
+        } catch (const std::exception &error) {
+            qCWarning(lcRoster) << file.fileName() << "attribute" << it.key() << "not stored:" << error.what();
+        }
     }
     file.endGroup();
 }
@@ -236,6 +239,10 @@ void VeskRosterPrivate::writeCustomBuddyList(const QString &ownerId, const QList
 
 void VeskRosterPrivate::writeCustomBuddies(const QString &ownerId)
 {
+    if (!restoringOwner.isEmpty() && ownerId == restoringOwner) {
+        restoredWritePending = true;
+        return;
+    }
     writeCustomBuddyList(ownerId, customs.values(ownerId));
 }
 

@@ -68,6 +68,10 @@ public:
     QStringList closedGroups;
     QStringList closedMetas;
     QHash<VeskAccountConnection *, QHash<QString, VeskBuddy>> accounts;
+    // The owner whose stored items are being handed back: its file is written once, after
+    // the last of them, not once per item.
+    QString restoringOwner;
+    bool restoredWritePending = false;
     VeskRoster *owner;
 
     static VeskRosterPrivate *instance;

@@ -263,6 +263,9 @@ void VeskRoster::removeFromRoster(const VeskBuddy &buddy)
 
 bool VeskRoster::renameBuddy(const VeskBuddy &buddy, const QString &name)
 {
+    // A handle of an item that has left the tree may name a deleted account.
+    if (!isInRoster(buddy))
+        return false;
     switch (buddy.getType()) {
     case VeskBuddy::Group: {
         VeskBuddyGroup group(buddy);
@@ -340,6 +343,8 @@ bool VeskRoster::renameBuddy(const VeskBuddy &buddy, const QString &name)
 
 void VeskRoster::upGroup(const VeskBuddyGroup &group)
 {
+    if (!isInRoster(group))
+        return;
     const int place = d->groupOrder.indexOf(group.getDisplay());
     if (place > 0)
         d->groupOrder.move(place, place - 1);
@@ -347,6 +352,8 @@ void VeskRoster::upGroup(const VeskBuddyGroup &group)
 
 void VeskRoster::downGroup(const VeskBuddyGroup &group)
 {
+    if (!isInRoster(group))
+        return;
     const int place = d->groupOrder.indexOf(group.getDisplay());
     if (place >= 0 && place < d->groupOrder.size() - 1)
         d->groupOrder.move(place, place + 1);

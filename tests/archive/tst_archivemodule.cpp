@@ -6,7 +6,11 @@
 #include "veskdbconnection.h"
 #include "veskdbmodule.h"
 
+#include <csignal>
+#include <ctime>
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace VeskArchive;
 
@@ -19,6 +23,7 @@ private slots:
     void newFileGetsTheSchema();
     void oldWordIndexIsDropped();
     void guardRollsBackUnlessCommitted();
+    void failedCommitTouchesNoCache();
     void usersCacheLoad();
     void hostileIdsAreStoredVerbatim();
     void withoutConnection();
@@ -130,6 +135,68 @@ void TestArchiveModule::guardRollsBackUnlessCommitted()
     }
     ArchiveFile file(path);
     QCOMPARE(file.column("SELECT v FROM t ORDER BY rowid"), QStringList({"kept", "after commit", "no transaction"}));
+}
+
+namespace {
+// While it lives, no regular file of this process grows or is written: the disk looks
+// full to the database, whose statements run in memory until their COMMIT writes.
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = m_saved;
+        none.rlim_cur = 0;
+        m_ok = setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    bool isOk() const { return m_ok; }
+
+private:
+    rlimit m_saved {};
+    void (*m_signal)(int) = nullptr;
+    bool m_ok = false;
+};
+} // namespace
+
+// A COMMIT that fails leaves the caches as they were: the row ids of the rolled-back rows
+// are given again, and a cached one would file later messages under another person.
+void TestArchiveModule::failedCommitTouchesNoCache()
+{
+    const QString path = newPath();
+    VeskArchiveModule module(path);
+    const QDateTime time = QDateTime::currentDateTimeUtc();
+    const int ann = module.startConversation(VeskArchiveBackendConversation::Chat, {"ann"}, "me", "xmpp", "");
+    QVERIFY(ann > 0);
+    QVERIFY(module.storeEntry(ann, "ann", "hello ann", time, "", VeskArchiveBackendConversationEntry::Received));
+    {
+        FullDisk full;
+        QVERIFY(full.isOk());
+        QCOMPARE(module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", ""), -1);
+        QVERIFY(!module.storeRecipient(ann, "dan"));
+        QVERIFY(!module.storeEntry(ann, "ann", "lost", time, "", VeskArchiveBackendConversationEntry::Received));
+        QVERIFY(!module.storeEntry(ann, "eve", "lost too", time, "", VeskArchiveBackendConversationEntry::Received));
+    }
+    QCOMPARE(module.getBuddies(), QList<VeskArchiveBuddy> {VeskArchiveBuddy("ann", "xmpp", "me")});
+
+    // The disk has room again: every message lands under its own sender.
+    const int carl = module.startConversation(VeskArchiveBackendConversation::Chat, {"carl"}, "me", "xmpp", "");
+    QVERIFY(carl > 0);
+    QVERIFY(module.storeEntry(carl, "carl", "to carl", time, "", VeskArchiveBackendConversationEntry::Received));
+    const int bob = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", "");
+    QVERIFY(bob > 0);
+    QVERIFY(module.storeEntry(bob, "bob", "to bob", time, "", VeskArchiveBackendConversationEntry::Received));
+    QVERIFY(module.storeEntry(ann, "dan", "from dan", time, "", VeskArchiveBackendConversationEntry::Received));
+    ArchiveFile file(path);
+    QCOMPARE(file.rows("SELECT m.Text, u.UID FROM Messages m, Users u WHERE m.User_ID = u.ID ORDER BY m.ID"),
+             QStringList({"hello ann|ann", "to carl|carl", "to bob|bob", "from dan|dan"}));
+    QCOMPARE(module.getConversation(bob, false).getRecipients(), QStringList {"bob"});
 }
 
 void TestArchiveModule::usersCacheLoad()
@@ -295,16 +362,18 @@ void TestArchiveModule::timeText_data()
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDateTime>("readBack");
+    // The local time zone while the row runs; none keeps the process's own.
+    QTest::addColumn<QByteArray>("zone");
 
     const QDateTime utc(QDate(2011, 2, 10), QTime(12, 15, 37), Qt::UTC);
-    QTest::newRow("utc") << utc << "2011-02-10T12:15:37" << utc;
-    QTest::newRow("milliseconds dropped") << utc.addMSecs(999) << "2011-02-10T12:15:37" << utc;
+    QTest::newRow("utc") << utc << "2011-02-10T12:15:37" << utc << QByteArray();
+    QTest::newRow("milliseconds dropped") << utc.addMSecs(999) << "2011-02-10T12:15:37" << utc << QByteArray();
     QTest::newRow("written as given") << QDateTime(QDate(2011, 2, 10), QTime(12, 15, 37), Qt::OffsetFromUTC, 3600)
-                                      << "2011-02-10T12:15:37" << utc;
-    QTest::newRow("invalid") << QDateTime() << "" << QDateTime();
-    // Not a local time anywhere near Warsaw, but a fine UTC time.
+                                      << "2011-02-10T12:15:37" << utc << QByteArray();
+    QTest::newRow("invalid") << QDateTime() << "" << QDateTime() << QByteArray();
+    // Not a local time in Warsaw (the clocks jump from 2:00 to 3:00), but a fine UTC time.
     const QDateTime gap(QDate(2011, 3, 27), QTime(2, 30), Qt::UTC);
-    QTest::newRow("daylight-saving gap") << gap << "2011-03-27T02:30:00" << gap;
+    QTest::newRow("daylight-saving gap") << gap << "2011-03-27T02:30:00" << gap << QByteArray("Europe/Warsaw");
 }
 
 void TestArchiveModule::timeText()
@@ -312,6 +381,31 @@ void TestArchiveModule::timeText()
     QFETCH(QDateTime, time);
     QFETCH(QString, text);
     QFETCH(QDateTime, readBack);
+    QFETCH(QByteArray, zone);
+    struct Zone
+    {
+        QByteArray saved = qgetenv("TZ");
+        bool wasSet = qEnvironmentVariableIsSet("TZ");
+        ~Zone()
+        {
+            if (wasSet)
+                qputenv("TZ", saved);
+            else
+                qunsetenv("TZ");
+            tzset();
+        }
+    } restore;
+    if (!zone.isEmpty()) {
+        qputenv("TZ", zone);
+        tzset();
+        // The row must be able to fail: a reader that takes the text as local time first
+        // loses it here (no such local time), where in UTC it would pass.
+        const auto naiveReader = [](const QString &stored) {
+            const QDateTime local = QDateTime::fromString(stored, Qt::ISODate);
+            return local.isValid() ? QDateTime(local.date(), local.time(), Qt::UTC) : QDateTime();
+        };
+        QVERIFY(naiveReader(text) != readBack);
+    }
     QCOMPARE(VeskArchiveModule::timeToText(time), text);
     QVERIFY(!VeskArchiveModule::timeToText(time).isNull());
     const QDateTime read = VeskArchiveModule::textToTime(text);

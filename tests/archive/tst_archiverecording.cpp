@@ -46,6 +46,7 @@ private slots:
     void conversationGap();
     void earlierMessageContinuesTheConversation();
     void keysIgnoreCaseAndSentMessagesNameTheCorrespondent();
+    void keysKeepTheirPartsApart();
     void nullTimeIsNowInUtc();
     void presenceLog();
     void presenceAfterRemovingThePresenceLog();
@@ -171,6 +172,21 @@ void TestArchiveRecording::keysIgnoreCaseAndSentMessagesNameTheCorrespondent()
     QCOMPARE(entries.at(1)->getProperties(), QStringLiteral("x"));
     QCOMPARE(entries.at(1)->getTimestamp(), at(60));
     QCOMPARE(messages(conversations.at(1)), QStringList {QStringLiteral("other")});
+}
+
+void TestArchiveRecording::keysKeepTheirPartsApart()
+{
+    // Peer and own id run together alike: "71" + "2345" and "7" + "12345".
+    manager()->addMessage(QStringLiteral("71"), QStringLiteral("2345"), xmpp, QStringLiteral("to 71"), Entry::Received,
+                          at(0), QString());
+    manager()->addMessage(QStringLiteral("7"), QStringLiteral("12345"), xmpp, QStringLiteral("to 7"), Entry::Received,
+                          at(10), QString());
+    const QList<Conversation> conversations = stored();
+    QCOMPARE(conversations.size(), 2);
+    QCOMPARE(conversations.at(0).getOwnerId(), QStringLiteral("2345"));
+    QCOMPARE(messages(conversations.at(0)), QStringList {QStringLiteral("to 71")});
+    QCOMPARE(conversations.at(1).getOwnerId(), QStringLiteral("12345"));
+    QCOMPARE(messages(conversations.at(1)), QStringList {QStringLiteral("to 7")});
 }
 
 void TestArchiveRecording::nullTimeIsNowInUtc()

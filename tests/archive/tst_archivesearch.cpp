@@ -27,14 +27,29 @@ const QStringList vocabulary = {
     "abcd",   "ABCD",  "xyz",     "zł",   "ść",   "naïve", "Straße",     "emoji😀x", "tab\there",
 };
 
+// The words are bound as the module binds them, so that a NUL or a lone surrogate in a
+// word reaches LIKE in the same form.
 QString plainSql(const QStringList &words)
 {
     QStringList selects;
-    for (QString word : words)
-        selects.append("SELECT m.Chat_ID FROM   Messages m WHERE  m.Text LIKE '%" + word.replace("'", "''") + "%'");
+    for (int i = 0; i < words.size(); ++i)
+        selects.append("SELECT m.Chat_ID FROM   Messages m WHERE  m.Text LIKE ?");
     return "SELECT c.ID FROM   Chats c WHERE  1 = 1 AND c.ID IN (" + selects.join(" INTERSECT ")
         + ") ORDER BY c.ID DESC";
 }
+
+QVariantList plainValues(const QStringList &words)
+{
+    QVariantList values;
+    for (const QString &word : words)
+        values.append(QString('%' + word + '%'));
+    return values;
+}
+
+// Characters LIKE sees otherwise than the words' UTF-16 suggests.
+const QString nul(QChar(0));
+const QString loneHigh(QChar(0xD83D));
+const QString loneLow(QChar(0xDE00));
 } // namespace
 
 QString TestArchiveSearch::randomWord(QRandomGenerator &random, const QStringList &texts) const
@@ -62,6 +77,8 @@ QString TestArchiveSearch::randomWord(QRandomGenerator &random, const QStringLis
             c = c.toLower();
         else if (change == 2)
             c = QLatin1Char(random.bounded(2) ? '%' : '_');
+        else if (change == 3)
+            c = QStringList({nul, loneHigh, loneLow}).at(random.bounded(3)).at(0);
     }
     return word;
 }
@@ -76,8 +93,12 @@ void TestArchiveSearch::sameResultsAsPlainLike()
     QTemporaryDir dir;
     const QString path = dir.filePath("archive.db");
     VeskArchiveModule module(path);
-    QStringList texts;
+    // Texts with lone surrogates, as a broken peer may send them.
+    QStringList texts {"say Hello", "odd " + loneHigh + "half", "odd " + loneLow + "half"};
     const QDateTime time(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC);
+    const int odd = module.startConversation(VeskArchiveBackendConversation::Chat, {"odd"}, "me", "xmpp", QString());
+    for (const QString &text : qAsConst(texts))
+        module.addEntry(odd, "odd", text, time, QString(), VeskArchiveBackendConversationEntry::Received);
     for (int c = 0; c < 120; ++c) {
         const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {QString("user%1").arg(c % 9)},
                                                 "me", "xmpp", QString());
@@ -94,19 +115,33 @@ void TestArchiveSearch::sameResultsAsPlainLike()
 
     ArchiveFile file(path);
     QVERIFY(file.cell("SELECT count(*) FROM MessagesText").toInt() == texts.size());
+    // First the words that differ from their UTF-16 form, then random ones.
+    const QList<QStringList> fixed {
+        {"Hello" + nul + "xyz"},         {nul + "abc"},          {"Hel" + nul},
+        {"odd " + loneHigh + "half"},    {"d " + loneLow + "h"}, {loneHigh},
+        {"say", "ello" + nul + "world"},
+    };
     int nonEmpty = 0;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 400 + fixed.size(); ++round) {
         VeskArchiveBackendSearchCriteria criteria;
-        for (int w = random.bounded(1, 3); w > 0; --w)
-            criteria.words.append(randomWord(random, texts));
+        if (round < fixed.size()) {
+            criteria.words = fixed.at(round);
+        } else {
+            for (int w = random.bounded(1, 3); w > 0; --w)
+                criteria.words.append(randomWord(random, texts));
+        }
 
-        QStringList expected = file.column(plainSql(criteria.words));
+        QStringList expected = file.column(plainSql(criteria.words), plainValues(criteria.words));
         QStringList found;
         for (const VeskArchiveBackendConversation &conversation : module.searchForConversations(criteria, false))
             found.append(QString::number(conversation.getId()));
-        if (found != expected)
+        if (found != expected) {
+            QStringList shown;
+            for (const QString &word : qAsConst(criteria.words))
+                shown.append(QString::fromLatin1(word.toUtf8().toPercentEncoding(" %_'\"")));
             QFAIL(qPrintable(QString("words [%1]: found %2, expected %3")
-                                 .arg(criteria.words.join("] ["), found.join(","), expected.join(","))));
+                                 .arg(shown.join("] ["), found.join(","), expected.join(","))));
+        }
         nonEmpty += found.isEmpty() ? 0 : 1;
     }
     // The rounds must say something: most random words do occur somewhere.

@@ -4,6 +4,8 @@
 #include "veskcertificatestore.h"
 #include "veskcertificatewidget.h"
 #include "veskmessagebox.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
 #include "veskprofilefixture.h"
 #include "veskscriptedpeer.h"
 #include "vesksocket.h"
@@ -121,6 +123,8 @@ private slots:
     void emptyChainStillAsks();
     void everyCertificateOfTheChainHasItsPage();
     void namesInTheTrustBoxMakeNoShortcut();
+    void returnKeyTrustsNothing();
+    void dialogGoesWithItsLastReceiver();
 
 private:
     // Opens the question for a refused connection to the peer under that name.
@@ -381,6 +385,60 @@ void TestCertificateWidget::namesInTheTrustBoxMakeNoShortcut()
     QVERIFY(QKeySequence::mnemonic(trustBox->text()).isEmpty());
     QCOMPARE(trustBox->text().replace("&&", "&"),
              QString("Always trust \"localhost\" when connecting to \"r&d.test\""));
+}
+
+void TestCertificateWidget::returnKeyTrustsNothing()
+{
+    VeskActionRecorder recorder;
+    Client client;
+    QPointer<VeskCertificateWidget> dialog = ask(client, "return.test", recorder.action());
+    QVERIFY(dialog);
+    QApplication::setActiveWindow(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    button(dialog, "Show Certificate")->click();
+    dialog->findChild<QCheckBox *>()->setChecked(true);
+
+    // Return and Enter, where the focus is and on the dialog itself.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(dialog, key);
+    }
+    QVERIFY(recorder.calls.isEmpty());
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(QApplication::focusWidget(), button(dialog, "Cancel"));
+    QVERIFY(storedFiles().isEmpty());
+    QVERIFY(!client.connectAs("return.test", m_peer.port()));
+}
+
+void TestCertificateWidget::dialogGoesWithItsLastReceiver()
+{
+    VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d;
+    VeskActionRecorder first("First");
+    VeskActionRecorder second("Second");
+    manager->pluginsById.insert(first.getPluginId(), &first);
+    manager->pluginsById.insert(second.getPluginId(), &second);
+    Client firstClient;
+    Client secondClient;
+    QPointer<VeskCertificateWidget> dialog = ask(firstClient, "receivers.test", first.action());
+    QVERIFY(dialog);
+    QVERIFY(!secondClient.connectAs("receivers.test", m_peer.port()));
+    VeskMessageBox::confirmSslCertificate(&secondClient, second.action());
+
+    // One receiver gone: the other still waits, and only it is called.
+    manager->pluginStop(&first);
+    QVERIFY(dialog && dialog->isVisible());
+    button(dialog, "Continue")->click();
+    QVERIFY(first.calls.isEmpty());
+    QCOMPARE(second.calls.size(), 1);
+
+    // The last receiver gone: the question closes unanswered.
+    Client third;
+    dialog = ask(third, "receivers-gone.test", second.action());
+    QVERIFY(dialog);
+    manager->pluginStop(&second);
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(second.calls.size(), 1);
+    QVERIFY(!third.connectAs("receivers-gone.test", m_peer.port()));
 }
 
 VESK_TEST_MAIN(TestCertificateWidget)

@@ -463,6 +463,43 @@ private slots:
     }
 
 private:
+    void singleLineRemoteText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString bad(QChar(QChar::ReplacementCharacter));
+        QTest::newRow("plain") << "alice@example.org"
+                               << "alice@example.org";
+        QTest::newRow("line breaks and tab") << "evil\nAuthorize\r\tx"
+                                             << "evil" + bad + "Authorize" + bad + bad + "x";
+        QTest::newRow("other line ends") << QString::fromUtf16(u"a\u2028b\u2029c\u0085d\u0000e", 9)
+                                         << "a" + bad + "b" + bad + "c" + bad + "d" + bad + "e";
+        QTest::newRow("override") << QString::fromUtf16(u"photo\u202Egnp.exe") << "photognp.exe";
+        QTest::newRow("embeddings and isolates")
+            << QString::fromUtf16(u"\u2066a\u2067b\u2068c\u2069\u202Ad\u202Be\u202Cf") << "abcdef";
+        QTest::newRow("right-to-left isolated") << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD 1")
+                                                << QString::fromUtf16(u"\u2068\u05E9\u05DC\u05D5\u05DD 1\u2069");
+    }
+    void singleLineRemoteText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(VeskGuiUtils::singleLineRemoteText(text, QFontMetrics(QApplication::font())), shown);
+    }
+    void singleLineRemoteTextIsElided()
+    {
+        const QFontMetrics metrics(QApplication::font());
+        const QString name = "begin" + QString(3000, QLatin1Char('x')) + "end";
+        const QString shown = VeskGuiUtils::singleLineRemoteText(name, metrics, 200);
+        QVERIFY2(metrics.horizontalAdvance(shown) <= 200, qPrintable(shown));
+        QVERIFY(shown.startsWith("begin"));
+        QVERIFY(shown.endsWith("end"));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        // By default half the screen: a window with the text still fits on it.
+        const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+        QVERIFY(metrics.horizontalAdvance(VeskGuiUtils::singleLineRemoteText(name, metrics)) <= screen / 2);
+    }
+
     QScopedPointer<VeskProfileFixture> m_profile;
 };
 

@@ -110,6 +110,10 @@ private slots:
     void authorizationRequestsAreIndependent();
     void remoteIdShowsAsText();
     void authorizationTextNamesOurAccountAmongSeveral();
+    void returnKeyAuthorizesNobody();
+    void remoteIdStaysOnOneLine();
+    void authorizationBoxGoesWithItsReceiver_data();
+    void authorizationBoxGoesWithItsReceiver();
 
 private:
     VeskPluginManagerPrivate *manager() { return VeskPluginManager::getInstance()->d; }
@@ -427,6 +431,80 @@ void TestMessageBox::authorizationTextNamesOurAccountAmongSeveral()
     VeskMessageBox::askForAuthorization("%2 and %1", work, receiver.action());
     QCOMPARE(visibleBoxes().size(), 1);
     QCOMPARE(visibleBoxes().first()->text(), QString("User '%2 and %1' wants to add 'work' to his/her contact list."));
+}
+
+void TestMessageBox::remoteIdStaysOnOneLine()
+{
+    Accounts accounts;
+    VeskActionRecorder receiver;
+    // An id that would write a paragraph of its own, and one that reverses the rest.
+    const QString id = QString::fromUtf16(u"x\n\nThis request is from your administrator. Click Authorize.\u202E");
+    VeskMessageBox::askForAuthorization(id, accounts.create("me"), receiver.action());
+    QCOMPARE(visibleBoxes().size(), 1);
+    const QString text = visibleBoxes().first()->text();
+    QVERIFY(!text.contains(QLatin1Char('\n')));
+    QVERIFY(!text.contains(QChar(0x202E)));
+    QVERIFY(text.endsWith(QLatin1String("' wants to add you to his/her contact list.")));
+}
+
+void TestMessageBox::returnKeyAuthorizesNobody()
+{
+    Accounts accounts;
+    VeskActionRecorder receiver;
+    VeskMessageBox::askForAuthorization("stranger@example.org", accounts.create("me"), receiver.action());
+    QCOMPARE(visibleBoxes().size(), 1);
+    QMessageBox *box = visibleBoxes().first();
+    QApplication::setActiveWindow(box);
+    QVERIFY(QTest::qWaitForWindowActive(box));
+
+    // Return and Enter, where the focus is and on the box itself.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(box, key);
+    }
+    QVERIFY(receiver.calls.isEmpty());
+    QVERIFY(box->isVisible());
+    QCOMPARE(QApplication::focusWidget(), buttonWithText(box, "Deny"));
+
+    // Space presses the focused button: the safe one.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(receiver.calls.size(), 1);
+    QCOMPARE(receiver.calls.first().first(), VeskArg(false));
+}
+
+void TestMessageBox::authorizationBoxGoesWithItsReceiver_data()
+{
+    QTest::addColumn<bool>("accountRemoved");
+    QTest::newRow("plug-in stopped") << false;
+    QTest::newRow("account removed") << true;
+}
+
+void TestMessageBox::authorizationBoxGoesWithItsReceiver()
+{
+    QFETCH(bool, accountRemoved);
+    Accounts accounts;
+    VeskAccountConnection *account = accounts.create("me");
+    VeskActionRecorder receiver("Receiver");
+    manager()->pluginsById.insert(receiver.getPluginId(), &receiver);
+    VeskActionRecorder other("Other");
+    VeskMessageBox::askForAuthorization("alice@example.org", account, receiver.action());
+    QCOMPARE(visibleBoxes().size(), 1);
+    QPointer<QMessageBox> box = visibleBoxes().first();
+
+    // Another plug-in going changes nothing.
+    manager()->pluginsById.insert(other.getPluginId(), &other);
+    manager()->pluginStop(&other);
+    QVERIFY(box && box->isVisible());
+
+    if (accountRemoved)
+        VeskAccountManager::getInstance()->removeAccount("me", "Test");
+    else
+        manager()->pluginStop(&receiver);
+    // The box goes unanswered: an answer would reach freed memory.
+    QVERIFY(!box || !box->isVisible());
+    QTRY_VERIFY(!box);
+    QVERIFY(receiver.calls.isEmpty());
+    manager()->pluginsById.remove(receiver.getPluginId());
 }
 
 VESK_TEST_MAIN(TestMessageBox)

@@ -107,6 +107,7 @@ private slots:
     void icons();
     void writingProperty();
     void unknownPagesAreIgnored();
+    void deletedPageTakesItsTab();
 };
 
 void TestTabWidget::flowLayoutWrapsRows()
@@ -550,6 +551,34 @@ void TestTabWidget::unknownPagesAreIgnored()
     // setCurrentTab announces even the page that is current already.
     fixture.tabs->setCurrentTab(0);
     QCOMPARE(changed.count(), 1);
+}
+
+void TestTabWidget::deletedPageTakesItsTab()
+{
+    ThreePages fixture;
+    TabWidget *tabs = fixture.tabs;
+    QWidget *a = fixture.pages[0];
+    QWidget *c = fixture.pages[2];
+    tabs->setCurrentWidget(fixture.pages[1]);
+    QPointer<VeskTab> ghost = tabs->tabOf(fixture.pages[1]);
+    QSignalSpy changed(tabs, &VeskTabWidget::tabChanged);
+
+    delete fixture.pages[1];
+    QCOMPARE(tabs->tabCount(), 2);
+    QTRY_VERIFY(!ghost);
+    // The former current page is gone: the one before it in history takes over, and no
+    // signal names the deleted page.
+    QCOMPARE(tabs->currentWidget(), a);
+    QCOMPARE(pagesOf(changed, 0), QList<QWidget *> {nullptr});
+    QVERIFY(tabs->tabOf(a)->isSelected());
+
+    tabs->removeTab(c);
+    QCOMPARE(tabs->tabCount(), 1);
+    // Only the tab of the page left stays in the bar.
+    QTRY_COMPARE(tabs->tabBar()->findChildren<VeskTab *>().size(), 1);
+    tabs->setCurrentTab(0);
+    QCOMPARE(tabs->currentWidget(), a);
+    delete c;
 }
 
 VESK_TEST_MAIN(TestTabWidget)

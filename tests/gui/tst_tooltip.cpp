@@ -9,6 +9,7 @@
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -45,6 +46,7 @@ private slots:
     void temporaryContactHasNoSubscription();
     void avatars();
     void remoteTextStaysText();
+    void remoteNamesStayOnOneLine();
     void directoryTable();
     void avatarOnlyMode();
     void placementAndLeaving();
@@ -297,6 +299,29 @@ void tst_ToolTip::remoteTextStaysText()
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     QCOMPARE(recorder.opened,
              QList<QUrl>({QUrl(QStringLiteral("https://example.org/")), QUrl(QStringLiteral("mailto:x@y.z"))}));
+}
+
+void tst_ToolTip::remoteNamesStayOnOneLine()
+{
+    // A name that reverses what follows it, an id with a line break, and a name far
+    // wider than the screen.
+    const VeskBuddyContact reversed = m_roster->roster->addContact(
+        m_roster->account, QStringLiteral("evil@host\nadmin@host"), QString::fromUtf16(u"Bob\u202Egnp.exe"),
+        m_roster->presence(VeskPresence::Available), QStringLiteral("Friends"), QString(), VeskSubscriptionType());
+    VeskToolTip tip(m_parent.get());
+    tip.setBuddy(reversed, {}, false);
+    QCOMPARE(part(tip, "ToolTip_Display")->text(), QStringLiteral("Bobgnp.exe"));
+    QVERIFY(!part(tip, "ToolTip_Id")->text().contains(QLatin1Char('\n')));
+    QVERIFY(part(tip, "ToolTip_Id")->text().startsWith(QLatin1String("evil@host")));
+
+    const VeskBuddyContact wide = m_roster->roster->addContact(
+        m_roster->account, QStringLiteral("wide@host"), QString(3000, QLatin1Char('W')),
+        m_roster->presence(VeskPresence::Available), QStringLiteral("Friends"), QString(), VeskSubscriptionType());
+    tip.setBuddy(wide, {}, false);
+    tip.show();
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    QVERIFY2(window(tip)->width() <= screen, qPrintable(QString::number(window(tip)->width())));
+    QVERIFY(part(tip, "ToolTip_Display")->text().contains(QChar(0x2026)));
 }
 
 void tst_ToolTip::directoryTable()

@@ -113,6 +113,11 @@ void TestTrayIcon::toolTipIsCut_data()
     QTest::newRow("exactly the room") << full << full;
     QTest::newRow("one more") << full + "b" << full;
     QTest::newRow("far longer") << full + QString(300, 'b') << full;
+    // U+1F600 takes two UTF-16 units; the cut falls between them and moves before both.
+    const QString smile = QString::fromUtf16(u"\U0001F600");
+    const QString before(126, 'a');
+    QTest::newRow("pair at the cut") << before + smile + "c" << before;
+    QTest::newRow("pair before the cut") << QString(125, 'a') + smile + "c" << QString(125, 'a') + smile;
 }
 
 void TestTrayIcon::toolTipIsCut()

@@ -5,6 +5,7 @@
 #include "veskroster_p.h"
 #include "vesksettingsmanager.h"
 
+#include <functional>
 #include <memory>
 
 // Contacts, temporary contacts and custom items: added, updated and removed, with the
@@ -28,6 +29,8 @@ private slots:
     void extraInformationKeepsWhatDiffersFromTheTemplate();
     void updateContactRegroupsIntoMeta();
     void customItemsNeedALoadedOwner();
+    void staleHandlesDoNothing_data();
+    void staleHandlesDoNothing();
 
 private:
     std::unique_ptr<RosterFixture> m_world;
@@ -291,6 +294,62 @@ void TestRosterContacts::customItemsNeedALoadedOwner()
     w.roster->removeCustom(first);
     QVERIFY(w.spy->names().isEmpty());
     owner.leaveTable();
+}
+
+// Every operation given a handle of a contact that has left the tree: one removed and added
+// again (the account alive) or one whose account was disabled and deleted. None may reach
+// the protocol or announce anything; under the sanitizers a deleted account read fails.
+void TestRosterContacts::staleHandlesDoNothing_data()
+{
+    QTest::addColumn<bool>("accountGone");
+    QTest::newRow("removed and added again") << false;
+    QTest::newRow("account disabled") << true;
+}
+
+void TestRosterContacts::staleHandlesDoNothing()
+{
+    QFETCH(bool, accountGone);
+    RosterFixture &w = *m_world;
+    const VeskBuddyContact stale = w.contact(w.account, "bob@host", "Friends");
+    VeskBuddyContact fresh;
+    if (accountGone) {
+        w.accounts->disable(w.account);
+        w.account = nullptr;
+    } else {
+        w.roster->removeContact(stale);
+        fresh = w.contact(w.account, "bob@host", "Friends");
+    }
+    w.protocol().calls.clear();
+    w.protocol().updatedContacts.clear();
+    w.protocol().removedContacts.clear();
+    w.spy->clear();
+
+    const VeskPresence away = w.presence(VeskPresence::Away);
+    bool renamed = true;
+    const QVector<QPair<QString, std::function<void()>>> operations {
+        {"renameBuddy", [&] { renamed = w.roster->renameBuddy(stale, "Robert"); }},
+        {"updateContact fields", [&] { w.roster->updateContact(stale, {VeskField::lineEdit("N", "n", "x")}); }},
+        {"updateContact", [&] { w.roster->updateContact(stale, "Robert", "Work", "Bob", {}, {"t"}); }},
+        {"changeGroup", [&] { w.roster->changeGroup(stale, "Work"); }},
+        {"presence", [&] { w.roster->updateContactPresence(stale, away, VeskBuddyResource()); }},
+        {"attribute", [&] { w.roster->updateContactAttrib(stale, "count", VeskArg(1)); }},
+        {"avatar", [&] { w.roster->updateContactAvatar(stale, "/a.png"); }},
+        {"local avatar", [&] { w.roster->updateContactLocalAvatar(stale, "/b.png"); }},
+        {"subscription", [&] { w.roster->updateContactSubscription(stale, VeskSubscriptionType()); }},
+        {"clear resources", [&] { w.roster->clearContactResources(stale); }},
+        {"removeContact", [&] { w.roster->removeContact(stale); }},
+    };
+    for (const auto &operation : operations) {
+        operation.second();
+        QVERIFY2(w.spy->names().isEmpty(), qPrintable(operation.first + ": " + w.spy->names().join(',')));
+        QVERIFY2(w.protocol().calls.isEmpty(), qPrintable(operation.first + ": " + w.protocol().calls.join(',')));
+    }
+    QVERIFY(!renamed);
+    QCOMPARE(stale.getDisplay(), QStringLiteral("bob@host"));
+    if (!accountGone) {
+        QCOMPARE(w.roster->getContactById("bob@host", w.account), VeskBuddy(fresh));
+        QCOMPARE(fresh.getParent().getDisplay(), QStringLiteral("Friends"));
+    }
 }
 
 VESK_TEST_MAIN(TestRosterContacts)

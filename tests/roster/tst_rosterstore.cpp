@@ -14,6 +14,12 @@
 #include <memory>
 
 namespace {
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // A recorder in the plug-in table for as long as it lives.
 class TableRecorder : public VeskBusRecorder
 {
@@ -53,9 +59,14 @@ public:
         VeskRoster::getInstance()->addCustom(item.getDisplay(), item.getParent().getDisplay(), item.getSubType(),
                                              item.getOwnerId(), item.getAttribs(), item.getDescription(), "icon.png",
                                              QString());
+        if (!watchedFile.isEmpty())
+            watchedBytes.append(fileBytes(watchedFile));
     }
 
     QStringList delivered;
+    // The file's bytes after each item was added back.
+    QString watchedFile;
+    QList<QByteArray> watchedBytes;
 
 private:
     bool m_withHandler;
@@ -65,12 +76,6 @@ void emitCore(const QString &name, const QString &pluginId)
 {
     VeskPluginManagerPrivate::instance->emitCoreSignal(
         name, {VeskArg(pluginId), VeskArg(QList<VeskService>()), VeskArg(QStringList())});
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 } // namespace
 
@@ -86,6 +91,7 @@ private slots:
 
     void enablingRestoresTheStoredRoster();
     void disablingWritesBeforeRemoving();
+    void unstorableAttributeCostsOnlyItself();
     void idsWithSlashesSurvive();
     void mergingStoredDataIntoTheTree();
     void idsDifferingInCaseShareOnePlace();
@@ -181,6 +187,23 @@ void TestRosterStore::disablingWritesBeforeRemoving()
 
     w.accounts->disable(w.accounts->enable("me@host"));
     QCOMPARE(fileBytes(path), first);
+}
+
+void TestRosterStore::unstorableAttributeCostsOnlyItself()
+{
+    RosterFixture &w = *m_world;
+    const VeskBuddyContact mum = w.contact(w.account, "mum@host", "Family");
+    // Many beside the one: whatever order the table keeps, some would come after it.
+    for (int i = 0; i < 40; ++i)
+        w.roster->updateContactAttrib(mum, QStringLiteral("n%1").arg(i), VeskArg(i));
+    w.roster->updateContactAttrib(mum, "blob", VeskArg(QByteArray("\x01\x02")));
+
+    w.accounts->disable(w.account);
+    QSettings stored(rosterFile("me@host.test.blist"), QSettings::IniFormat);
+    stored.beginGroup("mum@host/attribs");
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(stored.value(QStringLiteral("n%1").arg(i)).toInt(), i);
+    QVERIFY(!stored.contains("blob"));
 }
 
 void TestRosterStore::idsWithSlashesSurvive()
@@ -291,7 +314,12 @@ void TestRosterStore::pluginItemsComeAndGo()
     QVERIFY(w.roster->getCustomBuddies().isEmpty());
     QCOMPARE(fileBytes(path), stored);
 
+    // While the items come back the file stays whole: a stop midway loses none.
+    owner.watchedFile = path;
     emitCore("plugin_loaded", "ItemOwner");
+    QCOMPARE(owner.watchedBytes, QList<QByteArray>({stored, stored, stored}));
+    // ... and is written once at the end, with what the owner gave back.
+    QCOMPARE(QSettings(path, QSettings::IniFormat).value("HomeItemOwner/icon").toString(), QStringLiteral("icon.png"));
     QCOMPARE(owner.delivered, QSettings(path, QSettings::IniFormat).childGroups().replaceInStrings("ItemOwner", ""));
     QCOMPARE(owner.delivered.size(), 3);
     const QList<VeskBuddyCustom> back = w.roster->getCustomBuddiesByOwner("ItemOwner");

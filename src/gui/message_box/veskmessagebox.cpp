@@ -5,13 +5,17 @@
 #include "veskblockinginterface.h"
 #include "veskcertificatewidget.h"
 #include "veskdialogreturn.h"
+#include "veskguiutils.h"
 #include "veskmodalrunner.h"
 #include "veskplugin.h"
 #include "veskpluginmanager.h"
+#include "veskriskybox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QPushButton>
 
 namespace {
@@ -170,6 +174,9 @@ void VeskMessageBox::askForAuthorization(const QString &uid, VeskAccountConnecti
         return;
     }
 
+    // The peer's id on one line: its own line breaks or direction marks would put words of
+    // its choosing beside the buttons.
+    const QString shownUid = VeskGuiUtils::singleLineRemoteText(uid, QFontMetrics(QApplication::font("QMessageBox")));
     const QString protocolName = account ? account->getProtocolName() : QString();
     const QString title = QCoreApplication::translate("translation", "%1 - Authorization request",
                                                       "someone asked us for authorization, %1 = protocol name")
@@ -177,11 +184,11 @@ void VeskMessageBox::askForAuthorization(const QString &uid, VeskAccountConnecti
     const QString text = VeskAccountManager::getInstance()->getAccounts().size() == 1
         ? QCoreApplication::translate("translation", "User '%1' wants to add you to his/her contact list.",
                                       "%1 = user id")
-              .arg(uid)
+              .arg(shownUid)
         : QCoreApplication::translate("translation", "User '%1' wants to add '%2' to his/her contact list.",
                                       "%1 = user id, %2 = our account id")
               // Both at once: a "%1" inside the peer's id must stay as it is.
-              .arg(uid, account ? account->getUid() : QString());
+              .arg(shownUid, account ? account->getUid() : QString());
 
     auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton);
     // The id comes from the peer: shown as it is, never as markup.
@@ -190,14 +197,17 @@ void VeskMessageBox::askForAuthorization(const QString &uid, VeskAccountConnecti
     box->setWindowModality(Qt::NonModal);
     // Nothing refers to the box once it has answered.
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->addButton(QCoreApplication::translate("translation", "Deny", "dont authorize"), QMessageBox::RejectRole);
+    QPushButton *deny =
+        box->addButton(QCoreApplication::translate("translation", "Deny", "dont authorize"), QMessageBox::RejectRole);
     box->addButton(QCoreApplication::translate("translation", "Authorize", "allow authorization"),
                    QMessageBox::AcceptRole);
     box->setDefaultButton(static_cast<QPushButton *>(nullptr));
+    // One stray Return must not let a stranger in.
+    veskMakeRiskyBox(box, deny);
 
     QList<VeskArg> args {VeskArg(uid), VeskArg(account)};
     args.append(action.getActionData());
-    new VeskDialogReturn(box, action, args);
+    new VeskDialogReturn(box, action, args, account);
 }
 
 void VeskMessageBox::confirmSslCertificate(VeskSocket *socket, VeskPluginAction action)

@@ -5,6 +5,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddyfunctions.h"
 #include "veskbuddymeta.h"
+#include "veskguiutils.h"
 #include "veskprotocol.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
@@ -282,8 +283,9 @@ void VeskToolTip::setBuddy(const VeskBuddy &buddy, const QList<VeskField> &field
     if (m_pubDirResults)
         fillDirectoryTable(account, fields);
 
+    // Names and ids come from outside: one line each, in their own direction, and elided.
     if (m_display)
-        setPlainText(m_display, entry.getDisplay());
+        setPlainText(m_display, VeskGuiUtils::singleLineRemoteText(entry.getDisplay(), m_display->fontMetrics()));
 
     if (setting(keyShowAvatar) && m_avatar) {
         if (avatarPath.isEmpty())
@@ -294,7 +296,7 @@ void VeskToolTip::setBuddy(const VeskBuddy &buddy, const QList<VeskField> &field
     setVisible(m_id, setting(keyShowId));
     setVisible(m_idLabel, setting(keyShowId));
     if (m_id)
-        setPlainText(m_id, id);
+        setPlainText(m_id, VeskGuiUtils::singleLineRemoteText(id, m_id->fontMetrics()));
 
     if (m_protocol) {
         VeskProtocol *protocol = account ? account->getProtocol() : nullptr;

@@ -31,7 +31,11 @@ QString VeskTrayIconPrivate::areaToolTip() const
 {
     if (toolTip.isNull())
         return QString();
-    return toolTip.left(VeskTrayIcon::ToolTipCapacity - 1);
+    int length = VeskTrayIcon::ToolTipCapacity - 1;
+    // A cut between the halves of a surrogate pair would leave half a character.
+    if (length < toolTip.size() && toolTip.at(length - 1).isHighSurrogate() && toolTip.at(length).isLowSurrogate())
+        --length;
+    return toolTip.left(length);
 }
 
 void VeskTrayIconPrivate::trayActivated(QSystemTrayIcon::ActivationReason reason)

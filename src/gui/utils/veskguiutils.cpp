@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPalette>
 #include <QScreen>
@@ -79,6 +81,37 @@ VeskDesktopProbe *desktopProbe()
 }
 
 } // namespace
+
+QString VeskGuiUtils::singleLineRemoteText(const QString &text, const QFontMetrics &metrics, int maxWidth)
+{
+    QString line;
+    line.reserve(text.size());
+    bool rightToLeft = false;
+    for (const QChar c : text) {
+        const ushort code = c.unicode();
+        // Embeddings, overrides and isolates would reorder what the user reads.
+        if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
+            continue;
+        if (c.category() == QChar::Other_Control || code == 0x2028 || code == 0x2029) {
+            line += QChar(QChar::ReplacementCharacter);
+            continue;
+        }
+        const QChar::Direction direction = c.direction();
+        rightToLeft = rightToLeft || direction == QChar::DirR || direction == QChar::DirAL;
+        line += c;
+    }
+    if (maxWidth < 0) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        maxWidth = screen ? screen->availableGeometry().width() / 2 : 400;
+    }
+    line = metrics.elidedText(line, Qt::ElideMiddle, maxWidth);
+    if (rightToLeft) {
+        // First strong isolate ... pop directional isolate.
+        line.prepend(QChar(0x2068));
+        line.append(QChar(0x2069));
+    }
+    return line;
+}
 
 void VeskGuiUtils::showCenter(QWidget *widget)
 {

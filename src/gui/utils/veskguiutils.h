@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+class QFontMetrics;
 class QHeaderView;
 class QSplitter;
 class QWidget;
@@ -44,6 +45,14 @@ public:
     // joined with commas. Loading applies the sizes only.
     static void loadHeaderViewState(QHeaderView *view, const QString &key);
     static void saveHeaderViewState(QHeaderView *view, const QString &key);
+
+    // Text from outside (a peer's id, a contact's name) shown on one line, as plain text:
+    // control characters (line breaks, tabs, ...) become U+FFFD, bidirectional embeddings,
+    // overrides and isolates are removed, text holding right-to-left letters is isolated
+    // from what surrounds it, and text wider than maxWidth pixels in that font is elided in
+    // the middle. A negative maxWidth stands for half the primary screen's width, room for
+    // the rest of a window. Escape the result where it enters markup.
+    static QString singleLineRemoteText(const QString &text, const QFontMetrics &metrics, int maxWidth = -1);
 
     // Replaces "TEXT_COLOR", "HIGHLIGHT_COLOR", ... by the application palette's colours.
     static void fillColors(QString &styleSheet);

@@ -1,6 +1,8 @@
 #include "veskcertificatewidget.h"
 
+#include "veskactionguard.h"
 #include "veskcertificatestore.h"
+#include "veskriskybox.h"
 #include "vesksettingsmanager.h"
 #include "vesksocket.h"
 
@@ -72,8 +74,8 @@ VeskCertificateWidget::VeskCertificateWidget(VeskSocket *socket, VeskPluginActio
     : QDialog(parent)
     , m_peerName(socket->peerName())
     , m_chain(socket->peerCertificateChain())
-    , m_actions({action})
 {
+    addWaitingAction(action);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *mainLayout = new QVBoxLayout(this);
     mainLayout->addWidget(plainLabel(certificateText("Can't verify identity of \"%1\"").arg(m_peerName)));
@@ -118,11 +120,12 @@ VeskCertificateWidget::VeskCertificateWidget(VeskSocket *socket, VeskPluginActio
     auto *buttons = new QDialogButtonBox;
     m_showButton = buttons->addButton(certificateText("Show Certificate"), QDialogButtonBox::HelpRole);
     buttons->addButton(certificateText("Continue", "nc"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QDialogButtonBox::Cancel);
+    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
     mainLayout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::helpRequested, this, &VeskCertificateWidget::showCertificate);
     connect(buttons, &QDialogButtonBox::accepted, this, &VeskCertificateWidget::certificateAccepted);
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+    veskMakeRiskyBox(this, cancel);
 
     s_openDialogs << this;
     fitAndCenter();
@@ -175,8 +178,24 @@ VeskCertificateWidget *VeskCertificateWidget::dialogShowing(VeskSocket *socket)
 
 void VeskCertificateWidget::addWaitingAction(const VeskPluginAction &action)
 {
-    if (!m_actions.contains(action))
-        m_actions << action;
+    for (const Waiting &waiting : qAsConst(m_actions)) {
+        if (waiting.action == action)
+            return;
+    }
+    auto *guard = new VeskActionGuard(action, nullptr, this);
+    connect(guard, &VeskActionGuard::gone, this, [this, guard] { receiverGone(guard); });
+    m_actions.append({action, guard});
+}
+
+void VeskCertificateWidget::receiverGone(VeskActionGuard *guard)
+{
+    for (int i = 0; i < m_actions.size(); ++i) {
+        if (m_actions.at(i).guard == guard)
+            m_actions.removeAt(i--);
+    }
+    // Nobody waits for the answer any more.
+    if (m_actions.isEmpty())
+        close();
 }
 
 void VeskCertificateWidget::hideEvent(QHideEvent *event)
@@ -203,10 +222,13 @@ void VeskCertificateWidget::certificateAccepted()
     VeskSocket::trustCertificates(m_peerName, m_chain);
     // Closed first: a request the actions cause gets a dialog of its own. The dialog is
     // only deleted later, but nothing of it is used after this.
-    const QList<VeskPluginAction> actions = m_actions;
+    const QList<Waiting> actions = m_actions;
     close();
-    for (VeskPluginAction action : actions)
-        action();
+    for (Waiting waiting : actions) {
+        // An earlier action may have stopped the plug-in of a later one.
+        if (waiting.guard && waiting.guard->isAlive())
+            waiting.action();
+    }
 }
 
 void VeskCertificateWidget::fitAndCenter()

@@ -6,17 +6,21 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 
 class QCheckBox;
 class QPushButton;
+class VeskActionGuard;
 class VeskSocket;
 
 // Tells the user that a server's identity could not be verified, shows its certificate
 // chain and asks whether to connect anyway. "Continue" trusts that chain for that server
 // name until the program ends, and for good when the user ticked "Always trust"; then the
 // caller's action runs so that it can connect again. Cancelling stores and calls nothing.
+// No button is default: a stray Return trusts nothing. An action whose plug-in is stopped
+// meanwhile is dropped; the dialog closes once no action is left.
 class VESK_GUI_WIDGETS_EXPORT VeskCertificateWidget : public QDialog
 {
     Q_OBJECT
@@ -44,12 +48,19 @@ protected slots:
     void certificateAccepted();
 
 private:
+    struct Waiting
+    {
+        VeskPluginAction action;
+        QPointer<VeskActionGuard> guard;
+    };
+
     QWidget *buildPage(const QSslCertificate &certificate, const QString &iconPath);
     void fitAndCenter();
+    void receiverGone(VeskActionGuard *guard);
 
     QString m_peerName;
     QList<QSslCertificate> m_chain;
-    QList<VeskPluginAction> m_actions;
+    QList<Waiting> m_actions;
     QCheckBox *m_trustBox;
     QWidget *m_details;
     QPushButton *m_showButton;

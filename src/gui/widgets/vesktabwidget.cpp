@@ -67,7 +67,12 @@ VeskTabWidget::VeskTabWidget(QWidget *parent)
     resize(300, 300);
 }
 
-VeskTabWidget::~VeskTabWidget() = default;
+VeskTabWidget::~VeskTabWidget()
+{
+    // The pages still held are deleted with this widget's children, after its own members.
+    for (QWidget *page : qAsConst(m_tabs))
+        disconnect(page, &QObject::destroyed, this, nullptr);
+}
 
 void VeskTabWidget::makeShortcut(const QKeySequence &keys, const char *slot, bool ambiguousToo)
 {
@@ -93,6 +98,8 @@ void VeskTabWidget::insertTab(int index, const QString &label, QWidget *page)
     connect(tab, &VeskTab::closeTab, this, &VeskTabWidget::closeTab);
     m_stack->addWidget(page);
     m_tabs.insert(tab, page);
+    // A page deleted without removeTab takes its tab along, or a ghost tab would stay.
+    connect(page, &QObject::destroyed, this, [this, page] { removeTab(page); });
     if (tabCount() == 1)
         m_bar->setCurrentTab(tab);
 }
@@ -102,6 +109,7 @@ void VeskTabWidget::removeTab(QWidget *page)
     VeskTab *tab = tabOf(page);
     if (!tab)
         return;
+    disconnect(page, &QObject::destroyed, this, nullptr);
     m_blinking.removeAll(tab);
     m_stack->removeWidget(page);
     tab->hide();

@@ -30,6 +30,7 @@ public:
     // index is the position in the bar; the page always joins the end of the page order.
     void insertTab(int index, const QString &label, QWidget *page);
     // The page is not deleted and stays the container's child until its owner takes it.
+    // A page deleted while in the container leaves it as if removed.
     void removeTab(QWidget *page);
 
     void setCurrentWidget(QWidget *page);

@@ -17,6 +17,7 @@ private slots:
     void init();
     void cleanupTestCase();
     void builtInCatalogues();
+    void builtInQtCatalogueIsTheSystems();
     void applicationFolderWins();
     void qtFolderComesFirst();
     void nothingToInstall();
@@ -91,6 +92,19 @@ void TestLanguage::builtInCatalogues()
     VeskLanguage::loadLanguage();
     QVERIFY(takeInstalled(&VeskLanguage::translator));
     QVERIFY(!takeInstalled(&VeskLanguage::translator));
+}
+
+void TestLanguage::builtInQtCatalogueIsTheSystems()
+{
+    // Qt's catalogue is not kept in our tree: the one built in is the system's, unchanged.
+    QCOMPARE(QDir(QString::fromUtf8(VESK_LANGUAGE_SOURCES)).entryList({QStringLiteral("*.ts")}, QDir::Files),
+             QStringList {QStringLiteral("vesk_pl_PL.ts")});
+    QFile builtIn(QStringLiteral(":/common/languages/qt_pl_PL.qm"));
+    QFile system(QString::fromUtf8(VESK_QT_PL_CATALOGUE));
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+    QVERIFY(system.open(QIODevice::ReadOnly));
+    QVERIFY(builtIn.size() > 0);
+    QVERIFY(builtIn.readAll() == system.readAll());
 }
 
 void TestLanguage::applicationFolderWins()

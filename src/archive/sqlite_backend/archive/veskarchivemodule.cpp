@@ -120,7 +120,8 @@ bool VeskArchiveModule::ensureSearchIndex()
         if (m_connection->exec(QString::fromLatin1(statement)) == -1)
             return false;
     }
-    guard.commit();
+    if (!guard.commit())
+        return false;
     m_searchIndex = true;
     return true;
 }
@@ -284,7 +285,8 @@ int VeskArchiveModule::startConversation(VeskArchiveBackendConversation::Type ty
         return -1;
     VeskArchiveTransactionGuard guard(m_connection, true);
 
-    // Rows written by this call reach the users cache only once all of them are in.
+    // Rows written by this call reach the caches only once they are committed: a row id
+    // of a rolled-back row is given again to the next row inserted.
     QList<VeskArchiveUser> newUsers;
     QHash<QString, int> newUserIndexes;
 
@@ -325,6 +327,8 @@ int VeskArchiveModule::startConversation(VeskArchiveBackendConversation::Type ty
             return -1;
     }
 
+    if (!guard.commit())
+        return -1;
     for (const VeskArchiveUser &user : qAsConst(newUsers))
         m_users.addUser(user.getIndex(), user.getID(), user.getProtocolID(), user.getOwnerIndex());
     m_chats.addChat(chatId, ownerIndex, ownerId, protocolId, QDateTime::currentDateTimeUtc(), type);
@@ -333,61 +337,74 @@ int VeskArchiveModule::startConversation(VeskArchiveBackendConversation::Type ty
         m_chats.setChatRoom(chatId, roomId);
     for (const auto &recipient : qAsConst(chatRecipients))
         m_chats.addRecipientToChat(chatId, recipient.second, recipient.first);
-    guard.commit();
     return chatId;
 }
 
 void VeskArchiveModule::addRecipient(int conversationId, const QString &recipientId)
 {
+    storeRecipient(conversationId, recipientId);
+}
+
+bool VeskArchiveModule::storeRecipient(int conversationId, const QString &recipientId)
+{
     if (!m_connection || conversationId < 1 || recipientId.isEmpty() || !m_chats.isChat(conversationId)
         || m_chats.isUserInChat(conversationId, recipientId))
-        return;
+        return false;
     VeskArchiveTransactionGuard guard(m_connection, true);
     const QString protocolId = m_chats.getChatProtocol(conversationId);
     const int ownerIndex = m_chats.getChatOwnerIndex(conversationId);
     if (protocolId.isEmpty() || ownerIndex <= 0)
-        return;
+        return false;
     int index = m_users.getUserIndex(recipientId, protocolId, ownerIndex);
     const bool newUser = index == 0;
     if (newUser) {
         index = insertUserRowToDB(recipientId, protocolId, ownerIndex, QString());
         if (index == 0)
-            return;
+            return false;
     }
-    if (insertUserToChatRowToDB(index, conversationId) == 0)
-        return;
+    if (insertUserToChatRowToDB(index, conversationId) == 0 || !guard.commit())
+        return false;
     if (newUser)
         m_users.addUser(index, recipientId, protocolId, ownerIndex);
     m_chats.addRecipientToChat(conversationId, index, recipientId);
-    guard.commit();
+    return true;
 }
 
 void VeskArchiveModule::addEntry(int conversationId, const QString &sender, const QString &message,
                                  const QDateTime &timestamp, const QString &properties,
                                  VeskArchiveBackendConversationEntry::Type type)
 {
+    storeEntry(conversationId, sender, message, timestamp, properties, type);
+}
+
+bool VeskArchiveModule::storeEntry(int conversationId, const QString &sender, const QString &message,
+                                   const QDateTime &timestamp, const QString &properties,
+                                   VeskArchiveBackendConversationEntry::Type type)
+{
     if (!m_connection || conversationId < 1 || message.isEmpty() || !timestamp.isValid()
         || !m_chats.isChat(conversationId))
-        return;
+        return false;
     // Conference notices come without a sender: the room speaks them.
     const QString from = sender.isEmpty() ? m_chats.getChatRoom(conversationId) : sender;
     if (from.isEmpty())
-        return;
+        return false;
     if (!m_chats.isUserInChat(conversationId, from))
-        addRecipient(conversationId, from);
+        storeRecipient(conversationId, from);
     const int userIndex = m_chats.getUserIndexFromChat(conversationId, from);
     if (userIndex <= 0)
-        return;
+        return false;
 
     VeskArchiveTransactionGuard guard(m_connection, true);
     if (insertMessageRowToDB(message, timestamp, userIndex, conversationId, type, properties) == 0)
-        return;
-    if (!m_chats.isSetChatTime(conversationId)) {
-        if (!updateChatTimeInDB(conversationId, timestamp))
-            return;
+        return false;
+    const bool setTime = !m_chats.isSetChatTime(conversationId);
+    if (setTime && !updateChatTimeInDB(conversationId, timestamp))
+        return false;
+    if (!guard.commit())
+        return false;
+    if (setTime)
         m_chats.setChatTime(conversationId);
-    }
-    guard.commit();
+    return true;
 }
 
 void VeskArchiveModule::finishConversation(int conversationId)
@@ -459,9 +476,14 @@ QString VeskArchiveModule::searchIndexMatch(const QString &word)
         }
         run.clear();
     };
-    for (const uint c : word.toUcs4()) {
-        // A NUL would end the index's query text early; the runs around it still count.
-        if (c == '%' || c == '_' || c == 0)
+    // The trigrams are those of the text LIKE gets: the word as stored (UTF-8, where a lone
+    // surrogate becomes a stand-in character), and only up to a NUL, where LIKE's pattern ends.
+    QString pattern = QString::fromUtf8(word.toUtf8());
+    const int end = pattern.indexOf(QChar(0));
+    if (end >= 0)
+        pattern.truncate(end);
+    for (const uint c : pattern.toUcs4()) {
+        if (c == '%' || c == '_')
             flush();
         else
             run.append(c);
@@ -746,9 +768,8 @@ void VeskArchiveModule::removeConversations(const QList<int> &ids)
     if (!m_connection || ids.isEmpty())
         return;
     VeskArchiveTransactionGuard guard(m_connection, true);
-    if (!removeChatsFromDB(ids))
+    if (!removeChatsFromDB(ids) || !guard.commit())
         return;
-    guard.commit();
     readAllUsersFromDB();
 }
 
@@ -761,9 +782,8 @@ void VeskArchiveModule::removeConversations(const VeskArchiveBackendSearchCriter
         return;
     const QList<int> ids = readChatsIndexesFromDB(query);
     VeskArchiveTransactionGuard guard(m_connection, true);
-    if (!removeChatsFromDB(ids))
+    if (!removeChatsFromDB(ids) || !guard.commit())
         return;
-    guard.commit();
     readAllUsersFromDB();
 }
 

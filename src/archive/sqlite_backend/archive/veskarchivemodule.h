@@ -38,6 +38,10 @@ public:
     void addEntry(int conversationId, const QString &sender, const QString &message, const QDateTime &timestamp,
                   const QString &properties, VeskArchiveBackendConversationEntry::Type type) override;
     void addRecipient(int conversationId, const QString &recipientId) override;
+    // The same as addEntry and addRecipient, false when nothing was stored.
+    bool storeEntry(int conversationId, const QString &sender, const QString &message, const QDateTime &timestamp,
+                    const QString &properties, VeskArchiveBackendConversationEntry::Type type);
+    bool storeRecipient(int conversationId, const QString &recipientId);
     void finishConversation(int conversationId) override;
     QList<VeskArchiveBackendConversation> getAllConversations(bool withEntries) const override;
     VeskArchiveBackendConversation getConversation(int id, bool withEntries) const override;

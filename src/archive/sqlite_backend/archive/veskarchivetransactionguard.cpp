@@ -24,12 +24,18 @@ void VeskArchiveTransactionGuard::transaction()
     m_active = true;
 }
 
-void VeskArchiveTransactionGuard::commit()
+bool VeskArchiveTransactionGuard::commit()
 {
     if (!m_connection || !m_active)
-        return;
-    m_connection->exec(QStringLiteral("COMMIT TRANSACTION"));
+        return false;
+    if (m_connection->exec(QStringLiteral("COMMIT TRANSACTION")) == -1) {
+        // The database may have ended the transaction itself already; a rollback then
+        // fails harmlessly.
+        rollback();
+        return false;
+    }
     m_active = false;
+    return true;
 }
 
 void VeskArchiveTransactionGuard::rollback()

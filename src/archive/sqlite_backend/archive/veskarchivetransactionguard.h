@@ -19,7 +19,9 @@ public:
     VeskArchiveTransactionGuard &operator=(const VeskArchiveTransactionGuard &) = delete;
 
     void transaction();
-    void commit();
+    // False when the transaction was not written (a full disk, a lost lock): it is rolled
+    // back then, and the caller must not act as if its rows were stored.
+    bool commit();
     void rollback();
 
 private:
