@@ -9,3 +9,10 @@
 VESK_CORE_EXPORT void removeDir(const QString &path);
 
 VESK_CORE_EXPORT void vesk_sleep(unsigned long milliseconds);
+
+// A free-text name as one file name inside its folder: "%", "/", "\", control characters
+// and a leading "." become "%XX" (the UTF-16 code as two hexadecimal digits), so the name
+// can neither leave the folder nor make a hidden file. The empty name stays empty.
+VESK_CORE_EXPORT QString encodeFileName(const QString &name);
+// The name back from its file name; a "%" not followed by two hexadecimal digits stays.
+VESK_CORE_EXPORT QString decodeFileName(const QString &fileName);
