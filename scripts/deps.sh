@@ -17,6 +17,8 @@ packages=(
     libx11-dev
     # tests of what only a real window system answers
     xvfb
+    # a real font for the text measurements of painting tests
+    fonts-dejavu-core
 )
 
 missing=()
