@@ -377,7 +377,8 @@ bool VeskGroupFilter::valueOf(const VeskBuddy &entry, QString *value) const
 
 VeskField VeskGroupFilter::valueField() const
 {
-    const QStringList names = VeskRoster::getInstance()->getGroupsNames();
+    // Offered from the roster when there is one; reading a stored stack needs none.
+    const QStringList names = VeskRoster::instance ? VeskRoster::instance->getGroupsNames() : QStringList();
     return VeskField::comboBox(QString(), QStringLiteral("group_filter_presence"), names, names, m_value);
 }
 

@@ -97,6 +97,8 @@ void tst_RosterFilters::matrix_data()
     QTest::newRow("display contains, case counts") << "display" << "contains" << "ANN" << "";
     QTest::newRow("display contains") << "display" << "contains" << "Bob" << "meta sub";
     QTest::newRow("display does not contain") << "display" << "does not contain" << "a.b[1\nE" << "group meta sub temporary custom";
+    QTest::newRow("display contains across a line break") << "display" << "contains" << "End" << "contact";
+    QTest::newRow("display does not contain across a line break") << "display" << "does not contain" << "End" << "group meta sub temporary custom";
     QTest::newRow("display does not contain empty") << "display" << "does not contain" << "" << "";
     QTest::newRow("display match exactly") << "display" << "match exactly" << specialText << "contact";
     QTest::newRow("display match exactly part") << "display" << "match exactly" << "a.b[1" << "";
