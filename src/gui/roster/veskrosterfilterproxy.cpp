@@ -10,6 +10,8 @@
 VeskRosterFilterProxy::VeskRosterFilterProxy(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
+    // The view receives expandRow queued, after filtering has finished.
+    qRegisterMetaType<VeskBuddy>("VeskBuddy");
     setFilterCaseSensitivity(Qt::CaseInsensitive);
     setDynamicSortFilter(false);
 }

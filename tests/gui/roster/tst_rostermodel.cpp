@@ -422,11 +422,17 @@ void tst_RosterModel::proxyShowsAMetaWithItsMembers()
     m_world->contact(m_world->alphaAccount, "z@alpha", "Zoe", VeskPresence::Available, "G");
     m_proxy->sort(0, Qt::DescendingOrder);
     QSignalSpy expand(m_proxy.get(), &VeskRosterFilterProxy::expandRow);
+    QList<VeskBuddy> expandedLater;
+    connect(m_proxy.get(), &VeskRosterFilterProxy::expandRow, this,
+            [&expandedLater](const VeskBuddy &buddy) { expandedLater << buddy; }, Qt::QueuedConnection);
     m_proxy->setFilterFixedString("yv");
     const QModelIndex group = m_proxy->index(0, 0);
     QCOMPARE(shown(group), QStringList({"Team"}));
     QCOMPARE(shown(m_proxy->index(0, 0, group)), QStringList({"Yves"}));
     QVERIFY(expand.count() >= 2);
+    // Queued, as the view receives it: the handle arrives whole after filtering.
+    QTRY_COMPARE(expandedLater.size(), expand.count());
+    QCOMPARE(expandedLater.first().getType(), VeskBuddy::Meta);
     m_proxy->setFilterFixedString("team"); // the meta contact's own name is not matched
     QVERIFY(shown().isEmpty());
 }
