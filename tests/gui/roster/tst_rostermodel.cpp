@@ -423,8 +423,9 @@ void tst_RosterModel::proxyShowsAMetaWithItsMembers()
     m_proxy->sort(0, Qt::DescendingOrder);
     QSignalSpy expand(m_proxy.get(), &VeskRosterFilterProxy::expandRow);
     QList<VeskBuddy> expandedLater;
-    connect(m_proxy.get(), &VeskRosterFilterProxy::expandRow, this,
-            [&expandedLater](const VeskBuddy &buddy) { expandedLater << buddy; }, Qt::QueuedConnection);
+    connect(
+        m_proxy.get(), &VeskRosterFilterProxy::expandRow, this,
+        [&expandedLater](const VeskBuddy &buddy) { expandedLater << buddy; }, Qt::QueuedConnection);
     m_proxy->setFilterFixedString("yv");
     const QModelIndex group = m_proxy->index(0, 0);
     QCOMPARE(shown(group), QStringList({"Team"}));
