@@ -30,6 +30,7 @@ private slots:
     void cleanup();
     void staysConsistentThroughRandomOperations();
     void contactOfAMetaInANewGroup();
+    void movedMetaKeepsItsMembers();
     void roles();
     void setData();
     void dragPayload();
@@ -220,6 +221,25 @@ void tst_RosterModel::contactOfAMetaInANewGroup()
     m_model->addBuddy(contact.getParent());
     QCOMPARE(inserted.count(), 3);
     QVERIFY(!m_model->index(nullptr).isValid());
+}
+
+void tst_RosterModel::movedMetaKeepsItsMembers()
+{
+    const VeskBuddyContact a =
+        m_world->contact(m_world->alphaAccount, "a@alpha", "A", VeskPresence::Available, "Old", "Team");
+    const VeskBuddyContact b =
+        m_world->contact(m_world->alphaAccount, "b@alpha", "B", VeskPresence::Available, "Old", "Team");
+    m_world->contact(m_world->alphaAccount, "c@alpha", "C", VeskPresence::Available, "Old");
+    const VeskBuddy meta = a.getParent();
+    // The roster announces the meta contact's removal from its group first, with its rows.
+    m_world->roster->changeGroup(meta, "New");
+    VeskRosterItem *metaItem = m_model->itemForBuddy(meta);
+    QVERIFY(metaItem);
+    QCOMPARE(metaItem->getParent()->getBuddy().getDisplay(), QString("New"));
+    QCOMPARE(metaItem->childCount(), 2);
+    QCOMPARE(m_model->itemForBuddy(a)->getParent(), metaItem);
+    QCOMPARE(m_model->itemForBuddy(b)->getParent(), metaItem);
+    QCOMPARE(m_model->rowCount(rowOf(meta)), 2);
 }
 
 void tst_RosterModel::roles()
