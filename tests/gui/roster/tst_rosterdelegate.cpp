@@ -197,7 +197,7 @@ void tst_RosterDelegate::metaAndPhoneIcons()
     m_scene->model->setupPaintingStyle();
     const QString longName = "Meta contact with a name that is long enough to be cut short";
     const VeskBuddyContact member = contact("m@alpha", "Member", VeskPresence::Available, "Friends", longName);
-    const VeskBuddyContact caller = contact("p@alpha", "Caller", VeskPresence::Available, "Friends");
+    const VeskBuddyContact caller = contact("p@alpha", "<b>Caller</b>", VeskPresence::Available, "Friends");
     m_scene->world->roster->updateContact(caller, {VeskField::lineEdit(QString(), "phone", "123")});
     m_scene->refresh();
     const QImage image = m_scene->paint();
@@ -230,9 +230,18 @@ void tst_RosterDelegate::metaAndPhoneIcons()
             }
         }
     }
-    const int phoneStart = nameLeft + 4 + fmN.horizontalAdvance("Caller");
+    const int phoneStart = nameLeft + 4 + fmN.horizontalAdvance("<b>Caller</b>");
     // The handset is drawn 5 pixels into its 16-pixel picture.
     QCOMPARE(phoneX, phoneStart + 5);
+    // The name is its characters, not markup: its ink runs as wide as the literal text.
+    int nameInk = -1;
+    for (int x = nameLeft; x < phoneStart; ++x) {
+        for (int y = callerRect.top() + 1; y < callerRect.bottom(); ++y) {
+            if (image.pixelColor(x, y).lightness() < 128)
+                nameInk = x;
+        }
+    }
+    QVERIFY2(nameInk >= phoneStart - 4 - 4, qPrintable(QString::number(nameInk)));
 }
 
 void tst_RosterDelegate::selectedAvatarsResizeTheRow()
