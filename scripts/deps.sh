@@ -23,6 +23,8 @@ packages=(
     qttranslations5-l10n
     # time zones the tests switch to
     tzdata
+    # a real font for the text measurements of painting tests
+    fonts-dejavu-core
 )
 
 missing=()

@@ -27,6 +27,8 @@ private slots:
     void removeDirRemovesEverything();
     void removeDirKeepsLinkTargets();
     void removeDirOnMissingFolder();
+    void fileNameEncoding_data();
+    void fileNameEncoding();
     void factoryTexts_data();
     void factoryTexts();
     void timeScale();
@@ -237,6 +239,31 @@ void TestCore::removeDirOnMissingFolder()
     removeDir(missing);
     QVERIFY(!QFileInfo::exists(missing));
     QVERIFY(QFileInfo(root.path()).isDir());
+}
+
+void TestCore::fileNameEncoding_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("plain") << "Friends & co" << "Friends & co";
+    QTest::newRow("parent") << "../x" << "%2E.%2Fx";
+    QTest::newRow("sub folder") << "a/b" << "a%2Fb";
+    QTest::newRow("hidden") << ".hidden" << "%2Ehidden";
+    QTest::newRow("inner dot") << "a.b." << "a.b.";
+    QTest::newRow("percent") << "100%2F" << "100%252F";
+    QTest::newRow("backslash and controls") << QString("a\\b\nc\x7f") << "a%5Cb%0Ac%7F";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestCore::fileNameEncoding()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, encoded);
+    QCOMPARE(encodeFileName(name), encoded);
+    QCOMPARE(decodeFileName(encoded), name);
+    // A file name made by hand with a stray "%" reads as it is.
+    QCOMPARE(decodeFileName("50%"), QString("50%"));
+    QCOMPARE(decodeFileName("%zz%4"), QString("%zz%4"));
 }
 
 void TestCore::factoryTexts_data()
