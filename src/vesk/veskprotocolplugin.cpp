@@ -182,8 +182,6 @@ void VeskProtocolPlugin::setCustomHostAndPort(const QString &host, int port)
 
 void VeskProtocolPlugin::launchMail(VeskAccountConnection *, const QString &) { }
 
-void VeskProtocolPlugin::changePresence(VeskAccountConnection *, const VeskPresence &) { }
-
 void VeskProtocolPlugin::sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
                                      const QString &)
 { }

@@ -61,6 +61,7 @@ public:
     QString validIdMask() override;
     int maxDescriptionLength() override;
     void launchMail(VeskAccountConnection *connection, const QString &mail) override;
+    void requestAuthorization(const VeskBuddyContact &contact) override;
 
     // A non-empty host and a port other than -1 replace the server's.
     void setCustomHostAndPort(const QString &host, int port);
@@ -73,6 +74,9 @@ public:
 
     // The connection's cipher once the server has accepted it; null before and without one.
     Cipher *getCipher(VeskAccountConnection *connection) const;
+
+    // The answer of an authorization question: Bool granted, String id, Account.
+    void authorizationReply(QList<VeskArg> &args);
 
     // Bus receivers.
     void rosterContextMenu(const QString &ownerId, QList<VeskArg> &args);
@@ -98,6 +102,30 @@ protected:
 
     void setupEncryption(const VeskXmlNode &node, VeskAccountConnection *connection);
     void authorizeAccount(VeskAccountConnection *connection);
+    virtual void parseIqNode(const VeskXmlNode &node, VeskAccountConnection *connection);
+    // A new query id for the namespace, recorded as pending on the connection.
+    QString getIdForQuery(const QString &nameSpace, VeskAccountConnection *connection, int length);
+
+    // Presence and subscriptions.
+    virtual void updatePresence(const VeskXmlNode &node, VeskAccountConnection *connection);
+    void userRequestedAuthorization(const QString &id, VeskAccountConnection *connection);
+    void userSubscriptionChange(const QString &id, VeskAccountConnection *connection, const QString &subscription,
+                                const QString &ask);
+    void userUnsubscribed(const QString &id, VeskAccountConnection *connection);
+    void userSubscribed(const QString &id, VeskAccountConnection *connection);
+
+    // The requests after a login and the handlers of the routes that other parts of the
+    // network fill in: here they take their calls and do nothing yet.
+    virtual void importRoster(VeskAccountConnection *connection);
+    virtual void getConfiguration(VeskAccountConnection *connection);
+    virtual void parseQuery(const VeskXmlNode &query, VeskAccountConnection *connection);
+    virtual void parseConfiguration(const VeskXmlNode &query, VeskAccountConnection *connection);
+    virtual void parseChatsNode(const VeskXmlNode &node, VeskAccountConnection *connection);
+    virtual void notifyReceived(const VeskXmlNode &node, VeskAccountConnection *connection);
+    virtual void parseMessageNode(const VeskXmlNode &node, VeskAccountConnection *connection);
+    virtual void setAvatarToken(const VeskXmlNode &node, VeskAccountConnection *connection);
+    virtual void notifyAboutNewMail(const VeskXmlNode &node, VeskAccountConnection *connection);
+    virtual void getAvatar(const VeskBuddyContact &contact, const QString &type, const QString &digest);
 
     // The private-storage answer kept for accounts enabled later; null until one arrives.
     VeskXmlNode lastStorageReply;

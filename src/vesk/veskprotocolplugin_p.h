@@ -2,6 +2,10 @@
 
 #include "veskcipher.h"
 
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -14,4 +18,11 @@ struct VeskNetConnectionState
     quint64 serial = 0;
     std::unique_ptr<Cipher> cipher;
     bool cipherAnswered = false;
+    // The login answer counts once per stream.
+    bool loginAnswered = false;
+    // Ids of queries sent and not answered yet, and the id each query key waits for.
+    QStringList pendingIds;
+    QHash<QString, QString> queryIds;
+    // Full ids whose authorization question is open.
+    QSet<QString> openQuestions;
 };

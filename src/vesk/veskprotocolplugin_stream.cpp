@@ -168,12 +168,6 @@ void VeskProtocolPlugin::onRootClose(const VeskXmlNode &, VeskAccountConnection 
     connection->setPresence(VeskPresence::Unavailable, QString());
 }
 
-void VeskProtocolPlugin::onNode(const VeskXmlNode &node, VeskAccountConnection *connection)
-{
-    if (node.name() == QLatin1String("cipher"))
-        setupEncryption(node, connection);
-}
-
 void VeskProtocolPlugin::authorizeAccount(VeskAccountConnection *connection)
 {
     const QString sid = connection->getSID();

@@ -6,9 +6,11 @@
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprotocolplugin.h"
+#include "veskroster.h"
 
 VeskNetFixture::VeskNetFixture(VeskProtocolPlugin *plugin, bool withGui)
-    : m_gui(QStringLiteral("__VeskPluginGui"))
+    : m_roster(VeskRoster::getInstance())
+    , m_gui(QStringLiteral("__VeskPluginGui"))
     , m_plugin(plugin ? plugin : VeskProtocolPlugin::getInstance())
 {
     if (withGui) {
@@ -35,6 +37,8 @@ VeskNetFixture::~VeskNetFixture()
         manager->pluginsById.remove(m_plugin->getPluginId());
     }
     delete VeskAccountManagerPrivate::amInstance;
+    m_roster->unload();
+    delete m_roster;
     delete m_plugin;
     m_gui.leaveTable();
 }

@@ -8,9 +8,10 @@
 
 class VeskAccountConnection;
 class VeskProtocolPlugin;
+class VeskRoster;
 
 // The home-network plug-in set up as the application sets it up, against veskd on a
-// loopback port: a loaded profile, a recorder standing for the GUI plug-in
+// loopback port: a loaded profile, the roster, a recorder standing for the GUI plug-in
 // ("__VeskPluginGui", with "context_menu_requested" and "chat_window_created"), the
 // plug-in pointed at veskd, entered in the plug-in table as "VeskNet", loaded, then
 // registered as a protocol. Accounts are made in the profile and on veskd at once.
@@ -28,6 +29,7 @@ public:
     Veskd &server() { return m_server; }
     VeskProtocolPlugin *plugin() const { return m_plugin; }
     VeskBusRecorder &gui() { return m_gui; }
+    VeskRoster *roster() const { return m_roster; }
     bool loadResult() const { return m_loaded; }
 
     // An account of the profile (offline until its presence is set) known to veskd with
@@ -40,6 +42,7 @@ public:
 
 private:
     VeskProfileFixture m_profile;
+    VeskRoster *m_roster;
     VeskBusRecorder m_gui;
     Veskd m_server;
     VeskProtocolPlugin *m_plugin;

@@ -21,9 +21,9 @@ public:
         written.append(node);
         VeskProtocolPlugin::writeData(connection, node);
     }
-    using VeskProtocolPlugin::writeData;
     using VeskProtocol::accountLoggedIn;
     using VeskProtocolPlugin::onRootClose;
+    using VeskProtocolPlugin::writeData;
 
     QList<QByteArray> nodes;
     QList<VeskXmlNode> written;
@@ -349,6 +349,10 @@ void TestVeskNet::pingIsOneBlock()
     QSignalSpy loggedIn(&fixture.server(), &Veskd::loggedIn);
     fixture.connect(account);
     QVERIFY(loggedIn.wait());
+    // The requests after the login have gone out: the configuration request is the last.
+    QTRY_VERIFY(!fixture.server().received(QStringLiteral("iq"), 0).isEmpty()
+                && fixture.server().received(QStringLiteral("iq"), 0).last().attribute(QStringLiteral("to"))
+                    == QLatin1String("tcfg"));
     const int before = fixture.server().rawReceived(0).size();
     fixture.plugin()->ping(account);
     QTRY_COMPARE(fixture.server().rawReceived(0).size(), before + 16);
