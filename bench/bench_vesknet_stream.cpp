@@ -31,7 +31,7 @@ namespace {
 constexpr int contactCount = 5000;
 constexpr int streamSize = 10 * 1000 * 1000;
 constexpr int pieceSize = 1460;
-constexpr int runs = 7;
+constexpr int runs = 11;
 
 QList<QByteArray> presenceStanzas()
 {
@@ -132,10 +132,14 @@ public:
     qint64 stanzas = 0;
 
 protected:
+    // The same work as the baseline's per stanza; only the key answer goes on, so the
+    // figure is the stream's own cost (decrypting, dropping the padding), not the roster's.
     void onNode(const VeskXmlNode &node, VeskAccountConnection *connection) override
     {
-        stanzas += node.name() == QLatin1String("presence") && node.hasAttribute(QStringLiteral("from"));
-        VeskProtocolPlugin::onNode(node, connection);
+        if (node.name() == QLatin1String("cipher"))
+            VeskProtocolPlugin::onNode(node, connection);
+        else
+            stanzas += node.name() == QLatin1String("presence") && node.hasAttribute(QStringLiteral("from"));
     }
 };
 
@@ -208,6 +212,7 @@ int main(int argc, char *argv[])
     std::vector<double> plainTimes, cipherTimes, ratios;
     for (int i = 0; i < runs; ++i) {
         // A new stream and key each run, set up outside the timing.
+        plugin->socketDisconnected(account);
         plugin->reset(account);
         plugin->socketReadyRead(account,
                                 "<s i=\"BENCH\" s=\"1\" k1=\"" + server.parameter(OSSL_PKEY_PARAM_RSA_E) + "\" k2=\""

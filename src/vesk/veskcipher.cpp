@@ -180,3 +180,16 @@ QByteArray Cipher::decrypt(const QByteArray &cipher)
         return QByteArray();
     return update(decryptor, cipher);
 }
+
+QByteArray veskStreamText(const QByteArray &decrypted)
+{
+    QByteArray out(decrypted.size(), Qt::Uninitialized);
+    char *write = out.data();
+    for (const char c : decrypted) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 0x20 || b == '\t' || b == '\n' || b == '\r')
+            *write++ = c;
+    }
+    out.resize(int(write - out.constData()));
+    return out;
+}

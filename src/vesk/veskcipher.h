@@ -47,3 +47,7 @@ private:
     bool keyed = false;
     QString error;
 };
+
+// The text of a decrypted stream: the bytes below 0x20 other than tab, line feed and
+// carriage return are the server's block padding (no text of the stream carries them).
+VESK_PROTOCOL_PLUGIN_EXPORT QByteArray veskStreamText(const QByteArray &decrypted);

@@ -67,10 +67,7 @@ VeskProtocolPlugin::VeskProtocolPlugin()
 
 VeskProtocolPlugin::~VeskProtocolPlugin()
 {
-    delete launcher;
-    delete resendTimer;
-    qDeleteAll(connections);
-    connections.clear();
+    VeskProtocolPlugin::unload();
     if (instance == this)
         instance = nullptr;
 }

@@ -12,23 +12,6 @@
 
 Q_LOGGING_CATEGORY(lcVeskNet, "vesk.vesknet")
 
-namespace {
-
-// Bytes no text of the stream carries: the server's block padding, of whatever kind.
-QByteArray withoutPadding(const QByteArray &plain)
-{
-    QByteArray out;
-    out.reserve(plain.size());
-    for (char c : plain) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 0x20 || b == '\t' || b == '\n' || b == '\r')
-            out += c;
-    }
-    return out;
-}
-
-} // namespace
-
 void VeskProtocolPlugin::loginAccount(VeskAccountConnection *connection)
 {
     if (!connection)
@@ -127,7 +110,7 @@ void VeskProtocolPlugin::socketReadyRead(VeskAccountConnection *connection, cons
         VeskXmlProtocol::socketReadyRead(connection, data);
         return;
     }
-    const QByteArray plain = withoutPadding(cipher->decrypt(data));
+    const QByteArray plain = veskStreamText(cipher->decrypt(data));
     if (!plain.isEmpty())
         VeskXmlProtocol::socketReadyRead(connection, plain);
 }

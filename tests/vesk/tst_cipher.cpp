@@ -24,6 +24,7 @@ private slots:
     void refusals_data();
     void refusals();
     void unkeyedCipherDoesNothing();
+    void streamTextDropsPadding();
 
     void legacyHash_data();
     void legacyHash();
@@ -201,6 +202,16 @@ void TestCipher::unkeyedCipherDoesNothing()
     // Keyed once per cipher: a second key exchange needs a new cipher.
     QVERIFY(cipher.init(VeskdKey::modulusHex(), VeskdKey::exponentHex(), serverIvHex()).isEmpty());
     QVERIFY(cipher.isKeyed());
+}
+
+void TestCipher::streamTextDropsPadding()
+{
+    QByteArray padded = "<a>\tx\r\n</a>";
+    for (int b = 0; b < 0x20; ++b)
+        padded += char(b);
+    padded += "<b/> \x7F\xC4\x85";
+    QCOMPARE(veskStreamText(padded), QByteArray("<a>\tx\r\n</a>\t\n\r<b/> \x7F\xC4\x85"));
+    QCOMPARE(veskStreamText(QByteArray(16, '\x10')), QByteArray());
 }
 
 void TestCipher::legacyHash_data()
