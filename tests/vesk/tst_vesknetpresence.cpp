@@ -7,6 +7,7 @@
 #include "vesknetfixture.h"
 #include "veskprotocolplugin.h"
 #include "veskroster.h"
+#include "vesktimescale.h"
 #include "veskxmlnode.h"
 
 #include <QAbstractButton>
@@ -67,6 +68,8 @@ private slots:
     void routing();
     void loginAnswerOrder();
     void loginRefusal();
+    void loginAnswerOfTypeSet();
+    void noRetryAfterRefusal();
     void loginAnswerCountsOnce();
     void disconnectDropsTables();
     void presenceTable();
@@ -281,6 +284,42 @@ void TestVeskNetPresence::loginRefusal()
     world.server().inject(QByteArray("<n/>"), 0);
     QTRY_COMPARE(world.plugin->calls.count(QStringLiteral("n")), 1);
     QCOMPARE(world.count(QStringLiteral("auth_error")), 1);
+}
+
+void TestVeskNetPresence::noRetryAfterRefusal()
+{
+    VeskTimeScale::setFactor(0.01);
+    struct Restore
+    {
+        ~Restore() { VeskTimeScale::setFactor(1); }
+    } restore;
+    World world;
+    // The control: a dropped account that was accepted comes back by itself.
+    VeskAccountConnection *bob = world.add(QStringLiteral("bob"));
+    QVERIFY(world.online(bob));
+    QSignalSpy accepted(&world.server(), &Veskd::connectionAccepted);
+    world.server().drop(world.connectionOf(bob));
+    QVERIFY(accepted.wait());
+    QTRY_VERIFY(bob->isLoggedIn());
+
+    VeskAccountConnection *alice = world.add(QStringLiteral("alice"));
+    world.server().addAccount(QStringLiteral("alice"), QStringLiteral("not the same"));
+    world.fixture.connect(alice);
+    QTRY_COMPARE(world.count(QStringLiteral("auth_error")), 1);
+    accepted.clear();
+    world.server().drop(world.server().connectionCount() - 1);
+    // Forty times the retry delay: a refused account does not try again by itself.
+    QVERIFY(!accepted.wait(1600));
+    QVERIFY(!alice->isLoggedIn());
+}
+
+void TestVeskNetPresence::loginAnswerOfTypeSet()
+{
+    World world;
+    world.server().options().loginAnswer = Veskd::AnswerSet;
+    VeskAccountConnection *alice = world.add(QStringLiteral("alice"));
+    QVERIFY(world.online(alice));
+    QCOMPARE(world.count(QStringLiteral("logged_in")), 1);
 }
 
 void TestVeskNetPresence::loginAnswerCountsOnce()
