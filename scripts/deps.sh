@@ -7,6 +7,8 @@ packages=(
     g++ cmake ninja-build ccache pkg-config
     # Qt 5.15
     qtbase5-dev qttools5-dev qttools5-dev-tools libqt5sql5-sqlite
+    # crypto of the home network's stream
+    libssl-dev
     # archive database and benchmarks
     libsqlite3-dev libbenchmark-dev
     # network stand-in: UPnP port mapping
