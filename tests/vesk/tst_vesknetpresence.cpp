@@ -545,7 +545,9 @@ void TestVeskNetPresence::answerAfterAccountDisabled()
     world.fixture.disable(alice);
     QTRY_VERIFY(!world.server().isConnected(connection));
     const int presences = world.server().received(QStringLiteral("presence"), connection).size();
-    answer(box, QStringLiteral("Authorize"));
+    // The question goes with the account it was asked of, so there is nothing left to answer.
+    QTRY_VERIFY(box.isNull());
+    QVERIFY(authorizationBoxes().isEmpty());
     QCOMPARE(world.server().received(QStringLiteral("presence"), connection).size(), presences);
 }
 
