@@ -8,7 +8,7 @@
 #include <QWebView>
 
 class QMenu;
-class QTextEdit;
+#include <QTextEdit>
 class VeskChatPage;
 
 // The conversation view: a web view bound to its window's text input. Nothing runs in its

@@ -2,9 +2,12 @@
 
 #include "veskchatbrowser.h"
 #include "veskchattext.h"
+#include "veskchooseemoticon.h"
+#include "veskemoticonset.h"
 #include "veskfield.h"
 #include "veskformat.h"
 #include "veskguiutils.h"
+#include "veskmessagetext.h"
 #include "vesksettingsmanager.h"
 
 #include <QFile>
@@ -38,6 +41,10 @@ QRegExp VeskStyledChat::endSectionStyleRx;
 QRegExp VeskStyledChat::avatarRxEnabled;
 QRegExp VeskStyledChat::avatarRxDisabled;
 QList<VeskStyledChat *> VeskStyledChat::styledChats;
+QHash<QString, QList<VeskEmoticon>> VeskStyledChat::emoticons;
+QHash<QString, QHash<QString, QString>> VeskStyledChat::emoStringToFile;
+QHash<QString, QRegExp> VeskStyledChat::emoRx;
+QHash<QString, QPointer<VeskChooseEmoticon>> VeskStyledChat::emoWidget;
 
 namespace {
 
@@ -58,6 +65,14 @@ QRegExp endPattern(const QString &end)
         from = close + 1;
     }
     return QRegExp(tags.join(QStringLiteral("(\\s)?")), Qt::CaseSensitive, QRegExp::RegExp2);
+}
+
+// Far more than any emoticon set needs; a bigger file is not read.
+const qint64 MaxEmoticonFile = 8 * 1024 * 1024;
+
+QList<VeskEmoticon> lastReadFirst(const QList<VeskEmoticon> &list)
+{
+    return QList<VeskEmoticon>(list.crbegin(), list.crend());
 }
 
 void fallBack(QString &section, const QString &other)
@@ -153,6 +168,56 @@ void VeskStyledChat::reloadStyle()
 {
     loadedStyle = false;
     loadStyle();
+    loadEmoticons(QString());
+}
+
+void VeskStyledChat::loadEmoticons(const QString &name)
+{
+    const QString protocol = name.isEmpty() ? protocolName : name;
+    protocolName = protocol;
+    emoRx.remove(protocol);
+    emoticons.remove(protocol);
+    emoStringToFile.remove(protocol);
+    // The old chooser may be on screen or inside its own click handler.
+    if (VeskChooseEmoticon *old = emoWidget.take(protocol))
+        old->deleteLater();
+
+    const QString dir = VeskSettingsManager::getInstance()->getCurrentEmoticonsDir();
+    QFile file(dir + QStringLiteral("emoticons.xml"));
+    VeskEmoticonSet set;
+    if (dir.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcVeskChatStyle) << "cannot read the emoticon set" << file.fileName() << file.errorString();
+    } else if (file.size() > MaxEmoticonFile) {
+        qCWarning(lcVeskChatStyle) << "the emoticon set" << file.fileName() << "is too big";
+    } else {
+        QString error;
+        set = VeskEmoticonSet::read(file.readAll(), protocol, &error);
+        if (!error.isEmpty())
+            qCWarning(lcVeskChatStyle) << "the emoticon set" << file.fileName() << "is malformed:" << error;
+    }
+    emoticons.insert(protocol, set.emoticons);
+    emoStringToFile.insert(protocol, set.textToFile);
+    emoRx.insert(protocol, VeskMessageText::emoticonPattern(set.texts));
+    emoWidget.insert(protocol, new VeskChooseEmoticon(lastReadFirst(set.emoticons), nullptr));
+}
+
+QList<VeskEmoticon> VeskStyledChat::getEmoticons() const
+{
+    return lastReadFirst(emoticons.value(protocolName));
+}
+
+VeskChooseEmoticon *VeskStyledChat::getEmoticonWidget() const
+{
+    return emoWidget.value(protocolName);
+}
+
+void VeskStyledChat::clear()
+{
+    for (const QPointer<VeskChooseEmoticon> &chooser : qAsConst(emoWidget)) {
+        if (chooser)
+            chooser->deleteLater();
+    }
+    emoWidget.clear();
 }
 
 void VeskStyledChat::setVariables(const QString &myId, const QString &myName, const QString &myAvatar,

@@ -2,14 +2,18 @@
 
 #include "vesk_gui_chat_window_export.h"
 
+#include "veskemoticon.h"
+
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QRegExp>
 #include <QString>
 #include <QStringList>
 
 class QWebView;
+class VeskChooseEmoticon;
 
 // Renders a conversation as one HTML page in a web view, through the chat theme's
 // "chat.style". The parsed style is shared by every renderer of the process; each renderer
@@ -46,7 +50,19 @@ public:
 
     static QList<VeskStyledChat *> getStyledChats();
 
+    // (Re)builds the emoticon tables of the protocol (empty: this renderer's protocol) from
+    // the current emoticon theme; this renderer then uses them. A chooser of the protocol's
+    // earlier set is released once the event loop runs.
+    void loadEmoticons(const QString &name);
+    // The protocol's emoticons, the last one read first.
+    QList<VeskEmoticon> getEmoticons() const;
+    // The protocol's chooser, or null. Ask each time: a reload replaces it.
+    VeskChooseEmoticon *getEmoticonWidget() const;
+    // Releases every chooser; the application runs it at shutdown.
+    static void clear();
+
     QWebView *view() const { return webView; }
+    QString getProtocolName() const { return protocolName; }
     int getMessageCount() const { return messageCount; }
 
 protected:
@@ -79,6 +95,12 @@ protected:
     static QRegExp avatarRxEnabled;
     static QRegExp avatarRxDisabled;
     static QList<VeskStyledChat *> styledChats;
+
+    // Emoticon tables, by protocol name.
+    static QHash<QString, QList<VeskEmoticon>> emoticons; // in file order
+    static QHash<QString, QHash<QString, QString>> emoStringToFile;
+    static QHash<QString, QRegExp> emoRx;
+    static QHash<QString, QPointer<VeskChooseEmoticon>> emoWidget;
 
     QString pageBegin;
     QString pageEnd;

@@ -3,6 +3,7 @@
 #include "veskfield.h"
 #include "vesksettingsmanager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -60,6 +61,37 @@ QString useChatTheme(const QString &dataDir, const QString &name, const QString 
 void useBuiltInChatTheme()
 {
     selectChatTheme(QStringLiteral("default"));
+}
+
+QString useEmoticonTheme(const QString &dataDir, const QString &name, const QString &source)
+{
+    const QString dir = dataDir + QStringLiteral("themes/emoticons/") + name + QLatin1Char('/');
+    QDir().mkpath(dir);
+    const QDir from(source);
+    for (const QString &file : from.entryList(QDir::Files)) {
+        QFile::remove(dir + file);
+        if (!QFile::copy(from.filePath(file), dir + file))
+            return QString();
+    }
+    VeskSettingsManager *settings = VeskSettingsManager::getInstance();
+    settings->writeGlobalSetting(
+        VeskField::comboBox(QString(), QStringLiteral("emoticons_theme"), {name}, {name}, name));
+    settings->readThemes();
+    return settings->getCurrentEmoticonsDir();
+}
+
+void useBuiltInEmoticons()
+{
+    VeskSettingsManager *settings = VeskSettingsManager::getInstance();
+    const QString name = QStringLiteral("default");
+    settings->writeGlobalSetting(
+        VeskField::comboBox(QString(), QStringLiteral("emoticons_theme"), {name}, {name}, name));
+    settings->readThemes();
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool loadPage(QWebView *view, const QString &html, const QUrl &base)

@@ -21,6 +21,12 @@ public:
     QString begin() const { return pageBegin; }
     QString end() const { return pageEnd; }
     QString head() const { return pageHead(); }
+    static QRegExp pattern(const QString &protocol) { return emoRx.value(protocol); }
+    static bool hasPattern(const QString &protocol) { return emoRx.contains(protocol); }
+    static QString fileOf(const QString &protocol, const QString &text)
+    {
+        return emoStringToFile.value(protocol).value(text);
+    }
 };
 
 // Makes a folder chat theme "name" holding `style` the current one and reads it.
@@ -28,5 +34,11 @@ public:
 QString useChatTheme(const QString &dataDir, const QString &name, const QString &style);
 // Back to the built-in chat theme, read again.
 void useBuiltInChatTheme();
+// Copies the files of `source` into a folder emoticon theme "name" and makes it current.
+// Returns the theme folder.
+QString useEmoticonTheme(const QString &dataDir, const QString &name, const QString &source);
+void useBuiltInEmoticons();
+// Runs the deletions that deleteLater asked for.
+void flushDeletes();
 // Loads `html` into the view and waits until it is there.
 bool loadPage(QWebView *view, const QString &html, const QUrl &base = QUrl());
