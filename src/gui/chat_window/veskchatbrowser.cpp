@@ -122,7 +122,15 @@ VeskChatBrowser::VeskChatBrowser(QWidget *parent, QTextEdit *input)
     setAcceptDrops(false);
 }
 
-VeskChatBrowser::~VeskChatBrowser() = default;
+VeskChatBrowser::~VeskChatBrowser()
+{
+    // The page goes down with the web view's base and still signals then; this part of
+    // the object is gone by that time.
+    disconnect(this, nullptr, this, nullptr);
+    m_page->disconnect(this);
+    for (QAction *action : m_page->findChildren<QAction *>())
+        action->disconnect(this);
+}
 
 void VeskChatBrowser::setAutoScroll(bool on)
 {

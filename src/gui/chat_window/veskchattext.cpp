@@ -64,9 +64,15 @@ bool vesk_chatLinkAllowed(const QUrl &url)
 
 QString vesk_chatAvatarAddress(const QString &path)
 {
-    QString address = path;
-    if (address.isEmpty())
-        address = VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/avatar.png");
+    if (path.isEmpty())
+        return vesk_chatFileAddress(VeskSettingsManager::getInstance()->getCurrentThemeDir()
+                                    + QStringLiteral("icons/avatar.png"));
+    return vesk_chatFileAddress(path);
+}
+
+QString vesk_chatFileAddress(const QString &path)
+{
+    const QString &address = path;
     if (address.startsWith(QLatin1Char(':')))
         return QStringLiteral("qrc") + address;
     if (address.startsWith(QLatin1String("file:///")) || address.startsWith(QLatin1String("qrc:")))

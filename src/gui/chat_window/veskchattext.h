@@ -23,7 +23,9 @@ VESK_GUI_CHAT_WINDOW_EXPORT QString vesk_fillPlaceholders(const QString &text, c
 VESK_GUI_CHAT_WINDOW_EXPORT bool vesk_chatLinkAllowed(const QUrl &url);
 
 // The address form of a picture path: a resource ":" path becomes "qrc:", an absolute
-// local path a "file:" URL; an empty path the main theme's default avatar. Not escaped.
+// local path a "file:" URL; "qrc:" and "file:///" addresses stay. Not escaped.
+VESK_GUI_CHAT_WINDOW_EXPORT QString vesk_chatFileAddress(const QString &path);
+// The same, with the main theme's default avatar for an empty path.
 VESK_GUI_CHAT_WINDOW_EXPORT QString vesk_chatAvatarAddress(const QString &path);
 
 // What "$$THEME_PATH$$" of a chat style becomes: a resource folder (":/...") a "qrc:"

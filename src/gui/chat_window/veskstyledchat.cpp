@@ -2,6 +2,7 @@
 
 #include "veskchatbrowser.h"
 #include "veskchattext.h"
+#include "veskchatwindow.h"
 #include "veskchooseemoticon.h"
 #include "veskemoticonset.h"
 #include "veskfield.h"
@@ -11,7 +12,10 @@
 #include "vesksettingsmanager.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QWebFrame>
 #include <QWebView>
@@ -73,6 +77,52 @@ const qint64 MaxEmoticonFile = 8 * 1024 * 1024;
 QList<VeskEmoticon> lastReadFirst(const QList<VeskEmoticon> &list)
 {
     return QList<VeskEmoticon>(list.crbegin(), list.crend());
+}
+
+// The top-level elements that `html` adds at the end of the container, when asked for.
+QList<QWebElement> appendTo(QWebElement &container, const QString &html, bool keep)
+{
+    const QWebElement last = container.lastChild();
+    container.appendInside(html);
+    QList<QWebElement> added;
+    if (!keep)
+        return added;
+    for (QWebElement e = last.isNull() ? container.firstChild() : last.nextSibling(); !e.isNull(); e = e.nextSibling())
+        added.append(e);
+    return added;
+}
+
+// A peer's colour only as "#" and six hexadecimal digits, its font family only as a plain
+// name: neither can then carry further declarations (an address to fetch, for one).
+bool safeColor(const QString &color)
+{
+    static const QRegularExpression rx(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    return rx.match(color).hasMatch();
+}
+
+bool safeFamily(const QString &family)
+{
+    static const QRegularExpression rx(QStringLiteral("^[\\p{L}\\p{N} _-]{1,64}$"));
+    return rx.match(family).hasMatch();
+}
+
+QString spanStyle(const QList<VeskTextFormat> &formats)
+{
+    if (formats.isEmpty())
+        return QStringLiteral("white-space: pre-wrap;");
+    const VeskTextFormat &format = formats.first();
+    QString style = QStringLiteral("font-size: %1pt;").arg(format.size);
+    if (format.style & VeskTextFormat::Italic)
+        style += QLatin1String("font-style: italic;");
+    if (format.style & VeskTextFormat::Bold)
+        style += QLatin1String("font-weight: bold;");
+    if (format.style & VeskTextFormat::Underline)
+        style += QLatin1String("text-decoration:underline;");
+    if (safeColor(format.color))
+        style += QStringLiteral("color: ") + format.color + QLatin1Char(';');
+    if (safeFamily(format.family))
+        style += QStringLiteral("font-family: ") + format.family + QLatin1Char(';');
+    return style + QLatin1String(" ;white-space: pre-wrap;");
 }
 
 void fallBack(QString &section, const QString &other)
@@ -271,6 +321,7 @@ QString VeskStyledChat::pageHead() const
 void VeskStyledChat::clearMessages()
 {
     messageCount = 0;
+    shownMessages.clear();
     if (!webView)
         return;
     webView->setHtml(pageHead() + pageEnd, VeskChatBrowser::pageBase());
@@ -280,8 +331,211 @@ void VeskStyledChat::reloadHtml()
 {
     if (!webView)
         return;
-    webView->setHtml(pageHead() + pageEnd, VeskChatBrowser::pageBase());
+    for (const QString &html : qAsConst(pendingMessages))
+        shownMessages.append({html, {}});
+    pendingMessages.clear();
+    applyLimit();
+    rebuildPage();
     webView->setUpdatesEnabled(true);
+}
+
+QWebElement VeskStyledChat::messageContainer() const
+{
+    return webView->page()->mainFrame()->findFirstElement(QStringLiteral("#message_container"));
+}
+
+void VeskStyledChat::rebuildPage()
+{
+    if (useJavaScript) {
+        // The page is loaded at once; the messages then go in as they do one by one, so
+        // each one's elements are known when the limit drops it.
+        webView->setHtml(pageHead() + pageEnd, VeskChatBrowser::pageBase());
+        QWebElement container = messageContainer();
+        if (!container.isNull()) {
+            for (Fragment &fragment : shownMessages)
+                fragment.elements = appendTo(container, fragment.html, messageLimit > 0);
+            return;
+        }
+    }
+    QString page = pageHead();
+    for (const Fragment &fragment : qAsConst(shownMessages))
+        page += fragment.html;
+    webView->setHtml(page + pageEnd, VeskChatBrowser::pageBase());
+}
+
+void VeskStyledChat::applyLimit()
+{
+    if (messageLimit <= 0)
+        return;
+    while (shownMessages.size() + pendingMessages.size() > messageLimit) {
+        if (shownMessages.isEmpty()) {
+            pendingMessages.removeFirst();
+            continue;
+        }
+        for (QWebElement &element : shownMessages.first().elements)
+            element.removeFromDocument();
+        shownMessages.removeFirst();
+    }
+}
+
+void VeskStyledChat::addBuddy(const QString &id, const QString &name, const QString &avatar)
+{
+    buddies.insert(id, qMakePair(name, avatar));
+}
+
+void VeskStyledChat::removeBuddy(const QString &id)
+{
+    buddies.remove(id);
+}
+
+void VeskStyledChat::addMessage(VeskChatMessage message, bool showNow, const QString &)
+{
+    previousSender = buddyId;
+    if (!buddies.isEmpty()) {
+        buddyId = message.sender;
+        const QPair<QString, QString> entry = buddies.value(message.sender);
+        if (!buddies.contains(message.sender))
+            buddies.insert(message.sender, entry);
+        buddyName = entry.first.isEmpty() ? message.sender : entry.first;
+        buddyAvatar = entry.second;
+    }
+    const QString html = parseMessage(message);
+    if (!webView)
+        return;
+
+    if (showNow && useJavaScript && pendingMessages.isEmpty()) {
+        QWebElement container = messageContainer();
+        if (!container.isNull()) {
+            shownMessages.append({html, appendTo(container, html, messageLimit > 0)});
+            applyLimit();
+            // The page repaints what the new elements cover; the whole view need not.
+            return;
+        }
+    }
+    webView->setUpdatesEnabled(false);
+    pendingMessages.append(html);
+    applyLimit();
+    if (showNow)
+        reloadHtml();
+}
+
+QString VeskStyledChat::parseMessage(VeskChatMessage message, const QString &)
+{
+    const int style = message.style;
+    QString name = buddyName;
+    QString id = buddyId;
+    QString avatar = buddyAvatar;
+    QString description = buddyDescription;
+    const bool continues = style == lastStyle && messageCount != 0 && previousSender == buddyId && isGroupChat;
+    const bool history = style & VeskChatWindow::HistoryMessage;
+    QString section;
+    if (style & VeskChatWindow::BuddyMessage) {
+        section = history ? (continues ? historyBuddyMessageSectionStyle : historyBuddyFirstMessageSectionStyle)
+                          : (continues ? buddyMessageSectionStyle : buddyFirstMessageSectionStyle);
+    } else if (style & VeskChatWindow::MyMessage) {
+        name = myName;
+        id = myId;
+        avatar = myAvatar;
+        description = myDescription;
+        section = history ? (continues ? historyMyMessageSectionStyle : historyMyFirstMessageSectionStyle)
+                          : (continues ? myMessageSectionStyle : myFirstMessageSectionStyle);
+    } else if (style & VeskChatWindow::InfoMessage) {
+        section = infoSectionStyle;
+    } else if (style & VeskChatWindow::PubdirInfo) {
+        section = pubdirSectionStyle;
+    } else if (style & VeskChatWindow::HistoryBorder) {
+        section = historyBorderSectionStyle;
+    }
+
+    QString text = message.text;
+    if (message.parse) {
+        const bool emoticonsWere = showEmoticons;
+        if (style & VeskChatWindow::InfoMessage)
+            showEmoticons = false;
+        ownLine = style & VeskChatWindow::MyMessage;
+        text = parseMessageText(message.text);
+        showEmoticons = emoticonsWere;
+    }
+    text = QStringLiteral("<span style=\"") + spanStyle(message.formats) + QStringLiteral("\">") + text
+        + QStringLiteral("</span>");
+
+    ++messageCount;
+    lastStyle = style;
+
+    const QDateTime &time = message.time;
+    QHash<QString, QString> values = {
+        {QStringLiteral("$$NAME$$"), vesk_chatEscape(name)},
+        {QStringLiteral("$$ID$$"), vesk_chatEscape(id)},
+        {QStringLiteral("$$DATETIME_ss$$"), time.toString(QStringLiteral("ss"))},
+        {QStringLiteral("$$DATETIME_s$$"), time.toString(QStringLiteral("s"))},
+        {QStringLiteral("$$DATETIME_mm$$"), time.toString(QStringLiteral("mm"))},
+        {QStringLiteral("$$DATETIME_m$$"), time.toString(QStringLiteral("m"))},
+        {QStringLiteral("$$DATETIME_hh$$"), time.toString(QStringLiteral("HH"))},
+        {QStringLiteral("$$DATETIME_h$$"), time.toString(QStringLiteral("H"))},
+        {QStringLiteral("$$DATETIME_dd$$"), time.toString(QStringLiteral("dd"))},
+        {QStringLiteral("$$DATETIME_d$$"), time.toString(QStringLiteral("d"))},
+        {QStringLiteral("$$DATETIME_MM$$"), time.toString(QStringLiteral("MM"))},
+        {QStringLiteral("$$DATETIME_M$$"), time.toString(QStringLiteral("M"))},
+        {QStringLiteral("$$DATETIME_y$$"), time.toString(QStringLiteral("yyyy"))},
+        {QStringLiteral("$$DESCRIPTION$$"), vesk_chatEscape(description)},
+        {QStringLiteral("$$MESSAGE$$"), text},
+    };
+    if (showAvatars)
+        values.insert(QStringLiteral("$$AVATAR$$"), vesk_chatEscape(vesk_chatAvatarAddress(avatar)));
+    return vesk_fillPlaceholders(resolveAvatarBlocks(section), values);
+}
+
+QString VeskStyledChat::parseMessageText(const QString &text)
+{
+    const bool emoticonsOn = showEmoticons && emoRx.contains(protocolName);
+    const QRegExp &pattern = emoticonsOn ? emoRx[protocolName] : VeskMessageText::plainPattern();
+    static const QHash<QString, QString> none;
+    const QHash<QString, QString> &files = emoticonsOn ? emoStringToFile[protocolName] : none;
+    return VeskMessageText::parse(text, pattern, files, VeskSettingsManager::getInstance()->getCurrentEmoticonsDir(),
+                                  [this](const QString &path) { return markerImage(path); });
+}
+
+QString VeskStyledChat::markerImage(const QString &marker) const
+{
+    QString path = marker;
+    if (path.startsWith(QLatin1String("qrc/")))
+        path = QStringLiteral(":/") + path.mid(4);
+    else if (path.startsWith(QLatin1String("qrc:")))
+        path = path.mid(3);
+    if (path.startsWith(QLatin1Char(':'))) {
+        // A compiled-in picture.
+        if (QFileInfo(path).isFile() && QImageReader(path).canRead())
+            return QStringLiteral("qrc") + path;
+        return QString();
+    }
+    if (path.startsWith(QLatin1String("file:"))) {
+        const QUrl url(path);
+        if (!url.isLocalFile() || !url.host().isEmpty())
+            return QString();
+        path = url.toLocalFile();
+    }
+    if (!path.startsWith(QLatin1Char('/')))
+        return QString();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty() || !QFileInfo(canonical).isFile() || !QImageReader(canonical).canRead())
+        return QString();
+    if (!ownLine) {
+        // Someone else's line names only pictures of the themes or the received ones.
+        VeskSettingsManager *settings = VeskSettingsManager::getInstance();
+        const QStringList roots = {settings->getCurrentThemeDir(), settings->getCurrentChatThemeDir(),
+                                   settings->getCurrentEmoticonsDir(), settings->getCacheDir()};
+        bool inside = false;
+        for (const QString &root : roots) {
+            if (root.isEmpty() || root.startsWith(QLatin1Char(':')))
+                continue;
+            const QString folder = QFileInfo(root).canonicalFilePath();
+            if (!folder.isEmpty() && canonical.startsWith(folder + QLatin1Char('/')))
+                inside = true;
+        }
+        if (!inside)
+            return QString();
+    }
+    return QUrl::fromLocalFile(canonical).toString(QUrl::FullyEncoded);
 }
 
 void VeskStyledChat::hideWindow() { }

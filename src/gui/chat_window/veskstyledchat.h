@@ -2,6 +2,7 @@
 
 #include "vesk_gui_chat_window_export.h"
 
+#include "veskchatmessage.h"
 #include "veskemoticon.h"
 
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QRegExp>
 #include <QString>
 #include <QStringList>
+#include <QWebElement>
 
 class QWebView;
 class VeskChooseEmoticon;
@@ -50,6 +52,14 @@ public:
 
     static QList<VeskStyledChat *> getStyledChats();
 
+    // Group-chat participants; a renderer with any is in group-chat mode.
+    void addBuddy(const QString &id, const QString &name, const QString &avatar);
+    void removeBuddy(const QString &id);
+    // Renders one line and puts it on the page now, or collects it for the next
+    // reloadHtml. With a message limit the page keeps only the newest messages. The last
+    // argument is not read.
+    void addMessage(VeskChatMessage message, bool showNow, const QString &unused = QString());
+
     // (Re)builds the emoticon tables of the protocol (empty: this renderer's protocol) from
     // the current emoticon theme; this renderer then uses them. A chooser of the protocol's
     // earlier set is released once the event loop runs.
@@ -66,6 +76,18 @@ public:
     int getMessageCount() const { return messageCount; }
 
 protected:
+    // The filled section for the message; advances the message count and the last style.
+    QString parseMessage(VeskChatMessage message, const QString &unused = QString());
+    // The message text as page HTML: escaped, with links, emoticons and pictures.
+    QString parseMessageText(const QString &text);
+    // The address a picture marker of the line being rendered may show, or empty.
+    QString markerImage(const QString &path) const;
+    // Puts the page together again from the messages it holds.
+    void rebuildPage();
+    // Drops the oldest messages beyond the limit, from the page too.
+    void applyLimit();
+    QWebElement messageContainer() const;
+
     // Avatar blocks of `html` shown or dropped by showAvatars.
     QString resolveAvatarBlocks(const QString &html) const;
     // The page around the messages: BEGIN (avatar blocks resolved) and END.
@@ -115,4 +137,16 @@ protected:
     int messageLimit = 0;
     QString previousSender;
     int lastStyle = 0;
+
+    // The messages on the page, oldest first, with the top-level elements each added to
+    // the message container (kept only while a limit applies); and the messages collected
+    // for the next reloadHtml.
+    struct Fragment
+    {
+        QString html;
+        QList<QWebElement> elements;
+    };
+    QList<Fragment> shownMessages;
+    QStringList pendingMessages;
+    bool ownLine = false; // the line being rendered is the user's own
 };
