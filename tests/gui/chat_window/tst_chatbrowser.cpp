@@ -58,6 +58,8 @@ private slots:
     void localPicturesLoad();
     void savingAPicture();
     void menuEndsWithSelectAll();
+    void followsTheEnd();
+    void doubleClickOpensLocalPictures();
 
 private:
     std::unique_ptr<VeskProfileFixture> m_profile;
@@ -236,6 +238,66 @@ void tst_ChatBrowser::menuEndsWithSelectAll()
     // The mail link is copied without its scheme.
     QVERIFY(QMetaObject::invokeMethod(m_view, "copyLink"));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a@b.c"));
+}
+
+void tst_ChatBrowser::followsTheEnd()
+{
+    QWebFrame *frame = m_view->page()->mainFrame();
+    const auto grow = [&]() {
+        frame->findFirstElement(QStringLiteral("body"))
+            .appendInside(QStringLiteral("<div style='height:500px'>more</div>"));
+        m_view->repaint();
+    };
+    QVERIFY(loadPage(m_view, QStringLiteral("<html><body><div style='height:1000px'>top</div></body></html>")));
+    QTRY_VERIFY(frame->scrollBarMaximum(Qt::Vertical) > 0);
+    m_view->repaint();
+    QTRY_COMPARE(frame->scrollBarValue(Qt::Vertical), frame->scrollBarMaximum(Qt::Vertical));
+
+    // At the end, the view follows the page as it grows.
+    grow();
+    QTRY_COMPARE(frame->scrollBarValue(Qt::Vertical), frame->scrollBarMaximum(Qt::Vertical));
+
+    // Scrolled up, it stays until asked to follow.
+    frame->setScrollBarValue(Qt::Vertical, 0);
+    m_view->repaint();
+    grow();
+    grow();
+    QCOMPARE(frame->scrollBarValue(Qt::Vertical), 0);
+
+    // While text is selected, a request waits.
+    m_view->setAutoScroll(true);
+    m_view->triggerPageAction(QWebPage::SelectAll);
+    m_view->repaint();
+    QCOMPARE(frame->scrollBarValue(Qt::Vertical), 0);
+    m_view->findText(QString()); // clears the selection
+    QVERIFY(m_view->selectedText().isEmpty());
+    m_view->repaint();
+    QTRY_COMPARE(frame->scrollBarValue(Qt::Vertical), frame->scrollBarMaximum(Qt::Vertical));
+}
+
+void tst_ChatBrowser::doubleClickOpensLocalPictures()
+{
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    QImage picture(20, 20, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const QString path = m_dir.filePath(QStringLiteral("open.png"));
+    QVERIFY(picture.save(path));
+    const QString notPicture = m_dir.filePath(QStringLiteral("script.png"));
+    QFile file(notPicture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    QVERIFY(loadPage(m_view,
+                     QStringLiteral("<img id='i' src='%1'><br><img id='n' src='%2' width='20' height='20'>")
+                         .arg(QUrl::fromLocalFile(path).toString(), QUrl::fromLocalFile(notPicture).toString())));
+    QTRY_COMPARE(element(*m_view, QStringLiteral("#i")).geometry().size(), QSize(20, 20));
+
+    QTest::mouseDClick(m_view, Qt::LeftButton, Qt::NoModifier, centre(*m_view, QStringLiteral("#n")));
+    QTest::mouseDClick(m_view, Qt::LeftButton, Qt::NoModifier, centre(*m_view, QStringLiteral("#i")));
+    QTRY_COMPARE(catcher.opened.size(), 1);
+    QCOMPARE(catcher.opened.first(), QUrl::fromLocalFile(path));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 VESK_TEST_MAIN(tst_ChatBrowser)
