@@ -71,7 +71,8 @@ QRegExp endPattern(const QString &end)
     return QRegExp(tags.join(QStringLiteral("(\\s)?")), Qt::CaseSensitive, QRegExp::RegExp2);
 }
 
-// Far more than any emoticon set needs; a bigger file is not read.
+// Far more than any chat style or emoticon set needs; a bigger file is not read.
+const qint64 MaxStyleFile = 4 * 1024 * 1024;
 const qint64 MaxEmoticonFile = 8 * 1024 * 1024;
 
 QList<VeskEmoticon> lastReadFirst(const QList<VeskEmoticon> &list)
@@ -157,7 +158,7 @@ void VeskStyledChat::loadStyle()
     const QString dir = VeskSettingsManager::getInstance()->getCurrentChatThemeDir();
     QFile file(dir + QStringLiteral("chat.style"));
     // Without a theme folder the name alone would be looked up in the working folder.
-    if (!dir.isEmpty() && file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!dir.isEmpty() && file.open(QIODevice::ReadOnly | QIODevice::Text) && file.size() <= MaxStyleFile) {
         QString text = QString::fromUtf8(file.readAll());
         VeskGuiUtils::fillColors(text);
         text.replace(QStringLiteral("$$THEME_PATH$$"), vesk_chatThemeAddress(dir));
