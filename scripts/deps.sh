@@ -17,6 +17,8 @@ packages=(
     qtmultimedia5-dev libqt5multimedia5-plugins
     # full-screen detection: Xlib declarations (the library is opened at run time)
     libx11-dev
+    # chat view: QtWebKit 5.212
+    libqt5webkit5-dev
     # tests of what only a real window system answers
     xvfb
     # extension packages: zip archives

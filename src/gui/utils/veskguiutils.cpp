@@ -23,6 +23,25 @@
 QList<VeskUrlHandler *> VeskGuiUtils::urlHandlers;
 
 namespace {
+VeskGuiUtils::AlertFunction alertFunction = nullptr;
+}
+
+void VeskGuiUtils::alert(QWidget *widget, int msec)
+{
+    if (alertFunction)
+        alertFunction(widget, msec);
+    else
+        QApplication::alert(widget, msec);
+}
+
+VeskGuiUtils::AlertFunction VeskGuiUtils::setAlertFunction(AlertFunction function)
+{
+    const AlertFunction previous = alertFunction;
+    alertFunction = function;
+    return previous;
+}
+
+namespace {
 
 // Splitter and header states are far shorter than this; it only bounds the line-edit field.
 const int stateTextLength = 32767;
