@@ -51,15 +51,16 @@ const int shownDescriptionLength = 40;
 
 enum Column { CheckColumn = 0, LabelColumn = 1, DescriptionColumn = 2, OptionColumn = 3, AccountColumn = 4 };
 
-QString tr(const char *text, const char *comment)
+QString translated(const char *text, const char *comment)
 {
     return QCoreApplication::translate("translation", text, comment);
 }
 
 QStringList optionTexts()
 {
-    return {tr("presence and description", "Advanced presence options"), tr("presence", "Advanced presence options"),
-            tr("description", "Advanced presence options")};
+    return {translated("presence and description", "Advanced presence options"),
+            translated("presence", "Advanced presence options"),
+            translated("description", "Advanced presence options")};
 }
 
 VeskSettingsManagerPrivate *settings()
@@ -278,8 +279,8 @@ bool VeskStatusWindow::setupGui(bool exitMode)
 
     m_cancelButton = buttons->button(QDialogButtonBox::Cancel);
     m_okButton = buttons->button(QDialogButtonBox::Ok);
-    m_logoutButton = buttons->addButton(tr("Logout accounts", "nc"), QDialogButtonBox::ActionRole);
-    m_moreButton = buttons->addButton(tr("More", "nc"), QDialogButtonBox::ActionRole);
+    m_logoutButton = buttons->addButton(translated("Logout accounts", "nc"), QDialogButtonBox::ActionRole);
+    m_moreButton = buttons->addButton(translated("More", "nc"), QDialogButtonBox::ActionRole);
     m_moreButton->setCheckable(true);
     m_moreButton->setChecked(stored.value(QLatin1String(keyMore)).isChecked());
 
@@ -455,7 +456,8 @@ QList<VeskAccountConnection *> VeskStatusWindow::liveAccounts() const
 
 void VeskStatusWindow::toggleAdvanced(bool on)
 {
-    m_moreButton->setText(on ? tr("Less...", "hide advanced options") : tr("More...", "show advanced options"));
+    m_moreButton->setText(on ? translated("Less...", "hide advanced options")
+                             : translated("More...", "show advanced options"));
     if (m_advOptionCombo)
         m_advOptionCombo->setVisible(on);
     if (!m_exitMode) {
@@ -532,14 +534,14 @@ void VeskStatusWindow::save()
     }
 
     if (description.size() > limit) {
-        QMessageBox box(
-            QMessageBox::Question, tr("Description to long", "nc"),
-            tr("Entered description is to long. Do you want to automaticly chop last %1 characters", "status window")
-                .arg(description.size() - limit),
-            QMessageBox::Yes | QMessageBox::No, m_dialog);
+        QMessageBox box(QMessageBox::Question, translated("Description to long", "nc"),
+                        translated("Entered description is to long. Do you want to automaticly chop last %1 characters",
+                                   "status window")
+                            .arg(description.size() - limit),
+                        QMessageBox::Yes | QMessageBox::No, m_dialog);
         box.setTextFormat(Qt::PlainText);
-        box.button(QMessageBox::Yes)->setText(tr("Yes", "nc"));
-        box.button(QMessageBox::No)->setText(tr("No", "nc"));
+        box.button(QMessageBox::Yes)->setText(translated("Yes", "nc"));
+        box.button(QMessageBox::No)->setText(translated("No", "nc"));
         box.setEscapeButton(QMessageBox::No);
         const QPointer<VeskStatusWindow> alive(this);
         VeskModalRunner::run(&box);
@@ -716,7 +718,7 @@ void VeskStatusWindow::descriptionRemove()
 
 void VeskStatusWindow::saveDescriptionList(const QStringList &list)
 {
-    const QString group = tr("status change", "account presence preferences group in settings panel");
+    const QString group = translated("status change", "account presence preferences group in settings panel");
     QStringList choices {QString()};
     choices += list;
     const char *const choiceKeys[] = {keyAutoAway, keyAutoExtAway, keyLogoutDescription};

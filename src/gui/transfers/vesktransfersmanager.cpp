@@ -48,14 +48,14 @@ qint64 now()
     return clockSource ? clockSource() : QDateTime::currentSecsSinceEpoch();
 }
 
-QString tr(const char *text, const char *comment = nullptr)
+QString translated(const char *text, const char *comment = nullptr)
 {
     return QCoreApplication::translate("translation", text, comment);
 }
 
 QString statusText(const char *text)
 {
-    return tr(text, "file transfer status message");
+    return translated(text, "file transfer status message");
 }
 
 // A double as a whole number of the target type, within its range (never a cast of inf or NaN).
@@ -168,7 +168,7 @@ VeskTransfersManager::VeskTransfersManager()
     auto *close = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), m_window);
     close->setContext(Qt::WindowShortcut);
     connect(close, &QShortcut::activated, m_window, &QWidget::close);
-    VeskShortcutsManager::getInstance()->setShortcut(tr("close", "nc"), close);
+    VeskShortcutsManager::getInstance()->setShortcut(translated("close", "nc"), close);
 
     m_stopButton = part<QAbstractButton>(m_window, "Transfers_StopButton");
     m_sendingButton = part<QAbstractButton>(m_window, "Transfers_SendingButton");
@@ -189,10 +189,12 @@ VeskTransfersManager::VeskTransfersManager()
     m_view = part<QTreeView>(m_window, "Transfers_TransfersView");
     m_view->header()->setObjectName(QStringLiteral("Transfers_Header"));
 
-    const QStringList headers {
-        tr("peer", "peer label transfer manager"),      tr("name", "file name label transfer manager"),
-        tr("size", "file size label transfer manager"), tr("progress", "transfer progress transfer manager"),
-        tr("time", "transfer eta transfer manager"),    tr("speed", "transfer speed transfer manager")};
+    const QStringList headers {translated("peer", "peer label transfer manager"),
+                               translated("name", "file name label transfer manager"),
+                               translated("size", "file size label transfer manager"),
+                               translated("progress", "transfer progress transfer manager"),
+                               translated("time", "transfer eta transfer manager"),
+                               translated("speed", "transfer speed transfer manager")};
     m_sendingModel = new QStandardItemModel(0, ColumnCount);
     m_receivingModel = new QStandardItemModel(0, ColumnCount);
     m_sendingModel->setHorizontalHeaderLabels(headers);
@@ -527,8 +529,10 @@ void VeskTransfersManager::activated(const QModelIndex &index)
     const QFile::Permissions execute = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
     if (file.permissions() & execute) {
         QMessageBox box(
-            QMessageBox::Question, tr("File execution", "launching file from transfer manager, message box title"),
-            tr("Do you want to execute file %1", "launching file from transfer manager, confirmation").arg(path),
+            QMessageBox::Question,
+            translated("File execution", "launching file from transfer manager, message box title"),
+            translated("Do you want to execute file %1", "launching file from transfer manager, confirmation")
+                .arg(path),
             QMessageBox::Yes | QMessageBox::No, m_window);
         box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(QMessageBox::No);
