@@ -72,6 +72,7 @@ private slots:
     void appDataRules();
     // The archive thread.
     void importsRows();
+    void gaduWithoutNumberIsSkipped();
     void timesAreStoredInUtc();
     void rerunTakesOnlyNewerIds();
     void stopLeavesArchiveAsBefore_data();
@@ -398,6 +399,29 @@ void tst_ArchiveImporter::importsRows()
         VeskField::comboBox(QString(), QStringLiteral("last_imported_id"), {}, {}, QString()));
     QCOMPARE(mark.getComboBoxIds(), QStringList {QStringLiteral("me")});
     QCOMPARE(mark.getComboBoxLabels(), QStringList {QStringLiteral("5")});
+}
+
+void tst_ArchiveImporter::gaduWithoutNumberIsSkipped()
+{
+    VeskOldInstallation old(m_dir->path());
+    writeStandardArchive(old);
+    const QString archive = makeArchive();
+    VeskArchiveImporter importer;
+    Reports reports(&importer);
+    importer.oldSettingsDir = m_dir->path();
+    importer.importProfiles = QStringList {QStringLiteral("me")};
+    importer.ownerIds.insert(QStringLiteral("me"), QStringLiteral("me@vesknet.pl"));
+    importer.lastImportedIds.insert(QStringLiteral("me"), -1);
+    importer.archivePaths.insert(QStringLiteral("me"), archive);
+    runThread(importer);
+    QTRY_COMPARE(reports.finished, 1);
+    QCOMPARE(ArchiveFile(archive).column(QStringLiteral("SELECT Text FROM Messages ORDER BY ID")),
+             QStringList({QStringLiteral("hello 'quoted'"), QStringLiteral("second"), QStringLiteral("sms 'one'")}));
+    QCOMPARE(ArchiveFile(archive).cell(QStringLiteral("SELECT count(*) FROM Users WHERE Protocol='gadu'")),
+             QStringLiteral("0"));
+    QVERIFY(reports.statuses.contains(
+        QStringLiteral("Imported 2 chats in 2 conversations and 1 SMS (1 damaged records skipped)")));
+    endImport(importer);
 }
 
 void tst_ArchiveImporter::timesAreStoredInUtc()

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextCodec>
+#include <QVector>
 #include <QtEndian>
 
 #include <cstring>
@@ -190,4 +191,74 @@ void VeskOldInstallation::writeSms(const QString &profile, const QList<Sms> &sms
     }
     writeFile(databaseDir(profile) + QStringLiteral("sms.idx"), idx);
     writeFile(databaseDir(profile) + QStringLiteral("sms.dat"), dat);
+}
+
+qint64 VeskOldInstallation::writeLargeArchive(const QString &profile, int conversations, qint64 messages, int sms)
+{
+    static const char *const words[] = {"ala",   "ma",      "kota",  "gęś",    "żółw",  "dom",    "okno",
+                                        "jutro", "wczoraj", "praca", "obiad",  "kino",  "pociąg", "spotkanie",
+                                        "tak",   "nie",     "może",  "dzięki", "cześć", "'quote'"};
+    const int wordCount = int(sizeof words / sizeof *words);
+    QRandomGenerator random(42);
+    const QString folder = databaseDir(profile);
+    QDir().mkpath(folder);
+    QFile dat(folder + QStringLiteral("chats.dat"));
+    if (!dat.open(QIODevice::WriteOnly))
+        qFatal("cannot write chats.dat");
+    const double start = stamp(QDateTime(QDate(2008, 3, 1), QTime(9, 0), Qt::LocalTime));
+    const qint64 perConversation = messages / conversations;
+    QVector<qint32> firstOffset(conversations, -1);
+    QVector<qint32> counts(conversations, 0);
+    qint64 written = 0;
+    // Conversations open in windows of 8 and their messages interleave.
+    const int window = 8;
+    for (int base = 0; base < conversations; base += window) {
+        const int last = qMin(base + window, conversations);
+        QVector<qint64> left(last - base, perConversation);
+        qint64 remaining = perConversation * (last - base);
+        while (remaining > 0) {
+            const int which = base + int(random.bounded(last - base));
+            qint64 run = 1 + random.bounded(4);
+            while (run-- > 0 && left[which - base] > 0) {
+                QString text;
+                const int length = 3 + int(random.bounded(12));
+                for (int w = 0; w < length; ++w)
+                    text += QLatin1String(w ? " " : "") + QString::fromUtf8(words[random.bounded(wordCount)]);
+                const QByteArray bytes = toWindows1250(text) + '\0';
+                QByteArray header(24, '\0');
+                putDouble(header, 0, start + double(written) / 2000.0);
+                put<qint32>(header, 8, int(written & 1));
+                put<qint32>(header, 12, bytes.size());
+                put<qint32>(header, 16, which);
+                if (firstOffset[which] < 0)
+                    firstOffset[which] = qint32(dat.pos());
+                ++counts[which];
+                dat.write(header);
+                dat.write(bytes);
+                --left[which - base];
+                --remaining;
+                ++written;
+            }
+        }
+    }
+    dat.close();
+    QByteArray idx;
+    idx.reserve(conversations * 56);
+    for (int id = 0; id < conversations; ++id) {
+        QByteArray record(56, '\0');
+        const QString name = id % 5 == 0 ? QString::number(100000 + id) : QStringLiteral("user%1").arg(id % 5000);
+        putString(record, 0, 32, name);
+        putDouble(record, 32, start + double(id) / 100.0);
+        put<qint32>(record, 44, qMax(firstOffset[id], 0));
+        put<qint32>(record, 48, counts[id]);
+        put<qint32>(record, 52, id);
+        idx += record;
+    }
+    writeFile(folder + QStringLiteral("chats.idx"), idx);
+    QList<Sms> texts;
+    for (int i = 0; i < sms; ++i)
+        texts.append({QStringLiteral("+48600%1").arg(100000 + i % 700), start + i / 50.0,
+                      QStringLiteral("sms number %1 'x'").arg(i)});
+    writeSms(profile, texts);
+    return written;
 }

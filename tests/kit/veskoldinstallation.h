@@ -63,6 +63,10 @@ public:
     // "chats.idx" and "chats.dat" of a profile, the messages in the order given.
     void writeChats(const QString &profile, QList<Conversation> conversations, const QList<Message> &messages);
     void writeSms(const QString &profile, const QList<Sms> &sms);
+    // A large archive written as it is made: `messages` messages of 3 to 14 words in
+    // `conversations` conversations whose messages interleave in runs of one to four,
+    // and `sms` SMS. Returns the number of messages written.
+    qint64 writeLargeArchive(const QString &profile, int conversations, qint64 messages, int sms);
     QString databaseDir(const QString &profile) const;
 
 private:

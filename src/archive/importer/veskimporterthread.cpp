@@ -62,6 +62,36 @@ QString fromWindows1250(const QByteArray &bytes)
     return codec ? codec->toUnicode(bytes) : QString::fromLatin1(bytes);
 }
 
+// Older stamps to the archive's UTC text. A zone's offset holds for a whole local hour
+// (rules change on hour boundaries), so it is looked up once per hour met.
+class LocalTimes
+{
+public:
+    QString toArchiveText(double stamp)
+    {
+        if (!std::isfinite(stamp) || stamp < firstDay || stamp > lastDay)
+            return QString();
+        // Whole seconds from midnight of 30 December 1899, rounded as the older version did.
+        const qint64 local = static_cast<qint64>(std::floor(stamp * 86400.0 + 0.5)) - epochOffset;
+        const qint64 hour = local >= 0 ? local / 3600 : -((-local + 3599) / 3600);
+        auto found = m_offsets.constFind(hour);
+        if (found == m_offsets.constEnd()) {
+            const QDateTime wall = QDateTime::fromSecsSinceEpoch(local, Qt::UTC);
+            const QDateTime asLocal(wall.date(), wall.time(), Qt::LocalTime);
+            if (!asLocal.isValid())
+                return QString();
+            found = m_offsets.insert(hour, asLocal.offsetFromUtc());
+        }
+        const QDateTime utc = QDateTime::fromSecsSinceEpoch(local - found.value(), Qt::UTC);
+        return VeskArchive::VeskArchiveModule::timeToText(utc);
+    }
+
+private:
+    // Seconds from 30 December 1899 to 1 January 1970.
+    static constexpr qint64 epochOffset = 25569LL * 86400LL;
+    QHash<qint64, int> m_offsets;
+};
+
 struct ChatRecord
 {
     QString name;
@@ -239,17 +269,8 @@ VeskImporterThread::VeskImporterThread(VeskArchiveImporter *importer)
 
 QString VeskImporterThread::convertTime(double stamp)
 {
-    if (!std::isfinite(stamp) || stamp < firstDay || stamp > lastDay)
-        return QString();
-    // Whole seconds from midnight of 30 December 1899, rounded as the older version did.
-    const qint64 seconds = static_cast<qint64>(std::floor(stamp * 86400.0 + 0.5));
-    const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-    const int secondOfDay = static_cast<int>(seconds - days * 86400);
-    const QDate date = QDate(1899, 12, 30).addDays(days);
-    const QDateTime local(date, QTime(0, 0).addSecs(secondOfDay), Qt::LocalTime);
-    if (!local.isValid())
-        return QString();
-    return VeskArchive::VeskArchiveModule::timeToText(local.toUTC());
+    LocalTimes times;
+    return times.toArchiveText(stamp);
 }
 
 bool VeskImporterThread::restoreBackup(const QString &archivePath)
@@ -263,6 +284,7 @@ void VeskImporterThread::run()
     const QString baseDir = importer->oldSettingsDir;
     const QStringList profiles = importer->importProfiles;
 
+    LocalTimes times;
     for (const QString &profile : profiles) {
         Failure failure;
         int messagesRead = 0;
@@ -326,7 +348,7 @@ void VeskImporterThread::run()
                         continue;
                     ChatRecord record;
                     record.name = fixedString(raw, 32);
-                    record.time = convertTime(readDouble(raw + 32));
+                    record.time = times.toArchiveText(readDouble(raw + 32));
                     record.offset = readLittle<qint32>(raw + 44);
                     record.count = readLittle<qint32>(raw + 48);
                     record.id = id;
@@ -445,7 +467,7 @@ void VeskImporterThread::run()
                         continue;
                     }
                     const QByteArray text = dat.read(length);
-                    const QString time = convertTime(readDouble(header));
+                    const QString time = times.toArchiveText(readDouble(header));
                     if (time.isEmpty()) {
                         ++skipped;
                     } else if (!archive->message(fromWindows1250(text.left(length - 1)), time, target->user,
@@ -480,8 +502,8 @@ void VeskImporterThread::run()
                 char raw[smsRecordSize];
                 while (index.read(raw, smsRecordSize) == smsRecordSize) {
                     ++smsCount;
-                    sms.append({fixedString(raw, 16), convertTime(readDouble(raw + 16)), readLittle<qint32>(raw + 28),
-                                readLittle<qint16>(raw + 32)});
+                    sms.append({fixedString(raw, 16), times.toArchiveText(readDouble(raw + 16)),
+                                readLittle<qint32>(raw + 28), readLittle<qint16>(raw + 32)});
                 }
                 const qint64 size = dat.open(QIODevice::ReadOnly) ? dat.size() : -1;
                 qint64 smsOwner = 0;
