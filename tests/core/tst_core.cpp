@@ -21,6 +21,10 @@ private slots:
     void versions();
     void cutSection_data();
     void cutSection();
+    void leftWhole_data();
+    void leftWhole();
+    void singleLineText_data();
+    void singleLineText();
     void codeDataRoundTrip_data();
     void codeDataRoundTrip();
     void codeDataHidesRepeats();
@@ -163,6 +167,54 @@ void TestCore::cutSection()
     QFETCH(QString, marker);
     QFETCH(QString, section);
     QCOMPARE(::cutSection(text, marker), section);
+}
+
+void TestCore::leftWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("left");
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two units
+    const QString withPair = QStringLiteral("ab") + pair + QStringLiteral("c");
+    QTest::newRow("shorter") << "abc" << 5 << "abc";
+    QTest::newRow("exact") << "abc" << 3 << "abc";
+    QTest::newRow("cut") << "abcdef" << 4 << "abcd";
+    QTest::newRow("zero") << "abc" << 0 << "";
+    QTest::newRow("negative") << "abc" << -3 << "";
+    QTest::newRow("inside a pair") << withPair << 3 << "ab";
+    QTest::newRow("after a pair") << withPair << 4 << QString(QStringLiteral("ab") + pair);
+    QTest::newRow("lone high surrogate at the end")
+        << QString(QStringLiteral("ab") + QChar(0xD83D)) << 3 << QString(QStringLiteral("ab") + QChar(0xD83D));
+}
+
+void TestCore::leftWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QFETCH(QString, left);
+    QCOMPARE(::leftWhole(text, count), left);
+}
+
+void TestCore::singleLineText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("plain");
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("plain") << "peer@host" << "peer@host";
+    QTest::newRow("line breaks and tabs") << "a\r\nb\tc" << "abc";
+    QTest::newRow("bidi override") << QString(QStringLiteral("evil") + QChar(0x202E) + QStringLiteral("gpj.exe"))
+                                   << "evilgpj.exe";
+    QTest::newRow("zero-width joiner") << QString(QStringLiteral("a") + QChar(0x200D) + QStringLiteral("b")) << "ab";
+    QTest::newRow("letters beyond the BMP stay") << QString(smile + QStringLiteral("x"))
+                                                 << QString(smile + QStringLiteral("x"));
+    QTest::newRow("Polish letters") << QString::fromUtf8("zażółć") << QString::fromUtf8("zażółć");
+}
+
+void TestCore::singleLineText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, plain);
+    QCOMPARE(::singleLineText(text), plain);
 }
 
 void TestCore::codeDataRoundTrip_data()
