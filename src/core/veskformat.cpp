@@ -73,7 +73,10 @@ QString singleLineText(const QString &text)
             : text.at(i).unicode();
         const int units = code > 0xffff ? 2 : 1;
         const QChar::Category category = QChar::category(code);
-        if (category != QChar::Other_Control && category != QChar::Other_Format)
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            result += QChar(QChar::ReplacementCharacter);
+        else if (category != QChar::Other_Format)
             result += text.mid(i, units);
         i += units - 1;
     }

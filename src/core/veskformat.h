@@ -24,6 +24,7 @@ VESK_CORE_EXPORT QString cutSection(const QString &text, const QString &marker);
 // one fewer where the cut would split a surrogate pair.
 VESK_CORE_EXPORT QString leftWhole(const QString &text, int count);
 
-// A name or id from outside as one line of plain text: control characters (line breaks
-// included) and format characters (bidirectional overrides, zero-width marks) removed.
+// A name or id from outside as one line of plain text: control characters and line or
+// paragraph separators become U+FFFD (the reader sees that something stood there), format
+// characters (bidirectional embeddings, overrides and isolates, zero-width marks) go.
 VESK_CORE_EXPORT QString singleLineText(const QString &text);

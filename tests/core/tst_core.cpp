@@ -201,7 +201,10 @@ void TestCore::singleLineText_data()
     QTest::addColumn<QString>("plain");
     const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
     QTest::newRow("plain") << "peer@host" << "peer@host";
-    QTest::newRow("line breaks and tabs") << "a\r\nb\tc" << "abc";
+    const QString bad(QChar(QChar::ReplacementCharacter));
+    QTest::newRow("line breaks and tabs") << "a\r\nb\tc" << QString("a" + bad + bad + "b" + bad + "c");
+    QTest::newRow("other line ends") << QString::fromUtf16(u"a\u2028b\u2029c\u0085d\u0000e", 9)
+                                     << QString("a" + bad + "b" + bad + "c" + bad + "d" + bad + "e");
     QTest::newRow("bidi override") << QString(QStringLiteral("evil") + QChar(0x202E) + QStringLiteral("gpj.exe"))
                                    << "evilgpj.exe";
     QTest::newRow("zero-width joiner") << QString(QStringLiteral("a") + QChar(0x200D) + QStringLiteral("b")) << "ab";

@@ -1,5 +1,6 @@
 #include "veskrosterdelegate.h"
 
+#include "veskformat.h"
 #include "veskpresence.h"
 #include "veskrostermodel.h"
 #include "vesksettingsmanager.h"
@@ -27,18 +28,6 @@ QPixmap cachedPixmap(const QString &path)
 bool isOffline(const QModelIndex &index)
 {
     return index.data(VeskRosterModel::PresenceRole).value<VeskPresence>().getFlag() == VeskPresence::Unavailable;
-}
-
-// A name is painted on one line: line breaks and other control or direction marks would
-// break the row or reorder what follows them.
-QString oneLine(QString text)
-{
-    for (QChar &c : text) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Other_Format)
-            c = QLatin1Char(' ');
-    }
-    return text;
 }
 
 int textHeight(const QFont &font, int width, const QString &text)
@@ -268,7 +257,7 @@ void VeskRosterDelegate::paintGroup(QPainter *painter, const QStyleOptionViewIte
     const QFontMetrics fmG(m_style.groupFont);
     painter->setFont(m_style.groupFont);
     painter->setPen(m_style.color(selected ? VeskRosterStyle::SelectedGroup : VeskRosterStyle::Group));
-    const QString name = fmG.elidedText(oneLine(index.data().toString()), Qt::ElideRight, countX - nameX);
+    const QString name = fmG.elidedText(singleLineText(index.data().toString()), Qt::ElideRight, countX - nameX);
     painter->drawText(nameX, base0 - fm0.ascent() + fmG.ascent() + (H - 12 - fmG.height()) / 2, name);
 
     if (!selected && m_showRosterLines && index.data(VeskRosterModel::ExpandRole).toBool()) {
@@ -321,7 +310,7 @@ void VeskRosterDelegate::paintContact(QPainter *painter, const QStyleOptionViewI
     const int nameLeft = x0 + 4 + iconReserve;
     const int nameTop = T + H / 2 - contentH / 2;
     const int nameW = textW - (expand.isNull() ? 0 : expand.width() + 4) - (phone.isNull() ? 0 : phone.width() + 4);
-    const QString name = fmN.elidedText(oneLine(index.data().toString()), Qt::ElideRight, nameW);
+    const QString name = fmN.elidedText(singleLineText(index.data().toString()), Qt::ElideRight, nameW);
     const int nameEnd = nameLeft + 4 + fmN.horizontalAdvance(name);
 
     if (!protocol.isNull())

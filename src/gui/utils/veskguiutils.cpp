@@ -2,6 +2,7 @@
 
 #include "veskdesktopprobe.h"
 #include "veskfield.h"
+#include "veskformat.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "veskurlhandler.h"
@@ -103,21 +104,11 @@ VeskDesktopProbe *desktopProbe()
 
 QString VeskGuiUtils::singleLineRemoteText(const QString &text, const QFontMetrics &metrics, int maxWidth)
 {
-    QString line;
-    line.reserve(text.size());
+    QString line = singleLineText(text);
     bool rightToLeft = false;
-    for (const QChar c : text) {
-        const ushort code = c.unicode();
-        // Embeddings, overrides and isolates would reorder what the user reads.
-        if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
-            continue;
-        if (c.category() == QChar::Other_Control || code == 0x2028 || code == 0x2029) {
-            line += QChar(QChar::ReplacementCharacter);
-            continue;
-        }
+    for (const QChar c : qAsConst(line)) {
         const QChar::Direction direction = c.direction();
         rightToLeft = rightToLeft || direction == QChar::DirR || direction == QChar::DirAL;
-        line += c;
     }
     if (maxWidth < 0) {
         const QScreen *screen = QGuiApplication::primaryScreen();
