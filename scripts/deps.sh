@@ -19,6 +19,8 @@ packages=(
     xvfb
     # extension packages: zip archives
     libquazip1-qt5-dev
+    # spell checker: Hunspell and its Polish dictionary
+    libhunspell-dev hunspell-pl
 )
 
 missing=()
