@@ -21,6 +21,8 @@ packages=(
     libquazip1-qt5-dev
     # spell checker: Hunspell and its Polish dictionary
     libhunspell-dev hunspell-pl
+    # video codec: Theora over Ogg packets
+    libtheora-dev libogg-dev
 )
 
 missing=()
