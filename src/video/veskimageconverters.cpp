@@ -129,27 +129,39 @@ bool VeskImageConverterYuv420toRgb32::convert(int width, int height, VeskBuffer 
     const unsigned char *yPlane = in->getData();
     const unsigned char *second = yPlane + count;
     const unsigned char *third = second + count / 4;
-    const unsigned char *uPlane = m_source == ImageType::YV12 ? third : second;
-    const unsigned char *vPlane = m_source == ImageType::YV12 ? second : third;
-    const int chromaWidth = width / 2;
+    const bool swapped = m_source == ImageType::YV12;
+    convertPlanes(width, height, yPlane, width, swapped ? third : second, width / 2, swapped ? second : third,
+                  width / 2, out->getData());
+    return true;
+}
 
+void VeskImageConverterYuv420toRgb32::convertPlanes(int width, int height, const unsigned char *yPlane, int yStride,
+                                                    const unsigned char *uPlane, int uStride,
+                                                    const unsigned char *vPlane, int vStride, unsigned char *out) const
+{
     for (int row = 0; row < height; ++row) {
-        const unsigned char *y = yPlane + pixels(width, row);
+        const unsigned char *y = yPlane + static_cast<long long>(row) * yStride;
         // Each chroma row serves two picture rows.
-        const unsigned char *u = uPlane + static_cast<long long>(row / 2) * chromaWidth;
-        const unsigned char *v = vPlane + static_cast<long long>(row / 2) * chromaWidth;
-        unsigned char *target = out->getData() + pixels(width, height - 1 - row) * 4;
-        for (int x = 0; x < width; ++x, target += 4) {
-            const int luma = y[x];
-            const int cb = u[x / 2];
-            const int cr = v[x / 2];
-            target[0] = clamp(luma + m_t0[cb]);
-            target[1] = clamp(luma - m_t3[cb] - m_t2[cr]);
-            target[2] = clamp(luma + m_t1[cr]);
+        const unsigned char *u = uPlane + static_cast<long long>(row / 2) * uStride;
+        const unsigned char *v = vPlane + static_cast<long long>(row / 2) * vStride;
+        unsigned char *target = out + pixels(width, height - 1 - row) * 4;
+        // Two pixels share a chroma pair: its three terms are looked up once.
+        for (int x = 0; x < width; x += 2, target += 8) {
+            const int blue = m_t0[u[x / 2]];
+            const int green = m_t3[u[x / 2]] + m_t2[v[x / 2]];
+            const int red = m_t1[v[x / 2]];
+            const int first = y[x];
+            const int second = y[x + 1];
+            target[0] = clamp(first + blue);
+            target[1] = clamp(first - green);
+            target[2] = clamp(first + red);
             target[3] = 255;
+            target[4] = clamp(second + blue);
+            target[5] = clamp(second - green);
+            target[6] = clamp(second + red);
+            target[7] = 255;
         }
     }
-    return true;
 }
 
 VeskImageConverterYuyvtoRgb32::VeskImageConverterYuyvtoRgb32(int source)

@@ -50,6 +50,11 @@ public:
     // source: ImageType::IYUV, I420 or YV12.
     explicit VeskImageConverterYuv420toRgb32(int source);
     bool convert(int width, int height, VeskBuffer *in, VeskBuffer *out, int outWidth, int outHeight) override;
+    // The same from three planes as they lie, each row stride in bytes (negative when the
+    // rows run backwards in memory), into width x height x 4 bytes at out. The caller has
+    // checked the sizes: width and height even, planes and out large enough.
+    void convertPlanes(int width, int height, const unsigned char *y, int yStride, const unsigned char *u, int uStride,
+                       const unsigned char *v, int vStride, unsigned char *out) const;
 
 private:
     int m_source;

@@ -1,33 +1,27 @@
 #include "veskvideotheoradecoder.h"
 
-#include "veskimageconverter.h"
+#include "veskimageconverters.h"
 #include "veskvideosizes_p.h"
 #include "veskvideotheora_p.h"
 
 #include <theora/theoradec.h>
 
-#include <cstring>
+#include <QtGlobal>
 
 using namespace VeskVideoSizes;
 
 namespace {
 
-// Copies rows of a decoded plane; the stride may be negative.
-bool copyPlane(const th_img_plane &plane, int width, int height, unsigned char *target)
+// The decoded plane covers the whole frame (chroma at half size).
+bool coversFrame(const th_img_plane &plane, int width, int height)
 {
-    if (!plane.data || plane.width < width || plane.height < height)
-        return false;
-    for (int row = 0; row < height; ++row) {
-        const unsigned char *source = plane.data + static_cast<long long>(row) * plane.stride;
-        std::memcpy(target + pixels(width, row), source, static_cast<size_t>(width));
-    }
-    return true;
+    return plane.data && plane.width >= width && plane.height >= height && qAbs(plane.stride) >= width;
 }
 
 } // namespace
 
 VeskVideoTheoraDecoder::VeskVideoTheoraDecoder()
-    : m_converter(VeskImageConverterFactory::getImageConverter(ImageType::I420, ImageType::RGB32))
+    : m_converter(new VeskImageConverterYuv420toRgb32(ImageType::I420))
 { }
 
 VeskVideoTheoraDecoder::~VeskVideoTheoraDecoder()
@@ -76,9 +70,8 @@ bool VeskVideoTheoraDecoder::init(int width, int height)
     m_height = height;
     m_frameWidth = frame.frameWidth;
     m_frameHeight = frame.frameHeight;
-    m_yuv.resize(pixels(m_frameWidth, m_frameHeight) * 3 / 2);
-    if (!frame.isAligned())
-        m_rgbFrame.resize(pixels(m_frameWidth, m_frameHeight) * 4);
+    m_pictureX = frame.pictureX;
+    m_pictureY = frame.pictureY;
     m_initialised = true;
     return true;
 }
@@ -96,25 +89,17 @@ bool VeskVideoTheoraDecoder::decode(VeskBuffer *in, VeskBuffer *out)
     if (th_decode_packetin(m_context, &packet, nullptr) != 0)
         return false;
     th_ycbcr_buffer planes;
-    if (th_decode_ycbcr_out(m_context, planes) != 0)
+    if (th_decode_ycbcr_out(m_context, planes) != 0 || !coversFrame(planes[0], m_frameWidth, m_frameHeight)
+        || !coversFrame(planes[1], m_frameWidth / 2, m_frameHeight / 2)
+        || !coversFrame(planes[2], m_frameWidth / 2, m_frameHeight / 2))
         return false;
-    const long long lumaSize = pixels(m_frameWidth, m_frameHeight);
-    unsigned char *yuv = m_yuv.getData();
-    if (!copyPlane(planes[0], m_frameWidth, m_frameHeight, yuv)
-        || !copyPlane(planes[1], m_frameWidth / 2, m_frameHeight / 2, yuv + lumaSize)
-        || !copyPlane(planes[2], m_frameWidth / 2, m_frameHeight / 2, yuv + lumaSize + lumaSize / 4))
-        return false;
-
-    const VeskVideoTheoraFrame frame(m_width, m_height);
-    if (frame.isAligned())
-        return m_converter->convert(m_frameWidth, m_frameHeight, &m_yuv, out, -1, -1);
-    if (!m_converter->convert(m_frameWidth, m_frameHeight, &m_yuv, &m_rgbFrame, -1, -1))
-        return false;
-    // Only the picture region, in the place the encoder put it.
-    const int top = frame.rgbTopRow();
-    for (int row = 0; row < m_height; ++row) {
-        const unsigned char *source = m_rgbFrame.getData() + (pixels(m_frameWidth, top + row) + frame.pictureX) * 4;
-        std::memcpy(out->getData() + pixels(m_width, row) * 4, source, static_cast<size_t>(m_width) * 4);
-    }
+    // Straight from the decoder's planes, with their signed strides: only the picture
+    // region, rows turned over into RGB32 order as the encoder turned them.
+    const auto at = [](const th_img_plane &plane, int x, int y) {
+        return plane.data + static_cast<long long>(y) * plane.stride + x;
+    };
+    m_converter->convertPlanes(m_width, m_height, at(planes[0], m_pictureX, m_pictureY), planes[0].stride,
+                               at(planes[1], m_pictureX / 2, m_pictureY / 2), planes[1].stride,
+                               at(planes[2], m_pictureX / 2, m_pictureY / 2), planes[2].stride, out->getData());
     return true;
 }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "veskbuffer.h"
 #include "veskvideocodec.h"
 
 typedef struct th_dec_ctx th_dec_ctx;
-class VeskImageConverter;
+class VeskImageConverterYuv420toRgb32;
 
 // Decodes the data packets of a VeskVideoTheoraEncoder of the same size. The stream
 // headers come from a local encoder set up alike; none travels.
@@ -20,14 +19,13 @@ public:
     bool decode(VeskBuffer *in, VeskBuffer *out) override;
 
 private:
-    VeskImageConverter *m_converter;
+    VeskImageConverterYuv420toRgb32 *m_converter;
     int m_width = 0;
     int m_height = 0;
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     bool m_initialised = false;
     th_dec_ctx *m_context = nullptr;
-    // The decoded frame in I420, then as RGB32 when the picture is smaller than the frame.
-    VeskBuffer m_yuv;
-    VeskBuffer m_rgbFrame;
+    int m_pictureX = 0;
+    int m_pictureY = 0;
 };
