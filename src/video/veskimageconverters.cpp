@@ -2,8 +2,11 @@
 
 #include "veskvideosizes_p.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
+#include <climits>
 #include <cstring>
 
 using namespace VeskVideoSizes;
@@ -205,8 +208,20 @@ bool VeskImageConverterJpegtoRgb32::convert(int width, int height, VeskBuffer *i
     if (!sidesOk(outWidth, outHeight, false, false) || !holds(in, 1) || in->getSize() > INT_MAX
         || !holds(out, pixels(outWidth, outHeight) * 4))
         return false;
+    // The size the picture declares is checked before anything is decoded: a few hundred
+    // bytes can announce a picture of gigabytes.
+    const QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(in->getData()), static_cast<int>(in->getSize()));
+    QBuffer device;
+    device.setData(data);
+    if (!device.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&device);
+    const QSize declared = reader.size();
+    if (!declared.isValid() || !sidesOk(declared.width(), declared.height(), false, false))
+        return false;
     QImage image;
-    if (!image.loadFromData(in->getData(), static_cast<int>(in->getSize())) || image.isNull())
+    if (!reader.read(&image) || image.isNull())
         return false;
     if (image.width() != outWidth || image.height() != outHeight)
         image = image.scaled(outWidth, outHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);

@@ -297,6 +297,15 @@ void TestImageConverters::jpeg_data()
     QTest::newRow("grey") << jpegOf(grey) << 32 << 16 << true << true;
     QTest::newRow("garbage") << QByteArray("\xff\xd8\xff\xe0") + " not really a picture" << 32 << 16 << false << false;
     QTest::newRow("truncated") << colourJpeg.left(40) << 32 << 16 << false << false;
+    // A header announcing 60000 x 60000 pixels: refused before anything is decoded.
+    QByteArray huge = colourJpeg;
+    const int frameHeader = huge.indexOf("\xff\xc0");
+    QVERIFY(frameHeader > 0);
+    huge.replace(frameHeader + 5, 4, QByteArray("\xea\x60\xea\x60"));
+    QTest::newRow("declares 60000 x 60000") << huge << 32 << 16 << false << false;
+    QByteArray wide = colourJpeg;
+    wide.replace(frameHeader + 7, 2, QByteArray("\x10\x01")); // 4097 wide
+    QTest::newRow("declares 4097 wide") << wide << 32 << 16 << false << false;
 }
 
 void TestImageConverters::jpeg()

@@ -10,7 +10,7 @@
 
 namespace VideoFuzz {
 
-int theoraDecode(const uint8_t *data, size_t size)
+int theoraDecodedPictures(const uint8_t *data, size_t size)
 {
     if (size < 2)
         return 0;
@@ -21,6 +21,7 @@ int theoraDecode(const uint8_t *data, size_t size)
         return 0;
     std::vector<unsigned char> picture(size_t(width) * height * 4);
     VeskBuffer out(long(picture.size()), picture.data(), false);
+    int pictures = 0;
     size_t at = 2;
     while (at + 2 <= size) {
         size_t length = data[at] | (size_t(data[at + 1]) << 8);
@@ -30,13 +31,14 @@ int theoraDecode(const uint8_t *data, size_t size)
         // A copy of its own, so reads past the packet show as such.
         std::vector<unsigned char> bytes(data + at, data + at + length);
         VeskBuffer packet(long(bytes.size()), bytes.empty() ? nullptr : bytes.data(), false);
-        decoder->decode(&packet, &out);
+        if (decoder->decode(&packet, &out))
+            ++pictures;
         at += length;
     }
-    return 0;
+    return pictures;
 }
 
-int jpegConvert(const uint8_t *data, size_t size)
+bool jpegConverts(const uint8_t *data, size_t size)
 {
     std::unique_ptr<VeskImageConverter> converter(
         VeskImageConverterFactory::getImageConverter(ImageType::JPEG, ImageType::RGB32));
@@ -44,8 +46,7 @@ int jpegConvert(const uint8_t *data, size_t size)
     VeskBuffer in(long(bytes.size()), bytes.empty() ? nullptr : bytes.data(), false);
     std::vector<unsigned char> picture(64 * 48 * 4);
     VeskBuffer out(long(picture.size()), picture.data(), false);
-    converter->convert(64, 48, &in, &out, 64, 48);
-    return 0;
+    return converter->convert(64, 48, &in, &out, 64, 48);
 }
 
 } // namespace VideoFuzz
