@@ -29,6 +29,10 @@ packages=(
     tzdata
     # a real font for the text measurements of painting tests
     fonts-dejavu-core
+    # spell checker: Hunspell and its Polish dictionary
+    libhunspell-dev hunspell-pl
+    # video codec: Theora over Ogg packets
+    libtheora-dev libogg-dev
 )
 
 missing=()

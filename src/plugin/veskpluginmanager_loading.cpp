@@ -234,9 +234,12 @@ void VeskPluginManagerPrivate::pluginUnload(_VeskPluginData *data, bool freeLibr
         return;
     if (plugin->getType() == VeskPlugin::Loader)
         pluginLoaderUnregister(dynamic_cast<VeskPluginLoader *>(plugin));
-    const QList<VeskService> services = plugin->getProvidedServices();
-    for (const VeskService &service : services)
-        serviceProviders.remove(service.getService(), plugin);
+    {
+        // The services' texts may lie in the library, which the unload below releases.
+        const QList<VeskService> services = plugin->getProvidedServices();
+        for (const VeskService &service : services)
+            serviceProviders.remove(service.getService(), plugin);
+    }
 
     unloadQueue.append(data);
     queuePluginsToUnload(data);
