@@ -521,7 +521,7 @@ void tst_Transfers::peerIsOneLineOfText()
     manager()->start(QStringLiteral("1"), QStringLiteral("<b>evil</b>\n") + QChar(0x202E) + QStringLiteral("x"), false);
     manager()->setCurrentFile(QStringLiteral("1"), QStringLiteral("/tmp/a") + QChar(0x202E) + QStringLiteral("txt.exe"),
                               0);
-    QCOMPARE(cell(0, Peer), QStringLiteral("<b>evil</b>x"));
+    QCOMPARE(cell(0, Peer), QStringLiteral("<b>evil</b>") + QChar(QChar::ReplacementCharacter) + QStringLiteral("x"));
     QCOMPARE(cell(0, Name), QStringLiteral("atxt.exe"));
 }
 
