@@ -19,6 +19,8 @@ packages=(
     xvfb
     # extension packages: zip archives
     libquazip1-qt5-dev
+    # ciphers, digests and random bytes; CRC-32
+    libssl-dev zlib1g-dev
 )
 
 missing=()
