@@ -8,8 +8,8 @@
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 
-VeskTestAccounts::VeskTestAccounts(const QString &protocolName)
-    : m_protocol(protocolName)
+VeskTestAccounts::VeskTestAccounts(const QString &protocolName, bool xml)
+    : m_protocol(protocolName, xml)
 {
     m_protocol.addStandardTypes();
     m_protocol.enterTable();
