@@ -289,6 +289,7 @@ private slots:
     void truncatedPackets();
     void oversizedFrame();
     void largestFrame();
+    void userlistBounded();
     void nestedEventLoop();
     void handlerDeletesReader();
     void handlerCleared();
@@ -375,6 +376,29 @@ void TestGaduReader::largestFrame()
     QCOMPARE(handler.log.size(), 2);
     QCOMPARE(handler.log.first().size(), 10 + payload.size());
     QCOMPARE(handler.log.last(), QString("login ok"));
+}
+
+void TestGaduReader::userlistBounded()
+{
+    RecordingHandler handler;
+    VeskGaduPacketReader reader(&handler);
+    // Sixteen parts and eight bytes fit in 16 MiB; the next part would pass it and drops
+    // what was collected, itself included. Collecting starts afresh after it.
+    const QByteArray part = frame(0x30, '\x04' + QByteArray(1024 * 1024 - 1, 'u'));
+    for (int i = 0; i < 16; ++i)
+        reader.feed(part);
+    reader.feed(frame(0x30,
+                      "\x04"
+                      "abcdefgh"));
+    reader.feed(part);
+    QVERIFY(handler.log.isEmpty());
+    reader.feed(part);
+    reader.feed(frame(0x30,
+                      "\x06"
+                      "end"));
+    QCOMPARE(handler.log.size(), 1);
+    QCOMPARE(handler.log.first().size(), 9 + 1024 * 1024 - 1 + 3);
+    QVERIFY(handler.log.first().endsWith("uend"));
 }
 
 void TestGaduReader::nestedEventLoop()
