@@ -33,6 +33,8 @@ packages=(
     libhunspell-dev hunspell-pl
     # video codec: Theora over Ogg packets
     libtheora-dev libogg-dev
+    # ciphers, digests and random bytes; CRC-32
+    zlib1g-dev
 )
 
 missing=()

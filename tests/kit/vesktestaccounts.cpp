@@ -15,8 +15,8 @@ int liveSets = 0;
 
 } // namespace
 
-VeskTestAccounts::VeskTestAccounts(const QString &protocolName)
-    : m_protocol(protocolName)
+VeskTestAccounts::VeskTestAccounts(const QString &protocolName, bool xml)
+    : m_protocol(protocolName, xml)
 {
     ++liveSets;
     m_protocol.addStandardTypes();

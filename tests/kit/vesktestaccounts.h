@@ -15,7 +15,8 @@ class VeskAccountConnection;
 class VeskTestAccounts
 {
 public:
-    explicit VeskTestAccounts(const QString &protocolName = QStringLiteral("Test"));
+    // With xml set the protocol counts as an XML protocol (see VeskTestProtocol).
+    explicit VeskTestAccounts(const QString &protocolName = QStringLiteral("Test"), bool xml = false);
     ~VeskTestAccounts();
 
     VeskTestAccounts(const VeskTestAccounts &) = delete;
