@@ -233,6 +233,12 @@ void VeskSettingsManager::writeGlobalSetting(const VeskField &field)
 
 VeskSettingsManagerPrivate::VeskSettingsManagerPrivate() = default;
 
+VeskSettingsManagerPrivate *VeskSettingsManagerPrivate::getInstance()
+{
+    VeskSettingsManager::getInstance();
+    return settingsMgrPrivInstance;
+}
+
 VeskSettingsManagerPrivate::~VeskSettingsManagerPrivate()
 {
     dropPluginFiles();
@@ -242,6 +248,11 @@ VeskSettingsManagerPrivate::~VeskSettingsManagerPrivate()
 QString VeskSettingsManagerPrivate::getThemeDir(const QString &kind) const
 {
     return themeDirs.value(kind);
+}
+
+QString VeskSettingsManagerPrivate::defaultAvatarPath() const
+{
+    return getThemeDir(QStringLiteral("main")) + QStringLiteral("icons/avatar.png");
 }
 
 QList<int> VeskSettingsManagerPrivate::getThemeEngineVersion(const QString &type) const

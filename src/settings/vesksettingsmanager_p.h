@@ -29,6 +29,8 @@ public:
 
     static VeskSettingsManager *settingsMgrInstance;
     static VeskSettingsManagerPrivate *settingsMgrPrivInstance;
+    // The private part of VeskSettingsManager::getInstance().
+    static VeskSettingsManagerPrivate *getInstance();
     // The built-in themes inside the program's resources: ":/" followed by this.
     static const char *const builtInThemesFolder;
 
@@ -39,6 +41,8 @@ public:
     // empty (not null) string.
     QString checkThemeVersion(const QString &manifest);
     bool validTheme(const QString &kind, const QString &dir) const;
+    // The picture shown for a contact or account without an avatar of its own.
+    QString defaultAvatarPath() const;
     void readThemes();
 
     static QString getDefaultWebBrowser();

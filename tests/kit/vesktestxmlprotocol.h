@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // An XML protocol for tests: it writes every call of the parser's handlers into events,
 // one line each ("open <connection> <root>", "node <connection> <stanza>",
 // "close <connection> <root>", "error <connection> <code>"), keeps the stanzas and roots,
@@ -35,6 +37,11 @@ public:
     // Needs the protocol registered and a profile loaded; numbered from 1.
     VeskAccountConnection *connection(int number);
     QString nameOf(VeskAccountConnection *connection) const;
+    // Disables the account of connection number, which deletes it; events keep its number.
+    void dropConnection(int number);
+
+    // Called after each event is written, as a protocol would act on it.
+    std::function<void(VeskAccountConnection *connection)> afterEvent;
 
     QStringList events;
     QList<VeskXmlNode> nodes;
