@@ -17,6 +17,8 @@ packages=(
     libx11-dev
     # tests of what only a real window system answers
     xvfb
+    # fuzz targets: clang with libFuzzer and its sanitizers
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()

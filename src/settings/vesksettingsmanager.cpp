@@ -265,7 +265,9 @@ QList<int> VeskSettingsManagerPrivate::getThemeEngineVersion(const QString &type
 QString VeskSettingsManagerPrivate::checkThemeVersion(const QString &manifest)
 {
     VeskXmlNode root;
-    root.setContent(manifest);
+    VeskXmlLimits limits;
+    limits.maxSize = maxManifestSize;
+    root.setContent(manifest, limits);
     const QString type = root.getChild(QStringLiteral("type")).getData();
     const int version = root.getChild(QStringLiteral("theme_engine_version")).getData().toInt();
     if (!type.isEmpty() && getThemeEngineVersion(type).contains(version))
@@ -289,7 +291,7 @@ bool VeskSettingsManagerPrivate::validTheme(const QString &kind, const QString &
     if (!manifest.open(QIODevice::ReadOnly))
         return true;
     return !const_cast<VeskSettingsManagerPrivate *>(this)
-                ->checkThemeVersion(QString::fromLatin1(manifest.readAll()))
+                ->checkThemeVersion(QString::fromLatin1(manifest.read(maxManifestSize + 1)))
                 .isEmpty();
 }
 

@@ -37,8 +37,10 @@ public:
     // Themes.
     QString getThemeDir(const QString &kind) const;
     QList<int> getThemeEngineVersion(const QString &type) const;
+    // Theme manifests come with downloaded extensions; a larger one is refused unread.
+    static constexpr qint64 maxManifestSize = 64 * 1024;
     // The manifest's type when its engine version is supported for that type, else an
-    // empty (not null) string.
+    // empty (not null) string; also for a manifest over maxManifestSize characters.
     QString checkThemeVersion(const QString &manifest);
     bool validTheme(const QString &kind, const QString &dir) const;
     // The picture shown for a contact or account without an avatar of its own.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "veskquietprotocol.h"
+#include "veskxmlnode.h"
 #include "veskxmlprotocol.h"
 
 #include <QByteArray>
