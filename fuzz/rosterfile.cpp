@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     write(customs, data, size);
     VeskRosterPrivate::instance->readBuddyList(name, QStringLiteral("proto"), nullptr);
     VeskRosterPrivate::instance->readCustomBuddyList(name);
-    QFile::remove(contacts);
-    QFile::remove(customs);
+    for (const QString &path : {contacts, customs}) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".damaged"));
+    }
     return 0;
 }

@@ -38,12 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     VeskSettingsManagerPrivate *store = VeskSettingsManagerPrivate::getInstance();
 
     const QString path = vesk_fuzzFile(data, size, profile->root().path());
+    // As the store opens every file it reads.
+    VeskSettingsManagerPrivate::checkSettingsFile(path);
     {
         QSettings file(path, QSettings::IniFormat);
         store->readWithQSettings(fields, &file);
         store->readAttribsWithQSettings(&file);
     }
     QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".damaged"));
 
     // Each input an account of its own, so no cached file is read back.
     const QString id = QStringLiteral("fuzz%1").arg(++accounts);
@@ -56,5 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         store->readAccountProtocolFields(id, QStringLiteral("proto"), fields);
     }
     QFile::remove(account);
+    QFile::remove(account + QStringLiteral(".damaged"));
     return 0;
 }

@@ -151,6 +151,7 @@ QList<VeskBuddyContact> VeskRoster::readStoredContacts(const QString &path, Vesk
     const QList<VeskField> extraTemplate = protocol ? protocol->getBuddyExtraInfo() : QList<VeskField>();
     const QSet<VeskField> templateSet(extraTemplate.cbegin(), extraTemplate.cend());
     QList<VeskBuddyContact> contacts;
+    VeskSettingsManagerPrivate::checkSettingsFile(path);
     QSettings file(path, QSettings::IniFormat);
     const QStringList stored = file.childGroups();
     for (const QString &group : stored) {
@@ -242,6 +243,7 @@ QList<VeskBuddyCustom> VeskRosterPrivate::readCustomBuddyList(const QString &own
 QList<VeskBuddyCustom> VeskRoster::readStoredCustoms(const QString &path, const QString &ownerId)
 {
     QList<VeskBuddyCustom> items;
+    VeskSettingsManagerPrivate::checkSettingsFile(path);
     QSettings file(path, QSettings::IniFormat);
     const QStringList stored = file.childGroups();
     for (const QString &group : stored) {

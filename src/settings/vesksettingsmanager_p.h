@@ -89,6 +89,11 @@ public:
     QHash<QString, VeskArg> readAttribsWithQSettings(QSettings *settings) const;
     void writeAttribsWithQSettings(const QHash<QString, VeskArg> &attribs, QSettings *settings);
 
+    // Called before a settings file is opened: a file with a value that only damage can
+    // have put there (a stored object of a kind never written here) is moved aside to
+    // "<path>.damaged" with a warning, and false is answered; QSettings then starts empty.
+    static bool checkSettingsFile(const QString &path);
+
     // Creates the folders that every profile has, under "<profiles>/<name>/".
     static void createProfileFolders(const QString &profileDir);
 

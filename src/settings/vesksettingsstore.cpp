@@ -366,6 +366,7 @@ void VeskSettingsManagerPrivate::createProfileFolders(const QString &profileDir)
 
 void VeskSettingsManagerPrivate::openGlobals(const QString &path)
 {
+    checkSettingsFile(path);
     delete globals;
     globals = new QSettings(path, QSettings::IniFormat);
 }
@@ -409,6 +410,7 @@ QSettings *VeskSettingsManagerPrivate::pluginFile(const QString &pluginName)
     const QString dir = settingsDir();
     if (dir.isEmpty() || key.isEmpty())
         return nullptr;
+    checkSettingsFile(dir + vesk_safeFileName(key));
     file = new QSettings(dir + vesk_safeFileName(key), QSettings::IniFormat);
     pluginFiles.insert(key, file);
     return file;
@@ -456,6 +458,7 @@ QList<VeskField> VeskSettingsManagerPrivate::readProtocolSettings(const QString 
     const QString path = protocolFilePath(protocolName);
     if (path.isEmpty())
         return fields;
+    checkSettingsFile(path);
     QSettings file(path, QSettings::IniFormat);
     return readWithQSettings(fields, &file).values();
 }
@@ -467,6 +470,7 @@ void VeskSettingsManagerPrivate::writeProtocolSettings(const QString &protocolNa
         qCWarning(lcVeskSettings) << "no profile is loaded: settings of" << protocolName << "not written";
         return;
     }
+    checkSettingsFile(path);
     QSettings file(path, QSettings::IniFormat);
     writeWithQSettings(fields, &file);
     vesk_syncPrivate(&file);
@@ -481,6 +485,7 @@ void VeskSettingsManagerPrivate::writeAccount(const QString &accountId, const QS
         qCWarning(lcVeskSettings) << "no profile is loaded: account not written";
         return;
     }
+    checkSettingsFile(path);
     QSettings file(path, QSettings::IniFormat);
     store(&file, QStringLiteral("uid"), accountId);
     writeWithQSettings(globalFields, &file);
@@ -496,6 +501,7 @@ QList<VeskField> VeskSettingsManagerPrivate::readAccountGlobals(const QString &a
     QString presence[4];
     const QString path = accountFilePath(accountId, protocolName);
     if (!path.isEmpty()) {
+        checkSettingsFile(path);
         QSettings file(path, QSettings::IniFormat);
         const QStringList keys = file.allKeys();
         for (const QString &key : keys) {
@@ -534,6 +540,7 @@ QList<VeskField> VeskSettingsManagerPrivate::readAccountProtocolFields(const QSt
     const QString path = accountFilePath(accountId, protocolName);
     if (path.isEmpty())
         return fields;
+    checkSettingsFile(path);
     QSettings file(path, QSettings::IniFormat);
     file.beginGroup(QStringLiteral("protofields"));
     return readWithQSettings(fields, &file).values();

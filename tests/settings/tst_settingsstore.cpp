@@ -91,6 +91,8 @@ private slots:
     void damagedAttributesSkipped();
     void unsupportedAttributeThrows();
     void storedTextsAreCopies();
+    void fileWithForeignObjectsIsSetAside_data();
+    void fileWithForeignObjectsIsSetAside();
     void globalWriteRefreshesBackupAndSignals();
     void globalsRestoredFromBackup();
     void globalsWithoutBackupUsedUnchanged();
@@ -367,6 +369,42 @@ void TestSettingsStore::storedTextsAreCopies()
         for (int i = 0; i < kept.size(); ++i)
             QVERIFY2(kept.at(i).constData() != entry.second.at(i).constData(), qPrintable(entry.first));
     }
+}
+
+void TestSettingsStore::fileWithForeignObjectsIsSetAside_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("kept");
+
+    // A date is what the store itself writes so; a picture or region is not, and its
+    // reader in Qt crashes on damaged data.
+    QTest::newRow("date") << QByteArray("@Variant(\\0\\0\\0\\xe\\0%\\x80\\x2)") << true;
+    QTest::newRow("plain text") << QByteArray("\"@@Variant(\\0\\0\\0\\x46)\"") << true;
+    QTest::newRow("region") << QByteArray("@Variant(\\0\\0\\0H\\0\\0\\0\\x1)") << false;
+    QTest::newRow("image, written with escapes") << QByteArray("\\x40Variant(\\0\\0\\0\\106)") << false;
+    QTest::newRow("in a list") << QByteArray("a, \"@Variant(\\0\\0\\0\\x41\\xff)\"") << false;
+    QTest::newRow("cut short") << QByteArray("@Variant(\\0\\0)") << false;
+}
+
+void TestSettingsStore::fileWithForeignObjectsIsSetAside()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, kept);
+    VeskProfileFixture fixture;
+    const QString path = store()->accountFilePath("ala", "proto");
+    QFile raw(path);
+    QVERIFY(raw.open(QIODevice::WriteOnly));
+    raw.write("[General]\nalias=Ala\nodd=" + value + "\n");
+    raw.close();
+
+    const QList<VeskField> globals = store()->readAccountGlobals("ala", "proto");
+    const auto alias =
+        std::find_if(globals.cbegin(), globals.cend(), [](const VeskField &field) { return field.getId() == "alias"; });
+    QCOMPARE(alias != globals.cend(), kept);
+    QCOMPARE(QFile::exists(path), kept);
+    QCOMPARE(QFile::exists(path + ".damaged"), !kept);
+    if (!kept)
+        QCOMPARE(fileContent(path + ".damaged"), "[General]\nalias=Ala\nodd=" + value + "\n");
 }
 
 void TestSettingsStore::globalWriteRefreshesBackupAndSignals()
