@@ -9,11 +9,16 @@ build=${1:-build-fuzz}
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
+# The targets log every damaged input they meet; at thousands of inputs a second that is noise.
+export QT_LOGGING_RULES=${QT_LOGGING_RULES:-*=false}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 shopt -s nullglob
-programs=("$build"/fuzz/fuzz_*)
+programs=()
+for candidate in "$build"/fuzz/fuzz_*; do
+    [ -f "$candidate" ] && [ -x "$candidate" ] && programs+=("$candidate")
+done
 if [ ${#programs[@]} -eq 0 ]; then
     echo "no fuzz programs in $build/fuzz: build them with make fuzz" >&2
     exit 2
@@ -29,8 +34,7 @@ for program in "${programs[@]}"; do
     echo "== $name: $seconds s"
     "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
         -artifact_prefix="$crashes/" "$corpus" > "$build/fuzz-$name.log" 2>&1
-    grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$build/fuzz-$name.log" | tail -3
-    grep -oE 'cov: [0-9]+ ft: [0-9]+' "$build/fuzz-$name.log" | tail -1
+    grep -aE '^#[0-9]+.*DONE' "$build/fuzz-$name.log" | tail -1
 done
 
 for program in "${programs[@]}"; do
