@@ -7,6 +7,8 @@
 #include "vesktestxmlprotocol.h"
 #include "veskxmlnode.h"
 
+#include <QTextCodec>
+
 #include <memory>
 
 namespace {
@@ -288,6 +290,14 @@ void TestXmlProtocol::malformedStreamGivesTheError_data()
     QTest::newRow("control character") << QByteArray("<s><a>\x01</a>") << QStringList({"open 1 <s/>", error});
     QTest::newRow("undefined entity") << QByteArray("<s><a>&nope;</a>") << QStringList({"open 1 <s/>", error});
     QTest::newRow("tag inside a tag") << QByteArray("<s><a <b/>") << QStringList({"open 1 <s/>", error});
+    // Entities that expand, or markup in an encoding read in other units, would get past
+    // the limits on tags and stanzas.
+    QTest::newRow("entity declarations") << QByteArray("<!DOCTYPE s [<!ENTITY e '<a/><a/>'>]><s>&e;")
+                                         << QStringList({error});
+    QTest::newRow("EBCDIC") << "<?xml version='1.0' encoding='IBM037'?>"
+            + QTextCodec::codecForName("IBM037")->fromUnicode("<s><a/>")
+                            << QStringList({error});
+    QTest::newRow("UTF-16") << QTextCodec::codecForName("UTF-16")->fromUnicode("<s><a/>") << QStringList({error});
 }
 
 void TestXmlProtocol::malformedStreamGivesTheError()
