@@ -33,8 +33,10 @@ packages=(
     libhunspell-dev hunspell-pl
     # video codec: Theora over Ogg packets
     libtheora-dev libogg-dev
-    # ciphers, digests and random bytes; CRC-32
+    # CRC-32 and compressed contact lists
     zlib1g-dev
+    # fuzz targets: clang with libFuzzer and its sanitizers
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()

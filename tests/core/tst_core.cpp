@@ -36,6 +36,7 @@ private slots:
     void factoryTexts_data();
     void factoryTexts();
     void timeScale();
+    void callOutTellsWhetherTheObjectSurvived();
 };
 
 void TestCore::digests_data()
@@ -361,6 +362,44 @@ void TestCore::timeScale()
     VeskTimeScale::setFactor(1e6);
     QCOMPARE(VeskTimeScale::interval(1000000), std::numeric_limits<int>::max());
     VeskTimeScale::setFactor(1);
+}
+
+namespace {
+// Watchable through a life of its own, as classes without a QObject are.
+struct Plain
+{
+    VeskLife life;
+};
+
+VeskLifeWatch vesk_watch(const Plain *plain)
+{
+    return plain ? VeskLifeWatch(plain->life) : VeskLifeWatch();
+}
+} // namespace
+
+void TestCore::callOutTellsWhetherTheObjectSurvived()
+{
+    auto *object = new QObject;
+    int calls = 0;
+    QVERIFY(vesk_callOut(object, [&] { ++calls; }));
+    QVERIFY(!vesk_callOut(object, [&] {
+        ++calls;
+        delete object;
+    }));
+    QCOMPARE(calls, 2);
+
+    auto *plain = new Plain;
+    QVERIFY(vesk_callOut(plain, [] {}));
+    // A copy lives on its own: the original's end is not the copy's, nor the other way.
+    auto *copy = new Plain(*plain);
+    QVERIFY(!vesk_callOut(copy, [&] { delete copy; }));
+    *plain = Plain();
+    QVERIFY(!vesk_callOut(plain, [&] { delete plain; }));
+
+    // Nothing to watch is never alive, so its caller goes no further.
+    QVERIFY(!vesk_callOut(static_cast<const QObject *>(nullptr), [&] { ++calls; }));
+    QVERIFY(!vesk_callOut(static_cast<const Plain *>(nullptr), [] {}));
+    QCOMPARE(calls, 3);
 }
 
 VESK_TEST_MAIN(TestCore)

@@ -49,12 +49,6 @@ const int stateTextLength = 32767;
 
 VeskDesktopProbe *installedProbe = nullptr;
 
-VeskSettingsManagerPrivate *settings()
-{
-    VeskSettingsManager::getInstance();
-    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
-}
-
 QString geometryKey(const QString &name, const char *ending)
 {
     return QStringLiteral("geometry/") + name + QLatin1Char('/') + QLatin1String(ending);
@@ -67,12 +61,15 @@ VeskField numberField(const QString &id, int value)
 
 QString readText(const QString &key)
 {
-    return settings()->readGlobalSetting(VeskField::lineEdit(QString(), key, QString(), stateTextLength)).getText();
+    return VeskSettingsManagerPrivate::getInstance()
+        ->readGlobalSetting(VeskField::lineEdit(QString(), key, QString(), stateTextLength))
+        .getText();
 }
 
 void writeText(const QString &key, const QString &text)
 {
-    settings()->writeGlobalSetting(VeskField::lineEdit(QString(), key, text, stateTextLength));
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSetting(
+        VeskField::lineEdit(QString(), key, text, stateTextLength));
 }
 
 QRect availableGeometryOf(const QScreen *screen)
@@ -188,7 +185,7 @@ void VeskGuiUtils::readGeometry(const QString &name, QWidget *widget, const QSiz
     const QString width = geometryKey(name, "width");
     const QString height = geometryKey(name, "height");
     const QString maximized = geometryKey(name, "maximized");
-    const QHash<QString, VeskField> stored = settings()->readGlobalSettings({
+    const QHash<QString, VeskField> stored = VeskSettingsManagerPrivate::getInstance()->readGlobalSettings({
         numberField(x, available.width() / 2 - size.width() / 2),
         numberField(y, available.height() / 2 - size.height() / 2),
         numberField(width, size.width()),
@@ -209,7 +206,7 @@ void VeskGuiUtils::writeGeometry(const QString &name, QWidget *widget)
 {
     if (!widget)
         return;
-    settings()->writeGlobalSettings({
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSettings({
         numberField(geometryKey(name, "x"), widget->pos().x()),
         numberField(geometryKey(name, "y"), widget->pos().y()),
         numberField(geometryKey(name, "width"), widget->width()),
@@ -309,7 +306,7 @@ void VeskGuiUtils::setUrlHandlers()
     const QString customWeb = QStringLiteral("custom_web_browser");
     const QString mailProgram = QStringLiteral("mail_program");
     const QString customMail = QStringLiteral("custom_mail_program");
-    const QHash<QString, VeskField> stored = settings()->readGlobalSettings({
+    const QHash<QString, VeskField> stored = VeskSettingsManagerPrivate::getInstance()->readGlobalSettings({
         VeskField::fileEdit(QString(), webProgram, VeskSettingsManagerPrivate::getDefaultWebBrowser()),
         VeskField::radioButton(QString(), customWeb, false),
         VeskField::fileEdit(QString(), mailProgram, VeskSettingsManagerPrivate::getDefaultMailClient()),
