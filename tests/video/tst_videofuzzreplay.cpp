@@ -24,8 +24,8 @@ QList<QByteArray> inputs(const QString &folder, QStringList *names)
 
 } // namespace
 
-// The seed corpora of the video fuzz targets, and every crash input kept beside them, run
-// through the targets' bodies: seeds give pictures, nothing crashes.
+// The seed corpora of the video fuzz targets run through the targets' bodies: seeds give
+// pictures (the crash inputs replay with the fuzz targets themselves).
 class TestVideoFuzzReplay : public QObject
 {
     Q_OBJECT
