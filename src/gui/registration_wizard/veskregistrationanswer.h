@@ -20,7 +20,7 @@ struct VESK_GUI_REGISTRATION_WIZARD_EXPORT VeskRegistrationAnswer
     };
 
     // Longest login and password taken from a page.
-    static const int maxLength = 256;
+    static constexpr int maxLength = 256;
 
     // Reads the page's markup; a login must match idMask in full.
     static VeskRegistrationAnswer read(const QString &html, const QString &idMask);

@@ -54,9 +54,9 @@ public:
 
     // Failed loads of the registration page are tried again this many times, waiting
     // firstRetryDelay, then twice as long each time up to maxRetryDelay (scaled).
-    static const int maxRetries = 5;
-    static const int firstRetryDelay = 1000;
-    static const int maxRetryDelay = 30000;
+    static constexpr int maxRetries = 5;
+    static constexpr int firstRetryDelay = 1000;
+    static constexpr int maxRetryDelay = 30000;
 
 signals:
     void closed();
