@@ -121,6 +121,7 @@ private slots:
     void badAnswersStoreNothing();
     void answerFromAnotherPortIsIgnored();
     void failedLoadsBackOff();
+    void registrationWithoutAPage();
     void firstRunRegistrationMakesTheProfile();
     void firstRunChoices();
     void existingAccount_data();
@@ -362,6 +363,16 @@ void tst_RegistrationWizard::failedLoadsBackOff()
     // Escape still leaves.
     QTest::keyClick(wizard->getWindow(), Qt::Key_Escape);
     QCOMPARE(wizard->result(), 0);
+}
+
+void tst_RegistrationWizard::registrationWithoutAPage()
+{
+    m_profile = std::make_unique<VeskProfileFixture>();
+    m_wizard = new VeskRegistrationWizard(VeskRegistrationWizard::Registration);
+    auto *browser = part<QWebView>(m_wizard->getWindow(), "RegistrationWizard_Browser");
+    QTRY_VERIFY(browser->page()->mainFrame()->toPlainText().contains(QLatin1String("No registration page")));
+    QCOMPARE(m_pages->requests, QStringList());
+    QVERIFY(m_wizard->findChild<QTimer *>() && !m_wizard->findChild<QTimer *>()->isActive());
 }
 
 int tst_RegistrationWizard::runFirstRun(const Drive &drive)
