@@ -1,0 +1,626 @@
+#include "vesktest.h"
+
+#include "registrationpages.h"
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskaccountstab.h"
+#include "veskfieldwidget.h"
+#include "vesknetfixture.h"
+#include "veskplugindata.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
+#include "veskpresence.h"
+#include "veskprofilefixture.h"
+#include "veskprofilemanager.h"
+#include "veskprotocoldata.h"
+#include "veskprotocolplugin.h"
+#include "veskregistrationanswer.h"
+#include "veskregistrationwizard.h"
+#include "veskscriptedmodals.h"
+#include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
+#include "vesktimescale.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegExpValidator>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWebFrame>
+#include <QWebView>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The installation's setting that names the registration page.
+void configureRegistration(const QUrl &url)
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(dir);
+    QSettings settings(dir + QStringLiteral("/VeskNet.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Registration_Url"), url.toString());
+    settings.sync();
+}
+
+template<typename T> T *part(QWidget *window, const char *name)
+{
+    return window->findChild<T *>(QLatin1String(name));
+}
+
+QString accountPath(const QString &login)
+{
+    return VeskSettingsManagerPrivate::settingsMgrPrivInstance->accountFilePath(login, QStringLiteral("VeskNet"));
+}
+
+// The account file's general values as stored, the password decoded as the program reads it.
+QHash<QString, QString> accountValues(const QString &login)
+{
+    QHash<QString, QString> values;
+    if (!QFile::exists(accountPath(login)))
+        return values;
+    QSettings raw(accountPath(login), QSettings::IniFormat);
+    for (const QString &key : raw.allKeys())
+        values.insert(key, raw.value(key).toString());
+    const QList<VeskField> fields =
+        VeskSettingsManagerPrivate::settingsMgrPrivInstance->readAccountGlobals(login, QStringLiteral("VeskNet"));
+    for (const VeskField &field : fields) {
+        if (field.getId() == QLatin1String("password"))
+            values.insert(field.getId(), field.getText());
+    }
+    return values;
+}
+
+// A protocol description as a loader reports it, entered in the plug-in manager.
+_VeskPluginData *addDescription(const QString &name, const QString &mask, const QStringList &presences,
+                                const QList<VeskField> &settings)
+{
+    auto *description = new _VeskPluginData;
+    description->name = name;
+    description->friendlyName = name + QStringLiteral(" protocol");
+    description->loaderId = QStringLiteral("TestLoader");
+    description->type = 1;
+    description->protocolData = new _VeskProtocolData;
+    description->protocolData->protocolName = name;
+    description->protocolData->validIdMask = mask;
+    description->protocolData->accountSettings = settings;
+    for (const QString &id : presences) {
+        auto *presence = new _VeskProtocolPresenceData;
+        presence->id = id;
+        presence->display = id.toUpper();
+        description->protocolData->presences.append(presence);
+    }
+    VeskPluginManager::getInstance()->d->addPluginData(description, nullptr);
+    return description;
+}
+
+} // namespace
+
+class tst_RegistrationWizard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void answerMarkup_data();
+    void answerMarkup();
+    void registrationStoresThePageAnswer();
+    void badAnswersStoreNothing_data();
+    void badAnswersStoreNothing();
+    void answerFromAnotherPortIsIgnored();
+    void failedLoadsBackOff();
+    void registrationWithoutAPage();
+    void firstRunRegistrationMakesTheProfile();
+    void firstRunChoices();
+    void existingAccount_data();
+    void existingAccount();
+    void existingProfileIsLoaded();
+    void protocolChangeAdaptsThePage();
+
+private:
+    using Drive = std::function<void(QDialog *dialog)>;
+    // Runs a first-run wizard modally; `drive` acts in it while it runs. Returns result().
+    int runFirstRun(const Drive &drive);
+    // A registration wizard on the page server, with the home network's plug-in registered.
+    VeskRegistrationWizard *startRegistration();
+
+    std::unique_ptr<VeskNetFixture> m_net;
+    std::unique_ptr<VeskProfileFixture> m_profile;
+    std::unique_ptr<RegistrationPages> m_pages;
+    QPointer<VeskRegistrationWizard> m_wizard;
+    QList<_VeskPluginData *> m_descriptions;
+};
+
+void tst_RegistrationWizard::init()
+{
+    qputenv("USER", "tester");
+    m_pages = std::make_unique<RegistrationPages>();
+    QVERIFY(m_pages->listen());
+}
+
+void tst_RegistrationWizard::cleanup()
+{
+    delete m_wizard.data();
+    for (_VeskPluginData *description : qAsConst(m_descriptions))
+        VeskPluginManager::getInstance()->d->removePluginData(description);
+    m_descriptions.clear();
+    delete VeskAccountsTab::instance;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_net.reset();
+    delete VeskProtocolPlugin::instance;
+    m_profile.reset();
+    m_pages.reset();
+    VeskTimeScale::setFactor(1);
+}
+
+void tst_RegistrationWizard::answerMarkup_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    const QString marker = QStringLiteral("<p>x</p><confirmation type=\"ok\">");
+    QTest::newRow("no marker") << "<login n=\"a\"></login><password n=\"b\"></password>"
+                               << int(VeskRegistrationAnswer::NoAnswer) << ""
+                               << "";
+    QTest::newRow("marker in other case")
+        << "<CONFIRMATION type=\"ok\"><login n=\"a\"></login><password n=\"b\"></password>"
+        << int(VeskRegistrationAnswer::NoAnswer) << ""
+        << "";
+    QTest::newRow("values taken as written")
+        << marker + "<login n=\"jan.k@vesknet\"></login><password n=\"a&amp;b\"></password>"
+        << int(VeskRegistrationAnswer::Confirmed) << "jan.k@vesknet"
+        << "a&amp;b";
+    QTest::newRow("login before the marker") << "<login n=\"a\"></login>" + marker + "<password n=\"b\"></password>"
+                                             << int(VeskRegistrationAnswer::Incomplete) << ""
+                                             << "";
+    QTest::newRow("password first") << marker + "<password n=\"b\"></password><login n=\"a\"></login>"
+                                    << int(VeskRegistrationAnswer::Incomplete) << ""
+                                    << "";
+    QTest::newRow("no password closer") << marker + "<login n=\"a\"></login><password n=\"b\">"
+                                        << int(VeskRegistrationAnswer::Incomplete) << ""
+                                        << "";
+    QTest::newRow("login outside the mask") << marker + "<login n=\"a b\"></login><password n=\"b\"></password>"
+                                            << int(VeskRegistrationAnswer::Invalid) << ""
+                                            << "";
+    QTest::newRow("empty login") << marker + "<login n=\"\"></login><password n=\"b\"></password>"
+                                 << int(VeskRegistrationAnswer::Invalid) << ""
+                                 << "";
+    QTest::newRow("empty password") << marker + "<login n=\"a\"></login><password n=\"\"></password>"
+                                    << int(VeskRegistrationAnswer::Invalid) << ""
+                                    << "";
+    QTest::newRow("longest login") << marker + "<login n=\"" + QString(256, QLatin1Char('a'))
+            + "\"></login><password n=\"b\"></password>"
+                                   << int(VeskRegistrationAnswer::Confirmed) << QString(256, QLatin1Char('a')) << "b";
+    QTest::newRow("login too long") << marker + "<login n=\"" + QString(257, QLatin1Char('a'))
+            + "\"></login><password n=\"b\"></password>"
+                                    << int(VeskRegistrationAnswer::Invalid) << ""
+                                    << "";
+    QTest::newRow("password too long") << marker + "<login n=\"a\"></login><password n=\""
+            + QString(257, QLatin1Char('p')) + "\"></password>"
+                                       << int(VeskRegistrationAnswer::Invalid) << ""
+                                       << "";
+}
+
+void tst_RegistrationWizard::answerMarkup()
+{
+    QFETCH(QString, html);
+    QFETCH(int, status);
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    // The home network's own mask.
+    const QString mask = QStringLiteral("[A-Z|a-z|0-9|_|\\-|.]+(@[A-Z|a-z|0-9|_|\\-|.]+){0,1}");
+    const VeskRegistrationAnswer answer = VeskRegistrationAnswer::read(html, mask);
+    QCOMPARE(int(answer.status), status);
+    QCOMPARE(answer.login, login);
+    QCOMPARE(answer.password, password);
+}
+
+VeskRegistrationWizard *tst_RegistrationWizard::startRegistration()
+{
+    m_net = std::make_unique<VeskNetFixture>();
+    configureRegistration(m_pages->url());
+    m_wizard = new VeskRegistrationWizard(VeskRegistrationWizard::Registration);
+    return m_wizard;
+}
+
+void tst_RegistrationWizard::registrationStoresThePageAnswer()
+{
+    m_pages->serve(QStringLiteral("/"), RegistrationPages::formPage());
+    m_pages->serve(QStringLiteral("/done"), RegistrationPages::confirmation("new.user", "p&amp;ss-42"));
+    VeskRegistrationWizard *wizard = startRegistration();
+    QWidget *window = wizard->getWindow();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Registration assistant"));
+    auto *browser = part<QWebView>(window, "RegistrationWizard_Browser");
+    QVERIFY(browser);
+    QSignalSpy loads(browser, &QWebView::loadFinished);
+    QSignalSpy closed(wizard, &VeskRegistrationWizard::closed);
+
+    QTRY_COMPARE(loads.count(), 1);
+    QCOMPARE(m_pages->requests, QStringList {QStringLiteral("/")});
+    QCOMPARE(part<QStackedWidget>(window, "RegistrationWizard_Stack")->currentIndex(), 1);
+    QVERIFY(!QFile::exists(accountPath(QStringLiteral("new.user"))));
+
+    // The user sends the service's form; its answer comes back.
+    browser->setUrl(QUrl(m_pages->url().toString() + QStringLiteral("/done")));
+    QTRY_COMPARE(loads.count(), 2);
+    const QHash<QString, QString> values = accountValues(QStringLiteral("new.user"));
+    QCOMPARE(values.value(QStringLiteral("alias")), QStringLiteral("new.user"));
+    QCOMPARE(values.value(QStringLiteral("password")), QStringLiteral("p&amp;ss-42"));
+    QCOMPARE(values.value(QStringLiteral("password/remember")), QStringLiteral("true"));
+    QCOMPARE(values.value(QStringLiteral("enabled")), QStringLiteral("true"));
+    QCOMPARE(values.value(QStringLiteral("presence/default/type")), QStringLiteral("available"));
+    QVERIFY(!values.contains(QStringLiteral("presence/last/type")));
+    // Kept scrambled on disk.
+    QFile file(accountPath(QStringLiteral("new.user")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("p&amp;ss-42"));
+    file.close();
+    // Registered into the loaded profile, and opened since the protocol is registered.
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("test"));
+    VeskAccountConnection *account =
+        VeskAccountManager::getInstance()->getAccount(QStringLiteral("new.user"), QStringLiteral("VeskNet"));
+    QVERIFY(account);
+    QCOMPARE(account->getDefaultPresence().getId(), QStringLiteral("available"));
+
+    // Reloading the confirmation writes nothing again.
+    QVERIFY(QFile::remove(accountPath(QStringLiteral("new.user"))));
+    browser->reload();
+    QTRY_COMPARE(loads.count(), 3);
+    QCOMPARE(m_pages->requests.count(), 3);
+    QVERIFY(!QFile::exists(accountPath(QStringLiteral("new.user"))));
+
+    auto *next = part<QPushButton>(window, "RegistrationWizard_Next");
+    QVERIFY(part<QFrame>(window, "RegistrationWizard_NavigationFrame")->isVisibleTo(window));
+    QVERIFY(!part<QPushButton>(window, "RegistrationWizard_Back")->isVisibleTo(window));
+    QCOMPARE(next->text(), QStringLiteral("Close"));
+    next->click();
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(wizard->result(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!m_wizard);
+}
+
+void tst_RegistrationWizard::badAnswersStoreNothing_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("login closer missing") << QByteArray(
+        "<confirmation type=\"ok\"><login n=\"new.user\">x</login><password n=\"pw\"></password></confirmation>");
+    QTest::newRow("password missing") << QByteArray("<confirmation type=\"ok\"><login n=\"new.user\"></login>");
+    QTest::newRow("login outside the mask") << RegistrationPages::confirmation("new user!", "pw");
+    QTest::newRow("empty password") << RegistrationPages::confirmation("new.user", "");
+}
+
+void tst_RegistrationWizard::badAnswersStoreNothing()
+{
+    QFETCH(QByteArray, answer);
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    m_pages->serve(QStringLiteral("/"), RegistrationPages::page(answer));
+    VeskRegistrationWizard *wizard = startRegistration();
+    QTRY_COMPARE(modals.seen.count(), 1);
+    QCOMPARE(modals.seen.first().className, QStringLiteral("QMessageBox"));
+    QCOMPARE(modals.unexpected, 0);
+    QDir accounts(QFileInfo(accountPath(QStringLiteral("new.user"))).path());
+    QCOMPARE(accounts.entryList(QDir::Files), QStringList());
+    QVERIFY(part<QPushButton>(wizard->getWindow(), "RegistrationWizard_Next")->text() != QLatin1String("Close"));
+}
+
+void tst_RegistrationWizard::answerFromAnotherPortIsIgnored()
+{
+    VeskScriptedModals modals;
+    RegistrationPages elsewhere;
+    QVERIFY(elsewhere.listen());
+    elsewhere.serve(QStringLiteral("/"), RegistrationPages::confirmation("new.user", "pw"));
+    m_pages->serve(QStringLiteral("/"), RegistrationPages::formPage());
+    VeskRegistrationWizard *wizard = startRegistration();
+    auto *browser = part<QWebView>(wizard->getWindow(), "RegistrationWizard_Browser");
+    QSignalSpy loads(browser, &QWebView::loadFinished);
+    QTRY_COMPARE(loads.count(), 1);
+    browser->setUrl(elsewhere.url());
+    QTRY_COMPARE(loads.count(), 2);
+    QCOMPARE(elsewhere.requests, QStringList {QStringLiteral("/")});
+    QVERIFY(browser->page()->mainFrame()->toHtml().contains(QLatin1String("<confirmation type=\"ok\">")));
+    QVERIFY(!QFile::exists(accountPath(QStringLiteral("new.user"))));
+    QCOMPARE(modals.seen.count(), 0);
+    QCOMPARE(modals.unexpected, 0);
+}
+
+void tst_RegistrationWizard::failedLoadsBackOff()
+{
+    VeskTimeScale::setFactor(0.01);
+    m_pages->serve(QStringLiteral("/"), "<html><body>broken</body></html>", 500, true);
+    VeskRegistrationWizard *wizard = startRegistration();
+    auto *browser = part<QWebView>(wizard->getWindow(), "RegistrationWizard_Browser");
+    auto *timer = wizard->findChild<QTimer *>();
+    QVERIFY(timer);
+    // What the wizard arranged after each finished load.
+    QList<int> waits;
+    connect(browser, &QWebView::loadFinished, this,
+            [&waits, timer] { waits.append(timer->isActive() ? timer->interval() : -1); });
+    QTRY_VERIFY_WITH_TIMEOUT(browser->page()->mainFrame()->toPlainText().contains(QLatin1String("could not be loaded")),
+                             10000);
+    QVERIFY(waits.size() >= 6);
+    const QList<int> expected = {VeskTimeScale::interval(1000),  VeskTimeScale::interval(2000),
+                                 VeskTimeScale::interval(4000),  VeskTimeScale::interval(8000),
+                                 VeskTimeScale::interval(16000), -1};
+    QCOMPARE(waits.mid(0, 6), expected);
+    QVERIFY(!timer->isActive());
+    // One answer of 500, then five refused connections.
+    QCOMPARE(m_pages->requests, QStringList {QStringLiteral("/")});
+    // Escape still leaves.
+    QTest::keyClick(wizard->getWindow(), Qt::Key_Escape);
+    QCOMPARE(wizard->result(), 0);
+}
+
+void tst_RegistrationWizard::registrationWithoutAPage()
+{
+    m_profile = std::make_unique<VeskProfileFixture>();
+    m_wizard = new VeskRegistrationWizard(VeskRegistrationWizard::Registration);
+    auto *browser = part<QWebView>(m_wizard->getWindow(), "RegistrationWizard_Browser");
+    QTRY_VERIFY(browser->page()->mainFrame()->toPlainText().contains(QLatin1String("No registration page")));
+    QCOMPARE(m_pages->requests, QStringList());
+    QVERIFY(m_wizard->findChild<QTimer *>() && !m_wizard->findChild<QTimer *>()->isActive());
+}
+
+int tst_RegistrationWizard::runFirstRun(const Drive &drive)
+{
+    VeskScriptedModals modals;
+    modals.enqueue([&](QDialog *dialog) {
+        bool finished = false;
+        connect(dialog, &QDialog::finished, this, [&finished] { finished = true; });
+        drive(dialog);
+        if (!finished)
+            dialog->reject();
+        return dialog->result();
+    });
+    m_wizard = new VeskRegistrationWizard;
+    QSignalSpy closed(m_wizard.data(), &VeskRegistrationWizard::closed);
+    m_wizard->exec();
+    const int result = m_wizard->result();
+    [&] { QCOMPARE(modals.unexpected, 0); }();
+    [&] { QCOMPARE(closed.count(), 1); }();
+    // The creator deletes a wizard it ran; its own pending deletion is dropped.
+    delete m_wizard.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
+}
+
+void tst_RegistrationWizard::firstRunRegistrationMakesTheProfile()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QString());
+    configureRegistration(m_pages->url());
+    m_pages->serve(QStringLiteral("/"), RegistrationPages::formPage());
+    m_pages->serve(QStringLiteral("/done"), RegistrationPages::confirmation("carol.k", "secret"));
+    const int result = runFirstRun([&](QDialog *dialog) {
+        auto *next = part<QPushButton>(dialog, "RegistrationWizard_Next");
+        auto *back = part<QPushButton>(dialog, "RegistrationWizard_Back");
+        part<QCommandLinkButton>(dialog, "RegistrationWizard_Register")->click();
+        auto *name = part<QLineEdit>(dialog, "RegistrationWizard_ProfileName");
+        QCOMPARE(name->text(), QStringLiteral("tester"));
+        name->setText(QStringLiteral("carol"));
+        next->click();
+        auto *browser = part<QWebView>(dialog, "RegistrationWizard_Browser");
+        QSignalSpy loads(browser, &QWebView::loadFinished);
+        QTRY_COMPARE(loads.count(), 1);
+        QVERIFY(!next->isEnabled());
+        QVERIFY(back->isEnabled());
+        // Nothing is made before the answer.
+        QVERIFY(VeskProfileManager::getInstance()->getCurrentProfile().isEmpty());
+        browser->setUrl(QUrl(m_pages->url().toString() + QStringLiteral("/done")));
+        QTRY_COMPARE(loads.count(), 2);
+        QVERIFY(next->isEnabled());
+        QVERIFY(!back->isEnabled());
+        QCOMPARE(next->text(), QStringLiteral("Next"));
+        next->click();
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("carol"));
+    const QHash<QString, QString> values = accountValues(QStringLiteral("carol.k"));
+    QCOMPARE(values.value(QStringLiteral("password")), QStringLiteral("secret"));
+    QCOMPARE(values.value(QStringLiteral("alias")), QStringLiteral("carol.k"));
+}
+
+void tst_RegistrationWizard::firstRunChoices()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QString());
+    // No registration page configured: nothing to register on.
+    int result = runFirstRun([&](QDialog *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Vesk7 - First run assistant"));
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(dialog->windowFlags() & Qt::CustomizeWindowHint);
+        QVERIFY(!part<QCommandLinkButton>(dialog, "RegistrationWizard_Register")->isVisibleTo(dialog));
+        QVERIFY(part<QCommandLinkButton>(dialog, "RegistrationWizard_AddAccount")->isVisibleTo(dialog));
+        QVERIFY(!part<QFrame>(dialog, "RegistrationWizard_NavigationFrame")->isVisibleTo(dialog));
+        QVERIFY(!dialog->styleSheet().isEmpty());
+        QVERIFY(!dialog->styleSheet().contains(QLatin1String("$$THEME_PATH$$")));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QCOMPARE(result, 0);
+    QVERIFY(VeskProfileManager::getInstance()->getProfilesList().isEmpty());
+
+    // Only https, or http to this machine, counts as a registration page.
+    configureRegistration(QUrl(QStringLiteral("http://registration.example")));
+    QVERIFY(VeskRegistrationWizard::registrationUrl().isEmpty());
+    configureRegistration(QUrl(QStringLiteral("https://registration.example/path?q=1")));
+    QVERIFY(VeskRegistrationWizard::registrationUrl().isEmpty());
+    configureRegistration(QUrl(QStringLiteral("https://registration.example")));
+    QCOMPARE(VeskRegistrationWizard::registrationUrl(), QUrl(QStringLiteral("https://registration.example")));
+    configureRegistration(m_pages->url());
+    result = runFirstRun([&](QDialog *dialog) {
+        QVERIFY(part<QCommandLinkButton>(dialog, "RegistrationWizard_Register")->isVisibleTo(dialog));
+    });
+    QCOMPARE(result, 0);
+}
+
+void tst_RegistrationWizard::existingAccount_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<QString>("storedAlias");
+    QTest::addColumn<QString>("storedPassword");
+    QTest::newRow("alias and password") << "Bobby" << true << "Bobby"
+                                        << "pw-1";
+    QTest::newRow("no alias, password forgotten") << "" << false << "bob"
+                                                  << "";
+}
+
+void tst_RegistrationWizard::existingAccount()
+{
+    QFETCH(QString, alias);
+    QFETCH(bool, remember);
+    QFETCH(QString, storedAlias);
+    QFETCH(QString, storedPassword);
+    m_profile = std::make_unique<VeskProfileFixture>(QString());
+    QString presence;
+    const int result = runFirstRun([&](QDialog *dialog) {
+        auto *next = part<QPushButton>(dialog, "RegistrationWizard_Next");
+        part<QCommandLinkButton>(dialog, "RegistrationWizard_AddAccount")->click();
+        auto *name = part<QLineEdit>(dialog, "RegistrationWizard_ProfileName");
+        QCOMPARE(name->text(), QStringLiteral("tester"));
+        QVERIFY(next->isEnabled());
+        name->setText(QStringLiteral("a/b"));
+        QVERIFY(!next->isEnabled());
+        name->setText(QString());
+        QVERIFY(!next->isEnabled());
+        name->setText(QStringLiteral("alice"));
+        QVERIFY(next->isEnabled());
+        next->click();
+
+        QCOMPARE(part<QStackedWidget>(dialog, "RegistrationWizard_Stack")->currentIndex(), 5);
+        auto *protocols = part<QComboBox>(dialog, "RegistrationWizard_ProtocolCombo");
+        QCOMPARE(protocols->itemText(0), VeskProtocolPlugin::getInstance()->friendlyName());
+        QVERIFY(!next->isEnabled());
+        part<QLineEdit>(dialog, "RegistrationWizard_UsernameEdit")->setText(QStringLiteral("bob"));
+        QVERIFY(!next->isEnabled());
+        part<QLineEdit>(dialog, "RegistrationWizard_PasswordEdit")->setText(QStringLiteral("pw-1"));
+        QVERIFY(next->isEnabled());
+        part<QLineEdit>(dialog, "RegistrationWizard_AliasEdit")->setText(alias);
+        part<QCheckBox>(dialog, "RegistrationWizard_RememberPasswordCheckbox")->setChecked(remember);
+        auto *presences = part<QComboBox>(dialog, "RegistrationWizard_PresenceCombo");
+        QVERIFY(presences->count() > 1);
+        presences->setCurrentIndex(presences->count() - 1);
+        presence = presences->currentData().toString();
+        QVERIFY(!presence.isEmpty());
+        next->click();
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("alice"));
+    const QHash<QString, QString> values = accountValues(QStringLiteral("bob"));
+    QCOMPARE(values.value(QStringLiteral("alias")), storedAlias);
+    QCOMPARE(values.value(QStringLiteral("password")), storedPassword);
+    QCOMPARE(values.value(QStringLiteral("password/remember")), QVariant(remember).toString());
+    QCOMPARE(values.value(QStringLiteral("enabled")), QStringLiteral("true"));
+    QCOMPARE(values.value(QStringLiteral("presence/last/type")), QStringLiteral("available"));
+    QCOMPARE(values.value(QStringLiteral("presence/default/type")), presence);
+    // The protocol's own options go with the account.
+    QSettings raw(accountPath(QStringLiteral("bob")), QSettings::IniFormat);
+    raw.beginGroup(QStringLiteral("protofields"));
+    QCOMPARE(raw.childKeys().isEmpty(), VeskProtocolPlugin::getInstance()->getAccountSettings().isEmpty());
+}
+
+void tst_RegistrationWizard::existingProfileIsLoaded()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QString());
+    VeskProfileManager::getInstance()->addProfile(QStringLiteral("existing"));
+    const int result = runFirstRun([&](QDialog *dialog) {
+        auto *next = part<QPushButton>(dialog, "RegistrationWizard_Next");
+        part<QCommandLinkButton>(dialog, "RegistrationWizard_AddAccount")->click();
+        part<QLineEdit>(dialog, "RegistrationWizard_ProfileName")->setText(QStringLiteral("existing"));
+        next->click();
+        part<QLineEdit>(dialog, "RegistrationWizard_UsernameEdit")->setText(QStringLiteral("dora"));
+        part<QLineEdit>(dialog, "RegistrationWizard_PasswordEdit")->setText(QStringLiteral("pw"));
+        next->click();
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(VeskProfileManager::getInstance()->getProfilesList(), QStringList {QStringLiteral("existing")});
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("existing"));
+    QVERIFY(QFile::exists(accountPath(QStringLiteral("dora"))));
+}
+
+void tst_RegistrationWizard::protocolChangeAdaptsThePage()
+{
+    // A profile is loaded already: the wizard keeps to it.
+    m_profile = std::make_unique<VeskProfileFixture>();
+    m_descriptions << addDescription(QStringLiteral("Jabberish"), QStringLiteral("[a-z]+@[a-z.]+"),
+                                     {QStringLiteral("online"), QStringLiteral("away")},
+                                     {VeskField::lineEdit(QStringLiteral("Host"), QStringLiteral("host"), QString())});
+    m_descriptions << addDescription(QStringLiteral("Plain"), QString(), {QStringLiteral("here")}, {});
+    const int result = runFirstRun([&](QDialog *dialog) {
+        auto *next = part<QPushButton>(dialog, "RegistrationWizard_Next");
+        auto *back = part<QPushButton>(dialog, "RegistrationWizard_Back");
+        part<QCommandLinkButton>(dialog, "RegistrationWizard_AddAccount")->click();
+        auto *name = part<QLineEdit>(dialog, "RegistrationWizard_ProfileName");
+        QCOMPARE(name->text(), QStringLiteral("test"));
+        QVERIFY(name->isReadOnly());
+        next->click();
+
+        auto *protocols = part<QComboBox>(dialog, "RegistrationWizard_ProtocolCombo");
+        auto *login = part<QLineEdit>(dialog, "RegistrationWizard_UsernameEdit");
+        auto *presences = part<QComboBox>(dialog, "RegistrationWizard_PresenceCombo");
+        const auto presenceIds = [presences] {
+            QStringList ids;
+            for (int i = 0; i < presences->count(); ++i)
+                ids << presences->itemData(i).toString();
+            return ids;
+        };
+        const auto optionIds = [dialog] {
+            const QList<VeskFieldWidget *> editors = dialog->findChildren<VeskFieldWidget *>();
+            QStringList ids;
+            for (VeskFieldWidget *editor : editors) {
+                for (const VeskField &field : editor->getFields())
+                    ids << field.getId();
+            }
+            return ids;
+        };
+        const auto mask = [login] {
+            const auto *validator = qobject_cast<const QRegExpValidator *>(login->validator());
+            return validator ? validator->regExp().pattern() : QStringLiteral("<none>");
+        };
+        QCOMPARE(protocols->count(), 3);
+        QCOMPARE(protocols->currentIndex(), 0);
+        QCOMPARE(mask(), VeskProtocolPlugin::getInstance()->validIdMask());
+        QStringList mainPresences;
+        for (const VeskPresence &presence : VeskProtocolPlugin::getInstance()->getAllPresences())
+            mainPresences << presence.getId();
+        QCOMPARE(presenceIds(), mainPresences);
+
+        login->setText(QStringLiteral("someone"));
+        protocols->setCurrentIndex(protocols->findText(QStringLiteral("Jabberish protocol")));
+        QCOMPARE(login->text(), QString());
+        QCOMPARE(mask(), QStringLiteral("[a-z]+@[a-z.]+"));
+        QCOMPARE(presenceIds(), (QStringList {QStringLiteral("online"), QStringLiteral("away")}));
+        QCOMPARE(optionIds(), QStringList {QStringLiteral("host")});
+
+        login->setText(QStringLiteral("x@y"));
+        protocols->setCurrentIndex(protocols->findText(QStringLiteral("Plain protocol")));
+        QCOMPARE(login->text(), QString());
+        QCOMPARE(mask(), QStringLiteral("<none>"));
+        QCOMPARE(presenceIds(), QStringList {QStringLiteral("here")});
+        QCOMPARE(optionIds(), QStringList());
+
+        // Back to the profile page and on again: each protocol is listed once.
+        back->click();
+        QVERIFY(next->isEnabled());
+        next->click();
+        QCOMPARE(protocols->count(), 3);
+        QCOMPARE(mask(), VeskProtocolPlugin::getInstance()->validIdMask());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QCOMPARE(result, 0);
+}
+
+VESK_TEST_MAIN(tst_RegistrationWizard)
+#include "tst_registrationwizard.moc"
