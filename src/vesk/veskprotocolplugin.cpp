@@ -2,6 +2,7 @@
 #include "veskprotocolplugin.h"
 
 #include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
 #include "veskemaillauncher.h"
 #include "vesknetdefaults.h"
 #include "veskprotocolplugin_p.h"
@@ -189,8 +190,6 @@ void VeskProtocolPlugin::getAccountPubdirInfo(VeskAccountConnection *) { }
 
 void VeskProtocolPlugin::removeAccountPubdirInfo(VeskAccountConnection *) { }
 
-void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &, VeskAccountConnection *) { }
-
 // The menu entries of the network arrive with the menus; the receivers exist so that
 // loading already ties the plug-in to the GUI plug-in's signals.
 void VeskProtocolPlugin::rosterContextMenu(const QString &, QList<VeskArg> &) { }
@@ -199,11 +198,18 @@ void VeskProtocolPlugin::chatWindowCreated(const QString &, QList<VeskArg> &) { 
 
 void VeskProtocolPlugin::accountEnabled(const QString &, QList<VeskArg> &args)
 {
-    if (args.isEmpty())
+    if (args.isEmpty() || !launcher)
         return;
     VeskAccountConnection *connection = args.at(0).toAccount();
-    if (connection && !lastStorageReply.isNull())
-        parsePrivateXmlStorage(lastStorageReply, connection);
+    if (!connection)
+        return;
+    // The roster puts the account's stored contacts back on the same signal, maybe after
+    // this receiver: the kept reply is applied once the signal is over, while the account
+    // still exists.
+    QTimer::singleShot(0, launcher, [this, connection] {
+        if (!lastStorageReply.isNull() && VeskAccountManager::getInstance()->getAccounts().contains(connection))
+            parsePrivateXmlStorage(lastStorageReply, connection);
+    });
 }
 
 void VeskProtocolPlugin::accountDisabled(const QString &, QList<VeskArg> &args)

@@ -62,6 +62,10 @@ public:
     int maxDescriptionLength() override;
     void launchMail(VeskAccountConnection *connection, const QString &mail) override;
     void requestAuthorization(const VeskBuddyContact &contact) override;
+    void addContact(const VeskBuddyContact &contact) override;
+    void removeContact(const VeskBuddyContact &contact) override;
+    void updateContact(const VeskBuddyContact &contact) override;
+    void exportAdditionalContactsInfo(VeskProtocol::InfoType type, VeskAccountConnection *connection) override;
 
     // A non-empty host and a port other than -1 replace the server's.
     void setCustomHostAndPort(const QString &host, int port);
@@ -119,6 +123,10 @@ protected:
     virtual void importRoster(VeskAccountConnection *connection);
     virtual void getConfiguration(VeskAccountConnection *connection);
     virtual void parseQuery(const VeskXmlNode &query, VeskAccountConnection *connection);
+    virtual void parseRosterItem(const VeskXmlNode &item, VeskAccountConnection *connection);
+    virtual void parsePubdirInfo(const VeskXmlNode &query, VeskAccountConnection *connection);
+    virtual void parseSearchResult(const VeskXmlNode &query, VeskAccountConnection *connection);
+    virtual void parseInfoResult(const VeskXmlNode &query, VeskAccountConnection *connection);
     virtual void parseConfiguration(const VeskXmlNode &query, VeskAccountConnection *connection);
     virtual void parseChatsNode(const VeskXmlNode &node, VeskAccountConnection *connection);
     virtual void notifyReceived(const VeskXmlNode &node, VeskAccountConnection *connection);
@@ -127,9 +135,16 @@ protected:
     virtual void notifyAboutNewMail(const VeskXmlNode &node, VeskAccountConnection *connection);
     virtual void getAvatar(const VeskBuddyContact &contact, const QString &type, const QString &digest);
 
-    // The private-storage answer kept for accounts enabled later; null until one arrives.
+    // The private-storage answer to a read, kept for accounts enabled later; null until one
+    // arrives.
     VeskXmlNode lastStorageReply;
     virtual void parsePrivateXmlStorage(const VeskXmlNode &store, VeskAccountConnection *connection);
+    // Takes a storage reply of the connection: a read's answer is kept and applied; one that
+    // answers no outstanding read changes nothing.
+    void storageReplyReceived(const VeskXmlNode &store, VeskAccountConnection *connection);
+    // Writes the storage request of one operation ("get", "set", "del") with its keys.
+    void writeStorageRequest(VeskAccountConnection *connection, const QString &op, const QStringList &keys,
+                             const QString &value = QString());
 
 private:
     Q_DISABLE_COPY(VeskProtocolPlugin)
@@ -146,6 +161,22 @@ private:
         VeskAccountConnection *connection;
         quint64 serial;
     };
+
+    // Whether the account keeps its contacts on the server.
+    static bool rosterSyncEnabled(VeskAccountConnection *connection);
+
+    // While the plug-in applies the server's own data to the roster, the roster's calls back
+    // (updateContact, removeContact) must not send that data back to the server.
+    class ServerDataScope
+    {
+    public:
+        explicit ServerDataScope(VeskProtocolPlugin *plugin);
+        ~ServerDataScope();
+
+    private:
+        VeskProtocolPlugin *plugin;
+    };
+    int applyingServerData = 0;
 
     VeskNetConnectionState &state(VeskAccountConnection *connection);
     void dropState(VeskAccountConnection *connection);

@@ -23,6 +23,9 @@ struct VeskNetConnectionState
     // Ids of queries sent and not answered yet, and the id each query key waits for.
     QStringList pendingIds;
     QHash<QString, QString> queryIds;
+    // Storage requests without an answer yet, oldest first: reads, and writes and deletes.
+    QStringList storageReads;
+    QStringList storageWrites;
     // Full ids whose authorization question is open.
     QSet<QString> openQuestions;
 };

@@ -279,6 +279,10 @@ void VeskdPrivate::route(int i, VeskdElement stanza, const QString &toAttribute,
 
 void VeskdPrivate::storage(int i, const VeskdElement &iq)
 {
+    if (!options.answerStorage) {
+        logEntry(i, VeskdLogEntry::In, VeskdLogEntry::Event, "storage request left unanswered");
+        return;
+    }
     QHash<QString, QString> &stored = accounts[connections[i]->account].storage;
     const VeskdElement store = iq.child(QStringLiteral("store"));
     const QString op = store.attribute(QStringLiteral("op"));

@@ -545,7 +545,10 @@ void TestVeskNetPresence::answerAfterAccountDisabled()
     world.fixture.disable(alice);
     QTRY_VERIFY(!world.server().isConnected(connection));
     const int presences = world.server().received(QStringLiteral("presence"), connection).size();
-    answer(box, QStringLiteral("Authorize"));
+    // The question leaves with its account; an answer given before it closed counts for nothing.
+    if (box)
+        answer(box, QStringLiteral("Authorize"));
+    QTRY_VERIFY(box.isNull());
     QCOMPARE(world.server().received(QStringLiteral("presence"), connection).size(), presences);
 }
 
