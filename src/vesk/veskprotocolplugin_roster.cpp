@@ -13,6 +13,7 @@
 
 #include <QLoggingCategory>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 Q_DECLARE_LOGGING_CATEGORY(lcVeskNet)
 
@@ -24,12 +25,72 @@ const QString tagsKey = QStringLiteral("Tags");
 const QString extraInfoKey = QStringLiteral("ExtraInfo");
 
 // An attribute of a stored key document: the writers store "<" and ">" as "%3C" and "%3E".
-QString storedAttribute(const VeskXmlNode &node, const QString &name)
+QString storedAttribute(const QXmlStreamAttributes &attributes, const QString &name)
 {
-    QString value = node.getAttribute(name);
+    QString value = attributes.value(name).toString();
     value.replace(QLatin1String("%3C"), QLatin1String("<"));
     value.replace(QLatin1String("%3E"), QLatin1String(">"));
     return value;
+}
+
+// One entry of a stored key document: a meta group with its members, a contact's tags,
+// or a contact's extra information.
+struct StoredEntry
+{
+    QXmlStreamAttributes attributes;
+    QList<QXmlStreamAttributes> items;
+    VeskXmlNode fields;
+};
+
+// Copies the element the reader stands on, with everything inside it, under node.
+void copyElement(QXmlStreamReader &reader, VeskXmlNode node)
+{
+    for (const QXmlStreamAttribute &attribute : reader.attributes())
+        node.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            return;
+        if (token == QXmlStreamReader::StartElement)
+            copyElement(reader, node.addChild(reader.qualifiedName().toString()));
+        else if (token == QXmlStreamReader::Characters && !reader.isWhitespace())
+            node.insertData(reader.text().toString());
+    }
+}
+
+// Reads a key document (its root's name is not examined); false when it is not well formed.
+// The key documents are large (thousands of contacts), so they are streamed, not built
+// as a tree; only a contact's field list becomes a node, for VeskField::fromXml.
+bool readKeyDocument(const QByteArray &xml, QList<StoredEntry> &entries)
+{
+    QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false);
+    if (!reader.readNextStartElement())
+        return false;
+    while (reader.readNextStartElement()) {
+        StoredEntry entry;
+        entry.attributes = reader.attributes();
+        while (reader.readNextStartElement()) {
+            if (reader.qualifiedName() == QLatin1String("ExtraInfo")) {
+                while (reader.readNextStartElement()) {
+                    if (reader.qualifiedName() == QLatin1String("fieldlist") && entry.fields.isNull()) {
+                        entry.fields = VeskXmlNode(QStringLiteral("fieldlist"));
+                        copyElement(reader, entry.fields);
+                    } else {
+                        reader.skipCurrentElement();
+                    }
+                }
+            } else {
+                entry.items.append(reader.attributes());
+                reader.skipCurrentElement();
+            }
+        }
+        entries.append(entry);
+    }
+    // Only a whole document counts: nothing of a broken one is applied.
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
 }
 
 QList<VeskXmlNode> childElements(const VeskXmlNode &node)
@@ -356,23 +417,22 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
         const QString name = key.getAttribute(QStringLiteral("name"));
         if (name != metaGroupsKey && name != tagsKey && name != extraInfoKey)
             continue;
-        VeskXmlNode document;
-        const QString data = key.getData();
-        if (!document.setContent(QByteArray::fromPercentEncoding(data.toUtf8())) || document.isNull()) {
+        QList<StoredEntry> entries;
+        if (!readKeyDocument(QByteArray::fromPercentEncoding(key.getData().toUtf8()), entries)) {
             qCWarning(lcVeskNet).noquote() << "the stored key" << name << "is not a well-formed document; skipped";
             continue;
         }
-        const QList<VeskXmlNode> entries = childElements(document);
 
         if (name == metaGroupsKey) {
-            for (const VeskXmlNode &group : entries) {
-                const QString metaName = storedAttribute(group, QStringLiteral("MainText"));
+            const QList<VeskAccountConnection *> enabled = accounts->getAccounts();
+            for (const StoredEntry &group : qAsConst(entries)) {
+                const QString metaName = storedAttribute(group.attributes, QStringLiteral("MainText"));
                 QList<VeskBuddyContact> members;
-                for (const VeskXmlNode &item : childElements(group)) {
+                for (const QXmlStreamAttributes &item : group.items) {
                     const QString id = storedAttribute(item, QStringLiteral("i"));
                     const QString protocolUrl = storedAttribute(item, QStringLiteral("p"));
                     const QString uid = storedAttribute(item, QStringLiteral("account"));
-                    for (VeskAccountConnection *account : accounts->getAccounts()) {
+                    for (VeskAccountConnection *account : enabled) {
                         VeskProtocol *protocol = account->getProtocol();
                         if (!protocol || protocol->getProtocolUrl().toUpper() != protocolUrl)
                             continue;
@@ -389,23 +449,23 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
             }
         } else {
             const QList<VeskField> extraInfoTemplate = getBuddyExtraInfo();
-            for (const VeskXmlNode &node : entries) {
-                VeskAccountConnection *account = accounts->getAccount(storedAttribute(node, QStringLiteral("account")),
-                                                                      storedAttribute(node, QStringLiteral("proto")));
+            for (const StoredEntry &entry : qAsConst(entries)) {
+                VeskAccountConnection *account =
+                    accounts->getAccount(storedAttribute(entry.attributes, QStringLiteral("account")),
+                                         storedAttribute(entry.attributes, QStringLiteral("proto")));
                 if (!account)
                     continue;
                 const VeskBuddyContact contact =
-                    roster->getContactById(storedAttribute(node, QStringLiteral("id")), account);
+                    roster->getContactById(storedAttribute(entry.attributes, QStringLiteral("id")), account);
                 if (!contact.isValid())
                     continue;
                 if (name == tagsKey) {
-                    const QStringList tags = storedAttribute(node, QStringLiteral("tags")).split(QLatin1Char(','));
+                    const QStringList tags =
+                        storedAttribute(entry.attributes, QStringLiteral("tags")).split(QLatin1Char(','));
                     roster->updateContact(contact, contact.getDisplay(), groupOf(contact), metaOf(contact),
                                           contact.getExtraInfo(), tags);
-                } else {
-                    const VeskXmlNode list = node.getChild(QStringLiteral("ExtraInfo/fieldlist"));
-                    if (!list.isNull())
-                        roster->updateContact(contact, VeskField::fromXml(extraInfoTemplate, list));
+                } else if (!entry.fields.isNull()) {
+                    roster->updateContact(contact, VeskField::fromXml(extraInfoTemplate, entry.fields));
                 }
             }
         }
