@@ -144,6 +144,7 @@ void VeskProtocolPlugin::unload()
     }
     delete resendTimer;
     resendTimer = nullptr;
+    forgetUnconfirmed(nullptr);
     qDeleteAll(connections);
     connections.clear();
 }
@@ -180,10 +181,6 @@ void VeskProtocolPlugin::setCustomHostAndPort(const QString &host, int port)
 
 void VeskProtocolPlugin::launchMail(VeskAccountConnection *, const QString &) { }
 
-void VeskProtocolPlugin::sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
-                                     const QString &)
-{ }
-
 void VeskProtocolPlugin::updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) { }
 
 void VeskProtocolPlugin::getAccountPubdirInfo(VeskAccountConnection *) { }
@@ -214,8 +211,11 @@ void VeskProtocolPlugin::accountEnabled(const QString &, QList<VeskArg> &args)
 
 void VeskProtocolPlugin::accountDisabled(const QString &, QList<VeskArg> &args)
 {
-    if (!args.isEmpty())
-        dropState(args.at(0).toAccount());
+    if (args.isEmpty())
+        return;
+    dropState(args.at(0).toAccount());
+    if (VeskAccountConnection *connection = args.at(0).toAccount())
+        forgetUnconfirmed(connection);
 }
 
 VeskNetConnectionState &VeskProtocolPlugin::state(VeskAccountConnection *connection)

@@ -44,6 +44,9 @@ public:
     void changePresence(VeskAccountConnection *connection, const VeskPresence &presence) override;
     void sendMessage(VeskAccountConnection *connection, const QString &to, const QString &text, const QString &resource,
                      const QString &extra) override;
+    void sendTypingNotify(VeskAccountConnection *connection, const QString &to, VeskProtocol::TypingNotify state,
+                          const QString &resource) override;
+    void sendAlert(VeskAccountConnection *connection, const QString &to, const QString &resource) override;
     void updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &fields) override;
     void getAccountPubdirInfo(VeskAccountConnection *connection) override;
     void removeAccountPubdirInfo(VeskAccountConnection *connection) override;
@@ -91,6 +94,25 @@ public:
     // The network's %XX text coding over ISO 8859-2.
     static QString encodeString(const QString &text);
     static QString decodeString(const QString &coded);
+    // Cuts coded text into parts of at most limit characters: after the last "+" of the
+    // window, else at the limit but never inside a %XX escape.
+    static QStringList splitEncoded(const QString &coded, int limit);
+    // The wire's offline stamp "yyyyMMddTHH:mm:ss" as "ddMMyyyyHHmmss"; empty when malformed.
+    static QString offlineStamp(const QString &stamp);
+
+    // Stanzas sent that wait for the server's "server-ack", oldest first.
+    struct UnconfirmedStanza
+    {
+        VeskAccountConnection *connection = nullptr;
+        VeskXmlNode stanza;
+        qint64 sent = 0; // seconds since the epoch
+    };
+    QList<std::shared_ptr<UnconfirmedStanza>> resendList;
+    // Puts a stanza under its id until the server acknowledges it. Nothing in the plug-in
+    // does so yet: resending chat text to a server that does not acknowledge it would
+    // show it twice at the peer.
+    void awaitAcknowledgement(VeskAccountConnection *connection, const QString &id, const VeskXmlNode &stanza);
+    bool awaitsAcknowledgement(const QString &id) const { return awaitingAck.contains(id); }
     static VeskConferenceUserStatus::Status idToStatus(int id);
     static int statusToId(VeskConferenceUserStatus::Status status);
     // The login digest of a password and a session id (both read as Latin-1).
@@ -183,6 +205,12 @@ private:
     // Ends the stream at once: "</s>", the socket closed, a warning naming the account.
     void endStream(VeskAccountConnection *connection, const QString &reason);
 
+    // Handles a message of a user (types "chat" and "normal", and untyped ones).
+    void chatMessageReceived(const VeskXmlNode &node, VeskAccountConnection *connection);
+    // Drops the stanzas of a connection that goes away (all of them for null).
+    void forgetUnconfirmed(VeskAccountConnection *connection);
+
+    QHash<QString, std::shared_ptr<UnconfirmedStanza>> awaitingAck;
     QHash<VeskAccountConnection *, VeskNetConnectionState *> connections;
     quint64 nextSerial = 1;
     QTimer *resendTimer = nullptr;

@@ -205,10 +205,6 @@ void VeskProtocolPlugin::parseConfiguration(const VeskXmlNode &, VeskAccountConn
 
 void VeskProtocolPlugin::parseChatsNode(const VeskXmlNode &, VeskAccountConnection *) { }
 
-void VeskProtocolPlugin::notifyReceived(const VeskXmlNode &, VeskAccountConnection *) { }
-
-void VeskProtocolPlugin::parseMessageNode(const VeskXmlNode &, VeskAccountConnection *) { }
-
 void VeskProtocolPlugin::setAvatarToken(const VeskXmlNode &, VeskAccountConnection *) { }
 
 void VeskProtocolPlugin::notifyAboutNewMail(const VeskXmlNode &, VeskAccountConnection *) { }
