@@ -70,6 +70,40 @@ public:
     void updateContact(const VeskBuddyContact &contact) override;
     void exportAdditionalContactsInfo(VeskProtocol::InfoType type, VeskAccountConnection *connection) override;
 
+    // Chat rooms.
+    int conferencePrivileges(const QString &room) const override;
+    QList<VeskField> roomConfiguration() override;
+    void sendConferenceMessage(VeskAccountConnection *connection, const QString &room, const QString &text,
+                               const QList<VeskTextFormat> &formats) override;
+    void sendPrivateConferenceMessage(VeskAccountConnection *connection, const QString &room, const QString &nick,
+                                      const QString &text, const QList<VeskTextFormat> &formats) override;
+    void setConferenceTopic(VeskAccountConnection *connection, const QString &room, const QString &topic) override;
+    void startConference(VeskAccountConnection *connection, const QStringList &ids) override;
+    void enterConference(VeskAccountConnection *connection, const QString &room, const QString &nick) override;
+    void leaveConference(VeskAccountConnection *connection, const QString &room) override;
+    void inviteToConference(VeskAccountConnection *connection, const QString &room, const QString &id) override;
+    void kickFromConference(VeskAccountConnection *connection, const QString &room, const QString &nick,
+                            const QString &reason, int minutes) override;
+    void conferenceListGroups(VeskAccountConnection *connection, const QString &parent) override;
+    void conferenceListRooms(VeskAccountConnection *connection, const QString &group) override;
+    void createConferenceRoom(VeskAccountConnection *connection, const QString &name, const QString &group,
+                              const QList<VeskField> &configuration, const QString &nick) override;
+    void listMyRooms(VeskAccountConnection *connection) override;
+    using VeskProtocol::listUsers;
+    void listUsers(VeskAccountConnection *connection, const QString &room,
+                   VeskConferenceUserStatus::Status status) override;
+    void deleteMyRoom(VeskAccountConnection *connection, const QString &room) override;
+    void registerNick(VeskAccountConnection *connection, const QString &nick) override;
+    void unregisterNick(VeskAccountConnection *connection, const QString &nick) override;
+    void getRegisteredNicks(VeskAccountConnection *connection) override;
+    void grantBuddyConference(VeskAccountConnection *connection, const QString &room, const QString &nick,
+                              VeskConferenceUserStatus::Status status) override;
+    // The own nick in a room on that account ("~" and the nick, or the account's id); empty
+    // when not entered.
+    QString roomNick(VeskAccountConnection *connection, const QString &room) const;
+    // The font number, size, style and colour of a room message's "b", in that order.
+    static QStringList roomTextFormat(const QList<VeskTextFormat> &formats);
+
     // A non-empty host and a port other than -1 replace the server's.
     void setCustomHostAndPort(const QString &host, int port);
     QString serverHost() const { return m_serverHost; }
@@ -156,6 +190,12 @@ protected:
     virtual void setAvatarToken(const VeskXmlNode &node, VeskAccountConnection *connection);
     virtual void notifyAboutNewMail(const VeskXmlNode &node, VeskAccountConnection *connection);
     virtual void getAvatar(const VeskBuddyContact &contact, const QString &type, const QString &digest);
+
+    int roomConfigurationToFlags(const QList<VeskField> &options) const;
+    void setConferencePrivileges(VeskAccountConnection *connection, const QString &room,
+                                 VeskConferenceUserStatus::Status status);
+    // A request id of the chat-room service not pending on the connection.
+    QString newRoomRequestId(VeskAccountConnection *connection);
 
     // The private-storage answer to a read, kept for accounts enabled later; null until one
     // arrives.

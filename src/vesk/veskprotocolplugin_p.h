@@ -26,6 +26,14 @@ struct VeskNetConnectionState
     // Storage requests without an answer yet, oldest first: reads, and writes and deletes.
     QStringList storageReads;
     QStringList storageWrites;
+    // Chat rooms of this stream: users still to invite by start request and nicks present
+    // by room; the own privilege value and nick by room; the nick and room name waiting
+    // for a request's reply.
+    QHash<QString, QStringList> conferenceUsers;
+    QHash<QString, int> roomPrivileges;
+    QHash<QString, QString> roomNicks;
+    QHash<QString, QString> pendingNicks;
+    QHash<QString, QString> pendingRoomNames;
     // Full ids whose authorization question is open.
     QSet<QString> openQuestions;
 };
