@@ -7,7 +7,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 
@@ -101,6 +104,10 @@ public:
     // The own nick in a room on that account ("~" and the nick, or the account's id); empty
     // when not entered.
     QString roomNick(VeskAccountConnection *connection, const QString &room) const;
+    // The answer of an invitation question: Int pressed button, Account, String room id.
+    void joinConference(QList<VeskArg> &args);
+    // The box of a chat-room service error, when the code has one; open or not.
+    static QString conferenceErrorText(const QString &code);
     // The font number, size, style and colour of a room message's "b", in that order.
     static QStringList roomTextFormat(const QList<VeskTextFormat> &formats);
 
@@ -192,6 +199,9 @@ protected:
     virtual void getAvatar(const VeskBuddyContact &contact, const QString &type, const QString &digest);
 
     int roomConfigurationToFlags(const QList<VeskField> &options) const;
+    // Shows the error's box once the stanza at hand is handled, without blocking; one box
+    // per account and text at a time.
+    void displayError(VeskAccountConnection *connection, const QString &code);
     void setConferencePrivileges(VeskAccountConnection *connection, const QString &room,
                                  VeskConferenceUserStatus::Status status);
     // A request id of the chat-room service not pending on the connection.
@@ -251,6 +261,8 @@ private:
     void forgetUnconfirmed(VeskAccountConnection *connection);
 
     QHash<QString, std::shared_ptr<UnconfirmedStanza>> awaitingAck;
+    // Error boxes open, by account and text.
+    QHash<QPair<VeskAccountConnection *, QString>, QPointer<QWidget>> errorBoxes;
     QHash<VeskAccountConnection *, VeskNetConnectionState *> connections;
     quint64 nextSerial = 1;
     QTimer *resendTimer = nullptr;

@@ -3,12 +3,16 @@
 #include "veskprotocolplugin.h"
 
 #include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskemaillauncher.h"
+#include "veskmessagebox.h"
 #include "vesknetdefaults.h"
 #include "veskprotocolplugin_p.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -395,4 +399,55 @@ void VeskProtocolPlugin::setConferencePrivileges(VeskAccountConnection *connecti
     }
     state(connection).roomPrivileges.insert(room, value);
     conferencePrivilegesChanged(connection, room, value);
+}
+
+QString VeskProtocolPlugin::conferenceErrorText(const QString &code)
+{
+    const char *text = nullptr;
+    if (code == QLatin1String("409") || code == QLatin1String("411") || code == QLatin1String("412"))
+        text = QT_TRANSLATE_NOOP("translation", "Nick is in use, choose different nick");
+    else if (code == QLatin1String("410"))
+        text = QT_TRANSLATE_NOOP("translation", "Room name is in use. Choose different name");
+    else if (code == QLatin1String("415"))
+        text = QT_TRANSLATE_NOOP("translation", "You are in too many rooms");
+    else if (code == QLatin1String("403"))
+        text = QT_TRANSLATE_NOOP("translation", "You are banned");
+    else if (code == QLatin1String("404"))
+        text = QT_TRANSLATE_NOOP("translation", "No such room");
+    else if (code == QLatin1String("413"))
+        text = QT_TRANSLATE_NOOP("translation", "Too many registed nicks");
+    else if (code == QLatin1String("414"))
+        text = QT_TRANSLATE_NOOP("translation", "Too many created rooms");
+    return text ? QCoreApplication::translate("translation", text, "chats") : QString();
+}
+
+void VeskProtocolPlugin::displayError(VeskAccountConnection *connection, const QString &code)
+{
+    const QString text = conferenceErrorText(code);
+    if (text.isEmpty() || !launcher)
+        return;
+    // Never inside the stanza's handling: a box's event loop there would read the stream on.
+    QTimer::singleShot(0, launcher, [this, connection, text] {
+        if (!VeskAccountManager::getInstance()->getAccounts().contains(connection))
+            return;
+        const QPair<VeskAccountConnection *, QString> key(connection, text);
+        if (errorBoxes.value(key))
+            return;
+        errorBoxes.insert(
+            key,
+            VeskMessageBox::showWithoutBlocking(QMessageBox::Information,
+                                                QCoreApplication::translate("translation", "Conference", "chats"), text,
+                                                QMessageBox::Ok, QMessageBox::Ok, VeskPluginAction(), connection));
+    });
+}
+
+void VeskProtocolPlugin::joinConference(QList<VeskArg> &args)
+{
+    if (args.size() < 3 || args.at(0).toInt() != QMessageBox::Yes)
+        return;
+    VeskAccountConnection *connection = args.at(1).toAccount();
+    // The question can outlive its account.
+    if (!connection || !VeskAccountManager::getInstance()->getAccounts().contains(connection))
+        return;
+    conferenceInvited(connection, args.at(2).toString());
 }

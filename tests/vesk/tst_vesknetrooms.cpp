@@ -7,11 +7,16 @@
 #include "veskprotocolplugin.h"
 #include "veskxmlnode.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSet>
 
 class RoomsPlugin : public VeskProtocolPlugin
 {
 public:
+    using VeskProtocolPlugin::displayError;
     using VeskProtocolPlugin::roomConfigurationToFlags;
     using VeskProtocolPlugin::setConferencePrivileges;
 };
@@ -25,6 +30,8 @@ private slots:
     void roomTextSplit();
     void tables();
     void values();
+    void errorBoxes();
+    void invitationAnswer();
 
 private:
     struct World;
@@ -311,6 +318,76 @@ void TestVeskNetRooms::values()
     QCOMPARE(p->conferencePrivileges(QStringLiteral("never@c")), 0);
     p->leaveConference(alice, QStringLiteral("r2@c"));
     QCOMPARE(p->conferencePrivileges(QStringLiteral("r2@c")), 0);
+}
+
+namespace {
+QList<QMessageBox *> conferenceBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible() && box->windowTitle() == QLatin1String("Conference"))
+            boxes << box;
+    }
+    return boxes;
+}
+} // namespace
+
+void TestVeskNetRooms::errorBoxes()
+{
+    World world;
+    VeskAccountConnection *alice = world.online(QStringLiteral("alice"));
+    QVERIFY(alice);
+    QCOMPARE(VeskProtocolPlugin::conferenceErrorText(QStringLiteral("411")),
+             VeskProtocolPlugin::conferenceErrorText(QStringLiteral("409")));
+    QCOMPARE(VeskProtocolPlugin::conferenceErrorText(QStringLiteral("412")),
+             QStringLiteral("Nick is in use, choose different nick"));
+
+    // Nothing opens inside the caller; then one box for three equal errors, none for "400".
+    world.plugin->displayError(alice, QStringLiteral("409"));
+    world.plugin->displayError(alice, QStringLiteral("411"));
+    world.plugin->displayError(alice, QStringLiteral("400"));
+    QVERIFY(conferenceBoxes().isEmpty());
+    QTRY_COMPARE(conferenceBoxes().size(), 1);
+    world.plugin->displayError(alice, QStringLiteral("412"));
+    QCoreApplication::processEvents();
+    QCOMPARE(conferenceBoxes().size(), 1);
+    QMessageBox *box = conferenceBoxes().first();
+    QCOMPARE(box->text(), QStringLiteral("Nick is in use, choose different nick"));
+    QCOMPARE(box->windowModality(), Qt::NonModal);
+
+    // Once it is closed the next error opens one again; another text opens its own.
+    QPointer<QMessageBox> first = box;
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!first);
+    world.plugin->displayError(alice, QStringLiteral("404"));
+    world.plugin->displayError(alice, QStringLiteral("409"));
+    QTRY_COMPARE(conferenceBoxes().size(), 2);
+    for (QMessageBox *open : conferenceBoxes())
+        open->close();
+}
+
+void TestVeskNetRooms::invitationAnswer()
+{
+    World world;
+    VeskAccountConnection *alice = world.online(QStringLiteral("alice"));
+    QVERIFY(alice);
+    VeskBusRecorder invited(QStringLiteral("invited"));
+    invited.enterTable();
+    invited.connectTo(QStringLiteral("VeskNet"), QStringLiteral("conference_invited"));
+    QList<VeskArg> no {VeskArg(int(QMessageBox::No)), VeskArg(alice), VeskArg(QStringLiteral("r1@c"))};
+    world.plugin->joinConference(no);
+    QVERIFY(invited.log->isEmpty());
+    QList<VeskArg> yes {VeskArg(int(QMessageBox::Yes)), VeskArg(alice), VeskArg(QStringLiteral("r1@c"))};
+    world.plugin->joinConference(yes);
+    QCOMPARE(invited.log->size(), 1);
+    QCOMPARE(invited.log->first().args.at(0).toAccount(), alice);
+    QCOMPARE(invited.log->first().args.at(1).toString(), QStringLiteral("r1@c"));
+
+    world.fixture.disable(alice);
+    world.plugin->joinConference(yes);
+    QCOMPARE(invited.log->size(), 1);
+    invited.leaveTable();
 }
 
 QTEST_MAIN(TestVeskNetRooms)
