@@ -64,6 +64,7 @@ VeskProtocolPlugin::VeskProtocolPlugin()
                                                 QStringLiteral("disable_roster_sync"), false));
     addAccountSettingsField(
         VeskField::checkBox(tr("Check mail for this account", "nc"), QStringLiteral("check_mail"), true));
+    setupPubdirFields();
 }
 
 VeskProtocolPlugin::~VeskProtocolPlugin()
@@ -180,12 +181,6 @@ void VeskProtocolPlugin::setCustomHostAndPort(const QString &host, int port)
 }
 
 void VeskProtocolPlugin::launchMail(VeskAccountConnection *, const QString &) { }
-
-void VeskProtocolPlugin::updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) { }
-
-void VeskProtocolPlugin::getAccountPubdirInfo(VeskAccountConnection *) { }
-
-void VeskProtocolPlugin::removeAccountPubdirInfo(VeskAccountConnection *) { }
 
 // The menu entries of the network arrive with the menus; the receivers exist so that
 // loading already ties the plug-in to the GUI plug-in's signals.

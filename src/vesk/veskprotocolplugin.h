@@ -50,6 +50,9 @@ public:
     void sendTypingNotify(VeskAccountConnection *connection, const QString &to, VeskProtocol::TypingNotify state,
                           const QString &resource) override;
     void sendAlert(VeskAccountConnection *connection, const QString &to, const QString &resource) override;
+    void requestUserVersion(VeskAccountConnection *connection, const QString &id, const QString &resource) override;
+    void searchPubdir(VeskAccountConnection *connection, const QString &id) override;
+    void searchPubdir(VeskAccountConnection *connection, const QList<VeskField> &form, int page) override;
     void updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &fields) override;
     void getAccountPubdirInfo(VeskAccountConnection *connection) override;
     void removeAccountPubdirInfo(VeskAccountConnection *connection) override;
@@ -120,6 +123,11 @@ public:
     VeskEmailLauncher *emailLauncher() const { return launcher; }
     QTimer *resendTimerObject() const { return resendTimer; }
 
+    // A link of the connection's server configuration ("msg", "base", "web-mail.base",
+    // "avatar-token", ...); empty before the answer.
+    QString configurationUrl(VeskAccountConnection *connection, const QString &key) const;
+    QString configurationMethod(VeskAccountConnection *connection, const QString &key) const;
+
     // The connection's cipher once the server has accepted it; null before and without one.
     Cipher *getCipher(VeskAccountConnection *connection) const;
 
@@ -168,6 +176,9 @@ protected:
     void onError(VeskXmlProtocol::Error error, VeskAccountConnection *connection) override;
 
     void setupEncryption(const VeskXmlNode &node, VeskAccountConnection *connection);
+    // The directory's field templates, its choice lists and the resource types.
+    void setupPubdirFields();
+    QStringList sexIds, occupationIds, lookingForIds;
     void authorizeAccount(VeskAccountConnection *connection);
     virtual void parseIqNode(const VeskXmlNode &node, VeskAccountConnection *connection);
     // A new query id for the namespace, recorded as pending on the connection.

@@ -201,12 +201,6 @@ void VeskProtocolPlugin::getConfiguration(VeskAccountConnection *connection)
     writeData(connection, iq);
 }
 
-void VeskProtocolPlugin::parseConfiguration(const VeskXmlNode &, VeskAccountConnection *) { }
-
 void VeskProtocolPlugin::parseChatsNode(const VeskXmlNode &, VeskAccountConnection *) { }
-
-void VeskProtocolPlugin::setAvatarToken(const VeskXmlNode &, VeskAccountConnection *) { }
-
-void VeskProtocolPlugin::notifyAboutNewMail(const VeskXmlNode &, VeskAccountConnection *) { }
 
 void VeskProtocolPlugin::getAvatar(const VeskBuddyContact &, const QString &, const QString &) { }

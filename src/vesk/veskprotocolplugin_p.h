@@ -13,6 +13,13 @@
 // What the plug-in keeps for one stream of one account connection. It is made when the
 // stream starts and dropped when it ends, when the connection starts a new one and when
 // the account is disabled, so a connection made later at the same address starts clean.
+// One service link of the server's configuration answer, or the avatar token.
+struct ConfigurationEntry
+{
+    QString method;
+    QString url;
+};
+
 struct VeskNetConnectionState
 {
     quint64 serial = 0;
@@ -34,6 +41,10 @@ struct VeskNetConnectionState
     QHash<QString, QString> roomNicks;
     QHash<QString, QString> pendingNicks;
     QHash<QString, QString> pendingRoomNames;
+    // The configuration answer's links by key, and the avatar token.
+    QHash<QString, ConfigurationEntry> serverConfiguration;
+    // Whether the last request on the own directory entry was an update.
+    bool pubdirEditPending = false;
     // Full ids whose authorization question is open.
     QSet<QString> openQuestions;
 };

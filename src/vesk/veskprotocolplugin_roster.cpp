@@ -472,8 +472,3 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
     }
 }
 
-void VeskProtocolPlugin::parsePubdirInfo(const VeskXmlNode &, VeskAccountConnection *) { }
-
-void VeskProtocolPlugin::parseSearchResult(const VeskXmlNode &, VeskAccountConnection *) { }
-
-void VeskProtocolPlugin::parseInfoResult(const VeskXmlNode &, VeskAccountConnection *) { }

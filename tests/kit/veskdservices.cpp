@@ -367,7 +367,7 @@ void VeskdPrivate::directory(int i, const VeskdElement &iq)
                 start = qMax(1, field.text.toInt());
             else if (field.name == QLatin1String("i"))
                 id = fullId(field.text);
-            else if (!field.text.isEmpty())
+            else if (!field.text.isEmpty() && field.text != QLatin1String("0")) // "0": unspecified, any
                 criteria.insert(field.name, VeskdText::decode(field.text));
         }
         QStringList matches;
