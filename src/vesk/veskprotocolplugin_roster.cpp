@@ -63,6 +63,8 @@ void copyElement(QXmlStreamReader &reader, VeskXmlNode node)
 // as a tree; only a contact's field list becomes a node, for VeskField::fromXml.
 bool readKeyDocument(const QByteArray &xml, QList<StoredEntry> &entries)
 {
+    // One document holds every field list: a document each costs more than reading them.
+    VeskXmlNode holder(QStringLiteral("fieldlists"));
     QXmlStreamReader reader(xml);
     reader.setNamespaceProcessing(false);
     if (!reader.readNextStartElement())
@@ -74,7 +76,7 @@ bool readKeyDocument(const QByteArray &xml, QList<StoredEntry> &entries)
             if (reader.qualifiedName() == QLatin1String("ExtraInfo")) {
                 while (reader.readNextStartElement()) {
                     if (reader.qualifiedName() == QLatin1String("fieldlist") && entry.fields.isNull()) {
-                        entry.fields = VeskXmlNode(QStringLiteral("fieldlist"));
+                        entry.fields = holder.addChild(QStringLiteral("fieldlist"));
                         copyElement(reader, entry.fields);
                     } else {
                         reader.skipCurrentElement();
