@@ -46,4 +46,22 @@ inline QString conferenceService()
 {
     return QStringLiteral("c");
 }
+// Senders of service messages: the network's notices, the anti-spam robot, the SMS
+// gateway (its suffix ends the sender of an SMS reply) and the adverts service.
+inline QString systemAddress()
+{
+    return QStringLiteral("info@vesk.example");
+}
+inline QString antiSpamRobot()
+{
+    return QStringLiteral("boorgard@vesk.example");
+}
+inline QString smsSuffix()
+{
+    return QStringLiteral("@sms.vesk.example");
+}
+inline QString advertsAddress()
+{
+    return QStringLiteral("adverts@vesk.example");
+}
 } // namespace VeskNetDefaults

@@ -2,6 +2,7 @@
 #include "veskprotocolplugin.h"
 
 #include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
 #include "veskemaillauncher.h"
 #include "vesknetdefaults.h"
 #include "veskprotocolplugin_p.h"
@@ -63,6 +64,7 @@ VeskProtocolPlugin::VeskProtocolPlugin()
                                                 QStringLiteral("disable_roster_sync"), false));
     addAccountSettingsField(
         VeskField::checkBox(tr("Check mail for this account", "nc"), QStringLiteral("check_mail"), true));
+    setupPubdirFields();
 }
 
 VeskProtocolPlugin::~VeskProtocolPlugin()
@@ -143,6 +145,7 @@ void VeskProtocolPlugin::unload()
     }
     delete resendTimer;
     resendTimer = nullptr;
+    forgetUnconfirmed(nullptr);
     qDeleteAll(connections);
     connections.clear();
 }
@@ -179,18 +182,6 @@ void VeskProtocolPlugin::setCustomHostAndPort(const QString &host, int port)
 
 void VeskProtocolPlugin::launchMail(VeskAccountConnection *, const QString &) { }
 
-void VeskProtocolPlugin::sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
-                                     const QString &)
-{ }
-
-void VeskProtocolPlugin::updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) { }
-
-void VeskProtocolPlugin::getAccountPubdirInfo(VeskAccountConnection *) { }
-
-void VeskProtocolPlugin::removeAccountPubdirInfo(VeskAccountConnection *) { }
-
-void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &, VeskAccountConnection *) { }
-
 // The menu entries of the network arrive with the menus; the receivers exist so that
 // loading already ties the plug-in to the GUI plug-in's signals.
 void VeskProtocolPlugin::rosterContextMenu(const QString &, QList<VeskArg> &) { }
@@ -199,17 +190,27 @@ void VeskProtocolPlugin::chatWindowCreated(const QString &, QList<VeskArg> &) { 
 
 void VeskProtocolPlugin::accountEnabled(const QString &, QList<VeskArg> &args)
 {
-    if (args.isEmpty())
+    if (args.isEmpty() || !launcher)
         return;
     VeskAccountConnection *connection = args.at(0).toAccount();
-    if (connection && !lastStorageReply.isNull())
-        parsePrivateXmlStorage(lastStorageReply, connection);
+    if (!connection)
+        return;
+    // The roster puts the account's stored contacts back on the same signal, maybe after
+    // this receiver: the kept reply is applied once the signal is over, while the account
+    // still exists.
+    QTimer::singleShot(0, launcher, [this, connection] {
+        if (!lastStorageReply.isNull() && VeskAccountManager::getInstance()->getAccounts().contains(connection))
+            parsePrivateXmlStorage(lastStorageReply, connection);
+    });
 }
 
 void VeskProtocolPlugin::accountDisabled(const QString &, QList<VeskArg> &args)
 {
-    if (!args.isEmpty())
-        dropState(args.at(0).toAccount());
+    if (args.isEmpty())
+        return;
+    dropState(args.at(0).toAccount());
+    if (VeskAccountConnection *connection = args.at(0).toAccount())
+        forgetUnconfirmed(connection);
 }
 
 VeskNetConnectionState &VeskProtocolPlugin::state(VeskAccountConnection *connection)

@@ -7,7 +7,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 
@@ -44,6 +47,12 @@ public:
     void changePresence(VeskAccountConnection *connection, const VeskPresence &presence) override;
     void sendMessage(VeskAccountConnection *connection, const QString &to, const QString &text, const QString &resource,
                      const QString &extra) override;
+    void sendTypingNotify(VeskAccountConnection *connection, const QString &to, VeskProtocol::TypingNotify state,
+                          const QString &resource) override;
+    void sendAlert(VeskAccountConnection *connection, const QString &to, const QString &resource) override;
+    void requestUserVersion(VeskAccountConnection *connection, const QString &id, const QString &resource) override;
+    void searchPubdir(VeskAccountConnection *connection, const QString &id) override;
+    void searchPubdir(VeskAccountConnection *connection, const QList<VeskField> &form, int page) override;
     void updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &fields) override;
     void getAccountPubdirInfo(VeskAccountConnection *connection) override;
     void removeAccountPubdirInfo(VeskAccountConnection *connection) override;
@@ -62,6 +71,48 @@ public:
     int maxDescriptionLength() override;
     void launchMail(VeskAccountConnection *connection, const QString &mail) override;
     void requestAuthorization(const VeskBuddyContact &contact) override;
+    void addContact(const VeskBuddyContact &contact) override;
+    void removeContact(const VeskBuddyContact &contact) override;
+    void updateContact(const VeskBuddyContact &contact) override;
+    void exportAdditionalContactsInfo(VeskProtocol::InfoType type, VeskAccountConnection *connection) override;
+
+    // Chat rooms.
+    int conferencePrivileges(const QString &room) const override;
+    QList<VeskField> roomConfiguration() override;
+    void sendConferenceMessage(VeskAccountConnection *connection, const QString &room, const QString &text,
+                               const QList<VeskTextFormat> &formats) override;
+    void sendPrivateConferenceMessage(VeskAccountConnection *connection, const QString &room, const QString &nick,
+                                      const QString &text, const QList<VeskTextFormat> &formats) override;
+    void setConferenceTopic(VeskAccountConnection *connection, const QString &room, const QString &topic) override;
+    void startConference(VeskAccountConnection *connection, const QStringList &ids) override;
+    void enterConference(VeskAccountConnection *connection, const QString &room, const QString &nick) override;
+    void leaveConference(VeskAccountConnection *connection, const QString &room) override;
+    void inviteToConference(VeskAccountConnection *connection, const QString &room, const QString &id) override;
+    void kickFromConference(VeskAccountConnection *connection, const QString &room, const QString &nick,
+                            const QString &reason, int minutes) override;
+    void conferenceListGroups(VeskAccountConnection *connection, const QString &parent) override;
+    void conferenceListRooms(VeskAccountConnection *connection, const QString &group) override;
+    void createConferenceRoom(VeskAccountConnection *connection, const QString &name, const QString &group,
+                              const QList<VeskField> &configuration, const QString &nick) override;
+    void listMyRooms(VeskAccountConnection *connection) override;
+    using VeskProtocol::listUsers;
+    void listUsers(VeskAccountConnection *connection, const QString &room,
+                   VeskConferenceUserStatus::Status status) override;
+    void deleteMyRoom(VeskAccountConnection *connection, const QString &room) override;
+    void registerNick(VeskAccountConnection *connection, const QString &nick) override;
+    void unregisterNick(VeskAccountConnection *connection, const QString &nick) override;
+    void getRegisteredNicks(VeskAccountConnection *connection) override;
+    void grantBuddyConference(VeskAccountConnection *connection, const QString &room, const QString &nick,
+                              VeskConferenceUserStatus::Status status) override;
+    // The own nick in a room on that account ("~" and the nick, or the account's id); empty
+    // when not entered.
+    QString roomNick(VeskAccountConnection *connection, const QString &room) const;
+    // The answer of an invitation question: Int pressed button, Account, String room id.
+    void joinConference(QList<VeskArg> &args);
+    // The box of a chat-room service error, when the code has one; open or not.
+    static QString conferenceErrorText(const QString &code);
+    // The font number, size, style and colour of a room message's "b", in that order.
+    static QStringList roomTextFormat(const QList<VeskTextFormat> &formats);
 
     // A non-empty host and a port other than -1 replace the server's.
     void setCustomHostAndPort(const QString &host, int port);
@@ -71,6 +122,11 @@ public:
     // The launcher and the resend timer that load makes; null before load and after unload.
     VeskEmailLauncher *emailLauncher() const { return launcher; }
     QTimer *resendTimerObject() const { return resendTimer; }
+
+    // A link of the connection's server configuration ("msg", "base", "web-mail.base",
+    // "avatar-token", ...); empty before the answer.
+    QString configurationUrl(VeskAccountConnection *connection, const QString &key) const;
+    QString configurationMethod(VeskAccountConnection *connection, const QString &key) const;
 
     // The connection's cipher once the server has accepted it; null before and without one.
     Cipher *getCipher(VeskAccountConnection *connection) const;
@@ -87,6 +143,25 @@ public:
     // The network's %XX text coding over ISO 8859-2.
     static QString encodeString(const QString &text);
     static QString decodeString(const QString &coded);
+    // Cuts coded text into parts of at most limit characters: after the last "+" of the
+    // window, else at the limit but never inside a %XX escape.
+    static QStringList splitEncoded(const QString &coded, int limit);
+    // The wire's offline stamp "yyyyMMddTHH:mm:ss" as "ddMMyyyyHHmmss"; empty when malformed.
+    static QString offlineStamp(const QString &stamp);
+
+    // Stanzas sent that wait for the server's "server-ack", oldest first.
+    struct UnconfirmedStanza
+    {
+        VeskAccountConnection *connection = nullptr;
+        VeskXmlNode stanza;
+        qint64 sent = 0; // seconds since the epoch
+    };
+    QList<std::shared_ptr<UnconfirmedStanza>> resendList;
+    // Puts a stanza under its id until the server acknowledges it. Nothing in the plug-in
+    // does so yet: resending chat text to a server that does not acknowledge it would
+    // show it twice at the peer.
+    void awaitAcknowledgement(VeskAccountConnection *connection, const QString &id, const VeskXmlNode &stanza);
+    bool awaitsAcknowledgement(const QString &id) const { return awaitingAck.contains(id); }
     static VeskConferenceUserStatus::Status idToStatus(int id);
     static int statusToId(VeskConferenceUserStatus::Status status);
     // The login digest of a password and a session id (both read as Latin-1).
@@ -101,6 +176,9 @@ protected:
     void onError(VeskXmlProtocol::Error error, VeskAccountConnection *connection) override;
 
     void setupEncryption(const VeskXmlNode &node, VeskAccountConnection *connection);
+    // The directory's field templates, its choice lists and the resource types.
+    void setupPubdirFields();
+    QStringList sexIds, occupationIds, lookingForIds;
     void authorizeAccount(VeskAccountConnection *connection);
     virtual void parseIqNode(const VeskXmlNode &node, VeskAccountConnection *connection);
     // A new query id for the namespace, recorded as pending on the connection.
@@ -119,6 +197,10 @@ protected:
     virtual void importRoster(VeskAccountConnection *connection);
     virtual void getConfiguration(VeskAccountConnection *connection);
     virtual void parseQuery(const VeskXmlNode &query, VeskAccountConnection *connection);
+    virtual void parseRosterItem(const VeskXmlNode &item, VeskAccountConnection *connection);
+    virtual void parsePubdirInfo(const VeskXmlNode &query, VeskAccountConnection *connection);
+    virtual void parseSearchResult(const VeskXmlNode &query, VeskAccountConnection *connection);
+    virtual void parseInfoResult(const VeskXmlNode &query, VeskAccountConnection *connection);
     virtual void parseConfiguration(const VeskXmlNode &query, VeskAccountConnection *connection);
     virtual void parseChatsNode(const VeskXmlNode &node, VeskAccountConnection *connection);
     virtual void notifyReceived(const VeskXmlNode &node, VeskAccountConnection *connection);
@@ -127,9 +209,25 @@ protected:
     virtual void notifyAboutNewMail(const VeskXmlNode &node, VeskAccountConnection *connection);
     virtual void getAvatar(const VeskBuddyContact &contact, const QString &type, const QString &digest);
 
-    // The private-storage answer kept for accounts enabled later; null until one arrives.
+    int roomConfigurationToFlags(const QList<VeskField> &options) const;
+    // Shows the error's box once the stanza at hand is handled, without blocking; one box
+    // per account and text at a time.
+    void displayError(VeskAccountConnection *connection, const QString &code);
+    void setConferencePrivileges(VeskAccountConnection *connection, const QString &room,
+                                 VeskConferenceUserStatus::Status status);
+    // A request id of the chat-room service not pending on the connection.
+    QString newRoomRequestId(VeskAccountConnection *connection);
+
+    // The private-storage answer to a read, kept for accounts enabled later; null until one
+    // arrives.
     VeskXmlNode lastStorageReply;
     virtual void parsePrivateXmlStorage(const VeskXmlNode &store, VeskAccountConnection *connection);
+    // Takes a storage reply of the connection: a read's answer is kept and applied; one that
+    // answers no outstanding read changes nothing.
+    void storageReplyReceived(const VeskXmlNode &store, VeskAccountConnection *connection);
+    // Writes the storage request of one operation ("get", "set", "del") with its keys.
+    void writeStorageRequest(VeskAccountConnection *connection, const QString &op, const QStringList &keys,
+                             const QString &value = QString());
 
 private:
     Q_DISABLE_COPY(VeskProtocolPlugin)
@@ -147,11 +245,35 @@ private:
         quint64 serial;
     };
 
+    // Whether the account keeps its contacts on the server.
+    static bool rosterSyncEnabled(VeskAccountConnection *connection);
+
+    // While the plug-in applies the server's own data to the roster, the roster's calls back
+    // (updateContact, removeContact) must not send that data back to the server.
+    class ServerDataScope
+    {
+    public:
+        explicit ServerDataScope(VeskProtocolPlugin *plugin);
+        ~ServerDataScope();
+
+    private:
+        VeskProtocolPlugin *plugin;
+    };
+    int applyingServerData = 0;
+
     VeskNetConnectionState &state(VeskAccountConnection *connection);
     void dropState(VeskAccountConnection *connection);
     // Ends the stream at once: "</s>", the socket closed, a warning naming the account.
     void endStream(VeskAccountConnection *connection, const QString &reason);
 
+    // Handles a message of a user (types "chat" and "normal", and untyped ones).
+    void chatMessageReceived(const VeskXmlNode &node, VeskAccountConnection *connection);
+    // Drops the stanzas of a connection that goes away (all of them for null).
+    void forgetUnconfirmed(VeskAccountConnection *connection);
+
+    QHash<QString, std::shared_ptr<UnconfirmedStanza>> awaitingAck;
+    // Error boxes open, by account and text.
+    QHash<QPair<VeskAccountConnection *, QString>, QPointer<QWidget>> errorBoxes;
     QHash<VeskAccountConnection *, VeskNetConnectionState *> connections;
     quint64 nextSerial = 1;
     QTimer *resendTimer = nullptr;

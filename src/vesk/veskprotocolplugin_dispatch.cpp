@@ -76,10 +76,8 @@ void VeskProtocolPlugin::onNode(const VeskXmlNode &node, VeskAccountConnection *
 void VeskProtocolPlugin::parseIqNode(const VeskXmlNode &node, VeskAccountConnection *connection)
 {
     if (!node.hasAttribute(QStringLiteral("type"))) {
-        if (node.getAttribute(QStringLiteral("from")) == VeskNetDefaults::storageService()) {
-            lastStorageReply = node.getChild(QStringLiteral("store"));
-            parsePrivateXmlStorage(lastStorageReply, connection);
-        }
+        if (node.getAttribute(QStringLiteral("from")) == VeskNetDefaults::storageService())
+            storageReplyReceived(node.getChild(QStringLiteral("store")), connection);
         return;
     }
     const QString type = node.getAttribute(QStringLiteral("type"));
@@ -193,15 +191,6 @@ QString VeskProtocolPlugin::getIdForQuery(const QString &nameSpace, VeskAccountC
     return id;
 }
 
-void VeskProtocolPlugin::importRoster(VeskAccountConnection *connection)
-{
-    VeskXmlNode iq(QStringLiteral("iq"));
-    iq.setAttribute(QStringLiteral("type"), QStringLiteral("get"));
-    iq.setAttribute(QStringLiteral("id"), getIdForQuery(rosterNamespace, connection, 6));
-    iq.addChild(QStringLiteral("query")).setAttribute(QStringLiteral("xmlns"), rosterNamespace);
-    writeData(connection, iq);
-}
-
 void VeskProtocolPlugin::getConfiguration(VeskAccountConnection *connection)
 {
     VeskXmlNode iq(QStringLiteral("iq"));
@@ -212,18 +201,6 @@ void VeskProtocolPlugin::getConfiguration(VeskAccountConnection *connection)
     writeData(connection, iq);
 }
 
-void VeskProtocolPlugin::parseQuery(const VeskXmlNode &, VeskAccountConnection *) { }
-
-void VeskProtocolPlugin::parseConfiguration(const VeskXmlNode &, VeskAccountConnection *) { }
-
 void VeskProtocolPlugin::parseChatsNode(const VeskXmlNode &, VeskAccountConnection *) { }
-
-void VeskProtocolPlugin::notifyReceived(const VeskXmlNode &, VeskAccountConnection *) { }
-
-void VeskProtocolPlugin::parseMessageNode(const VeskXmlNode &, VeskAccountConnection *) { }
-
-void VeskProtocolPlugin::setAvatarToken(const VeskXmlNode &, VeskAccountConnection *) { }
-
-void VeskProtocolPlugin::notifyAboutNewMail(const VeskXmlNode &, VeskAccountConnection *) { }
 
 void VeskProtocolPlugin::getAvatar(const VeskBuddyContact &, const QString &, const QString &) { }

@@ -114,6 +114,7 @@ private slots:
     void remoteIdStaysOnOneLine();
     void authorizationBoxGoesWithItsReceiver_data();
     void authorizationBoxGoesWithItsReceiver();
+    void boxWithoutBlocking();
 
 private:
     VeskPluginManagerPrivate *manager() { return VeskPluginManager::getInstance()->d; }
@@ -505,6 +506,32 @@ void TestMessageBox::authorizationBoxGoesWithItsReceiver()
     QTRY_VERIFY(!box);
     QVERIFY(receiver.calls.isEmpty());
     manager()->pluginsById.remove(receiver.getPluginId());
+}
+
+void TestMessageBox::boxWithoutBlocking()
+{
+    Accounts accounts;
+    VeskAccountConnection *account = accounts.create("me");
+    VeskActionRecorder receiver("Receiver");
+    const VeskArg bound(QString("room@c"));
+    QPointer<QMessageBox> box = VeskMessageBox::showWithoutBlocking(
+        QMessageBox::Question, "Invitation", "<b>come</b> in", QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::NoButton, receiver.action({bound}), account);
+    // Shown, and returned without an answer; the text is never markup.
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(box->windowModality(), Qt::NonModal);
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QVERIFY(receiver.calls.isEmpty());
+    box->button(QMessageBox::No)->click();
+    QCOMPARE(receiver.calls, QList<QList<VeskArg>>({{VeskArg(int(QMessageBox::No)), bound}}));
+    QTRY_VERIFY(!box);
+
+    // Its account going first closes it unanswered.
+    box = VeskMessageBox::showWithoutBlocking(QMessageBox::Question, "Invitation", "again", QMessageBox::Yes,
+                                              QMessageBox::Yes, receiver.action({bound}), account);
+    VeskAccountManager::getInstance()->removeAccount("me", "Test");
+    QTRY_VERIFY(!box);
+    QCOMPARE(receiver.calls.size(), 1);
 }
 
 VESK_TEST_MAIN(TestMessageBox)

@@ -117,6 +117,7 @@ public:
         LoginAnswer loginAnswer = AnswerResult; // for a login whose digest is right
         Padding padding = Pkcs7;
         int trickle = 0; // > 0: output in pieces of that many bytes, one per event-loop turn
+        bool answerStorage = true; // false: "pxs" requests are logged, neither applied nor answered
     };
 
     explicit Veskd(QObject *parent = nullptr);

@@ -279,6 +279,10 @@ void VeskdPrivate::route(int i, VeskdElement stanza, const QString &toAttribute,
 
 void VeskdPrivate::storage(int i, const VeskdElement &iq)
 {
+    if (!options.answerStorage) {
+        logEntry(i, VeskdLogEntry::In, VeskdLogEntry::Event, "storage request left unanswered");
+        return;
+    }
     QHash<QString, QString> &stored = accounts[connections[i]->account].storage;
     const VeskdElement store = iq.child(QStringLiteral("store"));
     const QString op = store.attribute(QStringLiteral("op"));
@@ -363,7 +367,7 @@ void VeskdPrivate::directory(int i, const VeskdElement &iq)
                 start = qMax(1, field.text.toInt());
             else if (field.name == QLatin1String("i"))
                 id = fullId(field.text);
-            else if (!field.text.isEmpty())
+            else if (!field.text.isEmpty() && field.text != QLatin1String("0")) // "0": unspecified, any
                 criteria.insert(field.name, VeskdText::decode(field.text));
         }
         QStringList matches;

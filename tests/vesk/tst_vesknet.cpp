@@ -349,10 +349,16 @@ void TestVeskNet::pingIsOneBlock()
     QSignalSpy loggedIn(&fixture.server(), &Veskd::loggedIn);
     fixture.connect(account);
     QVERIFY(loggedIn.wait());
-    // The requests after the login have gone out: the configuration request is the last.
-    QTRY_VERIFY(!fixture.server().received(QStringLiteral("iq"), 0).isEmpty()
-                && fixture.server().received(QStringLiteral("iq"), 0).last().attribute(QStringLiteral("to"))
-                    == QLatin1String("tcfg"));
+    // The requests after the login have gone out: the configuration request, and the
+    // storage read that follows the roster answer.
+    auto sentTo = [&](const QString &service) {
+        for (const VeskdElement &iq : fixture.server().received(QStringLiteral("iq"), 0)) {
+            if (iq.attribute(QStringLiteral("to")) == service)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(sentTo(QStringLiteral("tcfg")) && sentTo(QStringLiteral("pxs")));
     const int before = fixture.server().rawReceived(0).size();
     fixture.plugin()->ping(account);
     QTRY_COMPARE(fixture.server().rawReceived(0).size(), before + 16);

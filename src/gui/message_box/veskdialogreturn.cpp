@@ -2,15 +2,17 @@
 
 #include "veskactionguard.h"
 
+#include <QMessageBox>
 #include <QWidget>
 
 VeskDialogReturn::VeskDialogReturn(QWidget *dialog, const VeskPluginAction &action, const QList<VeskArg> &args,
-                                   VeskAccountConnection *account)
+                                   VeskAccountConnection *account, Outcome outcome)
     : QObject(nullptr)
     , m_dialog(dialog)
     , m_action(action)
     , m_args(args)
     , m_guard(new VeskActionGuard(action, account, this))
+    , m_outcome(outcome)
 {
     connect(dialog, SIGNAL(finished(int)), this, SLOT(finished(int)));
     connect(dialog, &QObject::destroyed, this, &QObject::deleteLater);
@@ -26,7 +28,14 @@ void VeskDialogReturn::finished(int code)
     if (!m_guard->isAlive())
         return;
     QList<VeskArg> args = m_args;
-    args.prepend(VeskArg(code == 1));
+    if (m_outcome == PressedButton) {
+        auto *box = qobject_cast<QMessageBox *>(m_dialog.data());
+        const QMessageBox::StandardButton pressed =
+            box && box->clickedButton() ? box->standardButton(box->clickedButton()) : QMessageBox::NoButton;
+        args.prepend(VeskArg(int(pressed)));
+    } else {
+        args.prepend(VeskArg(code == 1));
+    }
     m_action(args);
 }
 

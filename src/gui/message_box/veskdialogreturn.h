@@ -21,8 +21,12 @@ class VeskDialogReturn : public QObject
     Q_OBJECT
 
 public:
+    // What the action gets first: Bool accepted, or for a QMessageBox Int the pressed
+    // QMessageBox::StandardButton (NoButton when it closed without one).
+    enum Outcome { Accepted, PressedButton };
+
     VeskDialogReturn(QWidget *dialog, const VeskPluginAction &action, const QList<VeskArg> &args,
-                     VeskAccountConnection *account = nullptr);
+                     VeskAccountConnection *account = nullptr, Outcome outcome = Accepted);
 
 private slots:
     void finished(int code);
@@ -34,4 +38,5 @@ private:
     VeskPluginAction m_action;
     QList<VeskArg> m_args;
     VeskActionGuard *m_guard;
+    Outcome m_outcome;
 };

@@ -167,6 +167,22 @@ void VeskMessageBox::chooseDirectory(VeskPluginAction action, const QString &cap
     deliver(action, {VeskArg(chooseDirectory(caption, dir))});
 }
 
+QMessageBox *VeskMessageBox::showWithoutBlocking(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton, VeskPluginAction action,
+                                                 VeskAccountConnection *account)
+{
+    auto *box = new QMessageBox(icon, title, text, buttons);
+    // The text may carry a peer's words: never markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (defaultButton != QMessageBox::NoButton)
+        box->setDefaultButton(defaultButton);
+    new VeskDialogReturn(box, action, action.getActionData(), account, VeskDialogReturn::PressedButton);
+    return box;
+}
+
 void VeskMessageBox::askForAuthorization(const QString &uid, VeskAccountConnection *account, VeskPluginAction action)
 {
     if (isBlocked(uid, account)) {

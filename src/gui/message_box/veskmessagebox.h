@@ -45,6 +45,15 @@ public:
     static void warning(const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
                         QMessageBox::StandardButton defaultButton, VeskPluginAction action);
 
+    // Shows a box without blocking and returns at once: never modal, its text shown as plain
+    // text, deleted when closed. The action gets Int: the pressed QMessageBox::StandardButton
+    // (NoButton when the box closed without one), then its bound data. With an account,
+    // the box closes unanswered when the account is deleted first.
+    static QMessageBox *showWithoutBlocking(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton, VeskPluginAction action,
+                                            VeskAccountConnection *account = nullptr);
+
     // Empty when the user cancelled.
     static QString chooseFileToOpen(const QString &caption, const QString &dir, const QString &filter);
     static QStringList chooseFilesToOpen(const QString &caption, const QString &dir, const QString &filter);

@@ -1,0 +1,476 @@
+// The contact list on the server: the roster exchange, and the client's own additions to
+// the list (meta contacts, tags, extra information) in the server's private storage.
+#include "veskprotocolplugin.h"
+
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskbuddycontact.h"
+#include "veskbuddygroup.h"
+#include "veskbuddymeta.h"
+#include "vesknetdefaults.h"
+#include "veskprotocolplugin_p.h"
+#include "veskroster.h"
+
+#include <QLoggingCategory>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+Q_DECLARE_LOGGING_CATEGORY(lcVeskNet)
+
+namespace {
+
+const QString rosterNamespace = QStringLiteral("jabber:iq:roster");
+const QString metaGroupsKey = QStringLiteral("MetaGroups");
+const QString tagsKey = QStringLiteral("Tags");
+const QString extraInfoKey = QStringLiteral("ExtraInfo");
+
+// An attribute of a stored key document: the writers store "<" and ">" as "%3C" and "%3E".
+QString storedAttribute(const QXmlStreamAttributes &attributes, const QString &name)
+{
+    QString value = attributes.value(name).toString();
+    value.replace(QLatin1String("%3C"), QLatin1String("<"));
+    value.replace(QLatin1String("%3E"), QLatin1String(">"));
+    return value;
+}
+
+// One entry of a stored key document: a meta group with its members, a contact's tags,
+// or a contact's extra information.
+struct StoredEntry
+{
+    QXmlStreamAttributes attributes;
+    QList<QXmlStreamAttributes> items;
+    VeskXmlNode fields;
+};
+
+// Copies the element the reader stands on, with everything inside it, under node.
+void copyElement(QXmlStreamReader &reader, VeskXmlNode node)
+{
+    for (const QXmlStreamAttribute &attribute : reader.attributes())
+        node.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            return;
+        if (token == QXmlStreamReader::StartElement)
+            copyElement(reader, node.addChild(reader.qualifiedName().toString()));
+        else if (token == QXmlStreamReader::Characters && !reader.isWhitespace())
+            node.insertData(reader.text().toString());
+    }
+}
+
+// Reads a key document (its root's name is not examined); false when it is not well formed.
+// The key documents are large (thousands of contacts), so they are streamed, not built
+// as a tree; only a contact's field list becomes a node, for VeskField::fromXml.
+bool readKeyDocument(const QByteArray &xml, QList<StoredEntry> &entries)
+{
+    // One document holds every field list: a document each costs more than reading them.
+    VeskXmlNode holder(QStringLiteral("fieldlists"));
+    QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false);
+    if (!reader.readNextStartElement())
+        return false;
+    while (reader.readNextStartElement()) {
+        StoredEntry entry;
+        entry.attributes = reader.attributes();
+        while (reader.readNextStartElement()) {
+            if (reader.qualifiedName() == QLatin1String("ExtraInfo")) {
+                while (reader.readNextStartElement()) {
+                    if (reader.qualifiedName() == QLatin1String("fieldlist") && entry.fields.isNull()) {
+                        entry.fields = holder.addChild(QStringLiteral("fieldlist"));
+                        copyElement(reader, entry.fields);
+                    } else {
+                        reader.skipCurrentElement();
+                    }
+                }
+            } else {
+                entry.items.append(reader.attributes());
+                reader.skipCurrentElement();
+            }
+        }
+        entries.append(entry);
+    }
+    // Only a whole document counts: nothing of a broken one is applied.
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
+}
+
+QList<VeskXmlNode> childElements(const VeskXmlNode &node)
+{
+    QList<VeskXmlNode> elements;
+    const QList<VeskXmlNode> children = node.getChildNodes();
+    for (const VeskXmlNode &child : children) {
+        if (!child.isNull())
+            elements.append(child);
+    }
+    return elements;
+}
+
+// The group a contact sits in, also when it sits in a meta contact.
+QString groupOf(const VeskBuddyContact &contact)
+{
+    const VeskBuddy parent = contact.getParent();
+    if (parent.getType() == VeskBuddy::Meta)
+        return VeskBuddyMeta(parent).getGroup().getDisplay();
+    if (parent.getType() == VeskBuddy::Group)
+        return parent.getDisplay();
+    return QString();
+}
+
+QString metaOf(const VeskBuddyContact &contact)
+{
+    const VeskBuddy parent = contact.getParent();
+    return parent.getType() == VeskBuddy::Meta ? parent.getDisplay() : QString();
+}
+
+void setContactAttributes(VeskXmlNode &node, const VeskBuddyContact &contact)
+{
+    VeskAccountConnection *account = contact.getAccount();
+    node.setAttribute(QStringLiteral("id"), contact.getId());
+    node.setAttribute(QStringLiteral("proto"), account->getProtocolName());
+    node.setAttribute(QStringLiteral("account"), account->getUid());
+}
+
+} // namespace
+
+VeskProtocolPlugin::ServerDataScope::ServerDataScope(VeskProtocolPlugin *plugin)
+    : plugin(plugin)
+{
+    ++plugin->applyingServerData;
+}
+
+VeskProtocolPlugin::ServerDataScope::~ServerDataScope()
+{
+    --plugin->applyingServerData;
+}
+
+bool VeskProtocolPlugin::rosterSyncEnabled(VeskAccountConnection *connection)
+{
+    return connection && !connection->getAccountSetting(QStringLiteral("disable_roster_sync")).isChecked();
+}
+
+void VeskProtocolPlugin::importRoster(VeskAccountConnection *connection)
+{
+    VeskXmlNode iq(QStringLiteral("iq"));
+    iq.setAttribute(QStringLiteral("type"), QStringLiteral("get"));
+    iq.setAttribute(QStringLiteral("id"), getIdForQuery(rosterNamespace, connection, 6));
+    iq.addChild(QStringLiteral("query")).setAttribute(QStringLiteral("xmlns"), rosterNamespace);
+    writeData(connection, iq);
+}
+
+void VeskProtocolPlugin::parseQuery(const VeskXmlNode &query, VeskAccountConnection *connection)
+{
+    if (!connection || query.name() != QLatin1String("query"))
+        return;
+    const QString nameSpace = query.namespaceUri();
+    if (nameSpace == rosterNamespace) {
+        if (!rosterSyncEnabled(connection))
+            return;
+        const StreamGuard guard(this, connection);
+        {
+            const ServerDataScope quiet(this);
+            const QList<VeskXmlNode> items = query.getChildNodes();
+            for (const VeskXmlNode &item : items) {
+                parseRosterItem(item, connection);
+                if (!guard.alive())
+                    return;
+            }
+        }
+        writeStorageRequest(connection, QStringLiteral("get"), {metaGroupsKey, tagsKey, extraInfoKey});
+    } else if (nameSpace == QLatin1String("jabber:iq:register")) {
+        parsePubdirInfo(query, connection);
+    } else if (nameSpace == QLatin1String("jabber:iq:search")) {
+        parseSearchResult(query, connection);
+    } else if (nameSpace == QLatin1String("jabber:iq:info")) {
+        parseInfoResult(query, connection);
+    }
+}
+
+void VeskProtocolPlugin::parseRosterItem(const VeskXmlNode &item, VeskAccountConnection *connection)
+{
+    if (!connection || item.isNull() || item.name() != QLatin1String("item"))
+        return;
+    const QString jid = item.getAttribute(QStringLiteral("jid"));
+    if (jid.isEmpty())
+        return;
+    const QString id = toFullId(jid);
+    QString subscription = item.getAttribute(QStringLiteral("subscription"));
+    if (subscription.isEmpty())
+        subscription = QStringLiteral("none");
+
+    VeskRoster *roster = VeskRoster::getInstance();
+    const StreamGuard guard(this, connection);
+    const ServerDataScope quiet(this);
+    if (subscription == QLatin1String("remove")) {
+        const VeskBuddyContact contact = roster->getContactById(id, connection);
+        if (contact.isValid())
+            roster->removeContact(contact);
+        if (guard.alive())
+            roster->saveRoster(connection);
+        return;
+    }
+    QString group;
+    for (const VeskXmlNode &child : childElements(item)) {
+        if (child.name() == QLatin1String("group"))
+            group = decodeString(child.getData());
+    }
+    roster->addContact(connection, id, decodeString(item.getAttribute(QStringLiteral("name"))),
+                       createPresenceWithFlag(VeskPresence::Unavailable, QString()), group, QString(),
+                       getSubscriptionWithId(subscription));
+}
+
+void VeskProtocolPlugin::addContact(const VeskBuddyContact &contact)
+{
+    if (!contact.isValid())
+        return;
+    VeskAccountConnection *account = contact.getAccount();
+    if (!rosterSyncEnabled(account))
+        return;
+    if (toFullId(account->getUid()) == toFullId(contact.getId()))
+        return;
+    const QString group = groupOf(contact);
+
+    VeskXmlNode iq(QStringLiteral("iq"));
+    iq.setAttribute(QStringLiteral("type"), QStringLiteral("set"));
+    iq.setAttribute(QStringLiteral("id"), getIdForQuery(rosterNamespace, account, 6));
+    VeskXmlNode query = iq.addChild(QStringLiteral("query"));
+    query.setAttribute(QStringLiteral("xmlns"), rosterNamespace);
+    VeskXmlNode item = query.addChild(QStringLiteral("item"));
+    item.setAttribute(QStringLiteral("jid"), contact.getId());
+    item.setAttribute(QStringLiteral("name"), encodeString(contact.getDisplay()));
+    if (!group.isEmpty())
+        item.addChild(QStringLiteral("group")).insertData(encodeString(group));
+    writeData(account, iq);
+}
+
+void VeskProtocolPlugin::removeContact(const VeskBuddyContact &contact)
+{
+    if (applyingServerData > 0 || !contact.isValid())
+        return;
+    VeskAccountConnection *account = contact.getAccount();
+    if (!rosterSyncEnabled(account))
+        return;
+    const QString id = contact.getId();
+
+    VeskXmlNode presence(QStringLiteral("presence"));
+    presence.setAttribute(QStringLiteral("to"), toFullId(id));
+    presence.setAttribute(QStringLiteral("type"), QStringLiteral("unsubscribed"));
+    const StreamGuard guard(this, account);
+    writeData(account, presence);
+    if (!guard.alive())
+        return;
+
+    VeskXmlNode iq(QStringLiteral("iq"));
+    iq.setAttribute(QStringLiteral("type"), QStringLiteral("set"));
+    iq.setAttribute(QStringLiteral("id"), getIdForQuery(rosterNamespace, account, 6));
+    VeskXmlNode query = iq.addChild(QStringLiteral("query"));
+    query.setAttribute(QStringLiteral("xmlns"), rosterNamespace);
+    VeskXmlNode item = query.addChild(QStringLiteral("item"));
+    item.setAttribute(QStringLiteral("subscription"), QStringLiteral("remove"));
+    item.setAttribute(QStringLiteral("jid"), id);
+    writeData(account, iq);
+}
+
+void VeskProtocolPlugin::updateContact(const VeskBuddyContact &contact)
+{
+    if (applyingServerData > 0)
+        return;
+    addContact(contact);
+}
+
+void VeskProtocolPlugin::writeStorageRequest(VeskAccountConnection *connection, const QString &op,
+                                             const QStringList &keys, const QString &value)
+{
+    const QString id = getIdForQuery(VeskNetDefaults::storageService(), connection, 6);
+    VeskNetConnectionState &entry = state(connection);
+    (op == QLatin1String("get") ? entry.storageReads : entry.storageWrites).append(id);
+
+    VeskXmlNode iq(QStringLiteral("iq"));
+    iq.setAttribute(QStringLiteral("to"), VeskNetDefaults::storageService());
+    VeskXmlNode store = iq.addChild(QStringLiteral("store"));
+    store.setAttribute(QStringLiteral("op"), op);
+    store.setAttribute(QStringLiteral("store"), QStringLiteral("Vesk"));
+    store.setAttribute(QStringLiteral("path"), QStringLiteral("/ContactList"));
+    store.setAttribute(QStringLiteral("id"), id);
+    for (const QString &key : keys) {
+        VeskXmlNode node = store.addChild(QStringLiteral("key"));
+        node.setAttribute(QStringLiteral("name"), key);
+        if (!value.isEmpty())
+            node.insertData(value);
+    }
+    writeData(connection, iq);
+}
+
+void VeskProtocolPlugin::exportAdditionalContactsInfo(VeskProtocol::InfoType type, VeskAccountConnection *connection)
+{
+    if (!connection)
+        return;
+    VeskRoster *roster = VeskRoster::getInstance();
+    QString key;
+    VeskXmlNode root;
+    switch (type) {
+    case VeskProtocol::MetaGroups: {
+        key = metaGroupsKey;
+        root = VeskXmlNode(QStringLiteral("MetaGroups"));
+        const QList<VeskBuddyMeta> metas = roster->getMetas();
+        for (const VeskBuddyMeta &meta : metas) {
+            if (meta.childCount() == 0)
+                continue;
+            VeskXmlNode group = root.addChild(QStringLiteral("MetaGroup"));
+            group.setAttribute(QStringLiteral("expanded"),
+                               meta.isExpanded() ? QStringLiteral("1") : QStringLiteral("0"));
+            group.setAttribute(QStringLiteral("MainText"), meta.getDisplay());
+            const QList<VeskBuddy> members = meta.getBuddies();
+            for (const VeskBuddy &member : members) {
+                const VeskBuddyContact contact(member);
+                if (!contact.isValid() || !contact.getAccount() || !contact.getAccount()->getProtocol())
+                    continue;
+                VeskXmlNode item = group.addChild(QStringLiteral("Item"));
+                item.setAttribute(QStringLiteral("i"), contact.getId());
+                item.setAttribute(QStringLiteral("p"), contact.getAccount()->getProtocol()->getProtocolUrl().toUpper());
+                item.setAttribute(QStringLiteral("account"), contact.getAccount()->getUid());
+            }
+        }
+        if (!root.hasChildNodes()) {
+            writeStorageRequest(connection, QStringLiteral("del"), {key});
+            return;
+        }
+        break;
+    }
+    case VeskProtocol::ContactTags:
+    case VeskProtocol::ContactsExtraInfo: {
+        const bool tags = type == VeskProtocol::ContactTags;
+        key = tags ? tagsKey : extraInfoKey;
+        root = VeskXmlNode(tags ? QStringLiteral("ContactTags") : QStringLiteral("ContactsExtraInfo"));
+        const QList<VeskBuddy> buddies = roster->getBuddiesForAccount(nullptr);
+        for (const VeskBuddy &buddy : buddies) {
+            const VeskBuddyContact contact(buddy);
+            if (!contact.isValid() || !contact.getAccount())
+                continue;
+            if (tags) {
+                const QStringList contactTags = contact.getTags();
+                if (contactTags.isEmpty())
+                    continue;
+                VeskXmlNode node = root.addChild(QStringLiteral("ContactTag"));
+                setContactAttributes(node, contact);
+                node.setAttribute(QStringLiteral("tags"), contactTags.join(QLatin1Char(',')));
+            } else {
+                const QList<VeskField> fields = contact.getExtraInfo();
+                if (fields.isEmpty())
+                    continue;
+                VeskXmlNode node = root.addChild(QStringLiteral("ContactExtraInfo"));
+                setContactAttributes(node, contact);
+                node.addChild(QStringLiteral("ExtraInfo")).appendChild(VeskField::toXml(fields));
+            }
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    const QByteArray value = QUrl::toPercentEncoding(root.toString(-1));
+    writeStorageRequest(connection, QStringLiteral("set"), {key}, QString::fromLatin1(value));
+}
+
+void VeskProtocolPlugin::storageReplyReceived(const VeskXmlNode &store, VeskAccountConnection *connection)
+{
+    VeskNetConnectionState *entry = connections.value(connection);
+    if (!entry || store.isNull())
+        return;
+    const QString id = store.getAttribute(QStringLiteral("id"));
+    QString matched;
+    bool read = false;
+    if (!id.isEmpty()) {
+        read = entry->storageReads.removeAll(id) > 0;
+        if (read || entry->storageWrites.removeAll(id) > 0)
+            matched = id;
+    } else if (!entry->storageReads.isEmpty()) {
+        matched = entry->storageReads.takeFirst();
+        read = true;
+    } else if (!entry->storageWrites.isEmpty()) {
+        matched = entry->storageWrites.takeFirst();
+    }
+    if (matched.isEmpty()) {
+        qCWarning(lcVeskNet).noquote() << "account" << connection->getUid()
+                                       << "drops a storage reply that answers no request";
+        return;
+    }
+    entry->pendingIds.removeAll(matched);
+    if (entry->queryIds.value(VeskNetDefaults::storageService()) == matched)
+        entry->queryIds.remove(VeskNetDefaults::storageService());
+    // Only a read's usable answer is worth keeping for the accounts enabled later.
+    if (!read || store.getAttribute(QStringLiteral("result")) != QLatin1String("ok"))
+        return;
+    lastStorageReply = store;
+    parsePrivateXmlStorage(store, connection);
+}
+
+void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAccountConnection *)
+{
+    if (store.isNull() || store.getAttribute(QStringLiteral("result")) != QLatin1String("ok"))
+        return;
+    VeskRoster *roster = VeskRoster::getInstance();
+    VeskAccountManager *accounts = VeskAccountManager::getInstance();
+    const ServerDataScope quiet(this);
+
+    for (const VeskXmlNode &key : childElements(store)) {
+        if (key.getAttribute(QStringLiteral("code")) != QLatin1String("200"))
+            continue;
+        const QString name = key.getAttribute(QStringLiteral("name"));
+        if (name != metaGroupsKey && name != tagsKey && name != extraInfoKey)
+            continue;
+        QList<StoredEntry> entries;
+        if (!readKeyDocument(QByteArray::fromPercentEncoding(key.getData().toUtf8()), entries)) {
+            qCWarning(lcVeskNet).noquote() << "the stored key" << name << "is not a well-formed document; skipped";
+            continue;
+        }
+
+        if (name == metaGroupsKey) {
+            const QList<VeskAccountConnection *> enabled = accounts->getAccounts();
+            for (const StoredEntry &group : qAsConst(entries)) {
+                const QString metaName = storedAttribute(group.attributes, QStringLiteral("MainText"));
+                QList<VeskBuddyContact> members;
+                for (const QXmlStreamAttributes &item : group.items) {
+                    const QString id = storedAttribute(item, QStringLiteral("i"));
+                    const QString protocolUrl = storedAttribute(item, QStringLiteral("p"));
+                    const QString uid = storedAttribute(item, QStringLiteral("account"));
+                    for (VeskAccountConnection *account : enabled) {
+                        VeskProtocol *protocol = account->getProtocol();
+                        if (!protocol || protocol->getProtocolUrl().toUpper() != protocolUrl)
+                            continue;
+                        if (!uid.isEmpty() && account->getUid() != uid)
+                            continue;
+                        const VeskBuddyContact contact = roster->getContactById(id, account);
+                        if (contact.isValid())
+                            members.append(contact);
+                    }
+                }
+                for (const VeskBuddyContact &contact : qAsConst(members))
+                    roster->updateContact(contact, contact.getDisplay(), groupOf(contact), metaName,
+                                          contact.getExtraInfo(), contact.getTags());
+            }
+        } else {
+            const QList<VeskField> extraInfoTemplate = getBuddyExtraInfo();
+            for (const StoredEntry &entry : qAsConst(entries)) {
+                VeskAccountConnection *account =
+                    accounts->getAccount(storedAttribute(entry.attributes, QStringLiteral("account")),
+                                         storedAttribute(entry.attributes, QStringLiteral("proto")));
+                if (!account)
+                    continue;
+                const VeskBuddyContact contact =
+                    roster->getContactById(storedAttribute(entry.attributes, QStringLiteral("id")), account);
+                if (!contact.isValid())
+                    continue;
+                if (name == tagsKey) {
+                    const QStringList tags =
+                        storedAttribute(entry.attributes, QStringLiteral("tags")).split(QLatin1Char(','));
+                    roster->updateContact(contact, contact.getDisplay(), groupOf(contact), metaOf(contact),
+                                          contact.getExtraInfo(), tags);
+                } else if (!entry.fields.isNull()) {
+                    roster->updateContact(contact, VeskField::fromXml(extraInfoTemplate, entry.fields));
+                }
+            }
+        }
+    }
+}
+
