@@ -1,0 +1,150 @@
+#pragma once
+
+#include "vesk_gui_chat_window_export.h"
+
+#include "veskbuddy.h"
+#include "vesktextformat.h"
+
+#include <QDateTime>
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QShortcut;
+class QSplitter;
+class QTimer;
+class QToolButton;
+class VeskAccountConnection;
+class VeskChatBrowser;
+class VeskChatWindow;
+class VeskStyledChat;
+class VeskTabChatWindowPrivate;
+class VeskTextEdit;
+
+// The one-to-one chat window proper, built from the theme's form "ChatWindow". Its facade
+// VeskChatWindow creates it, calls setupGui once and deletes it.
+class VESK_GUI_CHAT_WINDOW_EXPORT VeskChatWindowPrivate : public QMainWindow
+{
+    Q_OBJECT
+
+    friend class VeskChatWindow;
+    friend class VeskChatManager;
+    friend class VeskChatManagerPrivate;
+    friend class VeskTabChatWindowPrivate;
+    friend class VeskChatWindowTestAccess;
+
+public:
+    enum ShowType { ShowNormal = 0, ShowMinimized = 1, ShowFront = 2 };
+
+    explicit VeskChatWindowPrivate(VeskChatWindow *facade);
+    ~VeskChatWindowPrivate() override;
+
+    void showWindow(ShowType type);
+    void show();
+    // Remembers the geometry, then hides.
+    void hide();
+    void switchTab();
+    bool canClose() const;
+    // Whether the user is looking at this chat.
+    bool isActive() const;
+    void flashTaskbar(int msec);
+    QIcon getBuddyIcon() const;
+    QRect lastGeometry() const { return m_lastGeometry; }
+    bool isMaximized() const { return m_maximized; }
+    QSize getSize() const;
+
+    // The chats the user closed, the latest last; not owned.
+    static QList<VeskChatWindow *> closedChats;
+    static QSize currentSize;
+
+signals:
+    void messageAboutToBeSend(VeskAccountConnection *account, QString id, QString text, QString resource);
+    void messagePrivateAboutToBeSend(VeskAccountConnection *account, QString room, QString nick, QString text,
+                                     QList<VeskTextFormat> formats);
+    void messageRead(VeskBuddy buddy);
+    void replaceBuddy(VeskBuddy from, VeskBuddy to);
+    void addAttachChatWindow(VeskChatWindow *window);
+
+public slots:
+    void enterSendsButtonToggled(bool on);
+    // Sends the input unless the account is offline or the input is blank.
+    void beforeSendMessage();
+    void openEmoWindow();
+    static QSize lastSize();
+    static void setLastSize(QSize size);
+
+protected slots:
+    void closeSelf();
+    void storeSplitter();
+    void openLastClosedChat();
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+
+    void setupGui();
+    void reload();
+    void readGeometry();
+    void setClosed(bool closed);
+    void sendMessage(const QString &text);
+
+    QToolButton *m_emoticonsButton = nullptr;
+    VeskChatBrowser *m_chatBrowser = nullptr;
+    VeskTextEdit *m_input = nullptr;
+    QTimer *m_typingPauseTimer = nullptr;
+    QTimer *m_typingStopTimer = nullptr;
+    QTimer *m_typingIndicationTimer = nullptr;
+    VeskChatWindow *m_facade = nullptr;
+    QLabel *m_accountLabel = nullptr;
+    QComboBox *m_account = nullptr;
+    QLabel *m_resourcesLabel = nullptr;
+    QComboBox *m_resources = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_comboFrame = nullptr;
+    QRect m_lastGeometry;
+    VeskBuddy m_buddy;
+    QString m_resource;
+    QToolButton *m_sendMenuButton = nullptr;
+    QToolButton *m_chatMenuButton = nullptr;
+    QToolButton *m_menuMenuButton = nullptr;
+    QMenu *m_sendMenu = nullptr;
+    QMenu *m_chatMenu = nullptr;
+    QMenu *m_menuMenu = nullptr;
+    QToolButton *m_enterSendsButton = nullptr;
+    QLabel *m_notifyLabel = nullptr;
+    QLabel *m_cipherLabel = nullptr;
+    QLabel *m_avatarLabel = nullptr;
+    QWidget *m_buttonsFrame = nullptr;
+    QWidget *m_bottomFrame = nullptr;
+    bool m_enterSends = true;
+    bool m_autoScrollOnRecv = false;
+    bool m_changeAllAccounts = false;
+    int m_avatarSize = 0;
+    VeskTabChatWindowPrivate *m_tabContainer = nullptr;
+    VeskStyledChat *m_styledChat = nullptr;
+    QWidget *m_form = nullptr;
+    QDateTime m_lastBuddyMessage;
+    bool m_closed = false;
+    QString m_privateChatId;
+    bool m_sendTypingNotify = true;
+    bool m_sendTypingNotifyRosterOnly = false;
+    bool m_maximized = false;
+    bool m_historyPending = true;
+    bool m_pubdirRequested = false;
+    bool m_autoScrollOnSend = true;
+    QDateTime m_lastActivity;
+    int m_inputPaneHeight = 0;
+    QString m_ownName;
+
+private:
+    // A hidden widget that stands in for one the form lacks, so nothing meets null.
+    template<typename T> T *required(const QString &name);
+    QShortcut *addShortcut(const QKeySequence &key, const char *member);
+};

@@ -1,0 +1,481 @@
+#include "vesktest.h"
+
+#include "chatwindowaccess.h"
+#include "rosterfixture.h"
+
+#include "veskaccountconnection.h"
+#include "veskchatbrowser.h"
+#include "veskchooseemoticon.h"
+#include "veskfield.h"
+#include "veskguiutils.h"
+#include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
+#include "veskshortcutsmanager.h"
+#include "vesktextedit.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+QList<QPair<QWidget *, int>> alerts;
+
+void recordAlert(QWidget *widget, int msec)
+{
+    alerts << qMakePair(widget, msec);
+}
+
+VeskSettingsManagerPrivate *store()
+{
+    VeskSettingsManager::getInstance();
+    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
+}
+
+void writeCheck(const QString &key, bool on)
+{
+    store()->writeGlobalSetting(VeskField::checkBox(QString(), key, on));
+}
+
+void writeNumber(const QString &key, int value)
+{
+    store()->writeGlobalSetting(VeskField::spinBox(QString(), key, INT_MAX, INT_MIN, value));
+}
+
+QRect available()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+} // namespace
+
+// The chat manager's stand-in: creates, feeds and deletes windows and reads their state.
+class VeskChatWindowTestAccess : public QObject
+{
+    Q_OBJECT
+
+    // Deletes the window as the chat manager does, also when a check fails.
+    struct WindowPtr
+    {
+        VeskChatWindow *window = nullptr;
+        explicit WindowPtr(VeskChatWindow *w)
+            : window(w)
+        { }
+        ~WindowPtr() { delete window; }
+        VeskChatWindow *operator->() const { return window; }
+        VeskChatWindowPrivate *d() const { return window->d; }
+    };
+    static VeskChatWindow *create(const VeskBuddy &buddy) { return new VeskChatWindow(buddy); }
+
+private slots:
+    void init();
+    void cleanup();
+    void titles();
+    void closedChats();
+    void construction();
+    void formsLackingWidgets_data();
+    void formsLackingWidgets();
+    void settings();
+    void geometry();
+    void showingAndFlashing();
+    void emoticonChooserStaysOnScreen();
+
+private:
+    VeskBuddyContact contact(const QString &id, unsigned priority = 3)
+    {
+        return m_world->roster->addContact(
+            m_world->account, id, id, m_world->presence(VeskPresence::Available), QString(), QString(),
+            VeskSubscriptionType(QStringLiteral("both"), QStringLiteral("both"), priority));
+    }
+    // Makes a main theme "custom" whose chat form is the built-in one with `from` replaced by `to`.
+    static void setClosed(VeskChatWindow *window, bool closed) { window->d->setClosed(closed); }
+    void useChatForm(const QList<QPair<QByteArray, QByteArray>> &replacements);
+
+    std::unique_ptr<RosterFixture> m_world;
+    VeskGuiUtils::AlertFunction m_previousAlert = nullptr;
+};
+
+void VeskChatWindowTestAccess::init()
+{
+    m_world = std::make_unique<RosterFixture>();
+    VeskChatWindowPrivate::setLastSize(QSize());
+    alerts.clear();
+    m_previousAlert = VeskGuiUtils::setAlertFunction(recordAlert);
+}
+
+void VeskChatWindowTestAccess::cleanup()
+{
+    VeskGuiUtils::setAlertFunction(m_previousAlert);
+    delete VeskShortcutsManager::instance;
+    m_world.reset();
+}
+
+void VeskChatWindowTestAccess::useChatForm(const QList<QPair<QByteArray, QByteArray>> &replacements)
+{
+    QFile builtIn(QStringLiteral(":/windows/ui/ChatWindow.ui"));
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+    QByteArray form = builtIn.readAll();
+    for (const auto &replacement : replacements)
+        form.replace(replacement.first, replacement.second);
+    VeskSettingsManager *settings = VeskSettingsManager::getInstance();
+    const QString dir = settings->getThemesDir() + QStringLiteral("main/custom/ui/");
+    QVERIFY(QDir().mkpath(dir));
+    for (const QString &name : {QStringLiteral("MainWindow.ui"), QStringLiteral("ChatWindow.ui")}) {
+        QFile file(dir + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(form);
+    }
+    store()->writeGlobalSetting(VeskField::comboBox(QString(), QStringLiteral("main_theme"),
+                                                    {QStringLiteral("default"), QStringLiteral("custom")}, {},
+                                                    QStringLiteral("custom")));
+    settings->readThemes();
+    QCOMPARE(settings->getCurrentThemeDir(), settings->getThemesDir() + QStringLiteral("main/custom/"));
+}
+
+void VeskChatWindowTestAccess::titles()
+{
+    const VeskBuddyTemporary temporary = m_world->roster->addTemporaryContact(
+        m_world->account, QStringLiteral("stranger@host"), m_world->presence(VeskPresence::Available));
+    QCOMPARE(VeskChatWindow::formatWindowTitle(temporary), temporary.getDisplay());
+
+    VeskBuddyContact friendly = contact(QStringLiteral("ann@host"));
+    m_world->roster->updateContact(friendly, QStringLiteral("Ann"), QString(), QString(), {}, {});
+    QCOMPARE(VeskChatWindow::formatWindowTitle(friendly), QStringLiteral("Ann (ann@host)"));
+
+    m_world->roster->updateContactPresence(
+        friendly, m_world->presence(VeskPresence::Away, QStringLiteral("out\r\nback [*] soon")), VeskBuddyResource());
+    QCOMPARE(VeskChatWindow::formatWindowTitle(friendly), QStringLiteral("Ann (ann@host) - out back [*] soon"));
+
+    // The window shows the title as it is: "[*]" is no modified-marker here.
+    WindowPtr window(create(friendly));
+    window->show();
+    QCOMPARE(window.d()->windowHandle()->title(), QStringLiteral("Ann (ann@host) - out back [*] soon"));
+}
+
+void VeskChatWindowTestAccess::closedChats()
+{
+    VeskChatWindow::openLastClosed(); // empty: nothing to do
+    QVERIFY(VeskChatWindowPrivate::closedChats.isEmpty());
+
+    WindowPtr other(create(contact(QStringLiteral("bob@host"))));
+    setClosed(other.window, true);
+    {
+        WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+        setClosed(window.window, true);
+        setClosed(window.window, true);
+        QCOMPARE(VeskChatWindowPrivate::closedChats,
+                 QList<VeskChatWindow *>({other.window, window.window, window.window}));
+        QVERIFY(window->isClosed());
+
+        VeskChatWindow::openLastClosed();
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isClosed());
+        QVERIFY(!other->isVisible());
+        QCOMPARE(VeskChatWindowPrivate::closedChats.size(), 3); // only a tab container takes it off
+    }
+    QCOMPARE(VeskChatWindowPrivate::closedChats, QList<VeskChatWindow *>({other.window}));
+    setClosed(other.window, false);
+    QVERIFY(VeskChatWindowPrivate::closedChats.isEmpty());
+}
+
+void VeskChatWindowTestAccess::construction()
+{
+    const VeskBuddyTemporary temporary = m_world->roster->addTemporaryContact(
+        m_world->account, QStringLiteral("stranger@host"), m_world->presence(VeskPresence::Available));
+    const QDateTime before = QDateTime::currentDateTime();
+    WindowPtr unauthorized(create(contact(QStringLiteral("ann@host"), 0)));
+    WindowPtr authorized(create(contact(QStringLiteral("bob@host"), 3)));
+    WindowPtr stranger(create(temporary));
+
+    QCOMPARE(unauthorized.d()->m_styledChat->getMessageCount(), 1);
+    QCOMPARE(authorized.d()->m_styledChat->getMessageCount(), 0);
+    QCOMPARE(stranger.d()->m_styledChat->getMessageCount(), 0);
+    QCOMPARE(stranger->getBuddy(), VeskBuddy(temporary));
+    QVERIFY(!unauthorized->isVisible());
+    QVERIFY(unauthorized->getLastActivity() >= before);
+
+    // The input sits in the frame with the form's margins and spacing.
+    VeskChatWindowPrivate *d = unauthorized.d();
+    QWidget *frame = d->findChild<QWidget *>(QStringLiteral("ChatWindow_InputFrame"));
+    QVERIFY(frame && frame->layout());
+    QCOMPARE(frame->layout()->contentsMargins(), QMargins(1, 2, 3, 4));
+    QCOMPARE(frame->layout()->spacing(), 5);
+    QCOMPARE(frame->layout()->indexOf(d->m_input), 0);
+    QCOMPARE(d->m_input->objectName(), QStringLiteral("ChatWindow_Input"));
+    QCOMPARE(d->findChildren<QTextEdit *>(QStringLiteral("ChatWindow_Input")).size(), 1);
+    QVERIFY(!d->m_input->acceptRichText());
+    QVERIFY(d->m_chatBrowser->parentWidget() == d->findChild<QWidget *>(QStringLiteral("ChatWindow_Browser")));
+    for (QToolButton *button : {d->m_sendMenuButton, d->m_chatMenuButton, d->m_menuMenuButton}) {
+        QVERIFY(button->menu());
+        QCOMPARE(button->popupMode(), QToolButton::InstantPopup);
+    }
+    QVERIFY(d->m_enterSendsButton->isChecked());
+    QVERIFY(d->m_typingPauseTimer->isSingleShot() && d->m_typingStopTimer->isSingleShot()
+            && d->m_typingIndicationTimer->isSingleShot());
+
+    // Toggling enter-sends is stored at once.
+    d->m_enterSendsButton->toggle();
+    QVERIFY(!d->m_enterSends);
+    QVERIFY(
+        !store()->readGlobalSetting(VeskField::checkBox(QString(), QStringLiteral("enter_sends"), true)).isChecked());
+
+    // Every key is bound once, and the three user-changeable ones are registered (under
+    // each name, the shortcut of the window made last).
+    d = stranger.d();
+    QHash<QKeySequence, int> keys;
+    for (QShortcut *shortcut : d->findChildren<QShortcut *>())
+        ++keys[shortcut->key()];
+    for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key().toString()));
+    QVERIFY(keys.contains(QKeySequence(Qt::Key_Escape)));
+    const QStringList names = {QStringLiteral("close"), QStringLiteral("minimize"), QStringLiteral("send message")};
+    VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance();
+    for (const QString &name : names) {
+        QShortcut *shortcut = shortcuts->getShortcuts().value(name);
+        QVERIFY2(shortcut && shortcut->parentWidget() == d, qPrintable(name));
+    }
+    delete stranger.window;
+    stranger.window = nullptr;
+    for (const QString &name : names)
+        QVERIFY2(!shortcuts->getShortcuts().contains(name), qPrintable(name));
+}
+
+void VeskChatWindowTestAccess::formsLackingWidgets_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("enter-sends button") << QByteArray("\"ChatWindow_EnterSendsButton\"")
+                                        << QByteArray("\"ChatWindow_Other\"") << QString();
+    QTest::newRow("splitter") << QByteArray("class=\"QSplitter\"") << QByteArray("class=\"QFrame\"")
+                              << QStringLiteral("no splitter");
+    QTest::newRow("browser placeholder") << QByteArray("\"ChatWindow_Browser\"") << QByteArray("\"ChatWindow_Other\"")
+                                         << QStringLiteral("ChatWindow_Browser");
+    QTest::newRow("menu button") << QByteArray("\"ChatWindow_ChatMenuButton\"") << QByteArray("\"ChatWindow_Other\"")
+                                 << QStringLiteral("ChatWindow_ChatMenuButton");
+}
+
+void VeskChatWindowTestAccess::formsLackingWidgets()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, warning);
+    writeCheck(QStringLiteral("enter_sends"), false);
+    useChatForm({qMakePair(from, to)});
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+    QVERIFY(!d->m_enterSends);
+    QVERIFY(d->m_splitter);
+    QVERIFY(d->m_sendMenuButton && d->m_chatMenuButton && d->m_menuMenuButton);
+    QVERIFY(d->m_chatBrowser->parentWidget());
+    window->bringToFront();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QTest::keyClick(d->m_input, Qt::Key_Escape);
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(window->isClosed());
+}
+
+void VeskChatWindowTestAccess::settings()
+{
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    {
+        WindowPtr window(create(ann));
+        VeskChatWindowPrivate *d = window.d();
+        QCOMPARE(RendererState::limit(d->m_styledChat), 50);
+        QVERIFY(RendererState::emoticonsShown(d->m_styledChat));
+        QCOMPARE(RendererState::ownName(d->m_styledChat), m_world->account->getAlias());
+        QVERIFY(d->m_sendTypingNotify);
+        QVERIFY(!d->m_sendTypingNotifyRosterOnly);
+        QVERIFY(d->m_autoScrollOnSend);
+        QVERIFY(!d->m_autoScrollOnRecv);
+        QVERIFY(!d->m_buttonsFrame->isHidden());
+        QVERIFY(!d->m_bottomFrame->isHidden());
+        QVERIFY(!d->m_avatarLabel->isHidden());
+        QVERIFY(d->m_notifyLabel->isHidden()); // with tabs typing shows on the tab
+
+        // No avatar: the theme's picture, scaled into the label's square.
+        QVERIFY(d->m_avatarSize > 0);
+        QPixmap expected(VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/avatar.png"));
+        QVERIFY(!expected.isNull());
+        expected = expected.scaled(d->m_avatarSize, d->m_avatarSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(d->m_avatarLabel->pixmap(Qt::ReturnByValue).toImage(), expected.toImage());
+
+        // Reloading applies what was changed meanwhile.
+        writeNumber(QStringLiteral("chat_max_messages"), 7);
+        writeCheck(QStringLiteral("chat_buttons"), false);
+        writeCheck(QStringLiteral("chat_send_button"), false);
+        writeCheck(QStringLiteral("show_avatar_in_chat_window"), false);
+        writeCheck(QStringLiteral("chat_tabs"), false);
+        store()->writeGlobalSetting(
+            VeskField::lineEdit(QString(), QStringLiteral("chat_nick"), QStringLiteral("   "), 100));
+        window->show();
+        window->reload();
+        QCOMPARE(RendererState::limit(d->m_styledChat), 7);
+        QCOMPARE(RendererState::ownName(d->m_styledChat), QStringLiteral("   "));
+        QVERIFY(d->m_buttonsFrame->isHidden());
+        QVERIFY(d->m_bottomFrame->isHidden());
+        QVERIFY(d->m_avatarLabel->isHidden());
+        QVERIFY(!d->m_notifyLabel->isHidden());
+        QVERIFY(window->isVisible());
+
+        // With tabs on, a reload hides the own window; the chat comes back at the next show.
+        writeCheck(QStringLiteral("chat_tabs"), true);
+        window->reload();
+        QVERIFY(!window->isVisible());
+    }
+
+    // A theme without avatar, typing and frame widgets is accepted.
+    useChatForm({qMakePair(QByteArray("\"ChatWindow_Avatar\""), QByteArray("\"Other_Avatar\"")),
+                 qMakePair(QByteArray("\"ChatWindow_Notify\""), QByteArray("\"Other_Notify\"")),
+                 qMakePair(QByteArray("\"ChatWindow_ButtonsFrame\""), QByteArray("\"Other_Buttons\"")),
+                 qMakePair(QByteArray("\"ChatWindow_BottomFrame\""), QByteArray("\"Other_Bottom\""))});
+    WindowPtr bare(create(ann));
+    QVERIFY(!bare.d()->m_avatarLabel && !bare.d()->m_notifyLabel && !bare.d()->m_buttonsFrame
+            && !bare.d()->m_bottomFrame);
+    bare->reload();
+    QCOMPARE(RendererState::limit(bare.d()->m_styledChat), 7);
+}
+
+void VeskChatWindowTestAccess::geometry()
+{
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    const QRect area = available();
+    {
+        WindowPtr window(create(ann));
+        QCOMPARE(window.d()->lastGeometry(), QRect(area.width() / 2 - 250, area.height() / 2 - 200, 500, 400));
+        QVERIFY(!window.d()->isMaximized());
+        window->show();
+        QCOMPARE(window.d()->frameGeometry().topLeft(), window.d()->lastGeometry().topLeft());
+        QCOMPARE(window.d()->size(), window.d()->lastGeometry().size());
+
+        // Moving and resizing makes the size the next window's.
+        window.d()->setGeometry(40, 30, 520, 420);
+        QTRY_COMPARE(VeskChatWindowPrivate::lastSize(), QSize(520, 420));
+    }
+    const VeskBuddyContact bob = contact(QStringLiteral("bob@host"));
+    {
+        WindowPtr window(create(bob));
+        QCOMPARE(window.d()->lastGeometry().size(), QSize(520, 420));
+    }
+
+    const QString prefix = QStringLiteral("geometry/Test/bob@host/");
+    writeNumber(prefix + QStringLiteral("x"), 10);
+    writeNumber(prefix + QStringLiteral("y"), 20);
+    writeNumber(prefix + QStringLiteral("width"), 0);
+    writeNumber(prefix + QStringLiteral("height"), 300);
+    {
+        WindowPtr window(create(bob));
+        QCOMPARE(window.d()->lastGeometry(), QRect(10, 20, 0, 300));
+    }
+    writeCheck(prefix + QStringLiteral("maximized"), true);
+    {
+        WindowPtr window(create(bob));
+        QVERIFY(window.d()->isMaximized());
+        window->show();
+        QVERIFY(window.d()->windowState() & Qt::WindowMaximized);
+        window.d()->showNormal();
+        QTRY_VERIFY(!window.d()->isMaximized());
+        // Hiding remembers where the window was, so showing it again puts it back there.
+        window.d()->move(50, 60);
+        window.d()->resize(500, 400);
+        window->hide();
+        QCOMPARE(window.d()->lastGeometry(), QRect(50, 60, 500, 400));
+        window->show();
+        QCOMPARE(window.d()->pos(), QPoint(50, 60));
+        QCOMPARE(window.d()->size(), QSize(500, 400));
+    }
+}
+
+void VeskChatWindowTestAccess::showingAndFlashing()
+{
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+
+    // A chat opening in the background is minimized and flashes.
+    window->showMinimized();
+    QVERIFY(window->isVisible());
+    QVERIFY(d->QMainWindow::isMinimized());
+    QCOMPARE(alerts, (QList<QPair<QWidget *, int>>() << qMakePair(static_cast<QWidget *>(d), 0)));
+    alerts.clear();
+
+    window->bringToFront();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QVERIFY(!d->QMainWindow::isMinimized());
+    QVERIFY(window->hasFocus());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->m_input));
+    alerts.clear();
+
+    // Active: neither a show nor a flash alerts.
+    window->showMinimized();
+    window->flashTaskbar(0);
+    QVERIFY(alerts.isEmpty());
+
+    // Another window takes the focus: now the flash alerts; a minimized show of the
+    // visible window does nothing else.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!window->hasFocus());
+    const QRect before = d->geometry();
+    window->showMinimized();
+    QVERIFY(!d->QMainWindow::isMinimized());
+    QCOMPARE(d->geometry(), before);
+    window->flashTaskbar(0);
+    QCOMPARE(alerts.size(), 2);
+
+    // A buddy line just arrived: closing is refused until the delay has passed.
+    d->m_lastBuddyMessage = QDateTime::currentDateTime();
+    QVERIFY(!d->close());
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isClosed());
+    d->m_lastBuddyMessage = QDateTime::currentDateTime().addSecs(-24 * 3600);
+    QVERIFY(d->close());
+    QVERIFY(!window->isVisible());
+    QVERIFY(window->isClosed());
+
+    writeNumber(QStringLiteral("new_message_close_time"), 0);
+    window->show();
+    QVERIFY(!window->isClosed());
+    d->m_lastBuddyMessage = QDateTime::currentDateTime().addMSecs(-2);
+    QVERIFY(d->close());
+}
+
+void VeskChatWindowTestAccess::emoticonChooserStaysOnScreen()
+{
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    VeskChooseEmoticon *chooser = d->m_styledChat->getEmoticonWidget();
+    QVERIFY(chooser);
+    QToolButton *button = d->m_emoticonsButton;
+
+    // Moves the window so the button's bottom-left corner sits just inside the bottom-right
+    // corner of the available area.
+    const QRect area = available();
+    const QPoint corner = button->mapToGlobal(button->rect().bottomLeft());
+    const QPoint target = area.bottomRight() - QPoint(10, 5);
+    d->move(d->pos() + target - corner);
+    QTRY_COMPARE(button->mapToGlobal(button->rect().bottomLeft()), target);
+
+    button->click();
+    QVERIFY(chooser->isVisible());
+    QCOMPARE(chooser->input(), static_cast<QTextEdit *>(d->m_input));
+    QCOMPARE(chooser->geometry().bottom(), button->mapToGlobal(QPoint(0, 0)).y() - 2);
+    QCOMPARE(chooser->geometry().right(), area.right());
+    QVERIFY(area.contains(chooser->geometry()));
+    chooser->hide();
+}
+
+VESK_TEST_MAIN(VeskChatWindowTestAccess)
+#include "tst_chatwindow.moc"
