@@ -73,6 +73,22 @@ void VeskChatWindow::flashTaskbar(int msec)
     d->flashTaskbar(msec);
 }
 
+void VeskChatWindow::appendText(const QString &text, TextStyle style, const QString &time, bool parse)
+{
+    d->appearMessage(text, style, time, parse);
+    d->m_lastActivity = QDateTime::currentDateTime();
+}
+
+void VeskChatWindow::notifyMessage(const QString &text)
+{
+    d->notifyMessage(text);
+}
+
+void VeskChatWindow::updateAccounts()
+{
+    d->updateAccounts();
+}
+
 void VeskChatWindow::reload()
 {
     d->reload();

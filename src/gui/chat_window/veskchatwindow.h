@@ -48,6 +48,13 @@ public:
     // The construction time, renewed by every line appended.
     QDateTime getLastActivity() const;
     void flashTaskbar(int msec);
+    // Shows one line; `time` is UTC as "ddMMyyyyHHmmss", empty for now. Renews the last
+    // activity.
+    void appendText(const QString &text, TextStyle style, const QString &time, bool parse);
+    // An information line stamped now.
+    void notifyMessage(const QString &text);
+    // Offers the accounts and resources the chat may go through; after a login or logout.
+    void updateAccounts();
     // Reads all chat settings again and applies them.
     void reload();
 

@@ -3,6 +3,7 @@
 #include "vesk_gui_chat_window_export.h"
 
 #include "veskbuddy.h"
+#include "veskchatwindow.h"
 #include "vesktextformat.h"
 
 #include <QDateTime>
@@ -59,6 +60,15 @@ public:
     bool isMaximized() const { return m_maximized; }
     QSize getSize() const;
 
+    // Messages typed from now on go privately to this chat-room participant.
+    void setPrivateChatId(const QString &id) { m_privateChatId = id; }
+    // An information line stamped now.
+    void notifyMessage(const QString &text);
+    // Resets the buddy's unread counter and tells the manager, when there was anything unread.
+    void setMessageRead();
+    // The buddy or its data changed: title, icon, settings and cipher indicator anew.
+    void buddyChanged();
+
     // The chats the user closed, the latest last; not owned.
     static QList<VeskChatWindow *> closedChats;
     static QSize currentSize;
@@ -75,17 +85,22 @@ public slots:
     void enterSendsButtonToggled(bool on);
     // Sends the input unless the account is offline or the input is blank.
     void beforeSendMessage();
+    // Empties the conversation view, after asking when "chat_clear_ask" is on.
+    void clearMessages();
     void openEmoWindow();
     static QSize lastSize();
     static void setLastSize(QSize size);
 
 protected slots:
     void closeSelf();
+    void accountChange(int index);
+    void resourceChange(int index);
     void storeSplitter();
     void openLastClosedChat();
 
 protected:
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void hideEvent(QHideEvent *e) override;
 
@@ -93,7 +108,15 @@ protected:
     void reload();
     void readGeometry();
     void setClosed(bool closed);
+    void sendMessage();
     void sendMessage(const QString &text);
+    // Fills the account and resource lists; on every login and logout of an account.
+    void updateAccounts();
+    // `time` is UTC as "ddMMyyyyHHmmss"; empty or malformed means now.
+    void appearMessage(const QString &text, VeskChatWindow::TextStyle style, const QString &time, bool parse);
+    // Asks the buddy's protocol for its public-directory data; the manager shows the answer.
+    void appendPubdirInfo();
+    void showCipher();
 
     QToolButton *m_emoticonsButton = nullptr;
     VeskChatBrowser *m_chatBrowser = nullptr;

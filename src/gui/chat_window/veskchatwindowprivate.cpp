@@ -1,6 +1,8 @@
 #include "veskchatwindow_p.h"
 
 #include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskarg.h"
 #include "veskbuddycontact.h"
 #include "veskbuddyfunctions.h"
 #include "veskbuddytemporary.h"
@@ -10,7 +12,9 @@
 #include "veskchooseemoticon.h"
 #include "veskfield.h"
 #include "veskguiutils.h"
+#include "veskmessagebox.h"
 #include "veskprotocol.h"
+#include "veskroster.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "veskshortcutactions.h"
@@ -23,11 +27,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
@@ -124,6 +130,7 @@ VeskChatWindowPrivate::VeskChatWindowPrivate(VeskChatWindow *facade)
     m_menuMenuButton = required<QToolButton>(QStringLiteral("ChatWindow_MenuMenuButton"));
     find(m_enterSendsButton, "ChatWindow_EnterSendsButton");
     QToolButton *sendButton = m_form->findChild<QToolButton *>(QStringLiteral("ChatWindow_SendButton"));
+    QToolButton *clearButton = m_form->findChild<QToolButton *>(QStringLiteral("ChatWindow_ClearButton"));
     find(m_accountLabel, "ChatWindow_AccountLabel");
     find(m_account, "ChatWindow_Account");
     find(m_comboFrame, "ChatWindow_ComboFrame");
@@ -144,6 +151,8 @@ VeskChatWindowPrivate::VeskChatWindowPrivate(VeskChatWindow *facade)
 
     if (sendButton)
         connect(sendButton, &QToolButton::clicked, this, &VeskChatWindowPrivate::beforeSendMessage);
+    if (clearButton)
+        connect(clearButton, &QToolButton::clicked, this, &VeskChatWindowPrivate::clearMessages);
     if (m_emoticonsButton)
         connect(m_emoticonsButton, &QToolButton::clicked, this, &VeskChatWindowPrivate::openEmoWindow);
 
@@ -224,7 +233,9 @@ void VeskChatWindowPrivate::setupGui()
     setWindowTitle(VeskChatWindow::formatWindowTitle(m_buddy).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
     setWindowIcon(getBuddyIcon());
 
+    showCipher();
     reload();
+    updateAccounts();
 
     VeskAccountConnection *account = buddyAccount(m_buddy);
     m_styledChat->loadEmoticons(account ? account->getProtocolName() : QString());
@@ -332,6 +343,11 @@ void VeskChatWindowPrivate::beforeSendMessage()
     m_typingPauseTimer->stop();
     m_typingStopTimer->stop();
     sendMessage(text);
+}
+
+void VeskChatWindowPrivate::sendMessage()
+{
+    beforeSendMessage();
 }
 
 void VeskChatWindowPrivate::sendMessage(const QString &text)
@@ -549,9 +565,14 @@ bool VeskChatWindowPrivate::event(QEvent *e)
     case QEvent::Resize:
         currentSize = geometry().size();
         break;
-    case QEvent::WindowActivate:
+    case QEvent::WindowActivate: {
+        QPointer<VeskChatWindowPrivate> self(this);
+        setMessageRead();
+        if (!self)
+            return true;
         m_input->setFocus(Qt::OtherFocusReason);
         break;
+    }
     case QEvent::WindowStateChange:
         m_maximized = windowState() & Qt::WindowMaximized;
         break;
@@ -559,4 +580,194 @@ bool VeskChatWindowPrivate::event(QEvent *e)
         break;
     }
     return QMainWindow::event(e);
+}
+
+// Input keys
+
+bool VeskChatWindowPrivate::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched != m_input || e->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, e);
+    auto *key = static_cast<QKeyEvent *>(e);
+    if (key->key() == Qt::Key_Escape) {
+        m_input->clear();
+        return true;
+    }
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return QMainWindow::eventFilter(watched, e);
+    // The whole modifier set counts: Ctrl+Shift and the keypad's Enter are "other".
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    const bool single =
+        modifiers == Qt::ShiftModifier || modifiers == Qt::ControlModifier || modifiers == Qt::AltModifier;
+    if (single != m_enterSends)
+        beforeSendMessage();
+    else
+        m_input->insertPlainText(QStringLiteral("\n"));
+    return true;
+}
+
+// Accounts and resources
+
+void VeskChatWindowPrivate::updateAccounts()
+{
+    if (m_account)
+        disconnect(m_account, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                   &VeskChatWindowPrivate::accountChange);
+    if (m_resources)
+        disconnect(m_resources, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                   &VeskChatWindowPrivate::resourceChange);
+
+    QList<VeskAccountConnection *> accounts;
+    QList<VeskBuddyResource> resources;
+    const VeskBuddyContact contact(m_buddy);
+    if (contact.isValid() && contact.getAccount()) {
+        VeskAccountManager *manager = VeskAccountManager::getInstance();
+        if (m_changeAllAccounts) {
+            accounts = manager->getLoggedInAccountsForProtocol(contact.getAccount()->getProtocolName());
+        } else {
+            for (VeskAccountConnection *account : manager->getLoggedInAccounts()) {
+                for (const VeskBuddy &buddy : VeskRoster::getInstance()->getBuddiesForAccount(account)) {
+                    const VeskBuddyContact other(buddy);
+                    if (other.isValid() && other.getId() == contact.getId() && !accounts.contains(account))
+                        accounts << account;
+                }
+            }
+        }
+        resources = contact.getResources();
+    }
+
+    bool shown = false;
+    if (m_account) {
+        m_account->clear();
+        const bool show = accounts.size() >= 2;
+        if (show) {
+            for (VeskAccountConnection *account : qAsConst(accounts)) {
+                m_account->addItem(account->getAlias(), QVariant::fromValue<void *>(account));
+                if (account == contact.getAccount())
+                    m_account->setCurrentIndex(m_account->count() - 1);
+            }
+            connect(m_account, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                    &VeskChatWindowPrivate::accountChange);
+        }
+        m_account->setVisible(show);
+        if (m_accountLabel)
+            m_accountLabel->setVisible(show);
+        shown = shown || show;
+    }
+    if (m_resources) {
+        m_resources->clear();
+        const bool show = resources.size() >= 2;
+        if (show) {
+            for (const VeskBuddyResource &resource : qAsConst(resources))
+                m_resources->addItem(QIcon(), resource.getName());
+            connect(m_resources, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                    &VeskChatWindowPrivate::resourceChange);
+        }
+        m_resources->setVisible(show);
+        if (m_resourcesLabel)
+            m_resourcesLabel->setVisible(show);
+        shown = shown || show;
+    }
+    if (m_comboFrame)
+        m_comboFrame->setVisible(shown);
+}
+
+void VeskChatWindowPrivate::accountChange(int)
+{
+    if (!m_account)
+        return;
+    const VeskBuddy previous = m_buddy;
+    auto *account = static_cast<VeskAccountConnection *>(m_account->currentData().value<void *>());
+    // An entry may outlive its account until the next update: a stale one is not used.
+    if (!account || !VeskAccountManager::getInstance()->getAccounts().contains(account))
+        return;
+    const VeskBuddy chosen = VeskRoster::getInstance()->getContactById(buddyId(previous), account);
+    emit replaceBuddy(previous, chosen);
+}
+
+void VeskChatWindowPrivate::resourceChange(int index)
+{
+    if (m_resources)
+        m_resource = m_resources->itemText(index);
+}
+
+// Lines of the conversation
+
+void VeskChatWindowPrivate::appearMessage(const QString &text, VeskChatWindow::TextStyle style, const QString &time,
+                                          bool parse)
+{
+    QDateTime when = QDateTime::fromString(time, QStringLiteral("ddMMyyyyHHmmss"));
+    if (when.isValid()) {
+        when.setTimeSpec(Qt::UTC);
+        when = when.toLocalTime();
+    } else {
+        when = QDateTime::currentDateTime();
+    }
+    if (style == VeskChatWindow::BuddyMessage) {
+        m_lastBuddyMessage = QDateTime::currentDateTime();
+        if (isActiveWindow()) {
+            QPointer<VeskChatWindowPrivate> self(this);
+            setMessageRead();
+            if (!self)
+                return;
+        }
+        m_chatBrowser->setAutoScroll(m_autoScrollOnRecv);
+    }
+    m_styledChat->addMessage(VeskChatMessage(text, when, style, QString(), {}, parse), true, QString());
+}
+
+void VeskChatWindowPrivate::notifyMessage(const QString &text)
+{
+    appearMessage(text, VeskChatWindow::InfoMessage, QString(), true);
+}
+
+void VeskChatWindowPrivate::setMessageRead()
+{
+    if (m_buddy.unreadMessages() < 1)
+        return;
+    m_buddy.setUnreadMessages(0);
+    emit messageRead(m_buddy);
+}
+
+void VeskChatWindowPrivate::clearMessages()
+{
+    if (readCheck("chat_clear_ask", true)) {
+        QPointer<VeskChatWindowPrivate> self(this);
+        const QMessageBox::StandardButton answer = VeskMessageBox::question(
+            translated("Clear conversation", "nc"), translated("Do you want to clear current conversation?", "nc"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (!self || answer != QMessageBox::Yes)
+            return;
+    }
+    m_styledChat->clearMessages();
+    m_styledChat->reloadHtml();
+}
+
+void VeskChatWindowPrivate::appendPubdirInfo()
+{
+    m_pubdirRequested = true;
+    VeskAccountConnection *account = buddyAccount(m_buddy);
+    if (account && account->getProtocol())
+        account->getProtocol()->searchPubdir(account, buddyId(m_buddy));
+}
+
+void VeskChatWindowPrivate::showCipher()
+{
+    if (!m_cipherLabel)
+        return;
+    const VeskBuddyContact contact(m_buddy);
+    bool ciphered = false;
+    if (contact.isValid() && contact.getPresence().getFlag() != VeskPresence::Unavailable) {
+        const VeskArg attribute = contact.getAttrib(QStringLiteral("ciphered"));
+        ciphered = attribute.getType() == VeskArg::Bool && attribute.toBool();
+    }
+    m_cipherLabel->setVisible(ciphered);
+}
+
+void VeskChatWindowPrivate::buddyChanged()
+{
+    setWindowTitle(VeskChatWindow::formatWindowTitle(m_buddy).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+    setWindowIcon(getBuddyIcon());
+    reload();
+    showCipher();
 }

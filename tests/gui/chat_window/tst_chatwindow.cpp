@@ -4,15 +4,19 @@
 #include "rosterfixture.h"
 
 #include "veskaccountconnection.h"
+#include "veskaccountconnection_p.h"
+#include "veskarg.h"
 #include "veskchatbrowser.h"
 #include "veskchooseemoticon.h"
 #include "veskfield.h"
 #include "veskguiutils.h"
+#include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "veskshortcutsmanager.h"
 #include "vesktextedit.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -22,6 +26,11 @@
 #include <QToolButton>
 
 #include <memory>
+
+// The window's signal arguments, for QSignalSpy.
+Q_DECLARE_METATYPE(VeskBuddy)
+Q_DECLARE_METATYPE(VeskAccountConnection *)
+Q_DECLARE_METATYPE(QList<VeskTextFormat>)
 
 namespace {
 
@@ -85,6 +94,13 @@ private slots:
     void geometry();
     void showingAndFlashing();
     void emoticonChooserStaysOnScreen();
+    void enterKeys_data();
+    void enterKeys();
+    void sendingGates();
+    void accountList();
+    void incomingLines();
+    void clearingAsks();
+    void cipherIndicator();
 
 private:
     VeskBuddyContact contact(const QString &id, unsigned priority = 3)
@@ -103,6 +119,9 @@ private:
 
 void VeskChatWindowTestAccess::init()
 {
+    qRegisterMetaType<VeskBuddy>();
+    qRegisterMetaType<VeskAccountConnection *>();
+    qRegisterMetaType<QList<VeskTextFormat>>();
     m_world = std::make_unique<RosterFixture>();
     VeskChatWindowPrivate::setLastSize(QSize());
     alerts.clear();
@@ -475,6 +494,244 @@ void VeskChatWindowTestAccess::emoticonChooserStaysOnScreen()
     QCOMPARE(chooser->geometry().right(), area.right());
     QVERIFY(area.contains(chooser->geometry()));
     chooser->hide();
+}
+
+void VeskChatWindowTestAccess::enterKeys_data()
+{
+    QTest::addColumn<bool>("enterSends");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("sends");
+    const struct
+    {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool sendsWhenOn;
+    } rows[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, true},
+        {"Shift+Return", Qt::Key_Return, Qt::ShiftModifier, false},
+        {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false},
+        {"Alt+Return", Qt::Key_Return, Qt::AltModifier, false},
+        {"Ctrl+Shift+Return", Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("on, %s", row.name) << true << row.key << int(row.modifiers) << row.sendsWhenOn;
+        QTest::addRow("off, %s", row.name) << false << row.key << int(row.modifiers) << !row.sendsWhenOn;
+    }
+}
+
+void VeskChatWindowTestAccess::enterKeys()
+{
+    QFETCH(bool, enterSends);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, sends);
+    writeCheck(QStringLiteral("enter_sends"), enterSends);
+    VeskAccountConnectionPrivate::get(m_world->account)->markLoggedIn(0);
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+    QSignalSpy sent(d, &VeskChatWindowPrivate::messageAboutToBeSend);
+    d->m_input->setPlainText(QStringLiteral("hi"));
+    d->m_input->moveCursor(QTextCursor::End);
+    QTest::keyClick(d->m_input, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (sends) {
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).at(2).toString(), QStringLiteral("hi"));
+        QVERIFY(d->m_input->toPlainText().isEmpty());
+    } else {
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(d->m_input->toPlainText(), QStringLiteral("hi\n"));
+    }
+}
+
+void VeskChatWindowTestAccess::sendingGates()
+{
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+    QSignalSpy sent(d, &VeskChatWindowPrivate::messageAboutToBeSend);
+    QSignalSpy sentPrivately(d, &VeskChatWindowPrivate::messagePrivateAboutToBeSend);
+
+    // Offline: nothing leaves, the text stays.
+    d->m_input->setPlainText(QStringLiteral("hello"));
+    d->beforeSendMessage();
+    QVERIFY(sent.isEmpty());
+    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("hello"));
+
+    VeskAccountConnectionPrivate::get(m_world->account)->markLoggedIn(0);
+    d->m_input->setPlainText(QStringLiteral(" \t\n "));
+    d->beforeSendMessage();
+    QVERIFY(sent.isEmpty());
+    QCOMPARE(d->m_input->toPlainText(), QStringLiteral(" \t\n "));
+
+    // The text leaves as typed, through the buddy's account; the input empties.
+    d->m_typingPauseTimer->start(100000);
+    d->m_typingStopTimer->start(100000);
+    d->m_input->setPlainText(QStringLiteral("  two\nlines "));
+    d->beforeSendMessage();
+    QCOMPARE(sent.size(), 1);
+    const QList<QVariant> message = sent.takeFirst();
+    QCOMPARE(message.at(0).value<VeskAccountConnection *>(), m_world->account);
+    QCOMPARE(message.at(1).toString(), QStringLiteral("ann@host"));
+    QCOMPARE(message.at(2).toString(), QStringLiteral("  two\nlines "));
+    QCOMPARE(message.at(3).toString(), QString());
+    QVERIFY(d->m_input->toPlainText().isEmpty());
+    QVERIFY(!d->m_typingPauseTimer->isActive() && !d->m_typingStopTimer->isActive());
+
+    // A private chat of a room: only the private signal, with no formats.
+    d->setPrivateChatId(QStringLiteral("room@conference"));
+    d->m_input->setPlainText(QStringLiteral("psst"));
+    d->beforeSendMessage();
+    QVERIFY(sent.isEmpty());
+    QCOMPARE(sentPrivately.size(), 1);
+    QCOMPARE(sentPrivately.at(0).at(1).toString(), QStringLiteral("room@conference"));
+    QCOMPARE(sentPrivately.at(0).at(2).toString(), QStringLiteral("ann@host"));
+    QCOMPARE(sentPrivately.at(0).at(3).toString(), QStringLiteral("psst"));
+    QVERIFY(sentPrivately.at(0).at(4).value<QList<VeskTextFormat>>().isEmpty());
+}
+
+void VeskChatWindowTestAccess::accountList()
+{
+    VeskAccountConnectionPrivate::get(m_world->account)->markLoggedIn(0);
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    {
+        WindowPtr window(create(ann));
+        VeskChatWindowPrivate *d = window.d();
+        QVERIFY(d->m_account->isHidden() && d->m_accountLabel->isHidden() && d->m_comboFrame->isHidden());
+    }
+
+    // The same id on a second logged-in account: both offered, starting at the contact's own.
+    VeskAccountConnection *second = m_world->accounts->add(QStringLiteral("second@host"));
+    VeskAccountConnectionPrivate::get(second)->markLoggedIn(0);
+    const VeskBuddyContact annThere = m_world->roster->addContact(second, QStringLiteral("ann@host"), QString(),
+                                                                  m_world->presence(VeskPresence::Available), QString(),
+                                                                  QString(), VeskSubscriptionType());
+    VeskAccountConnection *third = m_world->accounts->add(QStringLiteral("third@host"));
+    VeskAccountConnectionPrivate::get(third)->markLoggedIn(0);
+    {
+        WindowPtr window(create(ann));
+        VeskChatWindowPrivate *d = window.d();
+        QCOMPARE(d->m_account->count(), 2);
+        QVERIFY(!d->m_account->isHidden() && !d->m_accountLabel->isHidden() && !d->m_comboFrame->isHidden());
+        QCOMPARE(d->m_account->currentData().value<void *>(), static_cast<void *>(m_world->account));
+
+        QSignalSpy replaced(d, &VeskChatWindowPrivate::replaceBuddy);
+        d->m_account->setCurrentIndex(1 - d->m_account->currentIndex());
+        QCOMPARE(replaced.size(), 1);
+        QCOMPARE(replaced.at(0).at(0).value<VeskBuddy>(), VeskBuddy(ann));
+        QCOMPARE(replaced.at(0).at(1).value<VeskBuddy>(), VeskBuddy(annThere));
+    }
+
+    // Change-all-accounts offers every logged-in account of the protocol; one without the
+    // id gives the invalid lookup.
+    writeCheck(QStringLiteral("chat_change_all_accounts"), true);
+    WindowPtr window(create(ann));
+    VeskChatWindowPrivate *d = window.d();
+    QCOMPARE(d->m_account->count(), 3);
+    QSignalSpy replaced(d, &VeskChatWindowPrivate::replaceBuddy);
+    const int thirdIndex = d->m_account->findData(QVariant::fromValue<void *>(third));
+    QVERIFY(thirdIndex >= 0);
+    d->m_account->setCurrentIndex(thirdIndex);
+    QCOMPARE(replaced.size(), 1);
+    QVERIFY(!replaced.at(0).at(1).value<VeskBuddy>().isValid());
+
+    // An entry whose account went away is not used.
+    d->m_account->setCurrentIndex(d->m_account->findData(QVariant::fromValue<void *>(second)));
+    QCOMPARE(replaced.size(), 2);
+    m_world->accounts->disable(second);
+    replaced.clear();
+    d->m_account->setCurrentIndex(0);
+    d->m_account->setCurrentIndex(d->m_account->findData(QVariant::fromValue<void *>(second)));
+    QCOMPARE(replaced.size(), 1); // only the move to the first entry, which is live
+}
+
+void VeskChatWindowTestAccess::incomingLines()
+{
+    VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    WindowPtr window(create(ann));
+    VeskChatWindowPrivate *d = window.d();
+    QSignalSpy read(d, &VeskChatWindowPrivate::messageRead);
+    window->bringToFront();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+
+    // Information lines mark nothing read.
+    ann.setUnreadMessages(2);
+    const QDateTime before = window->getLastActivity();
+    window->notifyMessage(QStringLiteral("note"));
+    window->appendText(QStringLiteral("info"), VeskChatWindow::InfoMessage, QString(), true);
+    QCOMPARE(ann.unreadMessages(), 2);
+    QVERIFY(read.isEmpty());
+    QVERIFY(window->getLastActivity() >= before);
+
+    // A buddy line in the active window resets the counter once.
+    const int shown = d->m_styledChat->getMessageCount();
+    window->appendText(QStringLiteral("hi"), VeskChatWindow::BuddyMessage, QStringLiteral("24122020103000"), true);
+    QCOMPARE(ann.unreadMessages(), 0);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.at(0).at(0).value<VeskBuddy>(), VeskBuddy(ann));
+    window->appendText(QStringLiteral("again"), VeskChatWindow::BuddyMessage, QStringLiteral("garbage"), true);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(d->m_styledChat->getMessageCount(), shown + 2);
+
+    // Right after a buddy line Escape does not close; once the delay has passed it does.
+    writeNumber(QStringLiteral("new_message_close_time"), 200);
+    window->appendText(QStringLiteral("wait"), VeskChatWindow::BuddyMessage, QString(), true);
+    QTest::keyClick(d->m_input, Qt::Key_Escape);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isClosed());
+    QTRY_VERIFY((QTest::keyClick(d->m_input, Qt::Key_Escape), !window->isVisible()));
+    QVERIFY(window->isClosed());
+}
+
+void VeskChatWindowTestAccess::clearingAsks()
+{
+    VeskScriptedModals modals;
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+    window->notifyMessage(QStringLiteral("one"));
+    window->notifyMessage(QStringLiteral("two"));
+    const int shown = d->m_styledChat->getMessageCount();
+    QVERIFY(shown >= 2);
+
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::No));
+    d->clearMessages();
+    QCOMPARE(modals.seen.size(), 1);
+    QCOMPARE(modals.seen.at(0).text, QStringLiteral("Do you want to clear current conversation?"));
+    QCOMPARE(d->m_styledChat->getMessageCount(), shown);
+
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    d->clearMessages();
+    QCOMPARE(d->m_styledChat->getMessageCount(), 0);
+
+    writeCheck(QStringLiteral("chat_clear_ask"), false);
+    window->notifyMessage(QStringLiteral("three"));
+    d->clearMessages();
+    QCOMPARE(d->m_styledChat->getMessageCount(), 0);
+    QCOMPARE(modals.seen.size(), 2);
+    QCOMPARE(modals.unexpected, 0);
+}
+
+void VeskChatWindowTestAccess::cipherIndicator()
+{
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    WindowPtr window(create(ann));
+    VeskChatWindowPrivate *d = window.d();
+    QVERIFY(d->m_cipherLabel->isHidden());
+
+    m_world->roster->updateContactAttrib(ann, QStringLiteral("ciphered"), VeskArg(true));
+    d->buddyChanged();
+    QVERIFY(!d->m_cipherLabel->isHidden());
+
+    m_world->roster->updateContactAttrib(ann, QStringLiteral("ciphered"), VeskArg(QStringLiteral("true")));
+    d->buddyChanged();
+    QVERIFY(d->m_cipherLabel->isHidden());
+
+    m_world->roster->updateContactAttrib(ann, QStringLiteral("ciphered"), VeskArg(true));
+    m_world->roster->updateContactPresence(ann, m_world->presence(VeskPresence::Unavailable), VeskBuddyResource());
+    d->buddyChanged();
+    QVERIFY(d->m_cipherLabel->isHidden());
+    QCOMPARE(d->windowTitle(), VeskChatWindow::formatWindowTitle(ann));
 }
 
 VESK_TEST_MAIN(VeskChatWindowTestAccess)
