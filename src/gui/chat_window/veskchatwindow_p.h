@@ -114,6 +114,8 @@ protected:
     void updateAccounts();
     // `time` is UTC as "ddMMyyyyHHmmss"; empty or malformed means now.
     void appearMessage(const QString &text, VeskChatWindow::TextStyle style, const QString &time, bool parse);
+    // Puts the end of the last archived conversation in front, once per window.
+    void appendConversationHistory();
     // Asks the buddy's protocol for its public-directory data; the manager shows the answer.
     void appendPubdirInfo();
     void showCipher();

@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskarchivemanager.h"
 #include "veskarg.h"
 #include "veskbuddycontact.h"
 #include "veskbuddyfunctions.h"
@@ -714,6 +715,68 @@ void VeskChatWindowPrivate::appearMessage(const QString &text, VeskChatWindow::T
         m_chatBrowser->setAutoScroll(m_autoScrollOnRecv);
     }
     m_styledChat->addMessage(VeskChatMessage(text, when, style, QString(), {}, parse), true, QString());
+}
+
+void VeskChatWindowPrivate::appendConversationHistory()
+{
+    if (!m_historyPending)
+        return;
+    m_historyPending = false;
+
+    const QString limitKey = QStringLiteral("prepend_num_messages_last_chat");
+    const QString ageKey = QStringLiteral("prepend_not_older_last_chat");
+    const QHash<QString, VeskField> read = store()->readGlobalSettings({
+        numberField(limitKey, 4, 0, 100),
+        numberField(ageKey, 60, 0, 365),
+        checkField("unified_meta_history", false),
+    });
+    const int limit = read.value(limitKey).getIntValue();
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    VeskAccountConnection *account = buddyAccount(m_buddy);
+    if (!archive || !account || limit <= 0)
+        return;
+
+    const VeskBuddy parent = buddyParent(m_buddy);
+    VeskArchiveBackendConversation conversation;
+    if (read.value(QStringLiteral("unified_meta_history")).isChecked() && parent.getType() == VeskBuddy::Meta) {
+        const QString own = m_ownName.isEmpty() ? translated("me", "nc") : m_ownName;
+        conversation = archive->getLastEntriesForBuddy(parent.getDisplay(), own, QStringLiteral("META"),
+                                                       VeskArchiveBackendConversation::Chat, limit);
+    } else {
+        conversation = archive->getLastEntriesForBuddy(buddyId(m_buddy), account->getUid(), account->getProtocolName(),
+                                                       VeskArchiveBackendConversation::Chat, limit);
+    }
+    // Days count between local dates, so the stored UTC time is made local first.
+    QDateTime stamp = conversation.getTimestamp();
+    if (!stamp.isValid())
+        return;
+    stamp.setTimeSpec(Qt::UTC);
+    if (stamp.toLocalTime().daysTo(QDateTime::currentDateTime()) > read.value(ageKey).getIntValue())
+        return;
+    const QList<VeskArchiveBackendConversationEntry *> entries = conversation.getEntries();
+    if (entries.isEmpty())
+        return;
+    for (const VeskArchiveBackendConversationEntry *entry : entries) {
+        int style = VeskChatWindow::HistoryMessage;
+        switch (entry->getType()) {
+        case VeskArchiveBackendConversationEntry::Received:
+            style |= VeskChatWindow::BuddyMessage;
+            break;
+        case VeskArchiveBackendConversationEntry::Sent:
+            style |= VeskChatWindow::MyMessage;
+            break;
+        default:
+            style |= VeskChatWindow::InfoMessage;
+            break;
+        }
+        QDateTime time = entry->getTimestamp();
+        time.setTimeSpec(Qt::UTC);
+        m_styledChat->addMessage(VeskChatMessage(entry->getMessage(), time.toLocalTime(), style, QString(), {}, true),
+                                 false, QString());
+    }
+    m_styledChat->addMessage(
+        VeskChatMessage(QString(), QDateTime(), VeskChatWindow::HistoryBorder, QString(), {}, true), false, QString());
+    m_styledChat->reloadHtml();
 }
 
 void VeskChatWindowPrivate::notifyMessage(const QString &text)

@@ -5,7 +5,9 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountconnection_p.h"
+#include "veskarchivemanager.h"
 #include "veskarg.h"
+#include "veskbuddyfunctions.h"
 #include "veskchatbrowser.h"
 #include "veskchooseemoticon.h"
 #include "veskfield.h"
@@ -101,6 +103,7 @@ private slots:
     void incomingLines();
     void clearingAsks();
     void cipherIndicator();
+    void historyPrepend();
 
 private:
     VeskBuddyContact contact(const QString &id, unsigned priority = 3)
@@ -732,6 +735,71 @@ void VeskChatWindowTestAccess::cipherIndicator()
     d->buddyChanged();
     QVERIFY(d->m_cipherLabel->isHidden());
     QCOMPARE(d->windowTitle(), VeskChatWindow::formatWindowTitle(ann));
+}
+
+void VeskChatWindowTestAccess::historyPrepend()
+{
+    // Nine hours east of UTC, so a local date and the UTC date differ for part of the day.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "UTC-9");
+    tzset();
+    auto restoreZone = qScopeGuard([&zone] {
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    });
+    VeskArchiveManager::load(m_world->profile->dataDir() + QStringLiteral("archive.db"), 30);
+    auto dropArchive = qScopeGuard([] { delete VeskArchiveManager::getInstance(); });
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    QVERIFY(archive);
+    auto record = [&](const QString &id, const QDateTime &local, const QString &text,
+                      VeskArchiveBackendConversationEntry::Type type, const QString &owner = QStringLiteral("me@host"),
+                      const QString &protocol = QStringLiteral("Test")) {
+        archive->addMessage(id, owner, protocol, text, type, local.toUTC(), QString());
+    };
+    auto historyLines = [this](const VeskBuddy &buddy) {
+        WindowPtr window(create(buddy));
+        const int before = window.d()->m_styledChat->getMessageCount();
+        window.d()->appendConversationHistory();
+        const int shown = window.d()->m_styledChat->getMessageCount() - before;
+        window.d()->appendConversationHistory(); // once per window
+        return window.d()->m_styledChat->getMessageCount() - before == shown ? shown : -1;
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    record(QStringLiteral("ann@host"), now.addSecs(-60), QStringLiteral("one"),
+           VeskArchiveBackendConversationEntry::Received);
+    record(QStringLiteral("ann@host"), now.addSecs(-50), QStringLiteral("two"),
+           VeskArchiveBackendConversationEntry::Sent);
+    QCOMPARE(historyLines(ann), 3); // both and the border
+    writeNumber(QStringLiteral("prepend_num_messages_last_chat"), 0);
+    QCOMPARE(historyLines(ann), 0);
+    writeNumber(QStringLiteral("prepend_num_messages_last_chat"), 4);
+
+    // Days count between local dates: shortly after local midnight two days ago is two days
+    // old, although its UTC date is three days back.
+    writeNumber(QStringLiteral("prepend_not_older_last_chat"), 2);
+    const QDateTime twoDaysAgo(QDate::currentDate().addDays(-2), QTime(0, 30), Qt::LocalTime);
+    const VeskBuddyContact bob = contact(QStringLiteral("bob@host"));
+    record(QStringLiteral("bob@host"), twoDaysAgo, QStringLiteral("old"),
+           VeskArchiveBackendConversationEntry::Received);
+    QCOMPARE(historyLines(bob), 2);
+    const VeskBuddyContact carl = contact(QStringLiteral("carl@host"));
+    record(QStringLiteral("carl@host"), twoDaysAgo.addDays(-1), QStringLiteral("older"),
+           VeskArchiveBackendConversationEntry::Received);
+    QCOMPARE(historyLines(carl), 0);
+
+    // Merged history of a meta contact, under the translated "me" without a nickname.
+    writeCheck(QStringLiteral("unified_meta_history"), true);
+    const VeskBuddyContact dan = m_world->contact(m_world->account, QStringLiteral("dan@host"),
+                                                  QStringLiteral("Friends"), QStringLiteral("Dan"));
+    QCOMPARE(buddyParent(dan).getType(), VeskBuddy::Meta);
+    record(buddyParent(dan).getDisplay(), now.addSecs(-30), QStringLiteral("merged"),
+           VeskArchiveBackendConversationEntry::Received, QStringLiteral("me"), QStringLiteral("META"));
+    QCOMPARE(historyLines(dan), 2);
 }
 
 VESK_TEST_MAIN(VeskChatWindowTestAccess)
