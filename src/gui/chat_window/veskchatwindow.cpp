@@ -89,6 +89,21 @@ void VeskChatWindow::updateAccounts()
     d->updateAccounts();
 }
 
+void VeskChatWindow::addToolbarAction(const VeskAction &action, const QString &location, const QString &id)
+{
+    d->addToolbarAction(action, location, id);
+}
+
+void VeskChatWindow::removeToolbarAction(const QString &id)
+{
+    d->removeToolbarAction(id);
+}
+
+void VeskChatWindow::updateToolbarAction(const QString &id, const VeskAction &action)
+{
+    d->updateToolbarAction(id, action);
+}
+
 void VeskChatWindow::reload()
 {
     d->reload();

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+class VeskAction;
 class VeskChatWindowPrivate;
 
 // One one-to-one chat window, as every other library sees it: a handle that forwards to
@@ -55,6 +56,11 @@ public:
     void notifyMessage(const QString &text);
     // Offers the accounts and resources the chat may go through; after a login or logout.
     void updateAccounts();
+    // Plug-in entries in the window's menus; `location` "send", "chat" or any other for
+    // the third menu.
+    void addToolbarAction(const VeskAction &action, const QString &location, const QString &id);
+    void removeToolbarAction(const QString &id);
+    void updateToolbarAction(const QString &id, const VeskAction &action);
     // Reads all chat settings again and applies them.
     void reload();
 

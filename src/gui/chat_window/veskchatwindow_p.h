@@ -6,7 +6,10 @@
 #include "veskchatwindow.h"
 #include "vesktextformat.h"
 
+#include "veskaction.h"
+
 #include <QDateTime>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -14,7 +17,9 @@
 #include <QSize>
 #include <QString>
 
+class QAction;
 class QComboBox;
+class QDropEvent;
 class QLabel;
 class QMenu;
 class QShortcut;
@@ -69,6 +74,14 @@ public:
     // The buddy or its data changed: title, icon, settings and cipher indicator anew.
     void buddyChanged();
 
+    // Plug-in entries of the three menu buttons: "send", "chat", any other location for
+    // the third. Each runs its plug-in member with this window's handle first.
+    void addToolbarAction(const VeskAction &action, const QString &location, const QString &id);
+    void updateToolbarAction(const QString &id, const VeskAction &action);
+    void removeToolbarAction(const QString &id);
+    // Removes the entries of the plug-in with that id, which is going away.
+    void removePluginActions(const QString &plugin);
+
     // The chats the user closed, the latest last; not owned.
     static QList<VeskChatWindow *> closedChats;
     static QSize currentSize;
@@ -82,6 +95,8 @@ signals:
     void addAttachChatWindow(VeskChatWindow *window);
 
 public slots:
+    void actionTriggered(QAction *action);
+    void actionTriggered();
     void enterSendsButtonToggled(bool on);
     // Sends the input unless the account is offline or the input is blank.
     void beforeSendMessage();
@@ -134,6 +149,9 @@ protected:
     QSplitter *m_splitter = nullptr;
     QWidget *m_comboFrame = nullptr;
     QRect m_lastGeometry;
+    QHash<QString, QAction *> m_entries;
+    QHash<QAction *, VeskAction> m_entryActions;
+    QHash<QString, QString> m_entryOwners;
     VeskBuddy m_buddy;
     QString m_resource;
     QToolButton *m_sendMenuButton = nullptr;
@@ -172,4 +190,6 @@ private:
     // A hidden widget that stands in for one the form lacks, so nothing meets null.
     template<typename T> T *required(const QString &name);
     QShortcut *addShortcut(const QKeySequence &key, const char *member);
+    // Hands dropped local files to the buddy protocol's picture or file services.
+    bool dropFiles(QDropEvent *e);
 };

@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskactionguard.h"
 #include "veskarchivemanager.h"
 #include "veskarg.h"
 #include "veskbuddycontact.h"
@@ -14,8 +15,10 @@
 #include "veskfield.h"
 #include "veskguiutils.h"
 #include "veskmessagebox.h"
+#include "veskplugin.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
+#include "veskservice.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "veskshortcutactions.h"
@@ -28,11 +31,15 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
@@ -587,6 +594,16 @@ bool VeskChatWindowPrivate::event(QEvent *e)
 
 bool VeskChatWindowPrivate::eventFilter(QObject *watched, QEvent *e)
 {
+    if (watched == m_chatBrowser) {
+        if (e->type() == QEvent::DragEnter) {
+            auto *enter = static_cast<QDragEnterEvent *>(e);
+            if (enter->mimeData()->hasUrls())
+                enter->acceptProposedAction();
+        } else if (e->type() == QEvent::Drop && static_cast<QDropEvent *>(e)->mimeData()->hasUrls()) {
+            return dropFiles(static_cast<QDropEvent *>(e));
+        }
+        return QMainWindow::eventFilter(watched, e);
+    }
     if (watched != m_input || e->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, e);
     auto *key = static_cast<QKeyEvent *>(e);
@@ -833,4 +850,120 @@ void VeskChatWindowPrivate::buddyChanged()
     setWindowIcon(getBuddyIcon());
     reload();
     showCipher();
+}
+
+// Plug-in entries
+
+void VeskChatWindowPrivate::addToolbarAction(const VeskAction &action, const QString &location, const QString &id)
+{
+    const QString owner =
+        action.getPluginAction().getReceiver() ? action.getPluginAction().getReceiver()->getPluginId() : QString();
+    if (QAction *existing = m_entries.value(id)) {
+        existing->setText(action.getLabel());
+        existing->setIcon(QIcon(action.getIcon()));
+        m_entryActions.insert(existing, action);
+        m_entryOwners.insert(id, owner);
+        return;
+    }
+    QToolButton *button = location == QLatin1String("send") ? m_sendMenuButton
+        : location == QLatin1String("chat")                 ? m_chatMenuButton
+                                                            : m_menuMenuButton;
+    auto *entry = new QAction(QIcon(action.getIcon()), action.getLabel(), this);
+    m_entries.insert(id, entry);
+    m_entryActions.insert(entry, action);
+    m_entryOwners.insert(id, owner);
+    connect(entry, &QAction::triggered, this, qOverload<>(&VeskChatWindowPrivate::actionTriggered));
+
+    // The window's shortcut runs the entry; the menu only shows its key, so the key is
+    // never bound twice.
+    const QString name = button->text() + QStringLiteral("->") + action.getLabel() + QStringLiteral(" (")
+        + translated("chat window", "nc") + QStringLiteral(")");
+    auto *shortcut = new QShortcut(QKeySequence(action.getShortcut()), this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, entry, &QAction::trigger);
+    VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance();
+    shortcuts->setShortcut(name, shortcut);
+    entry->setShortcut(QKeySequence(shortcuts->getShortcutForAction(name)));
+    entry->setShortcutContext(Qt::WidgetShortcut);
+    button->menu()->addAction(entry);
+}
+
+void VeskChatWindowPrivate::updateToolbarAction(const QString &id, const VeskAction &action)
+{
+    QAction *entry = m_entries.value(id);
+    if (!entry)
+        return;
+    entry->setText(action.getLabel());
+    entry->setIcon(QIcon(action.getIcon()));
+    m_entryActions.insert(entry, action);
+}
+
+void VeskChatWindowPrivate::removeToolbarAction(const QString &id)
+{
+    QAction *entry = m_entries.take(id);
+    if (!entry)
+        return;
+    m_entryActions.remove(entry);
+    m_entryOwners.remove(id);
+    delete entry;
+}
+
+void VeskChatWindowPrivate::removePluginActions(const QString &plugin)
+{
+    const QStringList ids = m_entries.keys();
+    for (const QString &id : ids) {
+        if (m_entryOwners.value(id) == plugin)
+            removeToolbarAction(id);
+    }
+}
+
+void VeskChatWindowPrivate::actionTriggered()
+{
+    actionTriggered(qobject_cast<QAction *>(sender()));
+}
+
+void VeskChatWindowPrivate::actionTriggered(QAction *action)
+{
+    const auto stored = m_entryActions.constFind(action);
+    if (!action || stored == m_entryActions.constEnd())
+        return;
+    QList<VeskArg> args {VeskArg(static_cast<void *>(m_facade))};
+    args << stored->getActionData();
+    VeskPluginAction run = stored->getPluginAction();
+    // The member may unload its plug-in or close this window: nothing follows the call.
+    run(args);
+}
+
+// Drops
+
+bool VeskChatWindowPrivate::dropFiles(QDropEvent *e)
+{
+    // Pictures up to this size go as pictures, everything else as a file transfer.
+    const qint64 pictureLimit = 261120;
+    const QStringList pictureSuffixes = {QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("jpg"),
+                                         QStringLiteral("jpeg")};
+    VeskAccountConnection *account = buddyAccount(m_buddy);
+    VeskProtocol *protocol = account ? account->getProtocol() : nullptr;
+    if (!protocol)
+        return true;
+    // A service may delete this window or the account; then the rest is dropped.
+    QPointer<VeskChatWindowPrivate> self(this);
+    const VeskActionGuard accountAlive(VeskPluginAction(), account);
+    const QList<QUrl> urls = e->mimeData()->urls();
+    for (const QUrl &url : urls) {
+        if (!self || !accountAlive.isAlive())
+            break;
+        // Only existing local files leave: anything else would be sent as an empty path.
+        const QFileInfo file(url.toLocalFile());
+        if (url.toLocalFile().isEmpty() || !file.isFile())
+            continue;
+        const bool picture = file.size() <= pictureLimit && pictureSuffixes.contains(file.suffix().toLower());
+        const VeskService service =
+            protocol->getService(picture ? QStringLiteral("picsend") : QStringLiteral("transfers"));
+        QList<VeskArg> args {VeskArg(m_buddy), VeskArg(file.filePath())};
+        VeskPluginAction run = service.getAction();
+        run(args);
+    }
+    if (self)
+        e->acceptProposedAction();
+    return true;
 }

@@ -5,6 +5,8 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountconnection_p.h"
+#include "veskaction.h"
+#include "veskactionrecorder.h"
 #include "veskarchivemanager.h"
 #include "veskarg.h"
 #include "veskbuddyfunctions.h"
@@ -13,6 +15,7 @@
 #include "veskfield.h"
 #include "veskguiutils.h"
 #include "veskscriptedmodals.h"
+#include "veskservice.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "veskshortcutsmanager.h"
@@ -20,11 +23,15 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
+#include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <memory>
@@ -104,6 +111,8 @@ private slots:
     void clearingAsks();
     void cipherIndicator();
     void historyPrepend();
+    void pluginEntries();
+    void drops();
 
 private:
     VeskBuddyContact contact(const QString &id, unsigned priority = 3)
@@ -644,9 +653,9 @@ void VeskChatWindowTestAccess::accountList()
     QCOMPARE(replaced.size(), 2);
     m_world->accounts->disable(second);
     replaced.clear();
-    d->m_account->setCurrentIndex(0);
+    d->m_account->setCurrentIndex(d->m_account->findData(QVariant::fromValue<void *>(m_world->account)));
     d->m_account->setCurrentIndex(d->m_account->findData(QVariant::fromValue<void *>(second)));
-    QCOMPARE(replaced.size(), 1); // only the move to the first entry, which is live
+    QCOMPARE(replaced.size(), 1); // only the move to the live entry
 }
 
 void VeskChatWindowTestAccess::incomingLines()
@@ -800,6 +809,105 @@ void VeskChatWindowTestAccess::historyPrepend()
     record(buddyParent(dan).getDisplay(), now.addSecs(-30), QStringLiteral("merged"),
            VeskArchiveBackendConversationEntry::Received, QStringLiteral("me"), QStringLiteral("META"));
     QCOMPARE(historyLines(dan), 2);
+}
+
+void VeskChatWindowTestAccess::pluginEntries()
+{
+    VeskActionRecorder first(QStringLiteral("First")), second(QStringLiteral("Second"));
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+    auto texts = [](QMenu *menu) {
+        QStringList result;
+        for (QAction *action : menu->actions())
+            result << action->text();
+        return result;
+    };
+
+    window->addToolbarAction(VeskAction(QStringLiteral("One"), QString(), first.action(), {}), QStringLiteral("Send"),
+                             QStringLiteral("one"));
+    window->addToolbarAction(
+        VeskAction(QStringLiteral("Two"), QString(), first.action(), {VeskArg(QStringLiteral("x"))}),
+        QStringLiteral("send"), QStringLiteral("two"));
+    VeskAction keyed(QStringLiteral("Three"), QString(), second.action(), {});
+    keyed.setShortcut(QStringLiteral("Ctrl+K"));
+    window->addToolbarAction(keyed, QStringLiteral("chat"), QStringLiteral("three"));
+    QCOMPARE(texts(d->m_menuMenu), QStringList({"One"}));
+    QCOMPARE(texts(d->m_sendMenu), QStringList({"Two"}));
+    QCOMPARE(texts(d->m_chatMenu), QStringList({"Three"}));
+
+    // Re-adding an id keeps its place and takes the new label.
+    window->addToolbarAction(VeskAction(QStringLiteral("Uno"), QString(), first.action(), {}), QStringLiteral("chat"),
+                             QStringLiteral("one"));
+    QCOMPARE(texts(d->m_menuMenu), QStringList({"Uno"}));
+    QCOMPARE(texts(d->m_chatMenu), QStringList({"Three"}));
+    window->updateToolbarAction(QStringLiteral("unknown"), keyed); // nothing to update
+
+    // The member gets the window handle first, then the entry's own data.
+    d->m_sendMenu->actions().first()->trigger();
+    QCOMPARE(first.calls.size(), 1);
+    QCOMPARE(first.calls.at(0).size(), 2);
+    QCOMPARE(first.calls.at(0).at(0).toPointer(), static_cast<void *>(window.window));
+    QCOMPARE(first.calls.at(0).at(1).toString(), QStringLiteral("x"));
+    d->m_menuMenu->actions().first()->trigger();
+    QCOMPARE(first.calls.size(), 2);
+    QCOMPARE(first.calls.at(1).size(), 1);
+
+    // The entry's key runs it once while the window is active.
+    window->bringToFront();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QTest::keyClick(d, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(second.calls.size(), 1);
+    QCOMPARE(d->m_chatMenu->actions().first()->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+
+    // Unloading a plug-in removes exactly its entries.
+    d->removePluginActions(first.getPluginId());
+    QVERIFY(d->m_menuMenu->actions().isEmpty());
+    QVERIFY(d->m_sendMenu->actions().isEmpty());
+    QCOMPARE(texts(d->m_chatMenu), QStringList({"Three"}));
+    window->removeToolbarAction(QStringLiteral("three"));
+    QVERIFY(d->m_chatMenu->actions().isEmpty());
+}
+
+void VeskChatWindowTestAccess::drops()
+{
+    VeskActionRecorder pictures(QStringLiteral("Pictures")), transfers(QStringLiteral("Transfers"));
+    VeskTestProtocol &protocol = m_world->protocol();
+    protocol.addService(
+        VeskService(QStringLiteral("picsend"), QString(), QString(), QStringLiteral("Test"), pictures.action()));
+    protocol.addService(
+        VeskService(QStringLiteral("transfers"), QString(), QString(), QStringLiteral("Test"), transfers.action()));
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    WindowPtr window(create(ann));
+    VeskChatWindowPrivate *d = window.d();
+
+    QTemporaryDir dir;
+    auto file = [&dir](const QString &name, qint64 size) {
+        QFile out(dir.filePath(name));
+        out.open(QIODevice::WriteOnly);
+        out.write(QByteArray(int(size), 'x'));
+        return QFileInfo(out).filePath();
+    };
+    const QString small = file(QStringLiteral("small.JPG"), 261120);
+    const QString big = file(QStringLiteral("big.jpg"), 261121);
+    const QString text = file(QStringLiteral("note.txt"), 3);
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(small), QUrl(QStringLiteral("http://example.com/a.png")),
+                  QUrl::fromLocalFile(dir.filePath(QStringLiteral("folder"))), QUrl::fromLocalFile(big),
+                  QUrl::fromLocalFile(text)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d->m_chatBrowser, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d->m_chatBrowser, &drop);
+    QVERIFY(drop.isAccepted());
+
+    QCOMPARE(pictures.calls.size(), 1);
+    QCOMPARE(pictures.calls.at(0).at(0).toBuddy(), VeskBuddy(ann));
+    QCOMPARE(pictures.calls.at(0).at(1).toString(), small);
+    QCOMPARE(transfers.calls.size(), 2);
+    QCOMPARE(transfers.calls.at(0).at(1).toString(), big);
+    QCOMPARE(transfers.calls.at(1).at(1).toString(), text);
 }
 
 VESK_TEST_MAIN(VeskChatWindowTestAccess)
