@@ -112,6 +112,8 @@ private slots:
     void cipherIndicator();
     void historyPrepend();
     void pluginEntries();
+    void resourceList();
+    void directoryRequest();
     void drops();
 
 private:
@@ -908,6 +910,52 @@ void VeskChatWindowTestAccess::drops()
     QCOMPARE(transfers.calls.size(), 2);
     QCOMPARE(transfers.calls.at(0).at(1).toString(), big);
     QCOMPARE(transfers.calls.at(1).at(1).toString(), text);
+}
+
+void VeskChatWindowTestAccess::resourceList()
+{
+    VeskAccountConnectionPrivate::get(m_world->account)->markLoggedIn(0);
+    VeskTestProtocol &protocol = m_world->protocol();
+    protocol.addResourceType(QStringLiteral("Desk"), QStringLiteral("desk.png"));
+    protocol.addResourceType(QStringLiteral("Phone"), QStringLiteral("phone.png"));
+    const VeskPresence available = m_world->presence(VeskPresence::Available);
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    m_world->roster->updateContactPresence(ann, available,
+                                           protocol.createResourceWithId(QStringLiteral("Desk"), available));
+    {
+        WindowPtr window(create(ann));
+        QVERIFY(window.d()->m_resources->isHidden() && window.d()->m_resourcesLabel->isHidden());
+    }
+    m_world->roster->updateContactPresence(ann, available,
+                                           protocol.createResourceWithId(QStringLiteral("Phone"), available));
+    WindowPtr window(create(ann));
+    VeskChatWindowPrivate *d = window.d();
+    QCOMPARE(d->m_resources->count(), 2);
+    QVERIFY(!d->m_resources->isHidden() && !d->m_resourcesLabel->isHidden() && !d->m_comboFrame->isHidden());
+    QSignalSpy sent(d, &VeskChatWindowPrivate::messageAboutToBeSend);
+    d->m_input->setPlainText(QStringLiteral("to any"));
+    d->beforeSendMessage();
+    QCOMPARE(sent.at(0).at(3).toString(), QString()); // nothing chosen yet
+    const int other = 1 - d->m_resources->currentIndex();
+    d->m_resources->setCurrentIndex(other);
+    d->m_input->setPlainText(QStringLiteral("to one"));
+    d->beforeSendMessage();
+    QCOMPARE(sent.at(1).at(3).toString(), d->m_resources->itemText(other));
+    // A new list keeps the choice.
+    window->updateAccounts();
+    d->m_input->setPlainText(QStringLiteral("still"));
+    d->beforeSendMessage();
+    QCOMPARE(sent.at(2).at(3).toString(), d->m_resources->itemText(other));
+}
+
+void VeskChatWindowTestAccess::directoryRequest()
+{
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    window.d()->appendPubdirInfo();
+    QVERIFY(window.d()->m_pubdirRequested);
+    QCOMPARE(m_world->protocol().pubdirSearches.size(), 1);
+    QCOMPARE(m_world->protocol().pubdirSearches.at(0).first, m_world->account);
+    QCOMPARE(m_world->protocol().pubdirSearches.at(0).second, QStringLiteral("ann@host"));
 }
 
 VESK_TEST_MAIN(VeskChatWindowTestAccess)
