@@ -52,4 +52,14 @@ public:
     virtual QString backendId() const = 0;
     // Reclaims storage space; nothing to do unless a module says otherwise.
     virtual void compact();
+    // The last conversation with the recipient (as getLastConversationForRecipient) holding
+    // only its newest `count` entries that show in a conversation (received, sent and
+    // notices), oldest first. Modules that can read fewer rows override it.
+    virtual VeskArchiveBackendConversation getLastEntriesForRecipient(const QString &protocolId, const QString &ownerId,
+                                                                      const QString &recipientId,
+                                                                      VeskArchiveBackendConversation::Type type,
+                                                                      int count) const;
+
+    // Whether an entry of this type shows in a conversation.
+    static bool isConversationEntry(VeskArchiveBackendConversationEntry::Type type);
 };

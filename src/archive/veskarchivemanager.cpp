@@ -102,6 +102,17 @@ VeskArchiveManager::getLastConversationForBuddy(const QString &recipientId, cons
     return m_activeBackend->getLastConversationForRecipient(protocolId, ownerId, recipientId, true, type);
 }
 
+VeskArchiveBackendConversation VeskArchiveManager::getLastEntriesForBuddy(const QString &recipientId,
+                                                                          const QString &ownerId,
+                                                                          const QString &protocolId,
+                                                                          VeskArchiveBackendConversation::Type type,
+                                                                          int count) const
+{
+    if (!m_activeBackend || recipientId.isEmpty() || ownerId.isEmpty() || protocolId.isEmpty())
+        return VeskArchiveBackendConversation();
+    return m_activeBackend->getLastEntriesForRecipient(protocolId, ownerId, recipientId, type, qMax(0, count));
+}
+
 VeskArchiveBackendConversation VeskArchiveManager::getConversationWithMessages(int id) const
 {
     if (!m_activeBackend)

@@ -49,6 +49,11 @@ public:
     VeskArchiveBackendConversation getLastConversationForBuddy(const QString &recipientId, const QString &ownerId,
                                                                const QString &protocolId,
                                                                VeskArchiveBackendConversation::Type type) const;
+    // The same conversation with only its newest `count` received, sent and notice entries,
+    // oldest first; read without loading the rest.
+    VeskArchiveBackendConversation getLastEntriesForBuddy(const QString &recipientId, const QString &ownerId,
+                                                          const QString &protocolId,
+                                                          VeskArchiveBackendConversation::Type type, int count) const;
     VeskArchiveBackendConversation getConversationWithMessages(int id) const;
     QList<VeskArchiveBackendConversation> searchForConversations(const VeskArchiveBackendSearchCriteria &criteria,
                                                                  bool withEntries) const;

@@ -60,6 +60,7 @@ private slots:
     void registry();
     void uninstallingTheActiveModuleEmptiesReads();
     void readsGoToTheActiveModule();
+    void lastEntriesReadOnlyWhatIsShown();
     void removingOpenConversations();
     void removalsWithoutAnActiveModule();
     void removeAllDropsOpenConversations();
@@ -117,6 +118,52 @@ void TestArchiveManager::message(const QString &recipient, int minute, const QSt
 {
     VeskArchiveManager::getInstance()->addMessage(recipient, QStringLiteral("me"), QStringLiteral("xmpp"), text,
                                                   Entry::Received, at(minute), QString());
+}
+
+void TestArchiveManager::lastEntriesReadOnlyWhatIsShown()
+{
+    VeskArchiveManager *manager = VeskArchiveManager::getInstance();
+    const QString me = QStringLiteral("me"), xmpp = QStringLiteral("xmpp"), ann = QStringLiteral("ann@host");
+    // An older conversation, then the last one: sent, received, a kind no view shows, a notice
+    // and a presence change between them.
+    message(ann, 0, QStringLiteral("old"));
+    const struct
+    {
+        const char *text;
+        int type;
+    } last[] = {{"a", Entry::Sent},   {"b", Entry::Received}, {"hidden", 2},
+                {"c", Entry::Notice}, {"d", Entry::Received}, {"status", Entry::PresenceChange}};
+    int minute = 100;
+    for (const auto &line : last)
+        manager->addMessage(ann, me, xmpp, QLatin1String(line.text), static_cast<Entry::Type>(line.type), at(minute++),
+                            QString());
+
+    auto texts = [](const VeskArchiveBackendConversation &conversation) {
+        QStringList result;
+        for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries())
+            result << entry->getMessage();
+        return result;
+    };
+    const VeskArchiveBackendConversation whole =
+        manager->getLastConversationForBuddy(ann, me, xmpp, VeskArchiveBackendConversation::Chat);
+    const VeskArchiveBackendConversation three =
+        manager->getLastEntriesForBuddy(ann, me, xmpp, VeskArchiveBackendConversation::Chat, 3);
+    QCOMPARE(texts(three), QStringList({"b", "c", "d"}));
+    QCOMPARE(three.getId(), whole.getId());
+    QCOMPARE(three.getTimestamp(), whole.getTimestamp());
+    QCOMPARE(three.getEntries().first()->getType(), Entry::Received);
+    QCOMPARE(texts(manager->getLastEntriesForBuddy(ann, me, xmpp, VeskArchiveBackendConversation::Chat, 10)),
+             QStringList({"a", "b", "c", "d"}));
+    QVERIFY(
+        manager->getLastEntriesForBuddy(ann, me, xmpp, VeskArchiveBackendConversation::Chat, 0).getEntries().isEmpty());
+    // Nothing stored, or a part of the key missing: an empty conversation.
+    QVERIFY(
+        !manager->getLastEntriesForBuddy(QStringLiteral("bob@host"), me, xmpp, VeskArchiveBackendConversation::Chat, 4)
+             .getTimestamp()
+             .isValid());
+    QVERIFY(!manager->getLastEntriesForBuddy(ann, QString(), xmpp, VeskArchiveBackendConversation::Chat, 4)
+                 .getTimestamp()
+                 .isValid());
 }
 
 QStringList TestArchiveManager::takeSignals()

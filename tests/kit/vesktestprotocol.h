@@ -45,6 +45,12 @@ public:
     {
         record(QStringLiteral("updateAccountPubdirInfo"), connection);
     }
+    using VeskProtocol::searchPubdir;
+    void searchPubdir(VeskAccountConnection *connection, const QString &text) override
+    {
+        pubdirSearches << qMakePair(connection, text);
+        record(QStringLiteral("searchPubdir"), connection);
+    }
     void getAccountPubdirInfo(VeskAccountConnection *connection) override
     {
         record(QStringLiteral("getAccountPubdirInfo"), connection);
@@ -155,6 +161,8 @@ public:
     QStringList updatedContacts;
     QStringList removedContacts;
     QString fullIdDomain;
+    // The account and the text of every directory search by text, in call order.
+    QList<QPair<VeskAccountConnection *, QString>> pubdirSearches;
     // The arguments onXmlNode received, one list per call.
     QList<QList<VeskArg>> xmlNodes;
     unsigned int pingSeconds = 0;

@@ -744,6 +744,36 @@ VeskArchiveModule::getLastConversationForRecipient(const QString &protocolId, co
     return conversations.isEmpty() ? VeskArchiveBackendConversation() : conversations.first();
 }
 
+VeskArchiveBackendConversation VeskArchiveModule::getLastEntriesForRecipient(const QString &protocolId,
+                                                                             const QString &ownerId,
+                                                                             const QString &recipientId,
+                                                                             VeskArchiveBackendConversation::Type type,
+                                                                             int count) const
+{
+    VeskArchiveBackendConversation conversation =
+        getLastConversationForRecipient(protocolId, ownerId, recipientId, false, type);
+    if (conversation.getId() == 0 || count <= 0)
+        return conversation;
+    // Only the rows shown: the newest first from the index, turned round below.
+    Result result(m_connection->query(
+        QStringLiteral("SELECT m.Text, m.Time, u.UID, m.Type, m.Properties FROM   Messages m, Users u "
+                       "WHERE  m.Chat_ID = ? AND m.User_ID = u.ID AND m.Type IN (?, ?, ?) ORDER BY m.ID DESC LIMIT ?"),
+        {conversation.getId(), int(VeskArchiveBackendConversationEntry::Received),
+         int(VeskArchiveBackendConversationEntry::Sent), int(VeskArchiveBackendConversationEntry::Notice), count}));
+    if (!result)
+        return VeskArchiveBackendConversation();
+    try {
+        for (int row = result->rowCount() - 1; row >= 0; --row) {
+            conversation.addEntry(
+                result->value(row, 2), result->value(row, 0), textToTime(result->value(row, 1)), result->value(row, 4),
+                static_cast<VeskArchiveBackendConversationEntry::Type>(strToInt(result->value(row, 3))));
+        }
+    } catch (const VeskArchiveCastException &) {
+        return VeskArchiveBackendConversation();
+    }
+    return conversation;
+}
+
 // Removing -----------------------------------------------------------------------------
 
 QList<int> VeskArchiveModule::readChatsIndexesFromDB(const VeskArchiveQuery &idQuery) const

@@ -64,6 +64,10 @@ public:
     void removeConversations(const QList<int> &ids) override;
     QString backendId() const override;
     void compact() override;
+    VeskArchiveBackendConversation getLastEntriesForRecipient(const QString &protocolId, const QString &ownerId,
+                                                              const QString &recipientId,
+                                                              VeskArchiveBackendConversation::Type type,
+                                                              int count) const override;
 
     // Around direct writes of the file by other code (the importer): close() lets go of
     // the file, open() takes it again and reloads what the module keeps in memory.

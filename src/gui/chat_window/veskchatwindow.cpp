@@ -1,0 +1,134 @@
+#include "veskchatwindow.h"
+
+#include "veskbuddycontact.h"
+#include "veskchatwindow_p.h"
+
+VeskChatWindow::VeskChatWindow(const VeskBuddy &buddy)
+    : d(new VeskChatWindowPrivate(this))
+{
+    if (buddy.getType() == VeskBuddy::Contact || buddy.getType() == VeskBuddy::Temporary)
+        d->m_buddy = buddy;
+    d->setupGui();
+    d->m_lastActivity = QDateTime::currentDateTime();
+}
+
+VeskChatWindow::~VeskChatWindow()
+{
+    VeskChatWindowPrivate::closedChats.removeAll(this);
+    delete d;
+}
+
+void VeskChatWindow::show()
+{
+    d->showWindow(VeskChatWindowPrivate::ShowNormal);
+}
+
+void VeskChatWindow::showMinimized()
+{
+    d->showWindow(VeskChatWindowPrivate::ShowMinimized);
+}
+
+void VeskChatWindow::bringToFront()
+{
+    d->showWindow(VeskChatWindowPrivate::ShowFront);
+}
+
+void VeskChatWindow::hide()
+{
+    d->hide();
+}
+
+void VeskChatWindow::switchTab()
+{
+    d->switchTab();
+}
+
+bool VeskChatWindow::isVisible() const
+{
+    return d->isVisible();
+}
+
+bool VeskChatWindow::hasFocus() const
+{
+    return d->isActive();
+}
+
+bool VeskChatWindow::isClosed() const
+{
+    return d->m_closed;
+}
+
+VeskBuddy VeskChatWindow::getBuddy() const
+{
+    return d->m_buddy;
+}
+
+QDateTime VeskChatWindow::getLastActivity() const
+{
+    return d->m_lastActivity;
+}
+
+void VeskChatWindow::flashTaskbar(int msec)
+{
+    d->flashTaskbar(msec);
+}
+
+void VeskChatWindow::appendText(const QString &text, TextStyle style, const QString &time, bool parse)
+{
+    d->appearMessage(text, style, time, parse);
+    d->m_lastActivity = QDateTime::currentDateTime();
+}
+
+void VeskChatWindow::notifyMessage(const QString &text)
+{
+    d->notifyMessage(text);
+}
+
+void VeskChatWindow::updateAccounts()
+{
+    d->updateAccounts();
+}
+
+void VeskChatWindow::addToolbarAction(const VeskAction &action, const QString &location, const QString &id)
+{
+    d->addToolbarAction(action, location, id);
+}
+
+void VeskChatWindow::removeToolbarAction(const QString &id)
+{
+    d->removeToolbarAction(id);
+}
+
+void VeskChatWindow::updateToolbarAction(const QString &id, const VeskAction &action)
+{
+    d->updateToolbarAction(id, action);
+}
+
+void VeskChatWindow::reload()
+{
+    d->reload();
+}
+
+QString VeskChatWindow::formatWindowTitle(const VeskBuddy &buddy)
+{
+    const VeskBuddyContact contact(buddy);
+    if (!contact.isValid())
+        return buddy.getDisplay();
+    QString description = contact.getPresence().getDescription();
+    if (description.isEmpty())
+        return QStringLiteral("%1 (%2)").arg(buddy.getDisplay(), contact.getId());
+    description.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    description.remove(QLatin1Char('\r'));
+    return QStringLiteral("%1 (%2) - %3").arg(buddy.getDisplay(), contact.getId(), description);
+}
+
+void VeskChatWindow::openLastClosed()
+{
+    if (VeskChatWindowPrivate::closedChats.isEmpty())
+        return;
+    // Each call may change the list; the handle itself lives until the manager deletes it.
+    VeskChatWindow *last = VeskChatWindowPrivate::closedChats.last();
+    last->show();
+    last->bringToFront();
+    last->switchTab();
+}

@@ -1,0 +1,962 @@
+#include "vesktest.h"
+
+#include "chatwindowaccess.h"
+#include "rosterfixture.h"
+
+#include "veskaccountconnection.h"
+#include "veskaccountconnection_p.h"
+#include "veskaction.h"
+#include "veskactionrecorder.h"
+#include "veskarchivemanager.h"
+#include "veskarg.h"
+#include "veskbuddyfunctions.h"
+#include "veskchatbrowser.h"
+#include "veskchooseemoticon.h"
+#include "veskfield.h"
+#include "veskguiutils.h"
+#include "veskscriptedmodals.h"
+#include "veskservice.h"
+#include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
+#include "veskshortcutsmanager.h"
+#include "vesktextedit.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+// The window's signal arguments, for QSignalSpy.
+Q_DECLARE_METATYPE(VeskBuddy)
+Q_DECLARE_METATYPE(VeskAccountConnection *)
+Q_DECLARE_METATYPE(QList<VeskTextFormat>)
+
+namespace {
+
+QList<QPair<QWidget *, int>> alerts;
+
+void recordAlert(QWidget *widget, int msec)
+{
+    alerts << qMakePair(widget, msec);
+}
+
+VeskSettingsManagerPrivate *store()
+{
+    VeskSettingsManager::getInstance();
+    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
+}
+
+void writeCheck(const QString &key, bool on)
+{
+    store()->writeGlobalSetting(VeskField::checkBox(QString(), key, on));
+}
+
+void writeNumber(const QString &key, int value)
+{
+    store()->writeGlobalSetting(VeskField::spinBox(QString(), key, INT_MAX, INT_MIN, value));
+}
+
+QRect available()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+} // namespace
+
+// The chat manager's stand-in: creates, feeds and deletes windows and reads their state.
+class VeskChatWindowTestAccess : public QObject
+{
+    Q_OBJECT
+
+    // Deletes the window as the chat manager does, also when a check fails.
+    struct WindowPtr
+    {
+        VeskChatWindow *window = nullptr;
+        explicit WindowPtr(VeskChatWindow *w)
+            : window(w)
+        { }
+        ~WindowPtr() { delete window; }
+        VeskChatWindow *operator->() const { return window; }
+        VeskChatWindowPrivate *d() const { return window->d; }
+    };
+    static VeskChatWindow *create(const VeskBuddy &buddy) { return new VeskChatWindow(buddy); }
+
+private slots:
+    void init();
+    void cleanup();
+    void titles();
+    void closedChats();
+    void construction();
+    void formsLackingWidgets_data();
+    void formsLackingWidgets();
+    void settings();
+    void geometry();
+    void showingAndFlashing();
+    void emoticonChooserStaysOnScreen();
+    void enterKeys_data();
+    void enterKeys();
+    void sendingGates();
+    void accountList();
+    void incomingLines();
+    void clearingAsks();
+    void cipherIndicator();
+    void historyPrepend();
+    void pluginEntries();
+    void resourceList();
+    void directoryRequest();
+    void drops();
+
+private:
+    VeskBuddyContact contact(const QString &id, unsigned priority = 3)
+    {
+        return m_world->roster->addContact(
+            m_world->account, id, id, m_world->presence(VeskPresence::Available), QString(), QString(),
+            VeskSubscriptionType(QStringLiteral("both"), QStringLiteral("both"), priority));
+    }
+    // Makes a main theme "custom" whose chat form is the built-in one with `from` replaced by `to`.
+    static void setClosed(VeskChatWindow *window, bool closed) { window->d->setClosed(closed); }
+    void useChatForm(const QList<QPair<QByteArray, QByteArray>> &replacements);
+
+    std::unique_ptr<RosterFixture> m_world;
+    VeskGuiUtils::AlertFunction m_previousAlert = nullptr;
+};
+
+void VeskChatWindowTestAccess::init()
+{
+    qRegisterMetaType<VeskBuddy>();
+    qRegisterMetaType<VeskAccountConnection *>();
+    qRegisterMetaType<QList<VeskTextFormat>>();
+    m_world = std::make_unique<RosterFixture>();
+    VeskChatWindowPrivate::setLastSize(QSize());
+    alerts.clear();
+    m_previousAlert = VeskGuiUtils::setAlertFunction(recordAlert);
+}
+
+void VeskChatWindowTestAccess::cleanup()
+{
+    VeskGuiUtils::setAlertFunction(m_previousAlert);
+    delete VeskShortcutsManager::instance;
+    m_world.reset();
+}
+
+void VeskChatWindowTestAccess::useChatForm(const QList<QPair<QByteArray, QByteArray>> &replacements)
+{
+    QFile builtIn(QStringLiteral(":/windows/ui/ChatWindow.ui"));
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+    QByteArray form = builtIn.readAll();
+    for (const auto &replacement : replacements)
+        form.replace(replacement.first, replacement.second);
+    VeskSettingsManager *settings = VeskSettingsManager::getInstance();
+    const QString dir = settings->getThemesDir() + QStringLiteral("main/custom/ui/");
+    QVERIFY(QDir().mkpath(dir));
+    for (const QString &name : {QStringLiteral("MainWindow.ui"), QStringLiteral("ChatWindow.ui")}) {
+        QFile file(dir + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(form);
+    }
+    store()->writeGlobalSetting(VeskField::comboBox(QString(), QStringLiteral("main_theme"),
+                                                    {QStringLiteral("default"), QStringLiteral("custom")}, {},
+                                                    QStringLiteral("custom")));
+    settings->readThemes();
+    QCOMPARE(settings->getCurrentThemeDir(), settings->getThemesDir() + QStringLiteral("main/custom/"));
+}
+
+void VeskChatWindowTestAccess::titles()
+{
+    const VeskBuddyTemporary temporary = m_world->roster->addTemporaryContact(
+        m_world->account, QStringLiteral("stranger@host"), m_world->presence(VeskPresence::Available));
+    QCOMPARE(VeskChatWindow::formatWindowTitle(temporary), temporary.getDisplay());
+
+    VeskBuddyContact friendly = contact(QStringLiteral("ann@host"));
+    m_world->roster->updateContact(friendly, QStringLiteral("Ann"), QString(), QString(), {}, {});
+    QCOMPARE(VeskChatWindow::formatWindowTitle(friendly), QStringLiteral("Ann (ann@host)"));
+
+    m_world->roster->updateContactPresence(
+        friendly, m_world->presence(VeskPresence::Away, QStringLiteral("out\r\nback [*] soon")), VeskBuddyResource());
+    QCOMPARE(VeskChatWindow::formatWindowTitle(friendly), QStringLiteral("Ann (ann@host) - out back [*] soon"));
+
+    // The window shows the title as it is: "[*]" is no modified-marker here.
+    WindowPtr window(create(friendly));
+    window->show();
+    QCOMPARE(window.d()->windowHandle()->title(), QStringLiteral("Ann (ann@host) - out back [*] soon"));
+}
+
+void VeskChatWindowTestAccess::closedChats()
+{
+    VeskChatWindow::openLastClosed(); // empty: nothing to do
+    QVERIFY(VeskChatWindowPrivate::closedChats.isEmpty());
+
+    WindowPtr other(create(contact(QStringLiteral("bob@host"))));
+    setClosed(other.window, true);
+    {
+        WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+        setClosed(window.window, true);
+        setClosed(window.window, true);
+        QCOMPARE(VeskChatWindowPrivate::closedChats,
+                 QList<VeskChatWindow *>({other.window, window.window, window.window}));
+        QVERIFY(window->isClosed());
+
+        VeskChatWindow::openLastClosed();
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isClosed());
+        QVERIFY(!other->isVisible());
+        QCOMPARE(VeskChatWindowPrivate::closedChats.size(), 3); // only a tab container takes it off
+    }
+    QCOMPARE(VeskChatWindowPrivate::closedChats, QList<VeskChatWindow *>({other.window}));
+    setClosed(other.window, false);
+    QVERIFY(VeskChatWindowPrivate::closedChats.isEmpty());
+}
+
+void VeskChatWindowTestAccess::construction()
+{
+    const VeskBuddyTemporary temporary = m_world->roster->addTemporaryContact(
+        m_world->account, QStringLiteral("stranger@host"), m_world->presence(VeskPresence::Available));
+    const QDateTime before = QDateTime::currentDateTime();
+    WindowPtr unauthorized(create(contact(QStringLiteral("ann@host"), 0)));
+    WindowPtr authorized(create(contact(QStringLiteral("bob@host"), 3)));
+    WindowPtr stranger(create(temporary));
+
+    QCOMPARE(unauthorized.d()->m_styledChat->getMessageCount(), 1);
+    QCOMPARE(authorized.d()->m_styledChat->getMessageCount(), 0);
+    QCOMPARE(stranger.d()->m_styledChat->getMessageCount(), 0);
+    QCOMPARE(stranger->getBuddy(), VeskBuddy(temporary));
+    QVERIFY(!unauthorized->isVisible());
+    QVERIFY(unauthorized->getLastActivity() >= before);
+
+    // The input sits in the frame with the form's margins and spacing.
+    VeskChatWindowPrivate *d = unauthorized.d();
+    QWidget *frame = d->findChild<QWidget *>(QStringLiteral("ChatWindow_InputFrame"));
+    QVERIFY(frame && frame->layout());
+    QCOMPARE(frame->layout()->contentsMargins(), QMargins(1, 2, 3, 4));
+    QCOMPARE(frame->layout()->spacing(), 5);
+    QCOMPARE(frame->layout()->indexOf(d->m_input), 0);
+    QCOMPARE(d->m_input->objectName(), QStringLiteral("ChatWindow_Input"));
+    QCOMPARE(d->findChildren<QTextEdit *>(QStringLiteral("ChatWindow_Input")).size(), 1);
+    QVERIFY(!d->m_input->acceptRichText());
+    QVERIFY(d->m_chatBrowser->parentWidget() == d->findChild<QWidget *>(QStringLiteral("ChatWindow_Browser")));
+    for (QToolButton *button : {d->m_sendMenuButton, d->m_chatMenuButton, d->m_menuMenuButton}) {
+        QVERIFY(button->menu());
+        QCOMPARE(button->popupMode(), QToolButton::InstantPopup);
+    }
+    QVERIFY(d->m_enterSendsButton->isChecked());
+    QVERIFY(d->m_typingPauseTimer->isSingleShot() && d->m_typingStopTimer->isSingleShot()
+            && d->m_typingIndicationTimer->isSingleShot());
+
+    // Toggling enter-sends is stored at once.
+    d->m_enterSendsButton->toggle();
+    QVERIFY(!d->m_enterSends);
+    QVERIFY(
+        !store()->readGlobalSetting(VeskField::checkBox(QString(), QStringLiteral("enter_sends"), true)).isChecked());
+
+    // Every key is bound once, and the three user-changeable ones are registered (under
+    // each name, the shortcut of the window made last).
+    d = stranger.d();
+    QHash<QKeySequence, int> keys;
+    for (QShortcut *shortcut : d->findChildren<QShortcut *>())
+        ++keys[shortcut->key()];
+    for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key().toString()));
+    QVERIFY(keys.contains(QKeySequence(Qt::Key_Escape)));
+    const QStringList names = {QStringLiteral("close"), QStringLiteral("minimize"), QStringLiteral("send message")};
+    VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance();
+    for (const QString &name : names) {
+        QShortcut *shortcut = shortcuts->getShortcuts().value(name);
+        QVERIFY2(shortcut && shortcut->parentWidget() == d, qPrintable(name));
+    }
+    delete stranger.window;
+    stranger.window = nullptr;
+    for (const QString &name : names)
+        QVERIFY2(!shortcuts->getShortcuts().contains(name), qPrintable(name));
+}
+
+void VeskChatWindowTestAccess::formsLackingWidgets_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("enter-sends button") << QByteArray("\"ChatWindow_EnterSendsButton\"")
+                                        << QByteArray("\"ChatWindow_Other\"") << QString();
+    QTest::newRow("splitter") << QByteArray("class=\"QSplitter\"") << QByteArray("class=\"QFrame\"")
+                              << QStringLiteral("no splitter");
+    QTest::newRow("browser placeholder") << QByteArray("\"ChatWindow_Browser\"") << QByteArray("\"ChatWindow_Other\"")
+                                         << QStringLiteral("ChatWindow_Browser");
+    QTest::newRow("menu button") << QByteArray("\"ChatWindow_ChatMenuButton\"") << QByteArray("\"ChatWindow_Other\"")
+                                 << QStringLiteral("ChatWindow_ChatMenuButton");
+}
+
+void VeskChatWindowTestAccess::formsLackingWidgets()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, warning);
+    writeCheck(QStringLiteral("enter_sends"), false);
+    useChatForm({qMakePair(from, to)});
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+    QVERIFY(!d->m_enterSends);
+    QVERIFY(d->m_splitter);
+    QVERIFY(d->m_sendMenuButton && d->m_chatMenuButton && d->m_menuMenuButton);
+    QVERIFY(d->m_chatBrowser->parentWidget());
+    window->bringToFront();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QTest::keyClick(d->m_input, Qt::Key_Escape);
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(window->isClosed());
+}
+
+void VeskChatWindowTestAccess::settings()
+{
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    {
+        WindowPtr window(create(ann));
+        VeskChatWindowPrivate *d = window.d();
+        QCOMPARE(RendererState::limit(d->m_styledChat), 50);
+        QVERIFY(RendererState::emoticonsShown(d->m_styledChat));
+        QCOMPARE(RendererState::ownName(d->m_styledChat), m_world->account->getAlias());
+        QVERIFY(d->m_sendTypingNotify);
+        QVERIFY(!d->m_sendTypingNotifyRosterOnly);
+        QVERIFY(d->m_autoScrollOnSend);
+        QVERIFY(!d->m_autoScrollOnRecv);
+        QVERIFY(!d->m_buttonsFrame->isHidden());
+        QVERIFY(!d->m_bottomFrame->isHidden());
+        QVERIFY(!d->m_avatarLabel->isHidden());
+        QVERIFY(d->m_notifyLabel->isHidden()); // with tabs typing shows on the tab
+
+        // No avatar: the theme's picture, scaled into the label's square.
+        QVERIFY(d->m_avatarSize > 0);
+        QPixmap expected(VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/avatar.png"));
+        QVERIFY(!expected.isNull());
+        expected = expected.scaled(d->m_avatarSize, d->m_avatarSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(d->m_avatarLabel->pixmap(Qt::ReturnByValue).toImage(), expected.toImage());
+
+        // Reloading applies what was changed meanwhile.
+        writeNumber(QStringLiteral("chat_max_messages"), 7);
+        writeCheck(QStringLiteral("chat_buttons"), false);
+        writeCheck(QStringLiteral("chat_send_button"), false);
+        writeCheck(QStringLiteral("show_avatar_in_chat_window"), false);
+        writeCheck(QStringLiteral("chat_tabs"), false);
+        store()->writeGlobalSetting(
+            VeskField::lineEdit(QString(), QStringLiteral("chat_nick"), QStringLiteral("   "), 100));
+        window->show();
+        window->reload();
+        QCOMPARE(RendererState::limit(d->m_styledChat), 7);
+        QCOMPARE(RendererState::ownName(d->m_styledChat), QStringLiteral("   "));
+        QVERIFY(d->m_buttonsFrame->isHidden());
+        QVERIFY(d->m_bottomFrame->isHidden());
+        QVERIFY(d->m_avatarLabel->isHidden());
+        QVERIFY(!d->m_notifyLabel->isHidden());
+        QVERIFY(window->isVisible());
+
+        // With tabs on, a reload hides the own window; the chat comes back at the next show.
+        writeCheck(QStringLiteral("chat_tabs"), true);
+        window->reload();
+        QVERIFY(!window->isVisible());
+    }
+
+    // A theme without avatar, typing and frame widgets is accepted.
+    useChatForm({qMakePair(QByteArray("\"ChatWindow_Avatar\""), QByteArray("\"Other_Avatar\"")),
+                 qMakePair(QByteArray("\"ChatWindow_Notify\""), QByteArray("\"Other_Notify\"")),
+                 qMakePair(QByteArray("\"ChatWindow_ButtonsFrame\""), QByteArray("\"Other_Buttons\"")),
+                 qMakePair(QByteArray("\"ChatWindow_BottomFrame\""), QByteArray("\"Other_Bottom\""))});
+    WindowPtr bare(create(ann));
+    QVERIFY(!bare.d()->m_avatarLabel && !bare.d()->m_notifyLabel && !bare.d()->m_buttonsFrame
+            && !bare.d()->m_bottomFrame);
+    bare->reload();
+    QCOMPARE(RendererState::limit(bare.d()->m_styledChat), 7);
+}
+
+void VeskChatWindowTestAccess::geometry()
+{
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    const QRect area = available();
+    {
+        WindowPtr window(create(ann));
+        QCOMPARE(window.d()->lastGeometry(), QRect(area.width() / 2 - 250, area.height() / 2 - 200, 500, 400));
+        QVERIFY(!window.d()->isMaximized());
+        window->show();
+        QCOMPARE(window.d()->frameGeometry().topLeft(), window.d()->lastGeometry().topLeft());
+        QCOMPARE(window.d()->size(), window.d()->lastGeometry().size());
+
+        // Moving and resizing makes the size the next window's.
+        window.d()->setGeometry(40, 30, 520, 420);
+        QTRY_COMPARE(VeskChatWindowPrivate::lastSize(), QSize(520, 420));
+    }
+    const VeskBuddyContact bob = contact(QStringLiteral("bob@host"));
+    {
+        WindowPtr window(create(bob));
+        QCOMPARE(window.d()->lastGeometry().size(), QSize(520, 420));
+    }
+
+    const QString prefix = QStringLiteral("geometry/Test/bob@host/");
+    writeNumber(prefix + QStringLiteral("x"), 10);
+    writeNumber(prefix + QStringLiteral("y"), 20);
+    writeNumber(prefix + QStringLiteral("width"), 0);
+    writeNumber(prefix + QStringLiteral("height"), 300);
+    {
+        WindowPtr window(create(bob));
+        QCOMPARE(window.d()->lastGeometry(), QRect(10, 20, 0, 300));
+    }
+    writeCheck(prefix + QStringLiteral("maximized"), true);
+    {
+        WindowPtr window(create(bob));
+        QVERIFY(window.d()->isMaximized());
+        window->show();
+        QVERIFY(window.d()->windowState() & Qt::WindowMaximized);
+        window.d()->showNormal();
+        QTRY_VERIFY(!window.d()->isMaximized());
+        // Hiding remembers where the window was, so showing it again puts it back there.
+        window.d()->move(50, 60);
+        window.d()->resize(500, 400);
+        window->hide();
+        QCOMPARE(window.d()->lastGeometry(), QRect(50, 60, 500, 400));
+        window->show();
+        QCOMPARE(window.d()->pos(), QPoint(50, 60));
+        QCOMPARE(window.d()->size(), QSize(500, 400));
+    }
+}
+
+void VeskChatWindowTestAccess::showingAndFlashing()
+{
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+
+    // A chat opening in the background is minimized and flashes.
+    window->showMinimized();
+    QVERIFY(window->isVisible());
+    QVERIFY(d->QMainWindow::isMinimized());
+    QCOMPARE(alerts, (QList<QPair<QWidget *, int>>() << qMakePair(static_cast<QWidget *>(d), 0)));
+    alerts.clear();
+
+    window->bringToFront();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QVERIFY(!d->QMainWindow::isMinimized());
+    QVERIFY(window->hasFocus());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->m_input));
+    alerts.clear();
+
+    // Active: neither a show nor a flash alerts.
+    window->showMinimized();
+    window->flashTaskbar(0);
+    QVERIFY(alerts.isEmpty());
+
+    // Another window takes the focus: now the flash alerts; a minimized show of the
+    // visible window does nothing else.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!window->hasFocus());
+    const QRect before = d->geometry();
+    window->showMinimized();
+    QVERIFY(!d->QMainWindow::isMinimized());
+    QCOMPARE(d->geometry(), before);
+    window->flashTaskbar(0);
+    QCOMPARE(alerts.size(), 2);
+
+    // A buddy line just arrived: closing is refused until the delay has passed.
+    d->m_lastBuddyMessage = QDateTime::currentDateTime();
+    QVERIFY(!d->close());
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isClosed());
+    d->m_lastBuddyMessage = QDateTime::currentDateTime().addSecs(-24 * 3600);
+    QVERIFY(d->close());
+    QVERIFY(!window->isVisible());
+    QVERIFY(window->isClosed());
+
+    writeNumber(QStringLiteral("new_message_close_time"), 0);
+    window->show();
+    QVERIFY(!window->isClosed());
+    d->m_lastBuddyMessage = QDateTime::currentDateTime().addMSecs(-2);
+    QVERIFY(d->close());
+}
+
+void VeskChatWindowTestAccess::emoticonChooserStaysOnScreen()
+{
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    VeskChooseEmoticon *chooser = d->m_styledChat->getEmoticonWidget();
+    QVERIFY(chooser);
+    QToolButton *button = d->m_emoticonsButton;
+
+    // Moves the window so the button's bottom-left corner sits just inside the bottom-right
+    // corner of the available area.
+    const QRect area = available();
+    const QPoint corner = button->mapToGlobal(button->rect().bottomLeft());
+    const QPoint target = area.bottomRight() - QPoint(10, 5);
+    d->move(d->pos() + target - corner);
+    QTRY_COMPARE(button->mapToGlobal(button->rect().bottomLeft()), target);
+
+    button->click();
+    QVERIFY(chooser->isVisible());
+    QCOMPARE(chooser->input(), static_cast<QTextEdit *>(d->m_input));
+    QCOMPARE(chooser->geometry().bottom(), button->mapToGlobal(QPoint(0, 0)).y() - 2);
+    QCOMPARE(chooser->geometry().right(), area.right());
+    QVERIFY(area.contains(chooser->geometry()));
+    chooser->hide();
+}
+
+void VeskChatWindowTestAccess::enterKeys_data()
+{
+    QTest::addColumn<bool>("enterSends");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("sends");
+    const struct
+    {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool sendsWhenOn;
+    } rows[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, true},
+        {"Shift+Return", Qt::Key_Return, Qt::ShiftModifier, false},
+        {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false},
+        {"Alt+Return", Qt::Key_Return, Qt::AltModifier, false},
+        {"Ctrl+Shift+Return", Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("on, %s", row.name) << true << row.key << int(row.modifiers) << row.sendsWhenOn;
+        QTest::addRow("off, %s", row.name) << false << row.key << int(row.modifiers) << !row.sendsWhenOn;
+    }
+}
+
+void VeskChatWindowTestAccess::enterKeys()
+{
+    QFETCH(bool, enterSends);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, sends);
+    writeCheck(QStringLiteral("enter_sends"), enterSends);
+    VeskAccountConnectionPrivate::get(m_world->account)->markLoggedIn(0);
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+    QSignalSpy sent(d, &VeskChatWindowPrivate::messageAboutToBeSend);
+    d->m_input->setPlainText(QStringLiteral("hi"));
+    d->m_input->moveCursor(QTextCursor::End);
+    QTest::keyClick(d->m_input, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (sends) {
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).at(2).toString(), QStringLiteral("hi"));
+        QVERIFY(d->m_input->toPlainText().isEmpty());
+    } else {
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(d->m_input->toPlainText(), QStringLiteral("hi\n"));
+    }
+}
+
+void VeskChatWindowTestAccess::sendingGates()
+{
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+    QSignalSpy sent(d, &VeskChatWindowPrivate::messageAboutToBeSend);
+    QSignalSpy sentPrivately(d, &VeskChatWindowPrivate::messagePrivateAboutToBeSend);
+
+    // Offline: nothing leaves, the text stays.
+    d->m_input->setPlainText(QStringLiteral("hello"));
+    d->beforeSendMessage();
+    QVERIFY(sent.isEmpty());
+    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("hello"));
+
+    VeskAccountConnectionPrivate::get(m_world->account)->markLoggedIn(0);
+    d->m_input->setPlainText(QStringLiteral(" \t\n "));
+    d->beforeSendMessage();
+    QVERIFY(sent.isEmpty());
+    QCOMPARE(d->m_input->toPlainText(), QStringLiteral(" \t\n "));
+
+    // The text leaves as typed, through the buddy's account; the input empties.
+    d->m_typingPauseTimer->start(100000);
+    d->m_typingStopTimer->start(100000);
+    d->m_input->setPlainText(QStringLiteral("  two\nlines "));
+    d->beforeSendMessage();
+    QCOMPARE(sent.size(), 1);
+    const QList<QVariant> message = sent.takeFirst();
+    QCOMPARE(message.at(0).value<VeskAccountConnection *>(), m_world->account);
+    QCOMPARE(message.at(1).toString(), QStringLiteral("ann@host"));
+    QCOMPARE(message.at(2).toString(), QStringLiteral("  two\nlines "));
+    QCOMPARE(message.at(3).toString(), QString());
+    QVERIFY(d->m_input->toPlainText().isEmpty());
+    QVERIFY(!d->m_typingPauseTimer->isActive() && !d->m_typingStopTimer->isActive());
+
+    // A private chat of a room: only the private signal, with no formats.
+    d->setPrivateChatId(QStringLiteral("room@conference"));
+    d->m_input->setPlainText(QStringLiteral("psst"));
+    d->beforeSendMessage();
+    QVERIFY(sent.isEmpty());
+    QCOMPARE(sentPrivately.size(), 1);
+    QCOMPARE(sentPrivately.at(0).at(1).toString(), QStringLiteral("room@conference"));
+    QCOMPARE(sentPrivately.at(0).at(2).toString(), QStringLiteral("ann@host"));
+    QCOMPARE(sentPrivately.at(0).at(3).toString(), QStringLiteral("psst"));
+    QVERIFY(sentPrivately.at(0).at(4).value<QList<VeskTextFormat>>().isEmpty());
+}
+
+void VeskChatWindowTestAccess::accountList()
+{
+    VeskAccountConnectionPrivate::get(m_world->account)->markLoggedIn(0);
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    {
+        WindowPtr window(create(ann));
+        VeskChatWindowPrivate *d = window.d();
+        QVERIFY(d->m_account->isHidden() && d->m_accountLabel->isHidden() && d->m_comboFrame->isHidden());
+    }
+
+    // The same id on a second logged-in account: both offered, starting at the contact's own.
+    VeskAccountConnection *second = m_world->accounts->add(QStringLiteral("second@host"));
+    VeskAccountConnectionPrivate::get(second)->markLoggedIn(0);
+    const VeskBuddyContact annThere = m_world->roster->addContact(second, QStringLiteral("ann@host"), QString(),
+                                                                  m_world->presence(VeskPresence::Available), QString(),
+                                                                  QString(), VeskSubscriptionType());
+    VeskAccountConnection *third = m_world->accounts->add(QStringLiteral("third@host"));
+    VeskAccountConnectionPrivate::get(third)->markLoggedIn(0);
+    {
+        WindowPtr window(create(ann));
+        VeskChatWindowPrivate *d = window.d();
+        QCOMPARE(d->m_account->count(), 2);
+        QVERIFY(!d->m_account->isHidden() && !d->m_accountLabel->isHidden() && !d->m_comboFrame->isHidden());
+        QCOMPARE(d->m_account->currentData().value<void *>(), static_cast<void *>(m_world->account));
+
+        QSignalSpy replaced(d, &VeskChatWindowPrivate::replaceBuddy);
+        d->m_account->setCurrentIndex(1 - d->m_account->currentIndex());
+        QCOMPARE(replaced.size(), 1);
+        QCOMPARE(replaced.at(0).at(0).value<VeskBuddy>(), VeskBuddy(ann));
+        QCOMPARE(replaced.at(0).at(1).value<VeskBuddy>(), VeskBuddy(annThere));
+    }
+
+    // Change-all-accounts offers every logged-in account of the protocol; one without the
+    // id gives the invalid lookup.
+    writeCheck(QStringLiteral("chat_change_all_accounts"), true);
+    WindowPtr window(create(ann));
+    VeskChatWindowPrivate *d = window.d();
+    QCOMPARE(d->m_account->count(), 3);
+    QSignalSpy replaced(d, &VeskChatWindowPrivate::replaceBuddy);
+    const int thirdIndex = d->m_account->findData(QVariant::fromValue<void *>(third));
+    QVERIFY(thirdIndex >= 0);
+    d->m_account->setCurrentIndex(thirdIndex);
+    QCOMPARE(replaced.size(), 1);
+    QVERIFY(!replaced.at(0).at(1).value<VeskBuddy>().isValid());
+
+    // An entry whose account went away is not used.
+    d->m_account->setCurrentIndex(d->m_account->findData(QVariant::fromValue<void *>(second)));
+    QCOMPARE(replaced.size(), 2);
+    m_world->accounts->disable(second);
+    replaced.clear();
+    d->m_account->setCurrentIndex(d->m_account->findData(QVariant::fromValue<void *>(m_world->account)));
+    d->m_account->setCurrentIndex(d->m_account->findData(QVariant::fromValue<void *>(second)));
+    QCOMPARE(replaced.size(), 1); // only the move to the live entry
+}
+
+void VeskChatWindowTestAccess::incomingLines()
+{
+    VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    WindowPtr window(create(ann));
+    VeskChatWindowPrivate *d = window.d();
+    QSignalSpy read(d, &VeskChatWindowPrivate::messageRead);
+    window->bringToFront();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+
+    // Information lines mark nothing read.
+    ann.setUnreadMessages(2);
+    const QDateTime before = window->getLastActivity();
+    window->notifyMessage(QStringLiteral("note"));
+    window->appendText(QStringLiteral("info"), VeskChatWindow::InfoMessage, QString(), true);
+    QCOMPARE(ann.unreadMessages(), 2);
+    QVERIFY(read.isEmpty());
+    QVERIFY(window->getLastActivity() >= before);
+
+    // A buddy line in the active window resets the counter once.
+    const int shown = d->m_styledChat->getMessageCount();
+    window->appendText(QStringLiteral("hi"), VeskChatWindow::BuddyMessage, QStringLiteral("24122020103000"), true);
+    QCOMPARE(ann.unreadMessages(), 0);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.at(0).at(0).value<VeskBuddy>(), VeskBuddy(ann));
+    window->appendText(QStringLiteral("again"), VeskChatWindow::BuddyMessage, QStringLiteral("garbage"), true);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(d->m_styledChat->getMessageCount(), shown + 2);
+
+    // Right after a buddy line Escape does not close; once the delay has passed it does.
+    writeNumber(QStringLiteral("new_message_close_time"), 200);
+    window->appendText(QStringLiteral("wait"), VeskChatWindow::BuddyMessage, QString(), true);
+    QTest::keyClick(d->m_input, Qt::Key_Escape);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isClosed());
+    QTRY_VERIFY((QTest::keyClick(d->m_input, Qt::Key_Escape), !window->isVisible()));
+    QVERIFY(window->isClosed());
+}
+
+void VeskChatWindowTestAccess::clearingAsks()
+{
+    VeskScriptedModals modals;
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+    window->notifyMessage(QStringLiteral("one"));
+    window->notifyMessage(QStringLiteral("two"));
+    const int shown = d->m_styledChat->getMessageCount();
+    QVERIFY(shown >= 2);
+
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::No));
+    d->clearMessages();
+    QCOMPARE(modals.seen.size(), 1);
+    QCOMPARE(modals.seen.at(0).text, QStringLiteral("Do you want to clear current conversation?"));
+    QCOMPARE(d->m_styledChat->getMessageCount(), shown);
+
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    d->clearMessages();
+    QCOMPARE(d->m_styledChat->getMessageCount(), 0);
+
+    writeCheck(QStringLiteral("chat_clear_ask"), false);
+    window->notifyMessage(QStringLiteral("three"));
+    d->clearMessages();
+    QCOMPARE(d->m_styledChat->getMessageCount(), 0);
+    QCOMPARE(modals.seen.size(), 2);
+    QCOMPARE(modals.unexpected, 0);
+}
+
+void VeskChatWindowTestAccess::cipherIndicator()
+{
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    WindowPtr window(create(ann));
+    VeskChatWindowPrivate *d = window.d();
+    QVERIFY(d->m_cipherLabel->isHidden());
+
+    m_world->roster->updateContactAttrib(ann, QStringLiteral("ciphered"), VeskArg(true));
+    d->buddyChanged();
+    QVERIFY(!d->m_cipherLabel->isHidden());
+
+    m_world->roster->updateContactAttrib(ann, QStringLiteral("ciphered"), VeskArg(QStringLiteral("true")));
+    d->buddyChanged();
+    QVERIFY(d->m_cipherLabel->isHidden());
+
+    m_world->roster->updateContactAttrib(ann, QStringLiteral("ciphered"), VeskArg(true));
+    m_world->roster->updateContactPresence(ann, m_world->presence(VeskPresence::Unavailable), VeskBuddyResource());
+    d->buddyChanged();
+    QVERIFY(d->m_cipherLabel->isHidden());
+    QCOMPARE(d->windowTitle(), VeskChatWindow::formatWindowTitle(ann));
+}
+
+void VeskChatWindowTestAccess::historyPrepend()
+{
+    // Nine hours east of UTC, so a local date and the UTC date differ for part of the day.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "UTC-9");
+    tzset();
+    auto restoreZone = qScopeGuard([&zone] {
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    });
+    VeskArchiveManager::load(m_world->profile->dataDir() + QStringLiteral("archive.db"), 30);
+    auto dropArchive = qScopeGuard([] { delete VeskArchiveManager::getInstance(); });
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    QVERIFY(archive);
+    auto record = [&](const QString &id, const QDateTime &local, const QString &text,
+                      VeskArchiveBackendConversationEntry::Type type, const QString &owner = QStringLiteral("me@host"),
+                      const QString &protocol = QStringLiteral("Test")) {
+        archive->addMessage(id, owner, protocol, text, type, local.toUTC(), QString());
+    };
+    auto historyLines = [this](const VeskBuddy &buddy) {
+        WindowPtr window(create(buddy));
+        const int before = window.d()->m_styledChat->getMessageCount();
+        window.d()->appendConversationHistory();
+        const int shown = window.d()->m_styledChat->getMessageCount() - before;
+        window.d()->appendConversationHistory(); // once per window
+        return window.d()->m_styledChat->getMessageCount() - before == shown ? shown : -1;
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    record(QStringLiteral("ann@host"), now.addSecs(-60), QStringLiteral("one"),
+           VeskArchiveBackendConversationEntry::Received);
+    record(QStringLiteral("ann@host"), now.addSecs(-50), QStringLiteral("two"),
+           VeskArchiveBackendConversationEntry::Sent);
+    QCOMPARE(historyLines(ann), 3); // both and the border
+    writeNumber(QStringLiteral("prepend_num_messages_last_chat"), 0);
+    QCOMPARE(historyLines(ann), 0);
+    writeNumber(QStringLiteral("prepend_num_messages_last_chat"), 4);
+
+    // Days count between local dates: shortly after local midnight two days ago is two days
+    // old, although its UTC date is three days back.
+    writeNumber(QStringLiteral("prepend_not_older_last_chat"), 2);
+    const QDateTime twoDaysAgo(QDate::currentDate().addDays(-2), QTime(0, 30), Qt::LocalTime);
+    const VeskBuddyContact bob = contact(QStringLiteral("bob@host"));
+    record(QStringLiteral("bob@host"), twoDaysAgo, QStringLiteral("old"),
+           VeskArchiveBackendConversationEntry::Received);
+    QCOMPARE(historyLines(bob), 2);
+    const VeskBuddyContact carl = contact(QStringLiteral("carl@host"));
+    record(QStringLiteral("carl@host"), twoDaysAgo.addDays(-1), QStringLiteral("older"),
+           VeskArchiveBackendConversationEntry::Received);
+    QCOMPARE(historyLines(carl), 0);
+
+    // Merged history of a meta contact, under the translated "me" without a nickname.
+    writeCheck(QStringLiteral("unified_meta_history"), true);
+    const VeskBuddyContact dan = m_world->contact(m_world->account, QStringLiteral("dan@host"),
+                                                  QStringLiteral("Friends"), QStringLiteral("Dan"));
+    QCOMPARE(buddyParent(dan).getType(), VeskBuddy::Meta);
+    record(buddyParent(dan).getDisplay(), now.addSecs(-30), QStringLiteral("merged"),
+           VeskArchiveBackendConversationEntry::Received, QStringLiteral("me"), QStringLiteral("META"));
+    QCOMPARE(historyLines(dan), 2);
+}
+
+void VeskChatWindowTestAccess::pluginEntries()
+{
+    VeskActionRecorder first(QStringLiteral("First")), second(QStringLiteral("Second"));
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+    auto texts = [](QMenu *menu) {
+        QStringList result;
+        for (QAction *action : menu->actions())
+            result << action->text();
+        return result;
+    };
+
+    window->addToolbarAction(VeskAction(QStringLiteral("One"), QString(), first.action(), {}), QStringLiteral("Send"),
+                             QStringLiteral("one"));
+    window->addToolbarAction(
+        VeskAction(QStringLiteral("Two"), QString(), first.action(), {VeskArg(QStringLiteral("x"))}),
+        QStringLiteral("send"), QStringLiteral("two"));
+    VeskAction keyed(QStringLiteral("Three"), QString(), second.action(), {});
+    keyed.setShortcut(QStringLiteral("Ctrl+K"));
+    window->addToolbarAction(keyed, QStringLiteral("chat"), QStringLiteral("three"));
+    QCOMPARE(texts(d->m_menuMenu), QStringList({"One"}));
+    QCOMPARE(texts(d->m_sendMenu), QStringList({"Two"}));
+    QCOMPARE(texts(d->m_chatMenu), QStringList({"Three"}));
+
+    // Re-adding an id keeps its place and takes the new label.
+    window->addToolbarAction(VeskAction(QStringLiteral("Uno"), QString(), first.action(), {}), QStringLiteral("chat"),
+                             QStringLiteral("one"));
+    QCOMPARE(texts(d->m_menuMenu), QStringList({"Uno"}));
+    QCOMPARE(texts(d->m_chatMenu), QStringList({"Three"}));
+    window->updateToolbarAction(QStringLiteral("unknown"), keyed); // nothing to update
+
+    // The member gets the window handle first, then the entry's own data.
+    d->m_sendMenu->actions().first()->trigger();
+    QCOMPARE(first.calls.size(), 1);
+    QCOMPARE(first.calls.at(0).size(), 2);
+    QCOMPARE(first.calls.at(0).at(0).toPointer(), static_cast<void *>(window.window));
+    QCOMPARE(first.calls.at(0).at(1).toString(), QStringLiteral("x"));
+    d->m_menuMenu->actions().first()->trigger();
+    QCOMPARE(first.calls.size(), 2);
+    QCOMPARE(first.calls.at(1).size(), 1);
+
+    // The entry's key runs it once while the window is active.
+    window->bringToFront();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QTest::keyClick(d, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(second.calls.size(), 1);
+    QCOMPARE(d->m_chatMenu->actions().first()->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+
+    // Unloading a plug-in removes exactly its entries.
+    d->removePluginActions(first.getPluginId());
+    QVERIFY(d->m_menuMenu->actions().isEmpty());
+    QVERIFY(d->m_sendMenu->actions().isEmpty());
+    QCOMPARE(texts(d->m_chatMenu), QStringList({"Three"}));
+    window->removeToolbarAction(QStringLiteral("three"));
+    QVERIFY(d->m_chatMenu->actions().isEmpty());
+}
+
+void VeskChatWindowTestAccess::drops()
+{
+    VeskActionRecorder pictures(QStringLiteral("Pictures")), transfers(QStringLiteral("Transfers"));
+    VeskTestProtocol &protocol = m_world->protocol();
+    protocol.addService(
+        VeskService(QStringLiteral("picsend"), QString(), QString(), QStringLiteral("Test"), pictures.action()));
+    protocol.addService(
+        VeskService(QStringLiteral("transfers"), QString(), QString(), QStringLiteral("Test"), transfers.action()));
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    WindowPtr window(create(ann));
+    VeskChatWindowPrivate *d = window.d();
+
+    QTemporaryDir dir;
+    auto file = [&dir](const QString &name, qint64 size) {
+        QFile out(dir.filePath(name));
+        out.open(QIODevice::WriteOnly);
+        out.write(QByteArray(int(size), 'x'));
+        return QFileInfo(out).filePath();
+    };
+    const QString small = file(QStringLiteral("small.JPG"), 261120);
+    const QString big = file(QStringLiteral("big.jpg"), 261121);
+    const QString text = file(QStringLiteral("note.txt"), 3);
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(small), QUrl(QStringLiteral("http://example.com/a.png")),
+                  QUrl::fromLocalFile(dir.filePath(QStringLiteral("folder"))), QUrl::fromLocalFile(big),
+                  QUrl::fromLocalFile(text)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d->m_chatBrowser, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d->m_chatBrowser, &drop);
+    QVERIFY(drop.isAccepted());
+
+    QCOMPARE(pictures.calls.size(), 1);
+    QCOMPARE(pictures.calls.at(0).at(0).toBuddy(), VeskBuddy(ann));
+    QCOMPARE(pictures.calls.at(0).at(1).toString(), small);
+    QCOMPARE(transfers.calls.size(), 2);
+    QCOMPARE(transfers.calls.at(0).at(1).toString(), big);
+    QCOMPARE(transfers.calls.at(1).at(1).toString(), text);
+}
+
+void VeskChatWindowTestAccess::resourceList()
+{
+    VeskAccountConnectionPrivate::get(m_world->account)->markLoggedIn(0);
+    VeskTestProtocol &protocol = m_world->protocol();
+    protocol.addResourceType(QStringLiteral("Desk"), QStringLiteral("desk.png"));
+    protocol.addResourceType(QStringLiteral("Phone"), QStringLiteral("phone.png"));
+    const VeskPresence available = m_world->presence(VeskPresence::Available);
+    const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    m_world->roster->updateContactPresence(ann, available,
+                                           protocol.createResourceWithId(QStringLiteral("Desk"), available));
+    {
+        WindowPtr window(create(ann));
+        QVERIFY(window.d()->m_resources->isHidden() && window.d()->m_resourcesLabel->isHidden());
+    }
+    m_world->roster->updateContactPresence(ann, available,
+                                           protocol.createResourceWithId(QStringLiteral("Phone"), available));
+    WindowPtr window(create(ann));
+    VeskChatWindowPrivate *d = window.d();
+    QCOMPARE(d->m_resources->count(), 2);
+    QVERIFY(!d->m_resources->isHidden() && !d->m_resourcesLabel->isHidden() && !d->m_comboFrame->isHidden());
+    QSignalSpy sent(d, &VeskChatWindowPrivate::messageAboutToBeSend);
+    d->m_input->setPlainText(QStringLiteral("to any"));
+    d->beforeSendMessage();
+    QCOMPARE(sent.at(0).at(3).toString(), QString()); // nothing chosen yet
+    const int other = 1 - d->m_resources->currentIndex();
+    d->m_resources->setCurrentIndex(other);
+    d->m_input->setPlainText(QStringLiteral("to one"));
+    d->beforeSendMessage();
+    QCOMPARE(sent.at(1).at(3).toString(), d->m_resources->itemText(other));
+    // A new list keeps the choice.
+    window->updateAccounts();
+    d->m_input->setPlainText(QStringLiteral("still"));
+    d->beforeSendMessage();
+    QCOMPARE(sent.at(2).at(3).toString(), d->m_resources->itemText(other));
+}
+
+void VeskChatWindowTestAccess::directoryRequest()
+{
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    window.d()->appendPubdirInfo();
+    QVERIFY(window.d()->m_pubdirRequested);
+    QCOMPARE(m_world->protocol().pubdirSearches.size(), 1);
+    QCOMPARE(m_world->protocol().pubdirSearches.at(0).first, m_world->account);
+    QCOMPARE(m_world->protocol().pubdirSearches.at(0).second, QStringLiteral("ann@host"));
+}
+
+VESK_TEST_MAIN(VeskChatWindowTestAccess)
+#include "tst_chatwindow.moc"
