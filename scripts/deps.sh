@@ -23,6 +23,8 @@ packages=(
     qttranslations5-l10n
     # time zones the tests switch to
     tzdata
+    # softphone: the SIP stack, and the registrar and far phone its tests run on loopback
+    liblinphone-dev kamailio baresip-core
 )
 
 missing=()
@@ -38,3 +40,11 @@ sudo=""
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# Tests start their own registrar on a free loopback port; the system-wide one that the
+# package may have started stays off.
+for p in "${missing[@]}"; do
+    if [ "$p" = kamailio ] && command -v systemctl >/dev/null 2>&1; then
+        $sudo systemctl disable --now kamailio >/dev/null 2>&1 || true
+    fi
+done
