@@ -37,6 +37,8 @@ packages=(
     zlib1g-dev
     # fuzz targets: clang with libFuzzer and its sanitizers
     clang-14 libclang-rt-14-dev
+    # softphone: the SIP stack, and the registrar and far phone its tests run on loopback
+    liblinphone-dev kamailio baresip-core
 )
 
 missing=()
@@ -52,3 +54,11 @@ sudo=""
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# Tests start their own registrar on a free loopback port; the system-wide one that the
+# package may have started stays off.
+for p in "${missing[@]}"; do
+    if [ "$p" = kamailio ] && command -v systemctl >/dev/null 2>&1; then
+        $sudo systemctl disable --now kamailio >/dev/null 2>&1 || true
+    fi
+done
