@@ -23,6 +23,8 @@ packages=(
     qttranslations5-l10n
     # time zones the tests switch to
     tzdata
+    # updater: package signatures (libcrypto) and package archives (minizip)
+    libssl-dev libminizip-dev
 )
 
 missing=()
