@@ -1,17 +1,22 @@
 #include "veskupdaterengine.h"
 
+#include "veskfileops.h"
+#include "veskinstalljournal.h"
 #include "veskupdateanswer.h"
+#include "veskupdatepackage.h"
 #include "veskupdatermodals.h"
 #include "veskupdaterworkfolder.h"
 #include "veskupdatesignature.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -345,4 +350,95 @@ void VeskUpdaterEngine::fail(const QString &text)
         QFile::remove(signaturePath(m_current));
     }
     emit error(text);
+}
+
+QString VeskUpdaterEngine::pluginRoot()
+{
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base + QStringLiteral("/VeskNet/plugins/");
+}
+
+bool VeskUpdaterEngine::rollbackInterruptedRun()
+{
+    return VeskInstallJournal::rollback(m_workFolder);
+}
+
+void VeskUpdaterEngine::installUpdates()
+{
+    const int count = m_updates.size();
+    std::vector<std::unique_ptr<UpdatePackage>> packages;
+    // Everything is extracted and read before the first target changes.
+    for (int i = 0; i < count; ++i) {
+        packages.emplace_back(new UpdatePackage(m_updates.at(i), i, root(), pluginRoot()));
+        QString text;
+        bool fatal = false;
+        if (!packages.back()->stage(m_workFolder, m_config.publicKeyPem, &text, &fatal)) {
+            if (fatal) {
+                VeskUpdaterModals::show(QMessageBox::Critical,
+                                        QCoreApplication::translate("translation", "Update", "program update"), text);
+                VeskFileOps::removeFolderTree(m_workFolder);
+                QCoreApplication::quit();
+                return;
+            }
+            failInstallation(packages.back()->name(), text);
+            return;
+        }
+    }
+    VeskInstallJournal journal(m_workFolder);
+    for (int i = 0; i < count; ++i) {
+        UpdatePackage &package = *packages.at(size_t(i));
+        emit installFile(package.name());
+        m_summary += QCoreApplication::translate("translation", "Installing package %1:",
+                                                 "status information about currently installed package")
+                         .arg(package.name())
+            + QLatin1Char('\n');
+        QString text;
+        if (!package.installPackage(&journal, m_workFolder, &text)) {
+            failInstallation(package.name(), text);
+            return;
+        }
+        m_summary += package.files().join(QLatin1Char('\n')) + QStringLiteral("\n\n");
+        emit installProgress(100 * (i + 1) / count);
+    }
+    m_success = true;
+    emit installFinished();
+    VeskFileOps::removeFolderTree(m_workFolder);
+}
+
+void VeskUpdaterEngine::failInstallation(const QString &name, const QString &text)
+{
+    QString warning = translated("Failed installing package ") + name;
+    if (!text.isEmpty())
+        warning += QLatin1Char('\n') + text;
+    const QMessageBox::StandardButton choice =
+        VeskUpdaterModals::show(QMessageBox::Warning, translated("Update"), warning,
+                                QMessageBox::Abort | QMessageBox::Retry, QMessageBox::Retry);
+    emit installFile(QCoreApplication::translate("translation", "Rollback update",
+                                                 "restoring application to state before installing update"));
+    emit installProgress(0);
+    const int count = qMax(1, m_updates.size());
+    const bool restored = VeskInstallJournal::rollback(
+        m_workFolder, [this, count](int package) { emit installProgress(100 * (count - package) / count); });
+    if (!restored) {
+        VeskUpdaterModals::show(QMessageBox::Critical, translated("Update"),
+                                translated("An error occured while rolling back update progress. Software may not "
+                                           "work properly. Try reinstalling whole application"));
+    }
+    m_summary = QStringLiteral("An error occured while installing updates");
+    emit installFinished();
+    VeskFileOps::removeFolderTree(m_workFolder);
+    if (choice == QMessageBox::Retry) {
+        // The application folder's updater: the copy in the work folder is gone now.
+        QStringList arguments;
+        if (m_arguments.contains(QStringLiteral("-q")))
+            arguments << QStringLiteral("-q");
+        const QString program =
+            root() + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QProcess::startDetached(program, arguments);
+        QCoreApplication::quit();
+    } else if (!restored) {
+        QCoreApplication::quit();
+    }
 }

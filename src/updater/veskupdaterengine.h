@@ -39,6 +39,11 @@ public:
     // Where update i's package and its signature are stored once downloaded.
     QString packagePath(int index) const;
     QString signaturePath(int index) const;
+    // Where packages of type "plugin" go: "$APPDATA" (else the XDG data folder), then
+    // "/VeskNet/plugins/".
+    static QString pluginRoot();
+    // Undoes an installation run that ended without finishing; false when it could not.
+    bool rollbackInterruptedRun();
 
 signals:
     void downloadProgress(int percent);
@@ -52,6 +57,8 @@ signals:
 public slots:
     void beginDownload();
     void abortDownload();
+    // Installs the downloaded packages; on a failure everything of the run is rolled back.
+    void installUpdates();
 
 private:
     enum State { Idle, Sizes, Downloading, Aborted };
@@ -64,6 +71,7 @@ private:
     void finishPackage();
     void reportProgress();
     QString updateName() const;
+    void failInstallation(const QString &name, const QString &text);
 
     VeskUpdaterConfig m_config;
     QStringList m_arguments;

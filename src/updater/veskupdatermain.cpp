@@ -54,6 +54,13 @@ int copyStage(bool quiet)
 int updateMode(const QStringList &arguments, const VeskUpdaterConfig &config, bool quiet)
 {
     VeskUpdaterEngine engine(config, arguments);
+    if (!engine.rollbackInterruptedRun()) {
+        VeskUpdaterModals::show(QMessageBox::Critical, updateTitle(),
+                                tr("An error occured while rolling back update progress. Software may not work "
+                                   "properly. Try reinstalling whole application",
+                                   "nc"));
+        return 1;
+    }
     if (!engine.checkUpdates())
         return 0;
     if (engine.updates().isEmpty()) {
