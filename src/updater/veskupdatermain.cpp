@@ -1,5 +1,6 @@
 #include "veskupdatermain.h"
 
+#include "veskupdaterdialogs.h"
 #include "veskupdaterengine.h"
 #include "veskupdatermodals.h"
 #include "veskupdaterworkfolder.h"
@@ -68,8 +69,11 @@ int updateMode(const QStringList &arguments, const VeskUpdaterConfig &config, bo
             VeskUpdaterModals::show(QMessageBox::Information, updateTitle(), tr("No updates available.", "nc"));
         return 0;
     }
-    // The windows come with the installation; until then the program ends here.
-    return 0;
+    if (quiet)
+        new VeskDownloadDialog(&engine);
+    else
+        new VeskChangelogDialog(&engine);
+    return QApplication::exec();
 }
 
 } // namespace

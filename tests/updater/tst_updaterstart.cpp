@@ -90,11 +90,14 @@ void TestUpdaterStart::copyStage()
     if (quiet)
         expected << QStringLiteral("-q");
     expected << QStringLiteral("-root") << m_app->path();
-    // The copy runs on its own: it checks for updates and finds no server.
+    // The copy runs on its own: it checks for updates and finds no server. The updater
+    // speaks Polish, from the catalogue compiled into it.
     QTRY_COMPARE_WITH_TIMEOUT(logged("start").size(), 2, 30000);
     QCOMPARE(logged("start").at(1), expected);
-    const QString noServer = QStringLiteral("Couldn't connect to update server. Check your internet connection.");
-    QTRY_COMPARE_WITH_TIMEOUT(logged("box"), (QList<QStringList> {{QStringLiteral("Check updates"), noServer}}), 30000);
+    const QStringList noServer {QStringLiteral("Sprawdź aktualizacje"),
+                                QStringLiteral("Nie można nawiązać połączenie z serwerem aktualizacji. Sprawdź swoje "
+                                               "połączenie internetowe.")};
+    QTRY_COMPARE_WITH_TIMEOUT(logged("box"), QList<QStringList> {noServer}, 30000);
 
     QFile original(m_program), copied(copy);
     QVERIFY(original.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
@@ -125,7 +128,7 @@ void TestUpdaterStart::uncopyableGivesCopyError()
     QCOMPARE(runUpdater({}), 1);
     const QList<QStringList> boxes = logged("box");
     QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes.at(0).at(0), QStringLiteral("Update"));
+    QCOMPARE(boxes.at(0).at(0), QStringLiteral("Aktualizuj"));
     QVERIFY2(boxes.at(0).at(1).startsWith(QStringLiteral("Copy error: ")), qPrintable(boxes.at(0).at(1)));
     QVERIFY(boxes.at(0).at(1).endsWith(QStringLiteral(" (") + m_program + QStringLiteral(")")));
     QCOMPARE(logged("start").size(), 1);
