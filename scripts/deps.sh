@@ -7,6 +7,8 @@ packages=(
     g++ cmake ninja-build ccache pkg-config
     # Qt 5.15
     qtbase5-dev qttools5-dev qttools5-dev-tools libqt5sql5-sqlite
+    # crypto of the home network's stream
+    libssl-dev
     # archive database and benchmarks
     libsqlite3-dev libbenchmark-dev
     # network stand-in: UPnP port mapping
@@ -15,6 +17,8 @@ packages=(
     qtmultimedia5-dev libqt5multimedia5-plugins
     # full-screen detection: Xlib declarations (the library is opened at run time)
     libx11-dev
+    # chat view: QtWebKit 5.212
+    libqt5webkit5-dev
     # tests of what only a real window system answers
     xvfb
     # extension packages: zip archives
@@ -24,7 +28,17 @@ packages=(
     # time zones the tests switch to
     tzdata
     # updater: package signatures (libcrypto) and package archives (minizip)
-    libssl-dev libminizip-dev
+    libminizip-dev
+    # a real font for the text measurements of painting tests
+    fonts-dejavu-core
+    # spell checker: Hunspell and its Polish dictionary
+    libhunspell-dev hunspell-pl
+    # video codec: Theora over Ogg packets
+    libtheora-dev libogg-dev
+    # CRC-32 and compressed contact lists
+    zlib1g-dev
+    # fuzz targets: clang with libFuzzer and its sanitizers
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -41,3 +41,54 @@ bool vesk_writeWholeFile(const QString &path, const QByteArray &bytes, QString *
     }
     return true;
 }
+
+static bool mustEncode(QChar c, int position)
+{
+    const ushort code = c.unicode();
+    return code < 0x20 || (code >= 0x7f && code <= 0x9f) || c == QLatin1Char('%') || c == QLatin1Char('/')
+        || c == QLatin1Char('\\') || (position == 0 && c == QLatin1Char('.'));
+}
+
+QString encodeFileName(const QString &name)
+{
+    QString encoded;
+    encoded.reserve(name.size());
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (mustEncode(c, i))
+            encoded +=
+                QLatin1Char('%') + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            encoded += c;
+    }
+    return encoded;
+}
+
+static int hexValue(QChar c)
+{
+    const ushort code = c.unicode();
+    if (code >= '0' && code <= '9')
+        return code - '0';
+    if (code >= 'a' && code <= 'f')
+        return code - 'a' + 10;
+    if (code >= 'A' && code <= 'F')
+        return code - 'A' + 10;
+    return -1;
+}
+
+QString decodeFileName(const QString &fileName)
+{
+    QString decoded;
+    decoded.reserve(fileName.size());
+    for (int i = 0; i < fileName.size(); ++i) {
+        const QChar c = fileName.at(i);
+        if (c == QLatin1Char('%') && i + 2 < fileName.size() && hexValue(fileName.at(i + 1)) >= 0
+            && hexValue(fileName.at(i + 2)) >= 0) {
+            decoded += QChar(ushort(hexValue(fileName.at(i + 1)) * 16 + hexValue(fileName.at(i + 2))));
+            i += 2;
+        } else {
+            decoded += c;
+        }
+    }
+    return decoded;
+}

@@ -15,3 +15,9 @@ VESK_CORE_EXPORT void vesk_sleep(unsigned long milliseconds);
 // on any failure the old file stays whole, and the error text says why. (QSaveFile alone
 // reports success when its last buffered write fails, leaving a cut file.)
 VESK_CORE_EXPORT bool vesk_writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// A free-text name as one file name inside its folder: "%", "/", "\", control characters
+// and a leading "." become "%XX" (the UTF-16 code as two hexadecimal digits), so the name
+// can neither leave the folder nor make a hidden file. The empty name stays empty.
+VESK_CORE_EXPORT QString encodeFileName(const QString &name);
+// The name back from its file name; a "%" not followed by two hexadecimal digits stays.
+VESK_CORE_EXPORT QString decodeFileName(const QString &fileName);

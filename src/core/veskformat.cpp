@@ -51,3 +51,34 @@ QString cutSection(const QString &text, const QString &marker)
     section.remove(QLatin1Char('\r'));
     return section.trimmed();
 }
+
+QString leftWhole(const QString &text, int count)
+{
+    if (count <= 0)
+        return QString();
+    if (count >= text.size())
+        return text;
+    if (text.at(count - 1).isHighSurrogate() && text.at(count).isLowSurrogate())
+        --count;
+    return text.left(count);
+}
+
+QString singleLineText(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const uint code = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+            : text.at(i).unicode();
+        const int units = code > 0xffff ? 2 : 1;
+        const QChar::Category category = QChar::category(code);
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            result += QChar(QChar::ReplacementCharacter);
+        else if (category != QChar::Other_Format)
+            result += text.mid(i, units);
+        i += units - 1;
+    }
+    return result;
+}

@@ -19,3 +19,12 @@ VESK_CORE_EXPORT QString versionString();
 // The text between the first and the last marker, without line breaks and trimmed;
 // with one marker, everything behind it.
 VESK_CORE_EXPORT QString cutSection(const QString &text, const QString &marker);
+
+// At most `count` UTF-16 units of the text from its start (none for a count below 1),
+// one fewer where the cut would split a surrogate pair.
+VESK_CORE_EXPORT QString leftWhole(const QString &text, int count);
+
+// A name or id from outside as one line of plain text: control characters and line or
+// paragraph separators become U+FFFD (the reader sees that something stood there), format
+// characters (bidirectional embeddings, overrides and isolates, zero-width marks) go.
+VESK_CORE_EXPORT QString singleLineText(const QString &text);

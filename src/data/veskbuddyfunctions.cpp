@@ -47,6 +47,13 @@ QString buddyId(const VeskBuddy &buddy)
     }
 }
 
+QString buddyDisplay(const VeskBuddy &buddy)
+{
+    if (buddy.getType() == VeskBuddy::Contact)
+        return VeskBuddyContact(buddy).getDisplay();
+    return buddy.getDisplay();
+}
+
 VeskPresence buddyPresence(const VeskBuddy &buddy)
 {
     const VeskBuddy item = standIn(buddy);

@@ -10,6 +10,8 @@ class VeskAccountConnection;
 // Answers for every kind of roster item at once; a meta-contact answers through its current contact.
 VESK_DATA_EXPORT VeskAccountConnection *buddyAccount(const VeskBuddy &buddy);
 VESK_DATA_EXPORT QString buddyId(const VeskBuddy &buddy);
+// The item's display name as its own kind gives it: a contact without one answers its id.
+VESK_DATA_EXPORT QString buddyDisplay(const VeskBuddy &buddy);
 VESK_DATA_EXPORT VeskPresence buddyPresence(const VeskBuddy &buddy);
 VESK_DATA_EXPORT QString buddyAvatarPath(const VeskBuddy &buddy);
 // A meta-contact's group, a contact's group or meta-contact, a temporary contact's group.

@@ -13,3 +13,15 @@ QStringList vesk_ownTexts(const QStringList &texts)
         copies.append(vesk_ownText(text));
     return copies;
 }
+
+QVariant vesk_ownValue(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::QString:
+        return vesk_ownText(value.toString());
+    case QMetaType::QStringList:
+        return vesk_ownTexts(value.toStringList());
+    default:
+        return value;
+    }
+}

@@ -11,18 +11,12 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 
 #include <limits>
 
 namespace {
 const int storedTextLength = 32767;
-
-VeskSettingsManagerPrivate *settingsStore()
-{
-    return VeskSettingsManager::getInstance()->d;
-}
 
 bool isUnavailable(const VeskPresence &presence)
 {
@@ -101,10 +95,7 @@ void VeskAccountConnectionPrivate::tryReconnect()
         return;
     if (retryDelay < maxRetryDelay)
         retryDelay += retryDelayStep;
-    const QPointer<VeskAccountConnectionPrivate> alive(this);
-    if (protocol)
-        protocol->loginAccount(connection);
-    if (!alive)
+    if (protocol && !vesk_callOut(connection, [&] { protocol->loginAccount(connection); }))
         return;
     retryPending = true;
     armRetry();
@@ -158,7 +149,7 @@ VeskAccountConnection::VeskAccountConnection(const QString &uid, VeskProtocol *p
     if (!protocol)
         return;
 
-    VeskSettingsManagerPrivate *store = settingsStore();
+    VeskSettingsManagerPrivate *store = VeskSettingsManagerPrivate::getInstance();
     const QList<VeskField> protocolFields =
         store->readAccountProtocolFields(uid, d->protocolName, protocol->getAccountSettings());
     for (const VeskField &field : protocolFields) {
@@ -212,7 +203,8 @@ VeskAccountConnection::~VeskAccountConnection()
 
 void VeskAccountConnection::writeAccount() const
 {
-    settingsStore()->writeAccount(d->uid, d->protocolName, getGlobals(), getAccountSettings());
+    VeskSettingsManagerPrivate::getInstance()->writeAccount(d->uid, d->protocolName, getGlobals(),
+                                                            getAccountSettings());
 }
 
 QList<VeskField> VeskAccountConnection::getGlobals() const
@@ -441,12 +433,9 @@ void VeskAccountConnection::setPresence(const VeskPresence &presence)
     if (d->loggedIn) {
         d->protocol->changePresence(this, d->wantedPresence);
     } else if (!isUnavailable(presence)) {
-        const QPointer<VeskAccountConnectionPrivate> alive(d);
-        d->protocol->accountPresenceChanged(this);
-        if (!alive)
+        if (!vesk_callOut(this, [&] { d->protocol->accountPresenceChanged(this); }))
             return;
-        d->protocol->loginAccount(this);
-        if (alive)
+        if (vesk_callOut(this, [&] { d->protocol->loginAccount(this); }))
             d->armRetry();
     }
 }
@@ -548,9 +537,7 @@ void VeskAccountConnection::connected()
 {
     if (!d->protocol)
         return;
-    const QPointer<VeskAccountConnectionPrivate> alive(d);
-    d->protocol->socketConnected(this);
-    if (!alive)
+    if (!vesk_callOut(this, [&] { d->protocol->socketConnected(this); }))
         return;
     d->loggedIn = false;
     // The protocol may have dropped the connection already; a time-out left behind would
@@ -567,13 +554,10 @@ void VeskAccountConnection::disconnected()
     // The time-out belonged to the connection that just ended; left running it would cut
     // the next attempt short.
     d->loginTimer->stop();
-    const QPointer<VeskAccountConnectionPrivate> alive(d);
-    d->protocol->accountLoggedOut(this);
-    if (!alive || !d->enabled)
+    if (!vesk_callOut(this, [&] { d->protocol->accountLoggedOut(this); }) || !d->enabled)
         return;
     d->loggedIn = false;
-    d->protocol->socketDisconnected(this);
-    if (!alive || !wantedOnline || d->retryPending)
+    if (!vesk_callOut(this, [&] { d->protocol->socketDisconnected(this); }) || !wantedOnline || d->retryPending)
         return;
     d->retryPending = true;
     d->armRetry();
@@ -583,9 +567,8 @@ void VeskAccountConnection::error(VeskSocket::Error socketError)
 {
     if (!d->protocol)
         return;
-    const QPointer<VeskAccountConnectionPrivate> alive(d);
-    d->protocol->socketError(this, socketError);
-    if (!alive || d->retryPending || isUnavailable(d->wantedPresence))
+    if (!vesk_callOut(this, [&] { d->protocol->socketError(this, socketError); }) || d->retryPending
+        || isUnavailable(d->wantedPresence))
         return;
     d->retryPending = true;
     d->armRetry();
@@ -607,6 +590,12 @@ void VeskAccountConnection::readyRead()
 {
     if (d->protocol)
         d->protocol->socketReadyRead(this);
+}
+
+VeskLifeWatch vesk_watch(const VeskAccountConnection *connection)
+{
+    // The private part goes with the connection, at once.
+    return VeskLifeWatch(connection ? connection->d : nullptr);
 }
 
 QDebug operator<<(QDebug debug, const VeskAccountConnection *connection)

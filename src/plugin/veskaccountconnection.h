@@ -2,6 +2,7 @@
 
 #include "vesk_plugin_export.h"
 
+#include "veskcallout.h"
 #include "veskfield.h"
 #include "veskpresence.h"
 #include "vesksocket.h"
@@ -98,6 +99,7 @@ private:
     friend class VeskActionGuard;
     friend class VeskPluginManagerPrivate;
     friend class VeskProtocol;
+    friend VESK_PLUGIN_EXPORT VeskLifeWatch vesk_watch(const VeskAccountConnection *connection);
 
     // A new account, written to its file at once.
     VeskAccountConnection(const QString &alias, const QString &uid, const QString &password, bool rememberPassword,
@@ -120,3 +122,6 @@ private:
 };
 
 VESK_PLUGIN_EXPORT QDebug operator<<(QDebug debug, const VeskAccountConnection *connection);
+
+// A connection may be deleted by whatever it or its protocol calls out to: see vesk_callOut.
+VESK_PLUGIN_EXPORT VeskLifeWatch vesk_watch(const VeskAccountConnection *connection);

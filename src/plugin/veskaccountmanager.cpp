@@ -240,6 +240,8 @@ void VeskAccountManager::readProtocolAccounts(const QString &protocolName)
                                         .entryInfoList({QStringLiteral("*.") + key},
                                                        QDir::Files | QDir::Hidden | QDir::CaseSensitive, QDir::Name);
         for (const QFileInfo &file : files) {
+            if (!VeskSettingsManagerPrivate::checkSettingsFile(file.absoluteFilePath()))
+                continue;
             QSettings account(file.absoluteFilePath(), QSettings::IniFormat);
             const bool enabled = account.value(QStringLiteral("enabled"), false).toBool();
             const QString uid = account.value(QStringLiteral("uid")).toString();

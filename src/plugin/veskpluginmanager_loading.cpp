@@ -24,12 +24,6 @@ QString dependencyKey(const _VeskPluginData *data, const QString &dependency)
     return data->loaderId + QLatin1Char('.') + dependency;
 }
 
-VeskSettingsManagerPrivate *settingsStore()
-{
-    VeskSettingsManager::getInstance();
-    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
-}
-
 QList<VeskArg> pluginSignalArguments(const QString &id, VeskPlugin *plugin)
 {
     return {VeskArg(id), VeskArg(plugin->getProvidedServices()), VeskArg(plugin->getRegisteredSignals())};
@@ -137,7 +131,8 @@ bool VeskPluginManagerPrivate::pluginLoadWithDeps(_VeskPluginData *data)
         serviceProviders.insert(service.getService(), plugin);
     }
 
-    const QList<VeskField> stored = settingsStore()->readPluginSettings(id, plugin->getPluginPrefs());
+    const QList<VeskField> stored =
+        VeskSettingsManagerPrivate::getInstance()->readPluginSettings(id, plugin->getPluginPrefs());
     if (!data->hasSettingsUi)
         plugin->setPluginPrefs(stored);
 
@@ -234,9 +229,12 @@ void VeskPluginManagerPrivate::pluginUnload(_VeskPluginData *data, bool freeLibr
         return;
     if (plugin->getType() == VeskPlugin::Loader)
         pluginLoaderUnregister(dynamic_cast<VeskPluginLoader *>(plugin));
-    const QList<VeskService> services = plugin->getProvidedServices();
-    for (const VeskService &service : services)
-        serviceProviders.remove(service.getService(), plugin);
+    {
+        // The services' texts may lie in the library, which the unload below releases.
+        const QList<VeskService> services = plugin->getProvidedServices();
+        for (const VeskService &service : services)
+            serviceProviders.remove(service.getService(), plugin);
+    }
 
     unloadQueue.append(data);
     queuePluginsToUnload(data);
@@ -295,7 +293,7 @@ void VeskPluginManagerPrivate::pluginStop(VeskPlugin *plugin)
         return;
     emit pluginStopping(plugin);
     removeSignalReceiver(plugin);
-    settingsStore()->writePluginSettings(plugin->getPluginId(), plugin->getPluginPrefs());
+    VeskSettingsManagerPrivate::getInstance()->writePluginSettings(plugin->getPluginId(), plugin->getPluginPrefs());
     qDeleteAll(plugin->d->signalTable);
     plugin->d->signalTable.clear();
     plugin->unload();

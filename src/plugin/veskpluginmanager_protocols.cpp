@@ -13,14 +13,6 @@
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 
-namespace {
-VeskSettingsManagerPrivate *settingsStore()
-{
-    VeskSettingsManager::getInstance();
-    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
-}
-} // namespace
-
 void VeskPluginManagerPrivate::protocolRegister(VeskProtocol *protocol)
 {
     if (!protocol)
@@ -49,7 +41,8 @@ void VeskPluginManagerPrivate::protocolRegister(VeskProtocol *protocol)
     }
 
     protocols.insert(name, protocol);
-    protocol->setProtocolPrefs(settingsStore()->readProtocolSettings(name, protocol->getProtocolSettings()));
+    protocol->setProtocolPrefs(
+        VeskSettingsManagerPrivate::getInstance()->readProtocolSettings(name, protocol->getProtocolSettings()));
     VeskAccountManager::getInstance()->readProtocolAccounts(name);
     emitCoreSignal(QStringLiteral("protocol_loaded"),
                    {VeskArg(vesk_ownText(protocol->name())), VeskArg(static_cast<VeskPlugin *>(protocol))});
@@ -72,7 +65,7 @@ void VeskPluginManagerPrivate::protocolUnregister(VeskProtocol *protocol)
         delete connection;
     }
     qDeleteAll(infos);
-    settingsStore()->writeProtocolSettings(protocol->name(), protocol->getProtocolSettings());
+    VeskSettingsManagerPrivate::getInstance()->writeProtocolSettings(protocol->name(), protocol->getProtocolSettings());
     // Receivers may keep these after the protocol's library is gone.
     emitCoreSignal(QStringLiteral("protocol_unloaded"),
                    {VeskArg(vesk_ownText(protocol->getPluginId())), VeskArg(vesk_ownText(protocol->name()))});

@@ -7,7 +7,6 @@
 #include "veskxmlnode.h"
 
 #include <QFileInfo>
-#include <QPointer>
 
 void VeskProtocol::socketReadyRead(VeskAccountConnection *connection)
 {
@@ -41,9 +40,7 @@ void VeskProtocol::accountLoggedIn(VeskAccountConnection *connection)
 {
     if (connection)
         connection->d->markLoggedIn(pingInterval());
-    const QPointer<VeskAccountConnectionPrivate> alive(connection ? connection->d : nullptr);
-    signalEmit(QStringLiteral("account_logged_in"), {VeskArg(connection)});
-    if (!alive)
+    if (!vesk_callOut(connection, [&] { signalEmit(QStringLiteral("account_logged_in"), {VeskArg(connection)}); }))
         return;
     const QString avatar = connection->getCurrentAvatarPath();
     if (avatar.isEmpty() || !QFileInfo::exists(avatar))
@@ -62,10 +59,9 @@ void VeskProtocol::accountAuthorizationError(VeskAccountConnection *connection)
 {
     if (!connection)
         return;
-    const QPointer<VeskAccountConnectionPrivate> alive(connection->d);
-    signalEmit(QStringLiteral("account_authorization_error"), {VeskArg(connection)});
     // No retry by itself until the user gives a new password.
-    if (alive)
+    if (vesk_callOut(connection,
+                     [&] { signalEmit(QStringLiteral("account_authorization_error"), {VeskArg(connection)}); }))
         connection->d->reconnectAllowed = false;
 }
 

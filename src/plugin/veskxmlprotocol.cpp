@@ -50,55 +50,58 @@ void VeskXmlProtocol::writeRootOpen(VeskAccountConnection *connection, const Ves
 void VeskXmlProtocol::reset(VeskAccountConnection *connection)
 {
     const auto found = d->streams.find(connection);
-    if (found == d->streams.end())
-        return;
-    VeskXmlProtocolPrivate::Stream &stream = *found->second;
-    stream.reader.clear();
-    // Clearing also turns namespace processing back on.
-    stream.reader.setNamespaceProcessing(d->namespaceProcessing);
-    stream.openElements.clear();
-    stream.rootOpen = false;
-    stream.bytesWithoutToken = 0;
+    if (found != d->streams.end())
+        found->second->restart(d->namespaceProcessing);
 }
 
 void VeskXmlProtocol::socketReadyRead(VeskAccountConnection *connection, const QByteArray &data)
 {
-    auto found = d->streams.find(connection);
-    if (found == d->streams.end()) {
-        auto stream = std::make_unique<VeskXmlProtocolPrivate::Stream>();
-        stream->reader.setNamespaceProcessing(d->namespaceProcessing);
-        found = d->streams.emplace(connection, std::move(stream)).first;
-    }
-    VeskXmlProtocolPrivate::Stream &stream = *found->second;
-    stream.reader.addData(data);
-    stream.bytesWithoutToken += data.size();
+    VeskXmlStream &stream = d->stream(connection);
+    // A tag past a limit never reaches the reader; what comes before it is still parsed.
+    const qint64 accepted = stream.scanner.scan(data.constData(), data.size());
+    stream.reader->addData(accepted == data.size() ? data : data.left(int(accepted)));
+    stream.bytesWithoutToken += accepted;
     if (stream.bytesWithoutToken > VeskXmlProtocolPrivate::maxStanzaSize)
-        stream.reader.raiseError(tr("Stanza too large"));
-    else if (!stream.openElements.isEmpty())
-        getWholeNode(connection);
-    readStream(connection);
+        stream.reader->raiseError(tr("Stanza too large"));
+    else if (!stream.openElements.isEmpty() && !getWholeNode(connection, stream))
+        return;
+    if (!readStream(connection, stream) || !stream.scanner.isPastLimit())
+        return;
+    stream.reader->raiseError(tr("Stanza too large"));
+    readStream(connection, stream);
+}
+
+// Calls out of the parser, which goes on only when the connection is still there and the
+// call did not start a new stream on it (by reset or writeRootOpen).
+template<typename Call>
+bool VeskXmlProtocol::callOut(VeskAccountConnection *connection, const VeskXmlStream &stream, Call &&call)
+{
+    const quint64 generation = stream.generation;
+    return vesk_callOut(connection, std::forward<Call>(call)) && stream.generation == generation;
 }
 
 // Reads the stream between stanzas until the data runs out, the root closes or the stream
-// turns out broken.
-void VeskXmlProtocol::readStream(VeskAccountConnection *connection)
+// turns out broken. False when parsing this stream must stop: it has ended, or a call out
+// took the connection away or started it over.
+bool VeskXmlProtocol::readStream(VeskAccountConnection *connection, VeskXmlStream &stream)
 {
-    VeskXmlProtocolPrivate::Stream &stream = *d->streams.at(connection);
-    QXmlStreamReader &reader = stream.reader;
     for (;;) {
+        QXmlStreamReader &reader = *stream.reader;
         const qint64 tokenStart = reader.characterOffset();
-        switch (VeskXmlProtocolPrivate::readNext(stream)) {
+        switch (stream.readNext()) {
         case QXmlStreamReader::StartElement:
             if (stream.rootOpen) {
                 stream.stanzaStart = tokenStart;
-                getWholeNode(connection);
+                if (!getWholeNode(connection, stream))
+                    return false;
             } else {
                 stream.rootOpen = true;
                 VeskXmlNode root(reader.name().toString(), reader.namespaceUri().toString());
                 setAttributes(root, reader.attributes());
                 if (!reader.prefix().isEmpty())
                     root.setPrefix(reader.prefix().toString());
-                onRootOpen(root, connection);
+                if (!callOut(connection, stream, [&] { onRootOpen(root, connection); }))
+                    return false;
             }
             break;
         case QXmlStreamReader::Characters: {
@@ -107,37 +110,35 @@ void VeskXmlProtocol::readStream(VeskAccountConnection *connection)
             // Text without a tag cannot be one, so only text with a tag is parsed.
             VeskXmlNode node;
             if (reader.text().contains(QLatin1Char('<')))
-                node.setContent(reader.text().toString());
-            signalEmit(onNodeSignal, {VeskArg(connection), VeskArg(node)});
+                node.setContent(reader.text().toString(), VeskXmlProtocolPrivate::stanzaLimits());
+            if (!callOut(connection, stream, [&] { signalEmit(onNodeSignal, {VeskArg(connection), VeskArg(node)}); }))
+                return false;
             break;
         }
         case QXmlStreamReader::EndElement: {
             // Only the root ends here: the stream is over, and whatever follows it in this
             // data is dropped; the next bytes begin a new stream.
             const VeskXmlNode root(reader.name().toString());
-            stream.rootOpen = false;
-            reader.clear();
-            reader.setNamespaceProcessing(d->namespaceProcessing);
-            onRootClose(root, connection);
-            return;
+            stream.restart(d->namespaceProcessing);
+            (void)vesk_callOut(connection, [&] { onRootClose(root, connection); });
+            return false;
         }
         case QXmlStreamReader::Invalid:
             switch (reader.error()) {
             case QXmlStreamReader::NotWellFormedError:
             case QXmlStreamReader::CustomError:
                 reportError(XmlNotWellFormedError, connection);
-                break;
+                return false;
             case QXmlStreamReader::UnexpectedElementError:
                 reportError(UnexpectedElementError, connection);
-                break;
+                return false;
             default:
                 // The data ended early: wait for more.
-                break;
+                return true;
             }
-            return;
         case QXmlStreamReader::NoToken:
         case QXmlStreamReader::EndDocument:
-            return;
+            return true;
         default:
             // The declaration, comments, a DTD, entity references, processing instructions.
             break;
@@ -147,19 +148,24 @@ void VeskXmlProtocol::readStream(VeskAccountConnection *connection)
 
 // Assembles the stanza that starts (or, when elements are open, continues) at the reader's
 // current token, and announces it once its end tag has been read. Returns early, keeping
-// what it has, when the data runs out or the stream breaks.
-void VeskXmlProtocol::getWholeNode(VeskAccountConnection *connection)
+// what it has, when the data runs out or the stream breaks; false as readStream.
+bool VeskXmlProtocol::getWholeNode(VeskAccountConnection *connection, VeskXmlStream &stream)
 {
-    VeskXmlProtocolPrivate::Stream &stream = *d->streams.at(connection);
-    QXmlStreamReader &reader = stream.reader;
+    QXmlStreamReader &reader = *stream.reader;
     QVector<VeskXmlNode> &open = stream.openElements;
     bool firstToken = true;
     for (;;) {
         switch (reader.tokenType()) {
         case QXmlStreamReader::StartElement: {
-            if (open.size() >= VeskXmlProtocolPrivate::maxStanzaDepth) {
+            if (open.isEmpty())
+                stream.stanzaElements = 0;
+            if (open.size() >= VeskXmlProtocolPrivate::stanzaLimits().maxDepth) {
                 reader.raiseError(tr("Stanza nested too deep"));
-                return;
+                return true;
+            }
+            if (++stream.stanzaElements > VeskXmlProtocolPrivate::stanzaLimits().maxElements) {
+                reader.raiseError(tr("Stanza too large"));
+                return true;
             }
             const QString name = reader.name().toString();
             const QString namespaceUri = reader.namespaceUri().toString();
@@ -176,8 +182,9 @@ void VeskXmlProtocol::getWholeNode(VeskAccountConnection *connection)
         case QXmlStreamReader::EndElement:
             if (open.size() == 1) {
                 const VeskXmlNode whole = open.takeLast();
-                signalEmit(onNodeSignal, {VeskArg(connection), VeskArg(whole)});
-                return;
+                return callOut(connection, stream, [&] {
+                    signalEmit(onNodeSignal, {VeskArg(connection), VeskArg(whole)});
+                });
             }
             open.removeLast();
             break;
@@ -185,7 +192,7 @@ void VeskXmlProtocol::getWholeNode(VeskAccountConnection *connection)
             // The token that ended the previous data is passed over; any later one ends
             // this call, and the stream's reader reports or waits.
             if (!firstToken)
-                return;
+                return true;
             break;
         default:
             // Comments and processing instructions inside a stanza are dropped.
@@ -194,18 +201,17 @@ void VeskXmlProtocol::getWholeNode(VeskAccountConnection *connection)
         firstToken = false;
         if (reader.characterOffset() - stream.stanzaStart > VeskXmlProtocolPrivate::maxStanzaSize) {
             reader.raiseError(tr("Stanza too large"));
-            return;
+            return true;
         }
-        VeskXmlProtocolPrivate::readNext(stream);
+        stream.readNext();
     }
 }
 
 void VeskXmlProtocol::reportError(VeskXmlProtocol::Error error, VeskAccountConnection *connection)
 {
-    onError(error, connection);
     // A broken stream cannot be resynchronised: close it, so that the account goes offline
     // and its retry starts a new stream, instead of the connection hanging on silently.
-    if (connection)
+    if (vesk_callOut(connection, [&] { onError(error, connection); }))
         connection->disconnectFromHost();
 }
 

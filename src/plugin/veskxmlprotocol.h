@@ -8,6 +8,7 @@
 
 class QDebug;
 class VeskXmlProtocolPrivate;
+class VeskXmlStream;
 
 // The base of the protocols whose wire format is one XML document per connection: a stream
 // root that stays open and whose child elements are the stanzas. It turns the bytes of each
@@ -48,8 +49,9 @@ protected:
 private:
     Q_DISABLE_COPY(VeskXmlProtocol)
 
-    void readStream(VeskAccountConnection *connection);
-    void getWholeNode(VeskAccountConnection *connection);
+    bool readStream(VeskAccountConnection *connection, VeskXmlStream &stream);
+    bool getWholeNode(VeskAccountConnection *connection, VeskXmlStream &stream);
+    template<typename Call> bool callOut(VeskAccountConnection *connection, const VeskXmlStream &stream, Call &&call);
     void reportError(VeskXmlProtocol::Error error, VeskAccountConnection *connection);
 
     VeskXmlProtocolPrivate *d;

@@ -84,19 +84,13 @@ QString customFilePath(const QString &ownerId)
     return rosterDir() + QStringLiteral("custom_") + encodeName(ownerId) + QStringLiteral(".blist");
 }
 
-VeskSettingsManagerPrivate *settingsStore()
-{
-    VeskSettingsManager::getInstance();
-    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
-}
-
 void writeAttribs(const QHash<QString, VeskArg> &attribs, QSettings &file)
 {
     file.beginGroup(QStringLiteral("attribs"));
     // One value of a kind the file cannot hold costs only itself.
     for (auto it = attribs.cbegin(); it != attribs.cend(); ++it) {
         try {
-            settingsStore()->writeAttribsWithQSettings({{it.key(), it.value()}}, &file);
+            VeskSettingsManagerPrivate::getInstance()->writeAttribsWithQSettings({{it.key(), it.value()}}, &file);
         } catch (const std::exception &error) {
             qCWarning(lcRoster) << file.fileName() << "attribute" << it.key() << "not stored:" << error.what();
         }
@@ -139,7 +133,7 @@ void VeskRosterPrivate::writeBuddyList(const QString &uid, const QString &protoc
         }
         if (parent.isValid()) {
             file.beginGroup(QStringLiteral("extrainfo"));
-            settingsStore()->writeWithQSettings(contact.getExtraInfo(), &file);
+            VeskSettingsManagerPrivate::getInstance()->writeWithQSettings(contact.getExtraInfo(), &file);
             file.endGroup();
             writeAttribs(contact.getAttribs(), file);
         }
@@ -160,6 +154,7 @@ QList<VeskBuddyContact> VeskRoster::readStoredContacts(const QString &path, Vesk
     const QList<VeskField> extraTemplate = protocol ? protocol->getBuddyExtraInfo() : QList<VeskField>();
     const QSet<VeskField> templateSet(extraTemplate.cbegin(), extraTemplate.cend());
     QList<VeskBuddyContact> contacts;
+    VeskSettingsManagerPrivate::checkSettingsFile(path);
     QSettings file(path, QSettings::IniFormat);
     const QStringList stored = file.childGroups();
     for (const QString &group : stored) {
@@ -198,14 +193,15 @@ QList<VeskBuddyContact> VeskRoster::readStoredContacts(const QString &path, Vesk
         }
 
         file.beginGroup(QStringLiteral("extrainfo"));
-        const QList<VeskField> read = settingsStore()->readWithQSettings(extraTemplate, &file).values();
+        const QList<VeskField> read =
+            VeskSettingsManagerPrivate::getInstance()->readWithQSettings(extraTemplate, &file).values();
         file.endGroup();
         QSet<VeskField> readSet(read.cbegin(), read.cend());
         if (!readSet.isEmpty() && readSet != templateSet)
             contact.setFieldValues(readSet.subtract(templateSet).values());
 
         file.beginGroup(QStringLiteral("attribs"));
-        contact.setAttribs(settingsStore()->readAttribsWithQSettings(&file));
+        contact.setAttribs(VeskSettingsManagerPrivate::getInstance()->readAttribsWithQSettings(&file));
         file.endGroup();
         file.endGroup();
         contacts.append(contact);
@@ -254,6 +250,7 @@ QList<VeskBuddyCustom> VeskRosterPrivate::readCustomBuddyList(const QString &own
 QList<VeskBuddyCustom> VeskRoster::readStoredCustoms(const QString &path, const QString &ownerId)
 {
     QList<VeskBuddyCustom> items;
+    VeskSettingsManagerPrivate::checkSettingsFile(path);
     QSettings file(path, QSettings::IniFormat);
     const QStringList stored = file.childGroups();
     for (const QString &group : stored) {
@@ -261,7 +258,8 @@ QList<VeskBuddyCustom> VeskRoster::readStoredCustoms(const QString &path, const 
         const QString owner = file.value(QStringLiteral("owner")).toString();
         if (owner == ownerId) {
             file.beginGroup(QStringLiteral("attribs"));
-            const QHash<QString, VeskArg> attribs = settingsStore()->readAttribsWithQSettings(&file);
+            const QHash<QString, VeskArg> attribs =
+                VeskSettingsManagerPrivate::getInstance()->readAttribsWithQSettings(&file);
             file.endGroup();
             VeskBuddyCustom item(file.value(QStringLiteral("display")).toString(),
                                  file.value(QStringLiteral("subtype")).toString(), owner, attribs,
@@ -278,7 +276,7 @@ QList<VeskBuddyCustom> VeskRoster::readStoredCustoms(const QString &path, const 
 
 void VeskRosterPrivate::readGroupsAndMetas()
 {
-    const QHash<QString, VeskField> read = settingsStore()->readGlobalSettings(
+    const QHash<QString, VeskField> read = VeskSettingsManagerPrivate::getInstance()->readGlobalSettings(
         {listField(sortedGroupsKey, {}), listField(closedGroupsKey, {}), listField(closedMetasKey, {})});
     closedGroups = listSetting(read, closedGroupsKey);
     closedMetas = listSetting(read, closedMetasKey);
@@ -298,9 +296,9 @@ void VeskRosterPrivate::writeGroupsAndMetas()
         if (!meta.isExpanded())
             collapsedMetas.append(meta.getDisplay());
     }
-    settingsStore()->writeGlobalSettings({listField(closedGroupsKey, collapsedGroups),
-                                          listField(closedMetasKey, collapsedMetas),
-                                          listField(sortedGroupsKey, groupOrder)});
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSettings({listField(closedGroupsKey, collapsedGroups),
+                                                                    listField(closedMetasKey, collapsedMetas),
+                                                                    listField(sortedGroupsKey, groupOrder)});
 }
 
 void VeskRoster::saveRoster(VeskAccountConnection *account)

@@ -117,7 +117,9 @@ VeskProfileManager::VeskProfileManager()
 {
     const VeskSettingsManager *settings = VeskSettingsManager::getInstance();
     migrateOldLayout(settings->getVeskDataDir(), settings->getProfilesDir());
-    d->profilesFile = new QSettings(settings->getProfilesDir() + QStringLiteral("/profiles.ini"), QSettings::IniFormat);
+    const QString profilesPath = settings->getProfilesDir() + QStringLiteral("/profiles.ini");
+    VeskSettingsManagerPrivate::checkSettingsFile(profilesPath);
+    d->profilesFile = new QSettings(profilesPath, QSettings::IniFormat);
     d->defaultProfile = d->profilesFile->value(QStringLiteral("default")).toString();
     d->readProfiles();
 }

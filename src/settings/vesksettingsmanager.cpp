@@ -233,6 +233,12 @@ void VeskSettingsManager::writeGlobalSetting(const VeskField &field)
 
 VeskSettingsManagerPrivate::VeskSettingsManagerPrivate() = default;
 
+VeskSettingsManagerPrivate *VeskSettingsManagerPrivate::getInstance()
+{
+    VeskSettingsManager::getInstance();
+    return settingsMgrPrivInstance;
+}
+
 VeskSettingsManagerPrivate::~VeskSettingsManagerPrivate()
 {
     dropPluginFiles();
@@ -242,6 +248,11 @@ VeskSettingsManagerPrivate::~VeskSettingsManagerPrivate()
 QString VeskSettingsManagerPrivate::getThemeDir(const QString &kind) const
 {
     return themeDirs.value(kind);
+}
+
+QString VeskSettingsManagerPrivate::defaultAvatarPath() const
+{
+    return getThemeDir(QStringLiteral("main")) + QStringLiteral("icons/avatar.png");
 }
 
 QList<int> VeskSettingsManagerPrivate::getThemeEngineVersion(const QString &type) const
@@ -254,7 +265,9 @@ QList<int> VeskSettingsManagerPrivate::getThemeEngineVersion(const QString &type
 QString VeskSettingsManagerPrivate::checkThemeVersion(const QString &manifest)
 {
     VeskXmlNode root;
-    root.setContent(manifest);
+    VeskXmlLimits limits;
+    limits.maxSize = maxManifestSize;
+    root.setContent(manifest, limits);
     const QString type = root.getChild(QStringLiteral("type")).getData();
     const int version = root.getChild(QStringLiteral("theme_engine_version")).getData().toInt();
     if (!type.isEmpty() && getThemeEngineVersion(type).contains(version))
@@ -278,7 +291,7 @@ bool VeskSettingsManagerPrivate::validTheme(const QString &kind, const QString &
     if (!manifest.open(QIODevice::ReadOnly))
         return true;
     return !const_cast<VeskSettingsManagerPrivate *>(this)
-                ->checkThemeVersion(QString::fromLatin1(manifest.readAll()))
+                ->checkThemeVersion(QString::fromLatin1(manifest.read(maxManifestSize + 1)))
                 .isEmpty();
 }
 

@@ -29,16 +29,22 @@ public:
 
     static VeskSettingsManager *settingsMgrInstance;
     static VeskSettingsManagerPrivate *settingsMgrPrivInstance;
+    // The private part of VeskSettingsManager::getInstance().
+    static VeskSettingsManagerPrivate *getInstance();
     // The built-in themes inside the program's resources: ":/" followed by this.
     static const char *const builtInThemesFolder;
 
     // Themes.
     QString getThemeDir(const QString &kind) const;
     QList<int> getThemeEngineVersion(const QString &type) const;
+    // Theme manifests come with downloaded extensions; a larger one is refused unread.
+    static constexpr qint64 maxManifestSize = 64 * 1024;
     // The manifest's type when its engine version is supported for that type, else an
-    // empty (not null) string.
+    // empty (not null) string; also for a manifest over maxManifestSize characters.
     QString checkThemeVersion(const QString &manifest);
     bool validTheme(const QString &kind, const QString &dir) const;
+    // The picture shown for a contact or account without an avatar of its own.
+    QString defaultAvatarPath() const;
     void readThemes();
 
     static QString getDefaultWebBrowser();
@@ -82,6 +88,11 @@ public:
     // that cannot be stored throws the unsupported-type error.
     QHash<QString, VeskArg> readAttribsWithQSettings(QSettings *settings) const;
     void writeAttribsWithQSettings(const QHash<QString, VeskArg> &attribs, QSettings *settings);
+
+    // Called before a settings file is opened: a file with a value that only damage can
+    // have put there (a stored object of a kind never written here) is moved aside to
+    // "<path>.damaged" with a warning, and false is answered; QSettings then starts empty.
+    static bool checkSettingsFile(const QString &path);
 
     // Creates the folders that every profile has, under "<profiles>/<name>/".
     static void createProfileFolders(const QString &profileDir);

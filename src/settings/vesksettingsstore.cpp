@@ -36,6 +36,14 @@ QString accountsDir()
     return VeskSettingsManager::getInstance()->getAccountsDir();
 }
 
+// QSettings keeps the keys and values it was given in a cache that lives until the program
+// ends; their texts may lie in the library of a plug-in that is unloaded long before. Every
+// value goes into a file through here, copied.
+void store(QSettings *settings, const QString &key, const QVariant &value)
+{
+    settings->setValue(vesk_ownText(key), vesk_ownValue(value));
+}
+
 QHash<QString, VeskField> templatesById(const QList<VeskField> &fields)
 {
     QHash<QString, VeskField> result;
@@ -47,40 +55,38 @@ QHash<QString, VeskField> templatesById(const QList<VeskField> &fields)
 
 // Field storage.
 
-// QSettings keeps the keys and values it was given in a cache that lives until the program
-// ends; a field's texts may lie in the library of a plug-in that is unloaded long before.
 void VeskSettingsManagerPrivate::writeWithQSettings(const QList<VeskField> &fields, QSettings *settings)
 {
     for (const VeskField &field : fields) {
-        const QString id = vesk_ownText(field.getId());
+        const QString id = field.getId();
         switch (field.getType()) {
         case VeskField::ComboBox:
-            settings->setValue(id, vesk_ownTexts(field.getComboBoxIds()));
-            settings->setValue(id + QStringLiteral("/labels"), vesk_ownTexts(field.getComboBoxLabels()));
-            settings->setValue(id + QStringLiteral("/selected"), vesk_ownText(field.getSelectedId()));
+            store(settings, id, field.getComboBoxIds());
+            store(settings, id + QStringLiteral("/labels"), field.getComboBoxLabels());
+            store(settings, id + QStringLiteral("/selected"), field.getSelectedId());
             break;
         case VeskField::CheckBox:
         case VeskField::RadioButton:
-            settings->setValue(id, field.isChecked());
+            store(settings, id, field.isChecked());
             break;
         case VeskField::LineEdit:
         case VeskField::DirEdit:
         case VeskField::FileEdit:
         case VeskField::SoundEdit:
         case VeskField::TextEdit:
-            settings->setValue(id, vesk_ownText(field.getText()));
+            store(settings, id, field.getText());
             break;
         case VeskField::PasswordEdit:
-            settings->setValue(id, vesk_encodeStoredPassword(field.getText()));
+            store(settings, id, vesk_encodeStoredPassword(field.getText()));
             break;
         case VeskField::SpinBox:
-            settings->setValue(id, field.getIntValue());
+            store(settings, id, field.getIntValue());
             break;
         case VeskField::DoubleSpinBox:
-            settings->setValue(id, field.getDoubleValue());
+            store(settings, id, field.getDoubleValue());
             break;
         case VeskField::Date:
-            settings->setValue(id, field.getDate());
+            store(settings, id, field.getDate());
             break;
         default:
             break;
@@ -232,8 +238,8 @@ void VeskSettingsManagerPrivate::writeAttribsWithQSettings(const QHash<QString, 
         default:
             throw vesk_unsupported(QStringLiteral("Saving attrib"), value.getTypeName());
         }
-        settings->setValue(it.key(), stored);
-        settings->setValue(it.key() + QStringLiteral("_type"), type);
+        store(settings, it.key(), stored);
+        store(settings, it.key() + QStringLiteral("_type"), type);
     }
 }
 
@@ -360,6 +366,7 @@ void VeskSettingsManagerPrivate::createProfileFolders(const QString &profileDir)
 
 void VeskSettingsManagerPrivate::openGlobals(const QString &path)
 {
+    checkSettingsFile(path);
     delete globals;
     globals = new QSettings(path, QSettings::IniFormat);
 }
@@ -403,6 +410,7 @@ QSettings *VeskSettingsManagerPrivate::pluginFile(const QString &pluginName)
     const QString dir = settingsDir();
     if (dir.isEmpty() || key.isEmpty())
         return nullptr;
+    checkSettingsFile(dir + vesk_safeFileName(key));
     file = new QSettings(dir + vesk_safeFileName(key), QSettings::IniFormat);
     pluginFiles.insert(key, file);
     return file;
@@ -450,6 +458,7 @@ QList<VeskField> VeskSettingsManagerPrivate::readProtocolSettings(const QString 
     const QString path = protocolFilePath(protocolName);
     if (path.isEmpty())
         return fields;
+    checkSettingsFile(path);
     QSettings file(path, QSettings::IniFormat);
     return readWithQSettings(fields, &file).values();
 }
@@ -461,6 +470,7 @@ void VeskSettingsManagerPrivate::writeProtocolSettings(const QString &protocolNa
         qCWarning(lcVeskSettings) << "no profile is loaded: settings of" << protocolName << "not written";
         return;
     }
+    checkSettingsFile(path);
     QSettings file(path, QSettings::IniFormat);
     writeWithQSettings(fields, &file);
     vesk_syncPrivate(&file);
@@ -475,8 +485,9 @@ void VeskSettingsManagerPrivate::writeAccount(const QString &accountId, const QS
         qCWarning(lcVeskSettings) << "no profile is loaded: account not written";
         return;
     }
+    checkSettingsFile(path);
     QSettings file(path, QSettings::IniFormat);
-    file.setValue(QStringLiteral("uid"), accountId);
+    store(&file, QStringLiteral("uid"), accountId);
     writeWithQSettings(globalFields, &file);
     file.beginGroup(QStringLiteral("protofields"));
     writeWithQSettings(protocolFields, &file);
@@ -490,6 +501,7 @@ QList<VeskField> VeskSettingsManagerPrivate::readAccountGlobals(const QString &a
     QString presence[4];
     const QString path = accountFilePath(accountId, protocolName);
     if (!path.isEmpty()) {
+        checkSettingsFile(path);
         QSettings file(path, QSettings::IniFormat);
         const QStringList keys = file.allKeys();
         for (const QString &key : keys) {
@@ -528,6 +540,7 @@ QList<VeskField> VeskSettingsManagerPrivate::readAccountProtocolFields(const QSt
     const QString path = accountFilePath(accountId, protocolName);
     if (path.isEmpty())
         return fields;
+    checkSettingsFile(path);
     QSettings file(path, QSettings::IniFormat);
     file.beginGroup(QStringLiteral("protofields"));
     return readWithQSettings(fields, &file).values();

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 #include <QDomText>
+#include <QRegularExpression>
+#include <QTextCodec>
 
 namespace {
 
@@ -34,6 +36,22 @@ void storeAttribute(QDomElement &element, const QString &name, T value, const QS
         element.setAttribute(name, value);
     else
         element.setAttributeNS(namespaceUri, name, value);
+}
+
+// The text of an encoded document, decoded as the DOM parser would, so that the limits are
+// checked on exactly what it parses.
+QString decodeDocument(const QByteArray &xml)
+{
+    const QTextCodec *codec = QTextCodec::codecForUtfText(xml, nullptr);
+    if (!codec && xml.startsWith("<?xml")) {
+        static const QRegularExpression encodingPattern(
+            QStringLiteral("^<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+        const QRegularExpressionMatch match =
+            encodingPattern.match(QString::fromLatin1(xml.left(xml.indexOf('>') + 1)));
+        if (match.hasMatch())
+            codec = QTextCodec::codecForName(match.captured(1).toLatin1());
+    }
+    return codec ? codec->toUnicode(xml) : QString::fromUtf8(xml);
 }
 
 } // namespace
@@ -203,18 +221,24 @@ VeskXmlNode VeskXmlNode::getChild(const QString &path) const
     return VeskXmlNode(current, m_document);
 }
 
-bool VeskXmlNode::setContent(const QByteArray &xml)
+bool VeskXmlNode::setContent(const QByteArray &xml, const VeskXmlLimits &limits)
 {
-    const bool parsed = m_document.setContent(xml, false);
-    m_element = m_document.documentElement();
-    return parsed;
+    if (limits.maxSize > 0 && xml.size() > limits.maxSize) {
+        setContent(QString());
+        return false;
+    }
+    return setContent(decodeDocument(xml), limits);
 }
 
-bool VeskXmlNode::setContent(const QString &xml)
+// The DOM parser recurses once per level and checks duplicate attributes in quadratic
+// time: only text within the limits reaches it.
+bool VeskXmlNode::setContent(const QString &xml, const VeskXmlLimits &limits)
 {
-    const bool parsed = m_document.setContent(xml, false);
+    VeskXmlScanner scanner(limits);
+    const bool within = scanner.scan(xml.constData(), xml.size()) == xml.size();
+    const bool parsed = m_document.setContent(within ? xml : QString(), false);
     m_element = m_document.documentElement();
-    return parsed;
+    return within && parsed;
 }
 
 QString VeskXmlNode::toString(int indent) const

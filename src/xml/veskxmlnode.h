@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vesk_xml_export.h"
+#include "veskxmlscanner.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -62,9 +63,11 @@ public:
     VeskXmlNode getChild(const QString &path) const;
 
     // Replaces the content of this node's document (shared with other nodes) and points
-    // this node at its first element, whether or not parsing succeeded.
-    bool setContent(const QByteArray &xml);
-    bool setContent(const QString &xml);
+    // this node at its first element, whether or not parsing succeeded. Text past one of the
+    // limits is refused unparsed: false, and the document is left empty. Encoded text is
+    // read in the encoding its byte order mark or its declaration names, else as UTF-8.
+    bool setContent(const QByteArray &xml, const VeskXmlLimits &limits = VeskXmlLimits());
+    bool setContent(const QString &xml, const VeskXmlLimits &limits = VeskXmlLimits());
 
     QString toString(int indent = -1) const;
     QByteArray toByteArray(int indent = -1) const;

@@ -21,15 +21,22 @@ private slots:
     void versions();
     void cutSection_data();
     void cutSection();
+    void leftWhole_data();
+    void leftWhole();
+    void singleLineText_data();
+    void singleLineText();
     void codeDataRoundTrip_data();
     void codeDataRoundTrip();
     void codeDataHidesRepeats();
     void removeDirRemovesEverything();
     void removeDirKeepsLinkTargets();
     void removeDirOnMissingFolder();
+    void fileNameEncoding_data();
+    void fileNameEncoding();
     void factoryTexts_data();
     void factoryTexts();
     void timeScale();
+    void callOutTellsWhetherTheObjectSurvived();
 };
 
 void TestCore::digests_data()
@@ -163,6 +170,57 @@ void TestCore::cutSection()
     QCOMPARE(::cutSection(text, marker), section);
 }
 
+void TestCore::leftWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("left");
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two units
+    const QString withPair = QStringLiteral("ab") + pair + QStringLiteral("c");
+    QTest::newRow("shorter") << "abc" << 5 << "abc";
+    QTest::newRow("exact") << "abc" << 3 << "abc";
+    QTest::newRow("cut") << "abcdef" << 4 << "abcd";
+    QTest::newRow("zero") << "abc" << 0 << "";
+    QTest::newRow("negative") << "abc" << -3 << "";
+    QTest::newRow("inside a pair") << withPair << 3 << "ab";
+    QTest::newRow("after a pair") << withPair << 4 << QString(QStringLiteral("ab") + pair);
+    QTest::newRow("lone high surrogate at the end")
+        << QString(QStringLiteral("ab") + QChar(0xD83D)) << 3 << QString(QStringLiteral("ab") + QChar(0xD83D));
+}
+
+void TestCore::leftWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QFETCH(QString, left);
+    QCOMPARE(::leftWhole(text, count), left);
+}
+
+void TestCore::singleLineText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("plain");
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("plain") << "peer@host" << "peer@host";
+    const QString bad(QChar(QChar::ReplacementCharacter));
+    QTest::newRow("line breaks and tabs") << "a\r\nb\tc" << QString("a" + bad + bad + "b" + bad + "c");
+    QTest::newRow("other line ends") << QString::fromUtf16(u"a\u2028b\u2029c\u0085d\u0000e", 9)
+                                     << QString("a" + bad + "b" + bad + "c" + bad + "d" + bad + "e");
+    QTest::newRow("bidi override") << QString(QStringLiteral("evil") + QChar(0x202E) + QStringLiteral("gpj.exe"))
+                                   << "evilgpj.exe";
+    QTest::newRow("zero-width joiner") << QString(QStringLiteral("a") + QChar(0x200D) + QStringLiteral("b")) << "ab";
+    QTest::newRow("letters beyond the BMP stay") << QString(smile + QStringLiteral("x"))
+                                                 << QString(smile + QStringLiteral("x"));
+    QTest::newRow("Polish letters") << QString::fromUtf8("zażółć") << QString::fromUtf8("zażółć");
+}
+
+void TestCore::singleLineText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, plain);
+    QCOMPARE(::singleLineText(text), plain);
+}
+
 void TestCore::codeDataRoundTrip_data()
 {
     QTest::addColumn<QByteArray>("plain");
@@ -239,6 +297,31 @@ void TestCore::removeDirOnMissingFolder()
     QVERIFY(QFileInfo(root.path()).isDir());
 }
 
+void TestCore::fileNameEncoding_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("plain") << "Friends & co" << "Friends & co";
+    QTest::newRow("parent") << "../x" << "%2E.%2Fx";
+    QTest::newRow("sub folder") << "a/b" << "a%2Fb";
+    QTest::newRow("hidden") << ".hidden" << "%2Ehidden";
+    QTest::newRow("inner dot") << "a.b." << "a.b.";
+    QTest::newRow("percent") << "100%2F" << "100%252F";
+    QTest::newRow("backslash and controls") << QString("a\\b\nc\x7f") << "a%5Cb%0Ac%7F";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestCore::fileNameEncoding()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, encoded);
+    QCOMPARE(encodeFileName(name), encoded);
+    QCOMPARE(decodeFileName(encoded), name);
+    // A file name made by hand with a stray "%" reads as it is.
+    QCOMPARE(decodeFileName("50%"), QString("50%"));
+    QCOMPARE(decodeFileName("%zz%4"), QString("%zz%4"));
+}
+
 void TestCore::factoryTexts_data()
 {
     QTest::addColumn<QString>("what");
@@ -279,6 +362,44 @@ void TestCore::timeScale()
     VeskTimeScale::setFactor(1e6);
     QCOMPARE(VeskTimeScale::interval(1000000), std::numeric_limits<int>::max());
     VeskTimeScale::setFactor(1);
+}
+
+namespace {
+// Watchable through a life of its own, as classes without a QObject are.
+struct Plain
+{
+    VeskLife life;
+};
+
+VeskLifeWatch vesk_watch(const Plain *plain)
+{
+    return plain ? VeskLifeWatch(plain->life) : VeskLifeWatch();
+}
+} // namespace
+
+void TestCore::callOutTellsWhetherTheObjectSurvived()
+{
+    auto *object = new QObject;
+    int calls = 0;
+    QVERIFY(vesk_callOut(object, [&] { ++calls; }));
+    QVERIFY(!vesk_callOut(object, [&] {
+        ++calls;
+        delete object;
+    }));
+    QCOMPARE(calls, 2);
+
+    auto *plain = new Plain;
+    QVERIFY(vesk_callOut(plain, [] {}));
+    // A copy lives on its own: the original's end is not the copy's, nor the other way.
+    auto *copy = new Plain(*plain);
+    QVERIFY(!vesk_callOut(copy, [&] { delete copy; }));
+    *plain = Plain();
+    QVERIFY(!vesk_callOut(plain, [&] { delete plain; }));
+
+    // Nothing to watch is never alive, so its caller goes no further.
+    QVERIFY(!vesk_callOut(static_cast<const QObject *>(nullptr), [&] { ++calls; }));
+    QVERIFY(!vesk_callOut(static_cast<const Plain *>(nullptr), [] {}));
+    QCOMPARE(calls, 3);
 }
 
 VESK_TEST_MAIN(TestCore)

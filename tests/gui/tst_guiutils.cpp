@@ -311,6 +311,24 @@ private slots:
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
     }
 
+    void alertGoesThroughTheInstalledFunction()
+    {
+        static QList<QPair<QWidget *, int>> calls;
+        calls.clear();
+        const auto record = [](QWidget *widget, int msec) { calls.append({widget, msec}); };
+        QWidget window;
+        QVERIFY(VeskGuiUtils::setAlertFunction(record) == nullptr);
+        VeskGuiUtils::alert(&window);
+        VeskGuiUtils::alert(&window, 300);
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.at(0).first, &window);
+        QCOMPARE(calls.at(1).second, 300);
+        // Null brings the toolkit's own back; the recorder sees nothing more.
+        QVERIFY(VeskGuiUtils::setAlertFunction(nullptr) != nullptr);
+        VeskGuiUtils::alert(&window);
+        QCOMPARE(calls.size(), 2);
+    }
+
     void fillColorsUsesThePalette()
     {
         const QPalette saved = QGuiApplication::palette();

@@ -5,15 +5,12 @@
 #include "veskpluginmanager_p.h"
 #include "veskspellcheckerplugin.h"
 #include "vesktextedit.h"
+#include "vesktexteditprobe.h"
 
-#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QMenu>
-#include <QTextBlock>
-#include <QTextLayout>
-#include <QTimer>
 
-#include <functional>
+using namespace VeskTextEditProbe;
 
 namespace {
 
@@ -67,85 +64,6 @@ public:
     QStringList checked;
     QList<QList<VeskArg>> received;
 };
-
-struct Range
-{
-    int position;
-    int length;
-    bool operator==(const Range &other) const { return position == other.position && length == other.length; }
-};
-
-char *toString(const Range &range)
-{
-    return QTest::toString(QStringLiteral("(%1, %2)").arg(range.position).arg(range.length));
-}
-
-// The underlined stretches of the document, as positions in the whole text.
-QList<Range> misspeltRanges(QTextEdit &edit)
-{
-    QList<Range> ranges;
-    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
-        const QVector<QTextLayout::FormatRange> formats = block.layout()->formats();
-        for (const QTextLayout::FormatRange &range : formats) {
-            if (range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline
-                && range.format.underlineColor() == QColor(Qt::red) && range.length > 0)
-                ranges.append({block.position() + range.start, range.length});
-        }
-    }
-    return ranges;
-}
-
-// The entries of a menu: separators as "-", disabled entries in brackets, suggestions
-// marked with "*".
-QStringList menuTexts(QMenu *menu)
-{
-    QStringList texts;
-    const QList<QAction *> actions = menu->actions();
-    for (QAction *action : actions) {
-        QString text = action->isSeparator() ? QStringLiteral("-") : action->text();
-        if (!action->isEnabled() && !action->isSeparator())
-            text = "[" + text + "]";
-        if (action->property("suggestion").toBool())
-            text += "*";
-        texts << text;
-    }
-    return texts;
-}
-
-QAction *actionWithText(QMenu *menu, const QString &prefix)
-{
-    const QList<QAction *> actions = menu->actions();
-    for (QAction *action : actions) {
-        if (action->text().startsWith(prefix))
-            return action;
-    }
-    return nullptr;
-}
-
-// Opens the edit's context menu at the character position and hands the running menu to
-// answer, which chooses an entry (returns it) or none (returns null: the menu is closed).
-void openMenu(VeskTextEdit &edit, int position, const std::function<QAction *(QMenu *)> &answer)
-{
-    QTextCursor cursor(edit.document());
-    cursor.setPosition(position);
-    const QPoint at = edit.cursorRect(cursor).center() + QPoint(1, 0);
-    bool answered = false;
-    QTimer::singleShot(0, &edit, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        answered = true;
-        QAction *chosen = answer(menu);
-        if (!chosen) {
-            menu->close();
-            return;
-        }
-        menu->setActiveAction(chosen);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit.viewport()->mapToGlobal(at));
-    QApplication::sendEvent(edit.viewport(), &event);
-    QVERIFY(answered);
-}
 
 class UrlCatcher : public QObject
 {

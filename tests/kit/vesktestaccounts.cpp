@@ -8,9 +8,17 @@
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 
-VeskTestAccounts::VeskTestAccounts(const QString &protocolName)
-    : m_protocol(protocolName)
+namespace {
+
+// Several test protocols share the one account manager: the last to go deletes it.
+int liveSets = 0;
+
+} // namespace
+
+VeskTestAccounts::VeskTestAccounts(const QString &protocolName, bool xml)
+    : m_protocol(protocolName, xml)
 {
+    ++liveSets;
     m_protocol.addStandardTypes();
     m_protocol.enterTable();
     VeskPluginManager::getInstance()->d->protocolRegister(&m_protocol);
@@ -20,7 +28,8 @@ VeskTestAccounts::~VeskTestAccounts()
 {
     if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance)
         manager->protocolUnregister(&m_protocol);
-    delete VeskAccountManagerPrivate::amInstance;
+    if (--liveSets == 0)
+        delete VeskAccountManagerPrivate::amInstance;
 }
 
 VeskAccountConnection *VeskTestAccounts::add(const QString &uid, const QString &password)

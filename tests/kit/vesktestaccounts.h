@@ -10,11 +10,13 @@ class VeskAccountConnection;
 // through the account manager as a profile's accounts are: each new account is announced
 // with "account_enabled", each disabled one with "account_disabled". Needs a loaded profile
 // (VeskProfileFixture). Going away, it unregisters the protocol, which disables the
-// accounts left, and deletes the account manager, which holds on to the settings manager.
+// accounts left, and (the last of several) deletes the account manager, which holds on to
+// the settings manager.
 class VeskTestAccounts
 {
 public:
-    explicit VeskTestAccounts(const QString &protocolName = QStringLiteral("Test"));
+    // With xml set the protocol counts as an XML protocol (see VeskTestProtocol).
+    explicit VeskTestAccounts(const QString &protocolName = QStringLiteral("Test"), bool xml = false);
     ~VeskTestAccounts();
 
     VeskTestAccounts(const VeskTestAccounts &) = delete;

@@ -77,7 +77,7 @@ public:
         record(QStringLiteral("socketReadyRead"), connection);
     }
     unsigned int pingInterval() const override { return pingSeconds; }
-    int maxDescriptionLength() override { return 255; }
+    int maxDescriptionLength() override { return maxDescription; }
 
     // Completes an id without a domain with "@" and fullIdDomain when that is set, as
     // protocols with user@host ids do.
@@ -158,6 +158,7 @@ public:
     // The arguments onXmlNode received, one list per call.
     QList<QList<VeskArg>> xmlNodes;
     unsigned int pingSeconds = 0;
+    int maxDescription = 255;
     // Every byte the protocol was given from its accounts' sockets.
     QByteArray received;
     // Runs after a call is recorded: a test makes the protocol act here, for example

@@ -62,24 +62,40 @@ QString VeskTestXmlProtocol::nameOf(VeskAccountConnection *connection) const
     return index < 0 ? QStringLiteral("?") : QString::number(index + 1);
 }
 
+void VeskTestXmlProtocol::dropConnection(int number)
+{
+    VeskAccountConnection *dropped = m_connections.at(number - 1);
+    // A later connection may be made where this one was.
+    m_connections[number - 1] = nullptr;
+    VeskAccountManager::getInstance()->disableAccount(dropped->getUid(), dropped->getProtocolName());
+}
+
 void VeskTestXmlProtocol::onNode(const VeskXmlNode &node, VeskAccountConnection *connection)
 {
     events << QStringLiteral("node %1 %2").arg(nameOf(connection), oneLine(node));
     nodes << node;
+    if (afterEvent)
+        afterEvent(connection);
 }
 
 void VeskTestXmlProtocol::onRootOpen(const VeskXmlNode &root, VeskAccountConnection *connection)
 {
     events << QStringLiteral("open %1 %2").arg(nameOf(connection), oneLine(root));
     roots << root;
+    if (afterEvent)
+        afterEvent(connection);
 }
 
 void VeskTestXmlProtocol::onRootClose(const VeskXmlNode &root, VeskAccountConnection *connection)
 {
     events << QStringLiteral("close %1 %2").arg(nameOf(connection), root.name());
+    if (afterEvent)
+        afterEvent(connection);
 }
 
 void VeskTestXmlProtocol::onError(VeskXmlProtocol::Error error, VeskAccountConnection *connection)
 {
     events << QStringLiteral("error %1 %2").arg(nameOf(connection)).arg(int(error));
+    if (afterEvent)
+        afterEvent(connection);
 }

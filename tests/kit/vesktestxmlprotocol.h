@@ -1,6 +1,7 @@
 #pragma once
 
 #include "veskquietprotocol.h"
+#include "veskxmlnode.h"
 #include "veskxmlprotocol.h"
 
 #include <QByteArray>
@@ -8,6 +9,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // An XML protocol for tests: it writes every call of the parser's handlers into events,
 // one line each ("open <connection> <root>", "node <connection> <stanza>",
@@ -35,6 +38,11 @@ public:
     // Needs the protocol registered and a profile loaded; numbered from 1.
     VeskAccountConnection *connection(int number);
     QString nameOf(VeskAccountConnection *connection) const;
+    // Disables the account of connection number, which deletes it; events keep its number.
+    void dropConnection(int number);
+
+    // Called after each event is written, as a protocol would act on it.
+    std::function<void(VeskAccountConnection *connection)> afterEvent;
 
     QStringList events;
     QList<VeskXmlNode> nodes;

@@ -7,6 +7,8 @@
 #include "vesktestxmlprotocol.h"
 #include "veskxmlnode.h"
 
+#include <QTextCodec>
+
 #include <memory>
 
 namespace {
@@ -76,6 +78,11 @@ private slots:
     void stanzaLimits_data();
     void stanzaLimits();
     void interleavedConnectionsStayApart();
+    void callOutThatDropsOrRestartsTheStreamEndsTheRead_data();
+    void callOutThatDropsOrRestartsTheStreamEndsTheRead();
+    void textBetweenStanzasKeepsToTheStanzaLimits();
+    void newStreamForgetsTheOldNamespaces_data();
+    void newStreamForgetsTheOldNamespaces();
     void writesDeclarationAndRootOpen();
     void debugPrinter();
 
@@ -283,6 +290,14 @@ void TestXmlProtocol::malformedStreamGivesTheError_data()
     QTest::newRow("control character") << QByteArray("<s><a>\x01</a>") << QStringList({"open 1 <s/>", error});
     QTest::newRow("undefined entity") << QByteArray("<s><a>&nope;</a>") << QStringList({"open 1 <s/>", error});
     QTest::newRow("tag inside a tag") << QByteArray("<s><a <b/>") << QStringList({"open 1 <s/>", error});
+    // Entities that expand, or markup in an encoding read in other units, would get past
+    // the limits on tags and stanzas.
+    QTest::newRow("entity declarations") << QByteArray("<!DOCTYPE s [<!ENTITY e '<a/><a/>'>]><s>&e;")
+                                         << QStringList({error});
+    QTest::newRow("EBCDIC") << "<?xml version='1.0' encoding='IBM037'?>"
+            + QTextCodec::codecForName("IBM037")->fromUnicode("<s><a/>")
+                            << QStringList({error});
+    QTest::newRow("UTF-16") << QTextCodec::codecForName("UTF-16")->fromUnicode("<s><a/>") << QStringList({error});
 }
 
 void TestXmlProtocol::malformedStreamGivesTheError()
@@ -320,6 +335,23 @@ void TestXmlProtocol::stanzaLimits_data()
     QTest::newRow("16 MiB of text in a tag, in pieces") << "<m a='" + bigText + "'/>" << 64 * 1024 << false;
     QTest::newRow("over 16 MiB of children, at once")
         << "<m>" + child.repeated(16 * mebibyte / child.size() + 1) + "</m>" << 0 << false;
+    QByteArray attributes;
+    for (int i = 0; i < 256; ++i)
+        attributes += " a" + QByteArray::number(i) + "=''";
+    QTest::newRow("256 attributes") << "<m" + attributes + "/>" << 0 << true;
+    QTest::newRow("257 attributes") << "<m" + attributes + " z=''/>" << 0 << false;
+    QByteArray many;
+    for (int i = 0; i < 5000; ++i)
+        many += " a" + QByteArray::number(i, 36) + "=''";
+    QTest::newRow("5,000 attributes in pieces") << "<m" + many + "/>" << 1024 << false;
+    const QByteArray value(32 * 1024, 'v');
+    QTest::newRow("a start tag of 64 KiB")
+        << "<m a='" + value + "' b='" + value.left(32 * 1024 - 20) + "'/>" << 0 << true;
+    QTest::newRow("a start tag over 64 KiB, byte by byte")
+        << "<m a='" + value + "' b='" + value + "'>x</m>" << 1 << false;
+    QTest::newRow("100,000 elements") << "<m>" + QByteArray("<i/>").repeated(99999) + "</m>" << 0 << true;
+    QTest::newRow("100,001 elements, in pieces")
+        << "<m>" + QByteArray("<i/>").repeated(100000) + "</m>" << 64 * 1024 << false;
     QTest::newRow("over 16 MiB of small stanzas, in pieces")
         << QByteArray("<p>" + QByteArray(16000, 'x') + "</p>").repeated(17 * mebibyte / 16007) << 64 * 1024 << true;
 }
@@ -347,6 +379,100 @@ void TestXmlProtocol::stanzaLimits()
         QVERIFY(m_protocol->nodes.isEmpty());
     }
     QCOMPARE(m_protocol->events.filter(QStringLiteral("error")).size(), accepted ? 0 : 1);
+}
+
+void TestXmlProtocol::callOutThatDropsOrRestartsTheStreamEndsTheRead_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("restart");
+    QTest::addColumn<QStringList>("events");
+
+    // A login answer and a roster push often come in one read; what follows in it must
+    // not be parsed for a connection that is gone, nor for a stream that began anew.
+    QTest::newRow("stanza receiver disables the account")
+        << QByteArray("<s><a/><b/></broken>") << "node" << false << QStringList {"open 1 <s/>", "node 1 <a/>"};
+    QTest::newRow("error receiver disables the account")
+        << QByteArray("<s></broken>") << "error" << false << QStringList {"open 1 <s/>", "error 1 1"};
+    QTest::newRow("root receiver disables the account")
+        << QByteArray("<s><a/></broken>") << "open" << false << QStringList {"open 1 <s/>"};
+    QTest::newRow("stanza receiver starts a new stream")
+        << QByteArray("<s><a/><b/></broken>") << "node" << true << QStringList {"open 1 <s/>", "node 1 <a/>"};
+    QTest::newRow("root receiver starts a new stream")
+        << QByteArray("<s><a/>") << "open" << true << QStringList {"open 1 <s/>"};
+}
+
+void TestXmlProtocol::callOutThatDropsOrRestartsTheStreamEndsTheRead()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, event);
+    QFETCH(bool, restart);
+    QFETCH(QStringList, events);
+    VeskAccountConnection *connection = m_protocol->connection(1);
+    bool done = false;
+    m_protocol->afterEvent = [&](VeskAccountConnection *) {
+        if (done || !m_protocol->events.last().startsWith(event))
+            return;
+        done = true;
+        if (restart)
+            m_protocol->writeRootOpen(connection, VeskXmlNode(QStringLiteral("s")));
+        else
+            m_protocol->dropConnection(1);
+    };
+
+    m_protocol->socketReadyRead(connection, data);
+    QCOMPARE(m_protocol->events, events);
+
+    // The restarted stream, or any other connection, goes on from scratch.
+    VeskAccountConnection *next = restart ? connection : m_protocol->connection(2);
+    const QString name = restart ? QStringLiteral("1") : QStringLiteral("2");
+    m_protocol->socketReadyRead(next, "<t><c/>");
+    QCOMPARE(m_protocol->events.mid(events.size()),
+             QStringList({QStringLiteral("open %1 <t/>").arg(name), QStringLiteral("node %1 <c/>").arg(name)}));
+}
+
+void TestXmlProtocol::textBetweenStanzasKeepsToTheStanzaLimits()
+{
+    VeskAccountConnection *connection = m_protocol->connection(1);
+    m_protocol->socketReadyRead(connection, "<s>");
+    // Text at stream level that holds markup is parsed as a document: nesting past the
+    // stanza depth, far past it, or a tag past the stanza limits makes no node.
+    m_protocol->socketReadyRead(connection, "<![CDATA[" + nested(257) + "]]>");
+    m_protocol->socketReadyRead(connection, "<![CDATA[" + nested(20000) + "]]>");
+    QByteArray attributes;
+    for (int i = 0; i < 257; ++i)
+        attributes += " a" + QByteArray::number(i) + "=''";
+    m_protocol->socketReadyRead(connection, "<![CDATA[<m" + attributes + "/>]]>");
+    m_protocol->socketReadyRead(connection, "<![CDATA[" + nested(256) + "]]><a/>");
+    QCOMPARE(m_protocol->events,
+             QStringList({"open 1 <s/>", "node 1 " + QString::fromLatin1(nested(256)).replace("<e></e>", "<e/>"),
+                          "node 1 <a/>"}));
+}
+
+void TestXmlProtocol::newStreamForgetsTheOldNamespaces_data()
+{
+    QTest::addColumn<bool>("byRootClose");
+    QTest::newRow("after reset") << false;
+    QTest::newRow("after the root closed") << true;
+}
+
+void TestXmlProtocol::newStreamForgetsTheOldNamespaces()
+{
+    QFETCH(bool, byRootClose);
+    VeskTestXmlProtocol protocol(QStringLiteral("NsXml"), true);
+    protocol.registerProtocol();
+    VeskAccountConnection *connection = protocol.connection(1);
+
+    protocol.socketReadyRead(connection, "<s xmlns:x='urn:one'><x:m/>");
+    if (byRootClose)
+        protocol.socketReadyRead(connection, "</s>");
+    else
+        protocol.reset(connection);
+    // The prefix belonged to the old stream: in the new one it is undeclared.
+    protocol.socketReadyRead(connection, "<s><x:m/>");
+    QCOMPARE(protocol.nodes.size(), 1);
+    QCOMPARE(protocol.nodes.first().namespaceUri(), QStringLiteral("urn:one"));
+    QCOMPARE(protocol.events.last(), QStringLiteral("error 1 1"));
 }
 
 void TestXmlProtocol::interleavedConnectionsStayApart()

@@ -90,6 +90,9 @@ private slots:
     void attributesRoundTrip();
     void damagedAttributesSkipped();
     void unsupportedAttributeThrows();
+    void storedTextsAreCopies();
+    void fileWithForeignObjectsIsSetAside_data();
+    void fileWithForeignObjectsIsSetAside();
     void globalWriteRefreshesBackupAndSignals();
     void globalsRestoredFromBackup();
     void globalsWithoutBackupUsedUnchanged();
@@ -339,6 +342,69 @@ void TestSettingsStore::unsupportedAttributeThrows()
         QVERIFY2(QByteArray(error.what()).contains("VeskArg::ByteArray"), error.what());
     }
     QVERIFY(!file.contains("bytes"));
+}
+
+// Settings keep what they are given until the program ends, while a literal of a plug-in
+// lives in its library only until that is unloaded: what they keep must be a copy.
+void TestSettingsStore::storedTextsAreCopies()
+{
+    VeskDataRoot root;
+    const QString text = QStringLiteral("from a plug-in");
+    const QStringList texts {QStringLiteral("one"), QStringLiteral("two")};
+    QSettings file(root.path() + QStringLiteral("/copies.ini"), QSettings::IniFormat);
+    QHash<QString, VeskArg> attribs;
+    attribs.insert("text", VeskArg(text));
+    attribs.insert("texts", VeskArg(texts));
+    store()->writeAttribsWithQSettings(attribs, &file);
+    store()->writeWithQSettings({VeskField::lineEdit(QString(), "line", text),
+                                 VeskField::comboBox(QString(), "combo", texts, texts, texts.last())},
+                                &file);
+
+    const QList<QPair<QString, QStringList>> written {{"text", {text}},        {"line", {text}},
+                                                      {"texts", texts},        {"combo", texts},
+                                                      {"combo/labels", texts}, {"combo/selected", {texts.last()}}};
+    for (const auto &entry : written) {
+        const QStringList kept = file.value(entry.first).toStringList();
+        QCOMPARE(kept, entry.second);
+        for (int i = 0; i < kept.size(); ++i)
+            QVERIFY2(kept.at(i).constData() != entry.second.at(i).constData(), qPrintable(entry.first));
+    }
+}
+
+void TestSettingsStore::fileWithForeignObjectsIsSetAside_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("kept");
+
+    // A date is what the store itself writes so; a picture or region is not, and its
+    // reader in Qt crashes on damaged data.
+    QTest::newRow("date") << QByteArray("@Variant(\\0\\0\\0\\xe\\0%\\x80\\x2)") << true;
+    QTest::newRow("plain text") << QByteArray("\"@@Variant(\\0\\0\\0\\x46)\"") << true;
+    QTest::newRow("region") << QByteArray("@Variant(\\0\\0\\0H\\0\\0\\0\\x1)") << false;
+    QTest::newRow("image, written with escapes") << QByteArray("\\x40Variant(\\0\\0\\0\\106)") << false;
+    QTest::newRow("in a list") << QByteArray("a, \"@Variant(\\0\\0\\0\\x41\\xff)\"") << false;
+    QTest::newRow("cut short") << QByteArray("@Variant(\\0\\0)") << false;
+}
+
+void TestSettingsStore::fileWithForeignObjectsIsSetAside()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, kept);
+    VeskProfileFixture fixture;
+    const QString path = store()->accountFilePath("ala", "proto");
+    QFile raw(path);
+    QVERIFY(raw.open(QIODevice::WriteOnly));
+    raw.write("[General]\nalias=Ala\nodd=" + value + "\n");
+    raw.close();
+
+    const QList<VeskField> globals = store()->readAccountGlobals("ala", "proto");
+    const auto alias =
+        std::find_if(globals.cbegin(), globals.cend(), [](const VeskField &field) { return field.getId() == "alias"; });
+    QCOMPARE(alias != globals.cend(), kept);
+    QCOMPARE(QFile::exists(path), kept);
+    QCOMPARE(QFile::exists(path + ".damaged"), !kept);
+    if (!kept)
+        QCOMPARE(fileContent(path + ".damaged"), "[General]\nalias=Ala\nodd=" + value + "\n");
 }
 
 void TestSettingsStore::globalWriteRefreshesBackupAndSignals()

@@ -78,6 +78,10 @@ void TestSettingsThemes::checkThemeVersion_data()
     QTest::newRow("no version") << QByteArray("<x><type>chat</type></x>") << "";
     QTest::newRow("version not a number") << manifest("emoticons", "one") << "";
     QTest::newRow("not well-formed") << QByteArray("<x><type>chat</type><theme_engine_version>1") << "";
+    // Manifests come with downloaded extensions: one past the limits is not parsed at all.
+    QTest::newRow("64 KiB") << manifest("chat", "1" + QByteArray(64 * 1024 - manifest("chat", "1").size(), ' '))
+                            << "chat";
+    QTest::newRow("over 64 KiB") << manifest("chat", "1" + QByteArray(64 * 1024, ' ')) << "";
 }
 
 void TestSettingsThemes::checkThemeVersion()

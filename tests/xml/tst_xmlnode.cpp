@@ -2,6 +2,8 @@
 
 #include "veskxmlnode.h"
 
+#include <QTextCodec>
+
 class TestXmlNode : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,10 @@ private slots:
     void getChild();
     void setContent();
     void setContentSharedWithCopies();
+    void setContentLimits_data();
+    void setContentLimits();
+    void setContentEncodings_data();
+    void setContentEncodings();
     void namespaceUriOfParsedElements();
     void appendChildMovesElement();
     void debugPrinter();
@@ -179,6 +185,99 @@ void TestXmlNode::setContentSharedWithCopies()
     VeskXmlNode copy = node;
     QVERIFY(node.setContent(QString("<a/>")));
     QCOMPARE(copy.toString(-1), QString("<a/>"));
+}
+
+namespace {
+QString nested(int depth, const QString &inner = QString())
+{
+    return QStringLiteral("<e>").repeated(depth) + inner + QStringLiteral("</e>").repeated(depth);
+}
+
+QString withAttributes(int count, int valueSize = 0)
+{
+    QString tag = QStringLiteral("<a");
+    for (int i = 0; i < count; ++i)
+        tag += QStringLiteral(" a%1='%2'").arg(i).arg(QString(valueSize, QLatin1Char('v')));
+    return tag + QStringLiteral("/>");
+}
+} // namespace
+
+void TestXmlNode::setContentLimits_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<qint64>("maxSize");
+    QTest::addColumn<bool>("accepted");
+
+    // Quotes, comments and sections hide markup from the counts; markup outside them counts.
+    QTest::newRow("256 levels") << nested(256) << qint64(-1) << true;
+    QTest::newRow("257 levels") << nested(257) << qint64(-1) << false;
+    QTest::newRow("70 KB of nesting") << nested(10000) << qint64(-1) << false;
+    QTest::newRow("self-closed 257th level") << nested(256, "<f/>") << qint64(-1) << false;
+    QTest::newRow("256 levels after closed siblings")
+        << "<r>" + nested(100).repeated(50) + nested(255) + "</r>" << qint64(-1) << true;
+    QTest::newRow("markup in comments, sections and values does not count")
+        << "<r a='b>b' c=\"x/>y\"><!-- <e><e> -->" + QStringLiteral("<![CDATA[<e>]]>").repeated(300) + "</r>"
+        << qint64(-1) << true;
+    QTest::newRow("256 attributes") << withAttributes(256) << qint64(-1) << true;
+    QTest::newRow("257 attributes") << withAttributes(257) << qint64(-1) << false;
+    QTest::newRow("a start tag of 64 KiB") << withAttributes(2, 32 * 1024 - 20) << qint64(-1) << true;
+    QTest::newRow("a start tag over 64 KiB") << withAttributes(2, 32 * 1024 + 10) << qint64(-1) << false;
+    QTest::newRow("100,000 elements") << "<r>" + QStringLiteral("<i/>").repeated(99999) + "</r>" << qint64(-1) << true;
+    QTest::newRow("100,001 elements") << "<r>" + QStringLiteral("<i/>").repeated(100000) + "</r>" << qint64(-1)
+                                      << false;
+    QTest::newRow("within the caller's size") << QStringLiteral("<r>1234</r>") << qint64(11) << true;
+    QTest::newRow("past the caller's size") << QStringLiteral("<r>12345</r>") << qint64(11) << false;
+    QTest::newRow("document type without declarations")
+        << QStringLiteral("<!DOCTYPE r SYSTEM 'r.dtd'><r/>") << qint64(-1) << true;
+    QTest::newRow("entities that expand")
+        << QStringLiteral("<!DOCTYPE r [<!ENTITY l 'lol'><!ENTITY l2 '&l;&l;&l;'>]><r>&l2;</r>") << qint64(-1) << false;
+}
+
+// Text past a limit is refused before the DOM parser, which recurses per level and is
+// quadratic in attributes, gets to it.
+void TestXmlNode::setContentLimits()
+{
+    QFETCH(QString, xml);
+    QFETCH(qint64, maxSize);
+    QFETCH(bool, accepted);
+    VeskXmlLimits limits;
+    limits.maxSize = maxSize;
+
+    VeskXmlNode node("old");
+    const VeskXmlNode copy = node;
+    QCOMPARE(node.setContent(xml, limits), accepted);
+    QCOMPARE(node.isNull(), !accepted);
+    // Refused, the shared document is left empty as after any failed parse.
+    QCOMPARE(copy.toString(-1).isEmpty(), !accepted);
+    QCOMPARE(VeskXmlNode().setContent(xml.toUtf8(), limits), accepted);
+}
+
+void TestXmlNode::setContentEncodings_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("text");
+
+    const QString text = QString::fromUtf8("za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87");
+    const QString document = "<a>" + text + "</a>";
+    QTest::newRow("UTF-8") << document.toUtf8() << text;
+    QTest::newRow("UTF-8 with a byte order mark") << "\xef\xbb\xbf" + document.toUtf8() << text;
+    QTest::newRow("UTF-16 with a byte order mark") << QTextCodec::codecForName("UTF-16")->fromUnicode(document) << text;
+    QTest::newRow("declared ISO-8859-2") << "<?xml version='1.0' encoding='ISO-8859-2'?>"
+            + QTextCodec::codecForName("ISO-8859-2")->fromUnicode(document)
+                                         << text;
+    // Markup in another code page still counts.
+    QTest::newRow("declared EBCDIC, too deep")
+        << "<?xml version='1.0' encoding='IBM037'?>" + QTextCodec::codecForName("IBM037")->fromUnicode(nested(300))
+        << QString();
+}
+
+void TestXmlNode::setContentEncodings()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, text);
+    VeskXmlNode node;
+    QCOMPARE(node.setContent(xml), !text.isEmpty());
+    QCOMPARE(node.getData(), text.isEmpty() ? QString() : text);
 }
 
 void TestXmlNode::namespaceUriOfParsedElements()

@@ -108,24 +108,35 @@ QStringList VeskAvatarEditWidget::recentImageList() const
 void VeskAvatarEditWidget::readRecentList()
 {
     QFile file(recentsPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    if (file.open(QIODevice::ReadOnly))
+        m_recentImages->setImages(parseRecentList(&file));
+}
+
+QStringList VeskAvatarEditWidget::parseRecentList(QIODevice *device)
+{
+    // Far more than a list of this many paths takes.
+    const qint64 maxFileSize = 1024 * 1024;
     QStringList paths;
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd() && !reader.hasError()) {
+    if (device->size() > maxFileSize) {
+        qCWarning(lcVeskAvatar) << "reading" << device << "stopped: the file is too large";
+        return paths;
+    }
+    QXmlStreamReader reader(device);
+    while (!reader.atEnd() && !reader.hasError() && paths.size() < maxRecentImages) {
         reader.readNext();
         if (reader.isDTD() && reader.text() != QLatin1String(recentsDoctype)) {
             paths.clear();
             break;
         }
-        if (reader.isStartElement() && reader.name() == QLatin1String("string"))
-            paths << reader.readElementText(QXmlStreamReader::SkipChildElements);
+        if (reader.isStartElement() && reader.name() == QLatin1String("string")) {
+            const QString path = reader.readElementText(QXmlStreamReader::SkipChildElements);
+            if (!paths.contains(path))
+                paths << path;
+        }
     }
     if (reader.hasError())
-        qCWarning(lcVeskAvatar) << "reading" << file.fileName() << "stopped:" << reader.errorString();
-    file.close();
-    paths.removeDuplicates();
-    m_recentImages->setImages(paths);
+        qCWarning(lcVeskAvatar) << "reading" << device << "stopped:" << reader.errorString();
+    return paths;
 }
 
 void VeskAvatarEditWidget::writeRecentList()

@@ -17,6 +17,8 @@ class VeskImageListWidget;
 // moves it under a square and sets the square's content as the avatar: a 126 x 126 PNG in
 // the cache's "avatar" folder named by the MD5 digest of its bytes, which then heads the
 // recent pictures kept in that folder's "Recents.plist". Created once and reused.
+class QIODevice;
+
 class VESK_GUI_AVATAR_EXPORT VeskAvatarEditWidget : public QDialog
 {
     Q_OBJECT
@@ -33,6 +35,9 @@ public:
 
     void readRecentList();
     void writeRecentList();
+    // The distinct paths of a "Recents.plist", newest first and at most maxRecentImages;
+    // none from a file of another kind or larger than such a list can be.
+    static QStringList parseRecentList(QIODevice *device);
     void addRecentImage(const QString &path);
     void removeFirstFromRecentList();
     void clearRecentList();

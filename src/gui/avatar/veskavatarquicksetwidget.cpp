@@ -4,6 +4,7 @@
 #include "veskimagelistwidget.h"
 #include "veskmodalrunner.h"
 #include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -15,11 +16,6 @@ namespace {
 const int recentColumns = 4;
 const int recentRows = 4;
 const int side = 24;
-
-QString defaultAvatarPath()
-{
-    return VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/avatar.png");
-}
 
 } // namespace
 
@@ -60,7 +56,7 @@ VeskAvatarQuickSetWidget::VeskAvatarQuickSetWidget(QWidget *parent)
 
     setScaledContents(true);
     setFixedSize(side, side);
-    setPixmap(QPixmap(defaultAvatarPath()));
+    setPixmap(QPixmap(VeskSettingsManagerPrivate::getInstance()->defaultAvatarPath()));
     m_recentImages->setImages(m_editor->recentImageList());
 }
 
@@ -116,6 +112,6 @@ void VeskAvatarQuickSetWidget::removeAvatar()
 
 void VeskAvatarQuickSetWidget::showDefaultAvatar()
 {
-    const QPixmap avatar(defaultAvatarPath());
+    const QPixmap avatar(VeskSettingsManagerPrivate::getInstance()->defaultAvatarPath());
     setPixmap(avatar.isNull() ? avatar : avatar.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }

@@ -4,6 +4,7 @@
 #include "vesknotifytheme.h"
 
 #include "veskfield.h"
+#include "veskformat.h"
 #include "vesksettingsmanager.h"
 #include "vesktrayicon.h"
 
@@ -151,18 +152,8 @@ bool checkSetting(const char *id, bool value)
 QString vesk_notifySingleLine(const QString &text)
 {
     constexpr int MaxLength = 256;
-    QString line;
-    line.reserve(qMin(text.size(), MaxLength + 1));
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
-            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
-            line += QLatin1Char(' ');
-        else if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
-            line += c;
-        if (line.size() > MaxLength)
-            return line.left(MaxLength - 1) + QChar(0x2026);
-    }
-    return line;
+    const QString line = singleLineText(text);
+    return line.size() > MaxLength ? leftWhole(line, MaxLength - 1) + QChar(0x2026) : line;
 }
 
 VeskNotifyWidget::VeskNotifyWidget(const QString &eventId, const QString &hintKey, const QString &title,

@@ -13,12 +13,6 @@ namespace {
 
 const char *const settingId = "shortcuts";
 
-VeskSettingsManagerPrivate *settings()
-{
-    VeskSettingsManager::getInstance();
-    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
-}
-
 QKeySequence toKey(const QString &text)
 {
     return QKeySequence(text, QKeySequence::PortableText);
@@ -34,8 +28,8 @@ QString normalized(const QString &text)
 
 VeskShortcutsManager::VeskShortcutsManager()
 {
-    const VeskField stored =
-        settings()->readGlobalSetting(VeskField::comboBox(QString(), QLatin1String(settingId), {}, {}, QString()));
+    const VeskField stored = VeskSettingsManagerPrivate::getInstance()->readGlobalSetting(
+        VeskField::comboBox(QString(), QLatin1String(settingId), {}, {}, QString()));
     const QStringList actions = stored.getComboBoxIds();
     const QStringList keys = stored.getComboBoxLabels();
     for (int i = 0; i < actions.size() && i < keys.size(); ++i)
@@ -142,5 +136,6 @@ void VeskShortcutsManager::writeSettings()
         actions << it.key();
         keys << it.value();
     }
-    settings()->writeGlobalSetting(VeskField::comboBox(QString(), QLatin1String(settingId), actions, keys, QString()));
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSetting(
+        VeskField::comboBox(QString(), QLatin1String(settingId), actions, keys, QString()));
 }

@@ -92,11 +92,6 @@ template<typename T> T *part(QWidget *window, const char *name)
     return window->findChild<T *>(QLatin1String(name));
 }
 
-QString defaultAvatarPath()
-{
-    return VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/avatar.png");
-}
-
 } // namespace
 
 VeskToolTip::VeskToolTip(QWidget *parent)
@@ -289,7 +284,7 @@ void VeskToolTip::setBuddy(const VeskBuddy &buddy, const QList<VeskField> &field
 
     if (setting(keyShowAvatar) && m_avatar) {
         if (avatarPath.isEmpty())
-            avatarPath = defaultAvatarPath();
+            avatarPath = VeskSettingsManagerPrivate::getInstance()->defaultAvatarPath();
         showAvatar(avatarPath, setting(keyAvatarsOwnSize));
     }
 

@@ -1,6 +1,8 @@
 #include "vesktrayicon.h"
 #include "vesktrayicon_p.h"
 
+#include "veskformat.h"
+
 #include <QCursor>
 #include <QMenu>
 
@@ -31,11 +33,7 @@ QString VeskTrayIconPrivate::areaToolTip() const
 {
     if (toolTip.isNull())
         return QString();
-    int length = VeskTrayIcon::ToolTipCapacity - 1;
-    // A cut between the halves of a surrogate pair would leave half a character.
-    if (length < toolTip.size() && toolTip.at(length - 1).isHighSurrogate() && toolTip.at(length).isLowSurrogate())
-        --length;
-    return toolTip.left(length);
+    return leftWhole(toolTip, VeskTrayIcon::ToolTipCapacity - 1);
 }
 
 void VeskTrayIconPrivate::trayActivated(QSystemTrayIcon::ActivationReason reason)

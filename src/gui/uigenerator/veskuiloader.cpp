@@ -172,6 +172,47 @@ QWidget *VeskUILoader::loadUI(const QString &name, QMainWindow *window)
     return form;
 }
 
+QStringList VeskUILoader::missingParts(QWidget *form, const QMetaObject &kind, const QList<Part> &parts,
+                                       const FormCheck &check)
+{
+    if (!form)
+        return {QStringLiteral("the form")};
+    QStringList missing;
+    if (!form->metaObject()->inherits(&kind))
+        missing << QStringLiteral("a top widget of the class %1").arg(QLatin1String(kind.className()));
+    for (const Part &part : parts) {
+        const QString name = QLatin1String(part.name);
+        QWidget *found = form->findChild<QWidget *>(name);
+        if (!found || !found->metaObject()->inherits(part.kind))
+            missing << QStringLiteral("%1 (%2)").arg(name, QLatin1String(part.kind->className()));
+    }
+    if (check && missing.isEmpty()) {
+        const QString wrong = check(form);
+        if (!wrong.isEmpty())
+            missing << wrong;
+    }
+    return missing;
+}
+
+QWidget *VeskUILoader::loadUIWithParts(const QString &name, const QMetaObject &kind, const QList<Part> &parts,
+                                       const FormCheck &check)
+{
+    QWidget *form = loadUI(name);
+    QStringList missing = missingParts(form, kind, parts, check);
+    if (missing.isEmpty())
+        return form;
+    qCWarning(lcVeskUiLoader) << "the form" << name << "lacks" << missing.join(QStringLiteral(", "))
+                              << "; the built-in form is used";
+    delete form;
+    form = loadUI(name, QStringLiteral(":/windows/ui"));
+    missing = missingParts(form, kind, parts, check);
+    if (missing.isEmpty())
+        return form;
+    qCWarning(lcVeskUiLoader) << "the built-in form" << name << "lacks" << missing.join(QStringLiteral(", "));
+    delete form;
+    return nullptr;
+}
+
 void VeskUILoader::insertWidget(QWidget *parent, QWidget *child)
 {
     QVBoxLayout *layout = edgeToEdgeLayout(parent);

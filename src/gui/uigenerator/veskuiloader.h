@@ -2,9 +2,13 @@
 
 #include "vesk_uigenerator_export.h"
 
+#include <QList>
 #include <QString>
 
+#include <functional>
+
 class QMainWindow;
+struct QMetaObject;
 class QWidget;
 class VeskUILoaderPrivate;
 
@@ -30,6 +34,25 @@ public:
     QWidget *loadUI(const QString &name, QWidget *host, const QString &dir);
     // The form as `window`'s central widget; an empty placeholder when it cannot be built.
     QWidget *loadUI(const QString &name, QMainWindow *window);
+
+    // A widget a window looks up in its form: its object name and the class it must be or
+    // derive from.
+    struct Part
+    {
+        const char *name;
+        const QMetaObject *kind;
+    };
+    // What a window needs of its form beyond its parts: a text naming what is wrong, empty
+    // when nothing is.
+    using FormCheck = std::function<QString(QWidget *form)>;
+    // The form of that name (theme first, as loadUI) when its top widget is a `kind` holding
+    // every part; otherwise the lack is logged and the built-in form is taken, under the same
+    // rule. Null when neither will do, so a caller never meets a missing part.
+    QWidget *loadUIWithParts(const QString &name, const QMetaObject &kind, const QList<Part> &parts,
+                             const FormCheck &check = FormCheck());
+    // What the form lacks of those, one text per lack; empty when it has everything.
+    static QStringList missingParts(QWidget *form, const QMetaObject &kind, const QList<Part> &parts,
+                                    const FormCheck &check = FormCheck());
 
     // Lays `child` out alone inside `parent`, edge to edge.
     static void insertWidget(QWidget *parent, QWidget *child);

@@ -2,6 +2,7 @@
 
 #include "veskdesktopprobe.h"
 #include "veskfield.h"
+#include "veskformat.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "veskurlhandler.h"
@@ -23,17 +24,30 @@
 QList<VeskUrlHandler *> VeskGuiUtils::urlHandlers;
 
 namespace {
+VeskGuiUtils::AlertFunction alertFunction = nullptr;
+}
+
+void VeskGuiUtils::alert(QWidget *widget, int msec)
+{
+    if (alertFunction)
+        alertFunction(widget, msec);
+    else
+        QApplication::alert(widget, msec);
+}
+
+VeskGuiUtils::AlertFunction VeskGuiUtils::setAlertFunction(AlertFunction function)
+{
+    const AlertFunction previous = alertFunction;
+    alertFunction = function;
+    return previous;
+}
+
+namespace {
 
 // Splitter and header states are far shorter than this; it only bounds the line-edit field.
 const int stateTextLength = 32767;
 
 VeskDesktopProbe *installedProbe = nullptr;
-
-VeskSettingsManagerPrivate *settings()
-{
-    VeskSettingsManager::getInstance();
-    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
-}
 
 QString geometryKey(const QString &name, const char *ending)
 {
@@ -47,12 +61,15 @@ VeskField numberField(const QString &id, int value)
 
 QString readText(const QString &key)
 {
-    return settings()->readGlobalSetting(VeskField::lineEdit(QString(), key, QString(), stateTextLength)).getText();
+    return VeskSettingsManagerPrivate::getInstance()
+        ->readGlobalSetting(VeskField::lineEdit(QString(), key, QString(), stateTextLength))
+        .getText();
 }
 
 void writeText(const QString &key, const QString &text)
 {
-    settings()->writeGlobalSetting(VeskField::lineEdit(QString(), key, text, stateTextLength));
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSetting(
+        VeskField::lineEdit(QString(), key, text, stateTextLength));
 }
 
 QRect availableGeometryOf(const QScreen *screen)
@@ -84,21 +101,11 @@ VeskDesktopProbe *desktopProbe()
 
 QString VeskGuiUtils::singleLineRemoteText(const QString &text, const QFontMetrics &metrics, int maxWidth)
 {
-    QString line;
-    line.reserve(text.size());
+    QString line = singleLineText(text);
     bool rightToLeft = false;
-    for (const QChar c : text) {
-        const ushort code = c.unicode();
-        // Embeddings, overrides and isolates would reorder what the user reads.
-        if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
-            continue;
-        if (c.category() == QChar::Other_Control || code == 0x2028 || code == 0x2029) {
-            line += QChar(QChar::ReplacementCharacter);
-            continue;
-        }
+    for (const QChar c : qAsConst(line)) {
         const QChar::Direction direction = c.direction();
         rightToLeft = rightToLeft || direction == QChar::DirR || direction == QChar::DirAL;
-        line += c;
     }
     if (maxWidth < 0) {
         const QScreen *screen = QGuiApplication::primaryScreen();
@@ -178,7 +185,7 @@ void VeskGuiUtils::readGeometry(const QString &name, QWidget *widget, const QSiz
     const QString width = geometryKey(name, "width");
     const QString height = geometryKey(name, "height");
     const QString maximized = geometryKey(name, "maximized");
-    const QHash<QString, VeskField> stored = settings()->readGlobalSettings({
+    const QHash<QString, VeskField> stored = VeskSettingsManagerPrivate::getInstance()->readGlobalSettings({
         numberField(x, available.width() / 2 - size.width() / 2),
         numberField(y, available.height() / 2 - size.height() / 2),
         numberField(width, size.width()),
@@ -199,7 +206,7 @@ void VeskGuiUtils::writeGeometry(const QString &name, QWidget *widget)
 {
     if (!widget)
         return;
-    settings()->writeGlobalSettings({
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSettings({
         numberField(geometryKey(name, "x"), widget->pos().x()),
         numberField(geometryKey(name, "y"), widget->pos().y()),
         numberField(geometryKey(name, "width"), widget->width()),
@@ -299,7 +306,7 @@ void VeskGuiUtils::setUrlHandlers()
     const QString customWeb = QStringLiteral("custom_web_browser");
     const QString mailProgram = QStringLiteral("mail_program");
     const QString customMail = QStringLiteral("custom_mail_program");
-    const QHash<QString, VeskField> stored = settings()->readGlobalSettings({
+    const QHash<QString, VeskField> stored = VeskSettingsManagerPrivate::getInstance()->readGlobalSettings({
         VeskField::fileEdit(QString(), webProgram, VeskSettingsManagerPrivate::getDefaultWebBrowser()),
         VeskField::radioButton(QString(), customWeb, false),
         VeskField::fileEdit(QString(), mailProgram, VeskSettingsManagerPrivate::getDefaultMailClient()),

@@ -62,6 +62,14 @@ public:
     // Tests install their own probe; null brings the platform's back. Not owned.
     static void setDesktopProbe(VeskDesktopProbe *probe);
 
+    // Asks the task bar to draw attention to the widget's window (QApplication::alert).
+    // Windows call this one instead of QApplication::alert, so tests can count the calls.
+    static void alert(QWidget *widget, int msec = 0);
+    using AlertFunction = void (*)(QWidget *widget, int msec);
+    // Installs the function alert calls and returns the one it replaces; null brings back
+    // QApplication::alert.
+    static AlertFunction setAlertFunction(AlertFunction function);
+
     // Sends mailto, http and https links to the programs chosen in the settings, or back
     // to the system's handling when none is chosen.
     static void setUrlHandlers();

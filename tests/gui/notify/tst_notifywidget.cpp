@@ -347,7 +347,8 @@ void TestNotifyWidget::overlappingBoxes()
 void TestNotifyWidget::singleLineTitle()
 {
     const auto widget = popUp("text", "info_notify", QString("Ev\u202Eil\nname\x01"));
-    QCOMPARE(plainText(widget->titleHtml()), QString("Evil name"));
+    const QString bad(QChar(QChar::ReplacementCharacter));
+    QCOMPARE(plainText(widget->titleHtml()), QString("Evil" + bad + "name" + bad));
 }
 
 VESK_TEST_MAIN(TestNotifyWidget)

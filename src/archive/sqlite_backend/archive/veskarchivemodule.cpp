@@ -77,8 +77,20 @@ QString placeholders(int count)
 
 VeskArchiveModule::VeskArchiveModule(const QString &databasePath)
 {
+    restoreBackup(databasePath);
     m_connection = VeskDatabase::VeskDBModule::getDBConnection(databasePath, false);
     start();
+}
+
+bool VeskArchiveModule::restoreBackup(const QString &databasePath)
+{
+    const QString backup = databasePath + QStringLiteral(".backup");
+    if (databasePath.isEmpty() || !QFile::exists(backup))
+        return false;
+    // The journals belong to the file being replaced.
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(databasePath + QLatin1String(suffix));
+    return QFile::rename(backup, databasePath);
 }
 
 VeskArchiveModule::~VeskArchiveModule()

@@ -70,6 +70,10 @@ public:
     void open();
     void close();
 
+    // A copy "<file>.backup" left by an import that never ended takes the file's place;
+    // true when there was one. The constructor does this before it opens the file.
+    static bool restoreBackup(const QString &databasePath);
+
     // The file's text form of a time, to the second and without a zone (as given, not
     // converted), and back as a UTC time; the empty text is an invalid time.
     static QString timeToText(const QDateTime &time);

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs every fuzz program of a fuzz build for the given seconds, one after the other, each
+# from its seed corpus in fuzz/corpus/<name> (copied, so the tree keeps only the seeds).
+# Crashes go to <build>/crashes/<name>/ and are listed at the end with their input; the
+# exit status is 1 when there was any.
+set -uo pipefail
+
+build=${1:-build-fuzz}
+seconds=${2:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+export QT_QPA_PLATFORM=offscreen
+# The targets log every damaged input they meet; at thousands of inputs a second that is noise.
+export QT_LOGGING_RULES=${QT_LOGGING_RULES:-*=false}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+shopt -s nullglob
+programs=()
+for candidate in "$build"/fuzz/fuzz_*; do
+    [ -f "$candidate" ] && [ -x "$candidate" ] && programs+=("$candidate")
+done
+if [ ${#programs[@]} -eq 0 ]; then
+    echo "no fuzz programs in $build/fuzz: build them with make fuzz" >&2
+    exit 2
+fi
+
+crashed=0
+for program in "${programs[@]}"; do
+    name=${program##*/fuzz_}
+    corpus="$build/corpus/$name"
+    crashes="$build/crashes/$name"
+    mkdir -p "$corpus" "$crashes"
+    cp -n "$root/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null
+    echo "== $name: $seconds s"
+    "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+        -artifact_prefix="$crashes/" "$corpus" > "$build/fuzz-$name.log" 2>&1
+    grep -aE '^#[0-9]+.*DONE' "$build/fuzz-$name.log" | tail -1
+done
+
+for program in "${programs[@]}"; do
+    name=${program##*/fuzz_}
+    for input in "$build/crashes/$name"/*; do
+        crashed=1
+        echo "CRASH $name: $input ($(stat -c %s "$input") bytes)"
+        head -c 256 "$input" | od -c | head -8
+        echo "   replay: $program $input; keep it as fuzz/regressions/$name/<name> once mended"
+    done
+done
+exit $crashed

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "vesk_archive_importer_plugin_export.h"
+
+#include "veskoldoptions.h"
+#include "veskxmlnode.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class VeskImporterThread;
+
+// Brings the profiles of an older installation into the current data root: finds its
+// settings folder, lists its profiles and reads its scrambled option files. The archive
+// import runs on its own thread (VeskImporterThread), which reads the fields below and
+// reports through the three signals; finish() must end it before the importer goes.
+class VESK_ARCHIVE_IMPORTER_PLUGIN_EXPORT VeskArchiveImporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    VeskArchiveImporter();
+    // Neither stops nor deletes the thread: finish() first.
+    ~VeskArchiveImporter() override;
+
+    // Found from the registry layer's "Install_Dir" and the installation's "settings.ini";
+    // empty when it cannot be told.
+    QString getOldVeskSettingsDir();
+    // Taken as it is; returns its profile names.
+    QStringList setOldVeskSettingsDir(const QString &dir);
+    void setProfiles(const QStringList &profiles);
+    // Disconnects every receiver, asks the thread to stop and waits for it. Nothing is
+    // emitted afterwards.
+    void finish();
+
+    // One option file as the tree "vesk" holding its elements; a null node for a file that
+    // cannot be read (missing, over 16 MiB, no keystream found, not well-formed).
+    VeskXmlNode readOldVeskOptions(const QString &path);
+    // The profile names of "profiles.dat" in the settings folder, in file order.
+    QStringList readProfiles();
+
+    // Whether a name from the older files may name a folder below the older settings
+    // folder (no separators, no "..", no control characters).
+    static bool isSafeProfileName(const QString &name);
+
+    // Read by the archive thread while it runs; the GUI side leaves them alone meanwhile.
+    QString oldSettingsDir;
+    QStringList importProfiles;
+    // Written by the archive thread under resultMutex.
+    QHash<QString, int> lastImportedIds;
+    QHash<QString, QString> ownerIds;
+    QHash<QString, QString> gaduNumbers;
+    // Per profile name, the archive file of the new profile to import into.
+    QHash<QString, QString> archivePaths;
+    // The main network's domain, appended to the older logins.
+    QString mainDomain = QStringLiteral("vesknet.pl");
+    VeskImporterThread *importThread = nullptr;
+    bool stopRequested = false;
+    QMutex stopMutex;
+    // Guards lastImportedIds and committedProfiles, which the thread hands over.
+    QMutex resultMutex;
+    // The profiles whose archive import was committed by the last run.
+    QStringList committedProfiles;
+
+    bool isStopRequested();
+    // Called on the worker thread with each status line before it is sent (tests stop
+    // the thread at a chosen point with it).
+    std::function<void(const QString &)> workerStatusHook;
+
+signals:
+    void setStatus(QString status);
+    void setProgress(int percent);
+    void finished();
+
+private:
+    friend class VeskImporterThread;
+
+    // From the worker: handed to the GUI thread, where they are emitted unless finish()
+    // came first.
+    void reportStatus(const QString &status);
+    void reportProgress(int percent);
+    void reportFinished();
+
+    // Writes "last_imported_id" of the loaded profile for the committed profiles.
+    void storeLastImportedIds();
+    // The keystreams of this installation's option files, found once per settings folder.
+    bool resolveKeystream();
+    QByteArray readBounded(const QString &path) const;
+
+    QString m_keystreamDir;
+    // The keystreams that read every file of the installation read so far.
+    QList<VeskOldKeystream> m_keystreams;
+    bool m_finishCalled = false;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "vesk_gui_chat_window_export.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QUrl>
+#include <QWebView>
+
+class QMenu;
+#include <QTextEdit>
+class VeskChatPage;
+
+// The conversation view: a web view bound to its window's text input. Nothing runs in its
+// page (no script, plug-ins or storage) and nothing is fetched from the network: only
+// resources, data and local files load. Links open outside, and only the safe kinds;
+// copying drops the date-time stamps; typing while the view has the focus goes to the
+// input; the view follows the end of the conversation as it grows.
+class VESK_GUI_CHAT_WINDOW_EXPORT VeskChatBrowser : public QWebView
+{
+    Q_OBJECT
+
+public:
+    VeskChatBrowser(QWidget *parent, QTextEdit *input);
+    ~VeskChatBrowser() override;
+
+    // When on, the next repaint scrolls to the end; off cancels a pending request.
+    void setAutoScroll(bool on);
+
+    // Requests that the page asked for and did not get (remote addresses and the like).
+    int refusedRequests() const;
+    // The base address the renderer loads its pages under.
+    static QUrl pageBase();
+
+    // The menu for a right click at `pos` (view coordinates): the page's own entries, then
+    // "Select all". The caller owns it.
+    QMenu *createContextMenu(const QPoint &pos);
+
+protected:
+    bool event(QEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+
+protected slots:
+    void pageLoaded(bool ok);
+    void linkClicked(const QUrl &url);
+    void downloadImageToDisk();
+    void openImage();
+    void copyLink();
+    void openLink();
+    void geometryChangeRequested(const QRect &geometry);
+    void copy();
+
+private:
+    QUrl imageUrlAt(const QPoint &pos) const;
+    void openLocalImage(const QUrl &url);
+
+    QPointer<QTextEdit> m_input;
+    VeskChatPage *m_page;
+    QPoint m_contextPoint;
+    bool m_autoScroll = false;
+    int m_previousMaximum = 0;
+};

@@ -1,0 +1,3 @@
+#include "veskgaduprotocolhandler.h"
+
+VeskGaduProtocolHandler::~VeskGaduProtocolHandler() = default;

@@ -1,0 +1,143 @@
+// The check of settings files for values that only damage or tampering can have put there.
+#include "vesksettingsmanager_p.h"
+
+#include "veskprivatefiles.h"
+
+#include <QFile>
+#include <QMetaType>
+
+#include <cstring>
+
+namespace {
+
+// The kinds of value that the settings store writes in the stored form of a QVariant (or
+// that Qt itself writes so for a plain value); nothing of a GUI type.
+bool isStoredType(quint32 type)
+{
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QStringList:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Whether one list element of a value, unescaped, is a stored variant of a kind not
+// written here.
+bool isForeignVariant(QByteArray element)
+{
+    element = element.trimmed();
+    static const QByteArray variant("@Variant(");
+    if (!element.startsWith(variant))
+        return false;
+    if (element.size() < variant.size() + 4)
+        return true;
+    const auto byte = [&](int i) { return quint32(uchar(element.at(variant.size() + i))); };
+    // Text that is not ASCII may read as other bytes to QSettings: not a kind written here.
+    if ((byte(0) | byte(1) | byte(2) | byte(3)) & 0x80)
+        return true;
+    return !isStoredType(byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3));
+}
+
+// The value of one line unescaped as the INI reader of QSettings does, element by element.
+bool holdsForeignVariant(const QByteArray &value)
+{
+    QByteArray element;
+    bool quoted = false;
+    for (int i = 0; i < value.size(); ++i) {
+        const char c = value.at(i);
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            if (isForeignVariant(element))
+                return true;
+            element.clear();
+        } else if (c != '\\' || i + 1 >= value.size()) {
+            element += c;
+        } else {
+            const char escaped = value.at(++i);
+            static const char plain[] = "abfnrtv\"?'\\";
+            static const char meant[] = "\a\b\f\n\r\t\v\"?'\\";
+            const char *found = escaped ? std::strchr(plain, escaped) : nullptr;
+            if (found) {
+                element += meant[found - plain];
+            } else if (escaped == 'x') {
+                // An escape without digits gives nothing; a character past Latin-1 reads as "?".
+                bool digits = false;
+                quint64 code = 0;
+                while (i + 1 < value.size() && hexValue(value.at(i + 1)) >= 0) {
+                    code = qMin<quint64>((code << 4) + uint(hexValue(value.at(++i))), 0x10000);
+                    digits = true;
+                }
+                if (digits)
+                    element += code > 0xff ? '?' : char(code);
+            } else if (escaped >= '0' && escaped <= '7') {
+                quint64 code = quint64(escaped - '0');
+                while (i + 1 < value.size() && value.at(i + 1) >= '0' && value.at(i + 1) <= '7')
+                    code = qMin<quint64>((code << 3) + uint(value.at(++i) - '0'), 0x10000);
+                element += code > 0xff ? '?' : char(code);
+            }
+            // Any other escaped character, a line break included, is dropped.
+        }
+    }
+    return isForeignVariant(element);
+}
+
+} // namespace
+
+bool VeskSettingsManagerPrivate::checkSettingsFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray content = file.readAll();
+    file.close();
+    // Lines, where a backslash before a line break carries the line on.
+    bool foreign = false;
+    int start = 0;
+    for (int i = 0; i <= content.size() && !foreign; ++i) {
+        if (i < content.size() && content.at(i) == '\\') {
+            ++i;
+            continue;
+        }
+        if (i < content.size() && content.at(i) != '\n' && content.at(i) != '\r')
+            continue;
+        const QByteArray line = content.mid(start, i - start).trimmed();
+        start = i + 1;
+        const int equals = line.indexOf('=');
+        if (equals > 0 && !line.startsWith('[') && !line.startsWith(';') && !line.startsWith('#'))
+            foreign = holdsForeignVariant(line.mid(equals + 1));
+    }
+    if (!foreign)
+        return true;
+    // QSettings would make any kind of object of such a value, and the readers of some
+    // crash on damaged data. The file is kept aside for the user, and reading starts over.
+    const QString aside = path + QStringLiteral(".damaged");
+    qCWarning(lcVeskSettings) << path << "holds values this program never writes: it is damaged, moved to" << aside;
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside))
+        QFile::remove(path);
+    return false;
+}

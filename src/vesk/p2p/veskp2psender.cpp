@@ -1,0 +1,3 @@
+#include "veskp2psender.h"
+
+VeskP2PSender::~VeskP2PSender() = default;

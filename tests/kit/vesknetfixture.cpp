@@ -1,0 +1,64 @@
+#include "vesknetfixture.h"
+
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskaccountmanager_p.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
+#include "veskprotocolplugin.h"
+#include "veskroster.h"
+
+VeskNetFixture::VeskNetFixture(VeskProtocolPlugin *plugin, bool withGui)
+    : m_roster(VeskRoster::getInstance())
+    , m_gui(QStringLiteral("__VeskPluginGui"))
+    , m_plugin(plugin ? plugin : VeskProtocolPlugin::getInstance())
+{
+    if (withGui) {
+        m_gui.enterTable();
+        m_gui.signalRegister(QStringLiteral("context_menu_requested"), {VeskArg::Buddy, VeskArg::Pointer});
+        m_gui.signalRegister(QStringLiteral("chat_window_created"), {VeskArg::Pointer});
+    }
+    const bool listening = m_server.listen();
+    Q_ASSERT(listening);
+    Q_UNUSED(listening);
+    m_plugin->setCustomHostAndPort(QStringLiteral("127.0.0.1"), m_server.port());
+
+    VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d;
+    manager->pluginsById.insert(m_plugin->getPluginId(), m_plugin);
+    m_loaded = m_plugin->load();
+    manager->protocolRegister(m_plugin);
+}
+
+VeskNetFixture::~VeskNetFixture()
+{
+    if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance) {
+        manager->protocolUnregister(m_plugin);
+        m_plugin->unload();
+        manager->pluginsById.remove(m_plugin->getPluginId());
+    }
+    delete VeskAccountManagerPrivate::amInstance;
+    m_roster->unload();
+    delete m_roster;
+    delete m_plugin;
+    m_gui.leaveTable();
+}
+
+VeskAccountConnection *VeskNetFixture::addAccount(const QString &uid, const QString &password, const QString &resource)
+{
+    m_server.addAccount(m_plugin->toFullId(uid), password);
+    VeskField resourceField = m_plugin->getAccountSettings().value(0).deepCopy();
+    resourceField.setSelectedId(resource);
+    const VeskPresence available = m_plugin->createPresenceWithFlag(VeskPresence::Available, QString());
+    return VeskAccountManager::getInstance()->createAccount(uid, uid, password, true, m_plugin, available,
+                                                            {resourceField});
+}
+
+void VeskNetFixture::connect(VeskAccountConnection *account)
+{
+    account->setPresence(VeskPresence::Available, QString());
+}
+
+void VeskNetFixture::disable(VeskAccountConnection *account)
+{
+    VeskAccountManager::getInstance()->disableAccount(account->getUid(), account->getProtocolName());
+}
