@@ -88,7 +88,14 @@ bool UpdatePackage::stage(const QString &workFolder, const QByteArray &publicKey
         *error = translated("Update package %1 is not signed correctly.").arg(name());
         return false;
     }
-    m_staged = workFolder + QStringLiteral("/pkg-%1/").arg(m_index);
+    return unpack(archive, workFolder + QStringLiteral("/pkg-%1/").arg(m_index), error);
+}
+
+bool UpdatePackage::unpack(const QString &archive, const QString &stagingFolder, QString *error)
+{
+    m_staged = stagingFolder;
+    m_steps.clear();
+    m_files.clear();
     VeskFileOps::removeFolderTree(m_staged);
     if (!QDir().mkpath(m_staged) || !extract(archive, error))
         return false;

@@ -21,6 +21,9 @@ public:
     // Extracts and reads the package. False with *error set when it cannot be installed;
     // *fatal when the updater must end (an "app" package without the application).
     bool stage(const QString &workFolder, const QByteArray &publicKeyPem, QString *error, bool *fatal);
+    // Extracts an archive into stagingFolder (which ends with "/") and reads its manifest;
+    // nothing is written outside that folder. The signature is not looked at here.
+    bool unpack(const QString &archive, const QString &stagingFolder, QString *error);
     // Changes the targets; every change is journalled first.
     bool installPackage(VeskInstallJournal *journal, const QString &workFolder, QString *error);
 
