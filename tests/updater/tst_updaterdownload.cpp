@@ -139,10 +139,10 @@ void TestUpdaterDownload::twoPackagesWithProgress()
     QCOMPARE(workFile(QStringLiteral("pkg-1.sig")), m_signer.sign(second));
 
     QStringList order;
-    // Qt's client may send a request twice when it retries on a second connection.
+    // Qt's client may send a request again on another connection: the first of each counts.
     for (const auto &request : m_stub->requests()) {
         const QString line = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
-        if (order.isEmpty() || order.last() != line)
+        if (!order.contains(line))
             order << line;
     }
     QCOMPARE(
