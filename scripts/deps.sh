@@ -27,6 +27,8 @@ packages=(
     qttranslations5-l10n
     # time zones the tests switch to
     tzdata
+    # updater: package signatures (libcrypto) and package archives (minizip)
+    libminizip-dev
     # a real font for the text measurements of painting tests
     fonts-dejavu-core
     # spell checker: Hunspell and its Polish dictionary
