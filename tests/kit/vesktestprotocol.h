@@ -77,6 +77,12 @@ public:
         record(QStringLiteral("socketReadyRead"), connection);
     }
     unsigned int pingInterval() const override { return pingSeconds; }
+    int conferencePrivileges(const QString &) const override { return privileges; }
+    void setConferenceTopic(VeskAccountConnection *connection, const QString &room, const QString &topic) override
+    {
+        roomRequests << QStringList {QStringLiteral("setConferenceTopic"), room, topic};
+        record(QStringLiteral("setConferenceTopic"), connection);
+    }
     int maxDescriptionLength() override { return maxDescription; }
 
     // Completes an id without a domain with "@" and fullIdDomain when that is set, as
@@ -159,6 +165,10 @@ public:
     QList<QList<VeskArg>> xmlNodes;
     unsigned int pingSeconds = 0;
     int maxDescription = 255;
+    // What conferencePrivileges answers for every room.
+    int privileges = 0;
+    // Each chat-room request: its name, then its arguments after the account.
+    QList<QStringList> roomRequests;
     // Every byte the protocol was given from its accounts' sockets.
     QByteArray received;
     // Runs after a call is recorded: a test makes the protocol act here, for example
