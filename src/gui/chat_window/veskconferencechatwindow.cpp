@@ -10,6 +10,7 @@
 #include "veskchatwindow.h"
 #include "veskchooseemoticon.h"
 #include "veskfield.h"
+#include "veskformat.h"
 #include "veskguiutils.h"
 #include "veskmessagebox.h"
 #include "veskmodalrunner.h"
@@ -203,6 +204,7 @@ VeskConferenceChatWindowPrivate::VeskConferenceChatWindowPrivate(const QList<Ves
     , m_roomCaption(roomCaption)
 {
     m_created.start();
+    m_defaultAvatar = VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/avatar.png");
     VeskProtocol *protocol = account ? account->getProtocol() : nullptr;
     const int privileges = protocol ? protocol->conferencePrivileges(roomId) : 0;
 
@@ -406,15 +408,20 @@ void VeskConferenceChatWindowPrivate::flashTaskbar(int msec)
 
 void VeskConferenceChatWindowPrivate::setTitle()
 {
-    const QFontMetrics metrics(font());
-    const QString name = VeskGuiUtils::singleLineRemoteText(m_roomName, metrics);
-    const QString id = VeskGuiUtils::singleLineRemoteText(m_roomId, metrics);
+    // Name, id and caption never change: cleaned once.
+    if (m_titleParts.isEmpty()) {
+        const QFontMetrics metrics(font());
+        m_titleParts << VeskGuiUtils::singleLineRemoteText(m_roomName, metrics)
+                     << VeskGuiUtils::singleLineRemoteText(m_roomId, metrics)
+                     << VeskGuiUtils::singleLineRemoteText(m_roomCaption, metrics);
+    }
+    const QString count = QString::number(m_memberCount);
     if (!m_roomCaption.isEmpty())
         setWindowTitle(translated("%1(%2), %3, buddies: %4", "vesk chats")
-                           .arg(name, id, VeskGuiUtils::singleLineRemoteText(m_roomCaption, metrics),
-                                QString::number(m_memberCount)));
+                           .arg(m_titleParts.at(0), m_titleParts.at(1), m_titleParts.at(2), count));
     else
-        setWindowTitle(translated("%1(%2) buddies: %3", "vesk chats").arg(name, id, QString::number(m_memberCount)));
+        setWindowTitle(
+            translated("%1(%2) buddies: %3", "vesk chats").arg(m_titleParts.at(0), m_titleParts.at(1), count));
 }
 
 // The frame's position with the client's size: what restoreGeometry applies, so a reopened
@@ -456,13 +463,13 @@ void VeskConferenceChatWindowPrivate::emitLeave()
 // ---------------------------------------------------------------------------------------
 // Participants.
 
-int VeskConferenceChatWindowPrivate::insertRow(const QString &text) const
+int VeskConferenceChatWindowPrivate::insertRow(const QCollatorSortKey &key) const
 {
     int low = 0;
-    int high = m_members->count();
+    int high = int(m_sortKeys.size());
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (m_collator.compare(m_members->item(middle)->text(), text) <= 0)
+        if (m_sortKeys[middle].compare(key) <= 0)
             low = middle + 1;
         else
             high = middle;
@@ -485,17 +492,24 @@ void VeskConferenceChatWindowPrivate::addParticipant(const VeskBuddy &participan
     if (m_entries.contains(id))
         return;
     if (avatar.isEmpty())
-        avatar = VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/avatar.png");
+        avatar = m_defaultAvatar;
     m_chat->addBuddy(id, name, avatar);
 
     if (m_members) {
-        auto *entry =
-            new QListWidgetItem(QIcon(avatar), VeskGuiUtils::singleLineRemoteText(name, m_members->fontMetrics()));
+        // One icon per file: each of its own would read and decode the picture again.
+        auto icon = m_icons.find(avatar);
+        if (icon == m_icons.end())
+            icon = m_icons.insert(avatar, QIcon(avatar));
+        // The list elides long names itself.
+        auto *entry = new QListWidgetItem(*icon, singleLineText(name));
         entry->setData(Qt::UserRole, id);
         if (!extra.isEmpty())
             entry->setToolTip(plainToolTip(extra));
         setBuddyColor(entry, role);
-        m_members->insertItem(insertRow(entry->text()), entry);
+        QCollatorSortKey key = m_collator.sortKey(entry->text());
+        const int row = insertRow(key);
+        m_members->insertItem(row, entry);
+        m_sortKeys.insert(m_sortKeys.begin() + row, std::move(key));
         m_entries.insert(id, entry);
     }
 
@@ -531,6 +545,7 @@ void VeskConferenceChatWindowPrivate::removeBuddy(const VeskBuddy &participant, 
         else
             addInfoLine(translated("%1 left chat", "chats").arg(name));
         if (QListWidgetItem *entry = m_entries.take(id)) {
+            m_sortKeys.erase(m_sortKeys.begin() + m_members->row(entry));
             delete entry;
             --m_memberCount;
         }

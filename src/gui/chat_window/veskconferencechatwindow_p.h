@@ -10,14 +10,17 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTextCharFormat>
 
 #include <memory>
+#include <vector>
 
 class QAbstractButton;
 class QAction;
@@ -111,7 +114,7 @@ private:
     void archive(const QString &sender, const QString &text, int type);
     void finishArchive();
     // Where an entry of this text goes among the sorted entries.
-    int insertRow(const QString &text) const;
+    int insertRow(const QCollatorSortKey &key) const;
     void emitLeave();
 
     QWidget *m_form = nullptr;
@@ -151,5 +154,10 @@ private:
     // Participant id to its entry; the entries stay sorted by m_collator.
     QHash<QString, QListWidgetItem *> m_entries;
     QCollator m_collator;
+    // The entries' sort keys, in the list's order.
+    std::vector<QCollatorSortKey> m_sortKeys;
+    QHash<QString, QIcon> m_icons;
+    QString m_defaultAvatar;
+    QStringList m_titleParts;
     bool m_leavePending = false;
 };
