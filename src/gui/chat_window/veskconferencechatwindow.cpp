@@ -182,9 +182,9 @@ void VeskConferenceChatWindow::changePrivileges(int privileges)
     d->changePrivileges(privileges);
 }
 
-void VeskConferenceChatWindow::showUsers(int, const QList<VeskArg> &)
+void VeskConferenceChatWindow::showUsers(int kind, const QList<VeskArg> &users)
 {
-    // The users form comes with the room administration.
+    d->showUsers(kind, users);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -392,6 +392,8 @@ VeskConferenceChatWindowPrivate::~VeskConferenceChatWindowPrivate()
     // The input outlives this part of the window: it must call nothing here any more.
     m_input->removeEventFilter(this);
     disconnect(m_input, nullptr, this, nullptr);
+    delete m_kickForm;
+    delete m_usersForm;
     // The renderer goes before the view it draws on.
     m_chat.reset();
 }
@@ -708,15 +710,6 @@ void VeskConferenceChatWindowPrivate::toggleLogging()
         m_loggingAction->setText(translated("stop logging", "nc"));
     }
     m_logging = !m_logging;
-}
-
-void VeskConferenceChatWindowPrivate::changePrivileges(int privileges)
-{
-    if (m_topicFrame && !(privileges & VeskConferencePrivileges::ShowTopic))
-        m_topicFrame->hide();
-    // The room menu comes with the room administration.
-    if (m_adminButton)
-        m_adminButton->hide();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -73,6 +73,10 @@ public slots:
     void enterSendsButtonToggled(bool state);
     void setTopic(QString topic);
     void changeTopic();
+    void kickBuddy();
+    void revokeAdmin();
+    void grantAdmin();
+    void grantOwner();
     void changePrivileges(int privileges);
     void changeColor();
     void setBold();
@@ -83,6 +87,14 @@ public slots:
     void flashTaskbar(int msec);
 
 protected slots:
+    void kickClicked();
+    void deleteRoom();
+    void listUsers();
+    void addRoomToFavorites();
+    void addConferenceToRosterSlot();
+    // Six strings a user: id, nick, expire seconds, reason, time (seconds since 1970), admin.
+    void showUsers(int usersType, QList<VeskArg> users);
+    void usersTypeChanged(QString kind);
     void textChanged();
     void toggleLogging();
 
@@ -100,8 +112,11 @@ protected:
     void setTitle();
     void updateColorButton();
     void updateStyle();
+    // Whether the room has no roster entry yet; with add set, it gets one.
+    bool addConferenceToRoster(bool add);
 
 private:
+    friend class VeskConferenceChatWindow;
     friend class VeskConferenceChatWindowTestAccess;
 
     // The account while it exists, else null: every call out checks it.
@@ -116,6 +131,8 @@ private:
     // Where an entry of this text goes among the sorted entries.
     int insertRow(const QCollatorSortKey &key) const;
     void emitLeave();
+    QStringList selectedIds() const;
+    void grant(int role);
 
     QWidget *m_form = nullptr;
     QLabel *m_topicLabel = nullptr;
@@ -148,6 +165,16 @@ private:
     QElapsedTimer m_created;
     QTextCharFormat m_inputFormat;
     QAction *m_loggingAction = nullptr;
+    QAction *m_favoritesAction = nullptr;
+    QAction *m_rosterAction = nullptr;
+    // The kick and users forms are windows of their own that act on this room: they go
+    // with this window.
+    QPointer<QWidget> m_kickForm;
+    QSpinBox *m_kickTime = nullptr;
+    QLineEdit *m_kickReason = nullptr;
+    QPointer<QWidget> m_usersForm;
+    QComboBox *m_usersKind = nullptr;
+    QTreeWidget *m_usersTree = nullptr;
     bool m_logging = false;
     int m_memberCount = 0;
     QString m_topic;

@@ -4,12 +4,16 @@
 #include "veskaccountconnection.h"
 #include "veskarchivemanager.h"
 #include "veskbuddycontact.h"
+#include "veskbuddycustom.h"
+#include "veskbusrecorder.h"
 #include "veskchatbrowser.h"
+#include "veskchats.h"
 #include "veskconferencechatwindow.h"
 #include "veskconferencechatwindow_p.h"
 #include "veskfield.h"
 #include "veskpluginmanager.h"
 #include "veskprofilefixture.h"
+#include "veskroster.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
 #include "vesktestaccounts.h"
@@ -20,11 +24,15 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWebElement>
 #include <QWebFrame>
 
@@ -72,6 +80,28 @@ public:
     static QAbstractButton *color(VeskConferenceChatWindow *h) { return h->d->m_colorButton; }
     static QToolButton *enterSends(VeskConferenceChatWindow *h) { return h->d->m_enterSendsButton; }
     static QToolButton *admin(VeskConferenceChatWindow *h) { return h->d->m_adminButton; }
+    static void privileges(VeskConferenceChatWindow *h, int privileges) { h->changePrivileges(privileges); }
+    static void showUsers(VeskConferenceChatWindow *h, const QList<VeskArg> &users) { h->showUsers(0, users); }
+    static QStringList menu(VeskConferenceChatWindow *h)
+    {
+        QStringList texts;
+        if (QMenu *menu = h->d->m_adminButton->menu())
+            for (QAction *action : menu->actions())
+                texts << action->text();
+        return texts;
+    }
+    static QAction *menuAction(VeskConferenceChatWindow *h, const QString &text)
+    {
+        for (QAction *action : h->d->m_adminButton->menu()->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+    static QList<QAction *> memberActions(VeskConferenceChatWindow *h) { return h->d->m_members->actions(); }
+    static QWidget *kickForm(VeskConferenceChatWindow *h) { return h->d->m_kickForm; }
+    static QWidget *usersForm(VeskConferenceChatWindow *h) { return h->d->m_usersForm; }
+    static QTreeWidget *usersTree(VeskConferenceChatWindow *h) { return h->d->m_usersTree; }
+    static void listUsers(VeskConferenceChatWindow *h) { h->d->listUsers(); }
     static QWebElement page(VeskConferenceChatWindow *h)
     {
         return h->d->m_browser->page()->mainFrame()->documentElement();
@@ -173,6 +203,16 @@ private slots:
     void unknownStoredFormatFallsBack();
     void cancelledColourStillWrites();
     void clear();
+
+    void roomMenu_data();
+    void roomMenu();
+    void kickAtOnce();
+    void kickForm();
+    void grants();
+    void users();
+    void deleteRoom();
+    void favorites();
+    void rosterEntry();
 
 private:
     VeskConferenceChatWindow *open(const QString &caption = QString(), const QList<VeskBuddy> &members = {});
@@ -642,6 +682,198 @@ void tst_Conference::clear()
     QCOMPARE(lines(window), QStringList());
     QCOMPARE(modals.seen.size(), 2);
     QCOMPARE(modals.unexpected, 0);
+}
+
+void tst_Conference::roomMenu_data()
+{
+    QTest::addColumn<int>("privileges");
+    QTest::addColumn<QStringList>("menu");
+    QTest::addColumn<QStringList>("members");
+
+    const QString logging = QStringLiteral("start logging");
+    const QString favorite = QStringLiteral("add room to favorites");
+    QTest::newRow("none") << 0 << QStringList {logging, favorite} << QStringList();
+    QTest::newRow("kick") << 0x2 << QStringList {logging, favorite} << QStringList {"Kick"};
+    QTest::newRow("topic") << 0x20 << QStringList {logging, favorite, "change topic"} << QStringList();
+    QTest::newRow("delete") << 0x100 << QStringList {logging, favorite, "delete room"} << QStringList();
+    QTest::newRow("users") << 0x200 << QStringList {logging, favorite, "list users"} << QStringList();
+    QTest::newRow("all") << 0x3ff << QStringList {logging, favorite, "delete room", "list users", "change topic"}
+                         << QStringList {"Kick", "Remove privileges", "Grant admin", "Grant owner"};
+}
+
+void tst_Conference::roomMenu()
+{
+    QFETCH(int, privileges);
+    QFETCH(QStringList, menu);
+    QFETCH(QStringList, members);
+
+    m_accounts->protocol().privileges = privileges;
+    VeskConferenceChatWindow *window = open();
+    QCOMPARE(Access::menu(window), menu);
+    QVERIFY(Access::admin(window)->isVisibleTo(Access::window(window)));
+    QStringList got;
+    for (QAction *action : Access::memberActions(window))
+        got << action->text();
+    QCOMPARE(got, members);
+    // Rebuilt, not added to; the logging entry follows the logging.
+    Access::toggleLogging(window);
+    Access::privileges(window, privileges);
+    QCOMPARE(Access::menu(window).first(), QStringLiteral("stop logging"));
+    QCOMPARE(Access::menu(window).size(), menu.size());
+    QCOMPARE(Access::memberActions(window).size(), members.size());
+    // The topic bar stays hidden without the right to see it.
+    Access::topic(window, QStringLiteral("t"));
+    Access::privileges(window, privileges & ~0x10);
+    QVERIFY(!Access::topicFrame(window)->isVisible());
+}
+
+void tst_Conference::kickAtOnce()
+{
+    m_accounts->protocol().privileges = 0x2;
+    VeskConferenceChatWindow *window = open(QString(), {participant("anna"), participant("bob"), participant("carl")});
+    Access::members(window)->item(0)->setSelected(true);
+    Access::members(window)->item(2)->setSelected(true);
+    Access::memberActions(window).first()->trigger();
+    const QList<QStringList> expected = {{"kickFromConference", "lobby@rooms", "anna", "", "0"},
+                                         {"kickFromConference", "lobby@rooms", "carl", "", "0"}};
+    QCOMPARE(m_accounts->protocol().roomRequests, expected);
+    QVERIFY(!Access::kickForm(window));
+}
+
+void tst_Conference::kickForm()
+{
+    m_accounts->protocol().privileges = 0x2 | 0x8;
+    VeskConferenceChatWindow *window = open(QString(), {participant("anna"), participant("bob")});
+    Access::members(window)->item(1)->setSelected(true);
+    Access::memberActions(window).first()->trigger();
+    QVERIFY(m_accounts->protocol().roomRequests.isEmpty());
+    QPointer<QWidget> form = Access::kickForm(window);
+    QVERIFY(form);
+    QVERIFY(!form->findChild<QLineEdit *>(QStringLiteral("ConferenceKick_Reason"))->isVisibleTo(form));
+    QVERIFY(!form->findChild<QLabel *>(QStringLiteral("ConferenceKick_ReasonLabel"))->isVisibleTo(form));
+    QVERIFY(form->findChild<QSpinBox *>(QStringLiteral("ConferenceKick_Time"))->isVisibleTo(form));
+    form->findChild<QSpinBox *>(QStringLiteral("ConferenceKick_Time"))->setValue(5);
+    form->findChild<QAbstractButton *>(QStringLiteral("ConferenceKick_Kick"))->click();
+    const QList<QStringList> expected = {{"kickFromConference", "lobby@rooms", "bob", "", "300"}};
+    QCOMPARE(m_accounts->protocol().roomRequests, expected);
+    flushDeletes();
+    QVERIFY(form.isNull());
+
+    // A form left open goes with its window.
+    Access::memberActions(window).first()->trigger();
+    form = Access::kickForm(window);
+    QVERIFY(form);
+    delete window;
+    m_windows.removeOne(window);
+    QVERIFY(form.isNull());
+}
+
+void tst_Conference::grants()
+{
+    m_accounts->protocol().privileges = 0x40 | 0x80;
+    VeskConferenceChatWindow *window = open(QString(), {participant("anna")});
+    Access::members(window)->item(0)->setSelected(true);
+    for (QAction *action : Access::memberActions(window))
+        action->trigger();
+    const QList<QStringList> expected = {{"grantBuddyConference", "lobby@rooms", "anna", "0"},
+                                         {"grantBuddyConference", "lobby@rooms", "anna", "3"},
+                                         {"grantBuddyConference", "lobby@rooms", "anna", "2"}};
+    QCOMPARE(m_accounts->protocol().roomRequests, expected);
+}
+
+void tst_Conference::users()
+{
+    m_accounts->protocol().privileges = 0x200;
+    VeskConferenceChatWindow *window = open();
+    Access::menuAction(window, QStringLiteral("list users"))->trigger();
+    QWidget *form = Access::usersForm(window);
+    QVERIFY(form);
+    QCOMPARE(m_accounts->protocol().roomRequests, QList<QStringList>({{"listUsers", "lobby@rooms", "3"}}));
+    Access::listUsers(window);
+    QCOMPARE(Access::usersForm(window), form);
+    form->findChild<QComboBox *>(QStringLiteral("ConferenceAdmin_UsersType"))->setCurrentIndex(2);
+    QCOMPARE(m_accounts->protocol().roomRequests.last(), QStringList({"listUsers", "lobby@rooms", "5"}));
+
+    QList<VeskArg> users;
+    for (const QString &text : {"zed", "Z",     "90061", "spam", "0", "owner", "amy", "A",     "0",       "",
+                                "0",   "owner", "bea",   "B",    "",  "",      "0",   "owner", "partial", "P"})
+        users << VeskArg(text);
+    Access::showUsers(window, users);
+    QTreeWidget *tree = Access::usersTree(window);
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("amy"));
+    QCOMPARE(tree->topLevelItem(0)->text(2), QStringLiteral("0"));
+    QCOMPARE(tree->topLevelItem(1)->text(2), QString());
+    QCOMPARE(tree->topLevelItem(2)->text(2), QStringLiteral("1d 1h 1m"));
+    QCOMPARE(tree->topLevelItem(2)->text(3), QStringLiteral("spam"));
+    QVERIFY(!tree->topLevelItem(2)->text(4).isEmpty());
+    Access::showUsers(window, users.mid(0, 5));
+    QCOMPARE(tree->topLevelItemCount(), 0);
+}
+
+void tst_Conference::deleteRoom()
+{
+    m_accounts->protocol().privileges = 0x100;
+    VeskConferenceChatWindow *window = open();
+    QSignalSpy leave(Access::window(window), &VeskConferenceChatWindowPrivate::leaveConference);
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::No));
+    Access::menuAction(window, QStringLiteral("delete room"))->trigger();
+    QVERIFY(m_accounts->protocol().roomRequests.isEmpty());
+    QVERIFY(Access::window(window)->isVisible());
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    Access::menuAction(window, QStringLiteral("delete room"))->trigger();
+    QCOMPARE(m_accounts->protocol().roomRequests, QList<QStringList>({{"deleteMyRoom", "lobby@rooms"}}));
+    QVERIFY(!Access::window(window)->isVisible());
+    QTRY_COMPARE(leave.count(), 1);
+    QCOMPARE(modals.unexpected, 0);
+}
+
+void tst_Conference::favorites()
+{
+    VeskConferenceChatWindow *window = open();
+    Access::menuAction(window, QStringLiteral("add room to favorites"))->trigger();
+    QCOMPARE(Access::menu(window), QStringList {QStringLiteral("start logging")});
+    const VeskField stored = VeskSettingsManager::getInstance()->readGlobalSetting(
+        VeskField::comboBox(QString(), QStringLiteral("chats/favorites"), {}, {}, QString()));
+    QCOMPARE(stored.getComboBoxIds(), QStringList {QStringLiteral("lobby@rooms")});
+    QCOMPARE(stored.getComboBoxLabels(), QStringList {QStringLiteral("Lobby")});
+    // A room already among the favourites offers no entry.
+    VeskConferenceChatWindow *again = open();
+    QCOMPARE(Access::menu(again), QStringList {QStringLiteral("start logging")});
+    delete VeskChats::instance;
+}
+
+void tst_Conference::rosterEntry()
+{
+    VeskRoster *roster = VeskRoster::getInstance();
+    VeskBusRecorder owner(QStringLiteral("__VeskPluginGui"));
+    owner.enterTable();
+    {
+        VeskTestAccounts other(QStringLiteral("Other"));
+        VeskAccountConnection *account = other.add(QStringLiteral("me@other"));
+        const VeskBuddy anna = roster->addContact(account, QStringLiteral("anna@other"), QStringLiteral("Anna"),
+                                                  VeskPresence(), QString(), QString(), VeskSubscriptionType());
+        const VeskBuddy bob = roster->addContact(account, QStringLiteral("bob@other"), QStringLiteral("Bob"),
+                                                 VeskPresence(), QString(), QString(), VeskSubscriptionType());
+        auto *window = Access::create(account, QStringLiteral("conf1"), QString(), {anna, bob});
+        QCOMPARE(Access::menu(window), QStringList({"start logging", "add conference to roster"}));
+        Access::menuAction(window, QStringLiteral("add conference to roster"))->trigger();
+        QCOMPARE(Access::menu(window), QStringList {QStringLiteral("start logging")});
+        const QList<VeskBuddyCustom> entries = roster->getCustomBuddiesByOwner(QStringLiteral("__VeskPluginGui"));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().getSubType(), QStringLiteral("conference"));
+        QCOMPARE(entries.first().getAttrib(QStringLiteral("buddies")).toStringList(),
+                 QStringList({"me@other", "Other", "anna@other", "bob@other"}));
+        QCOMPARE(entries.first().getDescription(), QStringLiteral("Anna, Bob"));
+        // Known now: the rebuilt menu offers it no more.
+        Access::privileges(window, 0);
+        QCOMPARE(Access::menu(window), QStringList {QStringLiteral("start logging")});
+        delete window;
+    }
+    owner.leaveTable();
+    roster->unload();
+    delete roster;
 }
 
 QTEST_MAIN(tst_Conference)
