@@ -83,6 +83,66 @@ public:
         record(QStringLiteral("socketReadyRead"), connection);
     }
     unsigned int pingInterval() const override { return pingSeconds; }
+    int conferencePrivileges(const QString &) const override { return privileges; }
+    int protocolFeatures() const override { return features; }
+    QList<VeskField> roomConfiguration() override { return roomFields; }
+    void setConferenceTopic(VeskAccountConnection *connection, const QString &room, const QString &topic) override
+    {
+        roomRequest(connection, {QStringLiteral("setConferenceTopic"), room, topic});
+    }
+    void enterConference(VeskAccountConnection *connection, const QString &room, const QString &nick) override
+    {
+        roomRequest(connection, {QStringLiteral("enterConference"), room, nick});
+    }
+    void kickFromConference(VeskAccountConnection *connection, const QString &room, const QString &nick,
+                            const QString &reason, int seconds) override
+    {
+        roomRequest(connection, {QStringLiteral("kickFromConference"), room, nick, reason, QString::number(seconds)});
+    }
+    void conferenceListGroups(VeskAccountConnection *connection, const QString &parent) override
+    {
+        roomRequest(connection, {QStringLiteral("conferenceListGroups"), parent});
+    }
+    void conferenceListRooms(VeskAccountConnection *connection, const QString &group) override
+    {
+        roomRequest(connection, {QStringLiteral("conferenceListRooms"), group});
+    }
+    void createConferenceRoom(VeskAccountConnection *connection, const QString &name, const QString &group,
+                              const QList<VeskField> &configuration, const QString &nick) override
+    {
+        roomRequest(connection,
+                    {QStringLiteral("createConferenceRoom"), name, group, QString::number(configuration.size()), nick});
+    }
+    void listMyRooms(VeskAccountConnection *connection) override
+    {
+        roomRequest(connection, {QStringLiteral("listMyRooms")});
+    }
+    void listUsers(VeskAccountConnection *connection, const QString &room,
+                   VeskConferenceUserStatus::Status status) override
+    {
+        roomRequest(connection, {QStringLiteral("listUsers"), room, QString::number(int(status))});
+    }
+    void deleteMyRoom(VeskAccountConnection *connection, const QString &room) override
+    {
+        roomRequest(connection, {QStringLiteral("deleteMyRoom"), room});
+    }
+    void registerNick(VeskAccountConnection *connection, const QString &nick) override
+    {
+        roomRequest(connection, {QStringLiteral("registerNick"), nick});
+    }
+    void unregisterNick(VeskAccountConnection *connection, const QString &nick) override
+    {
+        roomRequest(connection, {QStringLiteral("unregisterNick"), nick});
+    }
+    void getRegisteredNicks(VeskAccountConnection *connection) override
+    {
+        roomRequest(connection, {QStringLiteral("getRegisteredNicks")});
+    }
+    void grantBuddyConference(VeskAccountConnection *connection, const QString &room, const QString &nick,
+                              VeskConferenceUserStatus::Status status) override
+    {
+        roomRequest(connection, {QStringLiteral("grantBuddyConference"), room, nick, QString::number(int(status))});
+    }
     int maxDescriptionLength() override { return maxDescription; }
 
     // Completes an id without a domain with "@" and fullIdDomain when that is set, as
@@ -167,6 +227,16 @@ public:
     QList<QList<VeskArg>> xmlNodes;
     unsigned int pingSeconds = 0;
     int maxDescription = 255;
+    // What conferencePrivileges answers for every room.
+    int privileges = 0;
+    // Each chat-room request: its name, then its arguments after the account (numbers as
+    // text, a room configuration as its field count).
+    QList<QStringList> roomRequests;
+    // The accounts the chat-room requests named, in the same order.
+    QList<VeskAccountConnection *> roomAccounts;
+    // What protocolFeatures and roomConfiguration answer.
+    int features = 0;
+    QList<VeskField> roomFields;
     // Every byte the protocol was given from its accounts' sockets.
     QByteArray received;
     // Runs after a call is recorded: a test makes the protocol act here, for example
@@ -174,6 +244,12 @@ public:
     std::function<void(const QString &call, VeskAccountConnection *connection)> reaction;
 
 private:
+    void roomRequest(VeskAccountConnection *connection, const QStringList &request)
+    {
+        roomRequests << request;
+        roomAccounts << connection;
+        record(request.first(), connection);
+    }
     void record(const QString &call, VeskAccountConnection *connection)
     {
         calls << call;
