@@ -7,15 +7,22 @@
 #include "veskbuddyfunctions.h"
 #include "veskbuddymeta.h"
 #include "veskchatbrowser.h"
+#include "veskchatmessage.h"
+#include "veskchatwindow.h"
 #include "veskfield.h"
 #include "veskguiutils.h"
+#include "veskmessagebox.h"
 #include "veskpluginmanager.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
 #include "vesksettingsmanager.h"
 #include "veskshortcutsmanager.h"
 #include "veskstyledchat.h"
+#include "vesksubscriptiontype.h"
 #include "veskuiloader.h"
+#include <QLayout>
+#include <QMessageBox>
+#include <QPointer>
 
 #include <QAction>
 #include <QActionGroup>
@@ -40,6 +47,7 @@
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -374,9 +382,9 @@ VeskArchiveWindow::~VeskArchiveWindow()
 {
     if (instance == this)
         instance = nullptr;
-    // The conversation frame may stand alone while detached; it belongs to the form still.
-    if (m_conversationFrame && m_hostFrame && m_conversationFrame->parentWidget() != m_hostFrame)
-        delete m_conversationFrame;
+    // A detached frame goes back into the form, so it goes with it.
+    if (m_conversationFrame && m_hostFrame)
+        dock();
     m_chat.reset();
     delete m_form;
 }
@@ -711,21 +719,229 @@ void VeskArchiveWindow::dateChanged(QDate)
     search();
 }
 
-void VeskArchiveWindow::highlightSearchPhrase(bool) { }
+void VeskArchiveWindow::highlightSearchPhrase(bool ok)
+{
+    if (!ok || m_searchPhrase.isEmpty())
+        return;
+    // The page is laid out only after its load is reported; a find before that finds nothing.
+    const QString phrase = m_searchPhrase;
+    QTimer::singleShot(0, m_browser, [browser = m_browser, phrase] { browser->findText(phrase); });
+}
 
-void VeskArchiveWindow::currentConversationChanged(QTreeWidgetItem *, QTreeWidgetItem *) { }
+void VeskArchiveWindow::currentConversationChanged(QTreeWidgetItem *current, QTreeWidgetItem *)
+{
+    if (!current || !m_conversationIndex.contains(current))
+        return;
+    const int position = m_conversationIndex.value(current);
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    const VeskArchiveBackendConversation conversation = archive
+        ? archive->getConversationWithMessages(m_conversations.at(position).getId())
+        : VeskArchiveBackendConversation();
 
-void VeskArchiveWindow::converstionOpen(QTreeWidgetItem *, int) { }
+    VeskSettingsManager *settings = VeskSettingsManager::getInstance();
+    const QString chatNick =
+        settings->readGlobalSetting(VeskField::lineEdit(QString(), QStringLiteral("chat_nick"), QString(), 32767))
+            .getText();
+    const bool showEmoticons =
+        settings->readGlobalSetting(VeskField::checkBox(QString(), QStringLiteral("archive_show_emoticons"), true))
+            .isChecked();
 
-void VeskArchiveWindow::removeConversation() { }
+    const QString protocolId = conversation.getProtocolId();
+    if (showEmoticons && protocolId != m_emoticonProtocol)
+        m_chat->loadEmoticons(protocolId);
+    m_emoticonProtocol = protocolId;
 
-void VeskArchiveWindow::trashClicked() { }
+    const QStringList recipients = conversation.getRecipients();
+    QString myId = conversation.getOwnerId();
+    QString myName = myId;
+    QString myAvatar;
+    QString otherId = recipients.join(QLatin1Char(','));
+    QString otherName = otherId;
+    QString otherAvatar;
 
-void VeskArchiveWindow::addToContacts() { }
+    VeskAccountConnection *account =
+        VeskAccountManager::getInstance()->getAccount(conversation.getOwnerId(), protocolId);
+    VeskRoster *roster = VeskRoster::getInstance();
+    if (account) {
+        for (const QString &id : recipients) {
+            const VeskBuddy buddy = roster->getContactById(id, account);
+            if (buddy.isValid()) {
+                otherId = buddyId(buddy);
+                otherAvatar = buddyAvatarPath(buddy);
+                otherName = buddy.getDisplay();
+            } else {
+                otherId = id;
+                otherName = id;
+                otherAvatar.clear();
+            }
+            m_chat->addBuddy(otherId, otherName, otherAvatar);
+        }
+        if (VeskProtocol *protocol = account->getProtocol())
+            myId = protocol->toFullId(account->getUid());
+        myName = account->getAlias();
+        myAvatar = account->getCurrentAvatarPath();
+    } else {
+        for (const QString &id : recipients)
+            m_chat->addBuddy(id, id, QString());
+    }
+    if (otherName.isEmpty())
+        otherName = otherId;
+
+    m_chat->setVariables(myId, chatNick.isEmpty() ? myName : chatNick, myAvatar, QString(), otherId, otherName,
+                         otherAvatar, QString(), showEmoticons, true, 0);
+    m_chat->clearMessages();
+    for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries()) {
+        QDateTime time = entry->getTimestamp();
+        time.setTimeSpec(Qt::UTC);
+        // Entries of other kinds get the neutral style: a neighbour's would put them on a side.
+        int style = VeskChatWindow::InfoMessage;
+        if (entry->getType() == VeskArchiveBackendConversationEntry::Received)
+            style = VeskChatWindow::BuddyMessage;
+        else if (entry->getType() == VeskArchiveBackendConversationEntry::Sent)
+            style = VeskChatWindow::MyMessage;
+        m_chat->addMessage(
+            VeskChatMessage(entry->getMessage(), time.toLocalTime(), style, entry->getSender(), {}, true), false,
+            m_searchPhrase);
+    }
+    m_chat->reloadHtml();
+
+    if (m_nameLabel) {
+        m_nameLabel->setWordWrap(true);
+        m_nameLabel->setText(recipients.join(QStringLiteral(", ")));
+    }
+    if (m_idLabel) {
+        m_idLabel->setWordWrap(true);
+        if (m_nameLabel && !recipients.isEmpty()) {
+            m_idLabel->hide();
+        } else {
+            m_idLabel->show();
+            m_idLabel->setText(otherId);
+        }
+    }
+    if (m_avatarLabel) {
+        const QString path = otherAvatar.isEmpty() ? themeFile(QStringLiteral("icons/avatar.png")) : otherAvatar;
+        QPixmap picture(path);
+        if (!picture.isNull())
+            picture = picture.scaled(m_avatarLabel->width(), m_avatarLabel->height(), Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation);
+        m_avatarLabel->setPixmap(picture);
+    }
+    if (m_dateLabel)
+        m_dateLabel->setText(timeStampToString(conversation.getTimestamp()));
+
+    m_resultsList->addAction(m_addToContacts);
+    if (account && recipients.size() == 1
+        && roster->getContactById(recipients.constFirst(), account).getType() == VeskBuddy::Contact)
+        m_resultsList->removeAction(m_addToContacts);
+}
+
+void VeskArchiveWindow::converstionOpen(QTreeWidgetItem *, int)
+{
+    m_conversationFrame->setParent(nullptr, Qt::Window);
+    m_conversationFrame->setWindowTitle(translated("conversation with %1", "window title, %1 = contact name")
+                                            .arg(m_nameLabel ? m_nameLabel->text() : QString()));
+    m_conversationFrame->show();
+    if (m_hostFrame)
+        m_hostFrame->hide();
+}
+
+void VeskArchiveWindow::dock()
+{
+    if (!m_hostFrame || m_conversationFrame->parentWidget() == m_hostFrame)
+        return;
+    m_hostFrame->show();
+    m_conversationFrame->setParent(m_hostFrame, Qt::WindowFlags());
+    if (QLayout *layout = m_hostFrame->layout())
+        layout->addWidget(m_conversationFrame);
+    m_conversationFrame->show();
+}
+
+bool VeskArchiveWindow::confirm(const char *title, const char *question)
+{
+    return VeskMessageBox::question(translated(title, "message box title"),
+                                    translated(question, "removing archive conversations"),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void VeskArchiveWindow::removeListed(const QList<QTreeWidgetItem *> &rows)
+{
+    QList<VeskArchiveBackendConversation> doomed;
+    for (QTreeWidgetItem *row : rows)
+        if (m_conversationIndex.contains(row))
+            doomed << m_conversations.at(m_conversationIndex.value(row));
+    {
+        const QSignalBlocker blocker(m_resultsList);
+        if (VeskArchiveManager *archive = VeskArchiveManager::getInstance())
+            archive->removeConversations(doomed);
+    }
+    search();
+}
+
+void VeskArchiveWindow::removeConversation()
+{
+    const QPointer<VeskArchiveWindow> self(this);
+    const bool yes = confirm("Removing selected conversations", "Do you want to remove selected conversations?");
+    if (!self || !yes)
+        return;
+    removeListed(m_resultsList->selectedItems());
+}
+
+void VeskArchiveWindow::trashClicked()
+{
+    const auto *action = qobject_cast<QAction *>(sender());
+    const QString text = action ? action->text() : QString();
+    if (text == translated("delete selected conversations", "nc")) {
+        removeConversation();
+    } else if (text == translated("delete all displayed conversations", "nc")) {
+        const QPointer<VeskArchiveWindow> self(this);
+        const bool yes =
+            confirm("Removing all displayed conversations", "Do you want to remove all displayed conversations?");
+        if (!self || !yes)
+            return;
+        QList<QTreeWidgetItem *> rows;
+        for (int i = 0; i < m_resultsList->topLevelItemCount(); ++i)
+            if (!m_resultsList->topLevelItem(i)->isHidden())
+                rows << m_resultsList->topLevelItem(i);
+        removeListed(rows);
+    } else if (text == translated("delete whole archive", "nc")) {
+        const QPointer<VeskArchiveWindow> self(this);
+        const bool yes = confirm("Removing whole archive", "Do you want to remove  whole archive?");
+        if (!self || !yes)
+            return;
+        if (VeskArchiveManager *archive = VeskArchiveManager::getInstance())
+            archive->removeAll();
+        search();
+    } else {
+        search();
+    }
+}
+
+void VeskArchiveWindow::addToContacts()
+{
+    VeskAccountManager *accounts = VeskAccountManager::getInstance();
+    VeskRoster *roster = VeskRoster::getInstance();
+    for (QTreeWidgetItem *row : m_resultsList->selectedItems()) {
+        if (!m_conversationIndex.contains(row))
+            continue;
+        const VeskArchiveBackendConversation &conversation = m_conversations.at(m_conversationIndex.value(row));
+        VeskAccountConnection *account = accounts->getAccount(conversation.getOwnerId(), conversation.getProtocolId());
+        const QString id = conversation.getRecipients().value(0);
+        if (!account || !account->getProtocol() || id.isEmpty())
+            continue;
+        const VeskPresence offline =
+            account->getProtocol()->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+        roster->addContact(account, id, id, offline, QString(), QString(), VeskSubscriptionType());
+    }
+}
 
 bool VeskArchiveWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_conversationFrame && event->type() == QEvent::Close && m_hostFrame
+        && m_conversationFrame->parentWidget() != m_hostFrame)
+        dock();
     if (watched == m_form && event->type() == QEvent::Close) {
+        dock();
         VeskGuiUtils::saveHeaderViewState(m_resultsList->header(), QLatin1String(headerKey));
         deleteLater();
         if (instance == this)

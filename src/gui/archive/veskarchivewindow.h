@@ -75,6 +75,12 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     void show();
+    // Puts a detached conversation frame back below the list.
+    void dock();
+    // Asks through the modal seam; true only for Yes.
+    bool confirm(const char *title, const char *question);
+    // Removes the conversations of these rows, then searches again.
+    void removeListed(const QList<QTreeWidgetItem *> &rows);
 
     QTreeWidget *m_resultsList = nullptr;
     VeskChatBrowser *m_browser = nullptr;

@@ -2,6 +2,7 @@
 
 #include "veskarchiveconversation.h"
 #include "veskarchivemanager.h"
+#include "veskstyledchat.h"
 #include "vesksubscriptiontype.h"
 
 #include <QAction>
@@ -58,6 +59,8 @@ ArchiveWorld::~ArchiveWorld()
 {
     closeArchiveWindow();
     VeskArchiveWindow::setClock(nullptr);
+    // The renderers' shared emoticon sets, as the program drops them when it ends.
+    VeskStyledChat::clear();
     delete VeskArchiveManager::instance;
     VeskArchiveManager::instance = nullptr;
     accounts.reset();
@@ -73,7 +76,8 @@ void ArchiveWorld::conversation(const QStringList &recipients, const QDateTime &
     const QDateTime utc = local.toUTC();
     VeskArchiveConversation *record =
         VeskArchiveManager::getInstance()->startConversation(recipients, owner, protocol, type, utc, properties);
-    record->addEntry(VeskArchiveBackendConversationEntry::Type(0), recipients.value(0), text, utc, QString());
+    if (!text.isNull())
+        record->addEntry(VeskArchiveBackendConversationEntry::Type(0), recipients.value(0), text, utc, QString());
     record->finishConversation();
     delete record;
 }

@@ -50,6 +50,12 @@ public:
     QLineEdit *searchEdit() const { return w->m_searchEdit; }
     VeskArchiveBuddy archived(QTreeWidgetItem *item) const { return w->m_archiveBuddies.value(item); }
     int typeFilter() const { return w->m_typeFilter; }
+    VeskChatBrowser *browser() const { return w->m_browser; }
+    VeskStyledChat *chat() const { return w->m_chat.get(); }
+    QWidget *conversationFrame() const { return w->m_conversationFrame; }
+    QWidget *hostFrame() const { return w->m_hostFrame; }
+    QAction *addAction() const { return w->m_addToContacts; }
+    QLabel *avatarLabel() const { return w->m_avatarLabel; }
     void clearSearch() { w->clearSearch(); }
     void search() { w->search(); }
 
@@ -70,7 +76,8 @@ public:
     ArchiveWorld();
     ~ArchiveWorld();
 
-    // Stores a finished conversation starting at `local` (stored as UTC) with one entry.
+    // Stores a finished conversation starting at `local` (stored as UTC) with one entry of
+    // `text`, none for a null text.
     void conversation(const QStringList &recipients, const QDateTime &local,
                       VeskArchiveBackendConversation::Type type = VeskArchiveBackendConversation::Chat,
                       const QString &owner = QStringLiteral("me@host"),
