@@ -10,6 +10,7 @@
 #include "veskchatmessage.h"
 #include "veskchatwindow.h"
 #include "veskfield.h"
+#include "veskformat.h"
 #include "veskguiutils.h"
 #include "veskmessagebox.h"
 #include "veskpluginmanager.h"
@@ -657,7 +658,6 @@ void VeskArchiveWindow::search()
     const QHash<QString, VeskAccountConnection *> accounts = enabledAccounts(QLatin1Char('@'));
     const QIcon metaIcon = themeIcon(QStringLiteral("icons/meta.png"));
     VeskRoster *roster = VeskRoster::getInstance();
-    const QFontMetrics metrics(m_resultsList->font());
 
     QList<QTreeWidgetItem *> rows;
     rows.reserve(m_conversations.size());
@@ -676,13 +676,14 @@ void VeskArchiveWindow::search()
         const bool namedRoom = conversation.getType() == VeskArchiveBackendConversation::Conference
             && !conversation.getProperties().isEmpty();
         const QString who = namedRoom ? conversation.getProperties() : names.join(QLatin1Char(','));
-        item->setText(0, VeskGuiUtils::singleLineRemoteText(who, metrics));
+        // The list elides what is too wide by itself.
+        item->setText(0, singleLineText(who));
         const QIcon &typeIcon =
             conversation.getType() == VeskArchiveBackendConversation::PresenceLog ? m_presenceIcon : m_chatIcon;
         if (!typeIcon.isNull())
             item->setIcon(0, typeIcon);
         item->setText(1, timeStampToString(conversation.getTimestamp()));
-        item->setText(2, VeskGuiUtils::singleLineRemoteText(conversation.getOwnerId(), metrics));
+        item->setText(2, singleLineText(conversation.getOwnerId()));
         const QIcon ownerIcon = conversation.getProtocolId() == QLatin1String("META")
             ? metaIcon
             : protocolIcons.value(conversation.getProtocolId());
