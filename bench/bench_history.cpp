@@ -1,0 +1,139 @@
+// The history window on a large archive: 200,000 conversations with 10,000 correspondents,
+// 5,000 of them contacts of the roster. openArchive() (the buddy list, the "Any" search and
+// the conversation list filled) against the two bare archive calls it makes, getBuddies()
+// and searchForConversations(criteria, false). The ratio is what to compare.
+//
+// bench_history (runs offscreen unless QT_QPA_PLATFORM says otherwise)
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskarchiveconversation.h"
+#include "veskarchivemanager.h"
+#include "veskarchivewindow.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
+#include "veskprofilemanager.h"
+#include "veskquietprotocol.h"
+#include "veskroster.h"
+#include "vesksubscriptiontype.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const int conversations = 200000;
+const int correspondents = 10000;
+const int contacts = 5000;
+
+class BenchProtocol : public VeskQuietProtocol<VeskProtocol>
+{
+public:
+    BenchProtocol()
+        : VeskQuietProtocol(QStringLiteral("Bench"))
+    {
+        addPresenceType(QStringLiteral("unavailable.png"), VeskPresence::Unavailable);
+    }
+};
+
+double bestMs(const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return *std::min_element(times.begin(), times.end());
+}
+
+QString correspondent(int i)
+{
+    return QStringLiteral("user%1@bench.example").arg(i);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir root;
+    qputenv("APPDATA", QFile::encodeName(root.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + QStringLiteral("/config")));
+    QApplication app(argc, argv);
+
+    VeskProfileManager::getInstance()->addProfile(QStringLiteral("bench"));
+    VeskProfileManager::getInstance()->loadProfile(QStringLiteral("bench"));
+    VeskRoster *roster = VeskRoster::getInstance();
+    BenchProtocol protocol;
+    VeskPluginManager::getInstance()->d->pluginsById.insert(protocol.getPluginId(), &protocol);
+    VeskPluginManager::getInstance()->d->protocolRegister(&protocol);
+    const QString owner = QStringLiteral("me@bench.example");
+    VeskAccountConnection *account = VeskAccountManager::getInstance()->createAccount(
+        QStringLiteral("bench"), owner, QString(), false, &protocol, VeskPresence(), {});
+    for (int i = 0; i < contacts; ++i)
+        roster->addContact(account, correspondent(i), QStringLiteral("Contact %1").arg(i),
+                           protocol.createPresenceWithFlag(VeskPresence::Unavailable, QString()), QString(), QString(),
+                           VeskSubscriptionType());
+
+    VeskArchiveManager::load(root.path() + QStringLiteral("/archive.db"), 30);
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    const QDateTime start(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < conversations; ++i) {
+        VeskArchiveConversation *record =
+            archive->startConversation({correspondent(i % correspondents)}, owner, QStringLiteral("Bench"),
+                                       VeskArchiveBackendConversation::Chat, start.addSecs(i * 60), QString());
+        record->finishConversation();
+        delete record;
+    }
+
+    // openArchive chooses the first contact; "All chats" then lists every conversation.
+    VeskArchiveBackendSearchCriteria first;
+    first.types << VeskArchiveBackendConversation::Chat;
+    first.protocolId = QStringLiteral("Bench");
+    first.ownerId = owner;
+    first.recipients << correspondent(0);
+    VeskArchiveBackendSearchCriteria criteria;
+    criteria.types << VeskArchiveBackendConversation::Chat;
+    int rows = 0;
+    const double bare = bestMs([&] {
+        archive->getBuddies();
+        archive->searchForConversations(first, false);
+        rows = archive->searchForConversations(criteria, false).size();
+    });
+    int listed = 0;
+    const double window = bestMs([&] {
+        VeskArchiveWindow::getInstance()->openArchive();
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *buddies = widget->findChild<QTreeWidget *>(QStringLiteral("History_BuddiesList")))
+                buddies->setCurrentItem(buddies->topLevelItem(0));
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *list = widget->findChild<QTreeWidget *>(QStringLiteral("History_ResultsList")))
+                listed = list->topLevelItemCount();
+    });
+
+    std::printf("| %-44s | window ms | bare ms | ratio |\n", "operation");
+    std::printf("|----------------------------------------------|-----------|---------|-------|\n");
+    std::printf("| %-44s | %9.1f | %7.1f | %5.2f |\n", "openArchive, 200,000 conversations (rows)", window, bare,
+                window / bare);
+    std::printf("(%d conversations, %d rows listed)\n", rows, listed);
+
+    VeskArchiveWindow::instance->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete VeskArchiveManager::instance;
+    VeskArchiveManager::instance = nullptr;
+    VeskPluginManager::getInstance()->d->protocolUnregister(&protocol);
+    VeskPluginManager::getInstance()->d->pluginsById.remove(protocol.getPluginId());
+    roster->unload();
+    delete roster;
+    return 0;
+}

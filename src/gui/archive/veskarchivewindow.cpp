@@ -1,0 +1,952 @@
+#include "veskarchivewindow.h"
+
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskarchivebackendsearchcriteria.h"
+#include "veskarchivemanager.h"
+#include "veskbuddyfunctions.h"
+#include "veskbuddymeta.h"
+#include "veskchatbrowser.h"
+#include "veskchatmessage.h"
+#include "veskchatwindow.h"
+#include "veskfield.h"
+#include "veskformat.h"
+#include "veskguiutils.h"
+#include "veskmessagebox.h"
+#include "veskpluginmanager.h"
+#include "veskprotocol.h"
+#include "veskroster.h"
+#include "vesksettingsmanager.h"
+#include "veskshortcutsmanager.h"
+#include "veskstyledchat.h"
+#include "vesksubscriptiontype.h"
+#include "veskuiloader.h"
+#include <QLayout>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmapCache>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcVeskArchiveWindow, "vesk.gui.archive")
+
+VeskArchiveWindow *VeskArchiveWindow::instance = nullptr;
+
+namespace {
+
+VeskArchiveWindow::Clock clockSource;
+
+QDateTime now()
+{
+    return clockSource ? clockSource() : QDateTime::currentDateTime();
+}
+
+QString translated(const char *text, const char *comment)
+{
+    return QCoreApplication::translate("translation", text, comment);
+}
+
+const char headerKey[] = "geometry/history_header";
+
+QString themeFile(const QString &name)
+{
+    return VeskSettingsManager::getInstance()->getCurrentThemeDir() + name;
+}
+
+QIcon themeIcon(const QString &name)
+{
+    const QString path = themeFile(name);
+    return QFile::exists(path) ? QIcon(path) : QIcon();
+}
+
+// A plug-in's picture from the process-wide cache, loaded once.
+QPixmap cachedPixmap(const QString &path)
+{
+    QPixmap pixmap;
+    if (path.isEmpty())
+        return pixmap;
+    if (!QPixmapCache::find(path, &pixmap) && pixmap.load(path))
+        QPixmapCache::insert(path, pixmap);
+    return pixmap;
+}
+
+// The enabled accounts by lower-case uid, separator and lower-case protocol name.
+QHash<QString, VeskAccountConnection *> enabledAccounts(QChar separator)
+{
+    QHash<QString, VeskAccountConnection *> accounts;
+    for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts())
+        accounts.insert(account->getUid().toLower() + separator + account->getProtocolName().toLower(), account);
+    return accounts;
+}
+
+QList<VeskUILoader::Part> requiredParts()
+{
+    return {
+        {"History_ResultsList", &QTreeWidget::staticMetaObject},
+        {"History_BuddiesList", &QTreeWidget::staticMetaObject},
+        {"History_FromLabel", &QLabel::staticMetaObject},
+        {"History_ToLabel", &QLabel::staticMetaObject},
+        {"History_FromDate", &QDateEdit::staticMetaObject},
+        {"History_ToDate", &QDateEdit::staticMetaObject},
+        {"History_ChooseDateButton", &QToolButton::staticMetaObject},
+        {"History_DeleteButton", &QToolButton::staticMetaObject},
+        {"History_ConversationFrame", &QWidget::staticMetaObject},
+        {"History_Conversation", &QWidget::staticMetaObject},
+    };
+}
+
+// The last resort when not even the built-in form can be built: the required widgets, plainly laid out.
+QWidget *plainForm()
+{
+    auto *window = new QMainWindow;
+    window->setObjectName(QStringLiteral("History_MainWindow"));
+    window->setWindowTitle(QStringLiteral("History"));
+    auto *central = new QWidget(window);
+    window->setCentralWidget(central);
+    auto *layout = new QHBoxLayout(central);
+    auto *buddies = new QTreeWidget(central);
+    buddies->setObjectName(QStringLiteral("History_BuddiesList"));
+    layout->addWidget(buddies);
+    auto *right = new QVBoxLayout;
+    layout->addLayout(right);
+    auto *header = new QHBoxLayout;
+    right->addLayout(header);
+    for (const char *name : {"History_DeleteButton", "History_ChooseDateButton"}) {
+        auto *button = new QToolButton(central);
+        button->setObjectName(QLatin1String(name));
+        header->addWidget(button);
+    }
+    for (const char *name : {"History_FromLabel", "History_ToLabel"}) {
+        auto *label = new QLabel(central);
+        label->setObjectName(QLatin1String(name));
+        header->addWidget(label);
+    }
+    for (const char *name : {"History_FromDate", "History_ToDate"}) {
+        auto *date = new QDateEdit(central);
+        date->setObjectName(QLatin1String(name));
+        header->addWidget(date);
+    }
+    auto *results = new QTreeWidget(central);
+    results->setObjectName(QStringLiteral("History_ResultsList"));
+    right->addWidget(results);
+    auto *host = new QWidget(central);
+    host->setObjectName(QStringLiteral("History_ConversationFrameParent"));
+    right->addWidget(host);
+    auto *hostLayout = new QVBoxLayout(host);
+    auto *frame = new QFrame(host);
+    frame->setObjectName(QStringLiteral("History_ConversationFrame"));
+    hostLayout->addWidget(frame);
+    auto *frameLayout = new QVBoxLayout(frame);
+    auto *holder = new QWidget(frame);
+    holder->setObjectName(QStringLiteral("History_Conversation"));
+    frameLayout->addWidget(holder);
+    return window;
+}
+
+// The theme's style sheet of the form, else the built-in one, its pictures found beside it.
+QString styleSheet()
+{
+    const QString name = QStringLiteral("ui/History.css");
+    QString dir = VeskSettingsManager::getInstance()->getCurrentThemeDir();
+    if (dir.isEmpty() || !QFile::exists(dir + name))
+        dir = QStringLiteral(":/windows/");
+    QFile file(dir + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QString text = QString::fromUtf8(file.readAll());
+    dir.chop(1);
+    text.replace(QStringLiteral("$$THEME_PATH$$"), dir);
+    return text;
+}
+
+template<typename T> T *part(QWidget *form, const char *name)
+{
+    return form->findChild<T *>(QLatin1String(name));
+}
+
+QLabel *plainLabel(QWidget *form, const char *name, const char *fallback = nullptr)
+{
+    auto *label = part<QLabel>(form, name);
+    if (!label && fallback)
+        label = part<QLabel>(form, fallback);
+    // Ids and names come from peers.
+    if (label)
+        label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QMenu *instantMenu(QToolButton *button)
+{
+    auto *menu = new QMenu(button);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    return menu;
+}
+
+QDateTime midnight(const QDate &date)
+{
+    return QDateTime(date, QTime(0, 0));
+}
+
+} // namespace
+
+VeskArchiveWindow *VeskArchiveWindow::getInstance()
+{
+    if (!instance)
+        instance = new VeskArchiveWindow(nullptr, Qt::Window);
+    return instance;
+}
+
+void VeskArchiveWindow::setClock(Clock clock)
+{
+    clockSource = std::move(clock);
+}
+
+VeskArchiveWindow::VeskArchiveWindow(QWidget *parent, Qt::WindowFlags flags)
+{
+    m_form = VeskUILoader::getInstance()->loadUIWithParts(QStringLiteral("History"), QWidget::staticMetaObject,
+                                                          requiredParts());
+    if (!m_form) {
+        qCWarning(lcVeskArchiveWindow) << "no usable form \"History\": a plain window stands in";
+        m_form = plainForm();
+    }
+    m_form->setParent(parent, flags);
+    m_form->setStyleSheet(styleSheet());
+
+    m_resultsList = part<QTreeWidget>(m_form, "History_ResultsList");
+    m_buddiesList = part<QTreeWidget>(m_form, "History_BuddiesList");
+    m_buddiesList->setTextElideMode(Qt::ElideMiddle);
+
+    auto *close = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), m_form);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, m_form, &QWidget::close);
+    VeskShortcutsManager::getInstance()->setShortcut(translated("close", "nc"), close);
+
+    QFont groupFont;
+    groupFont.setWeight(75);
+    groupFont.setPointSize(groupFont.pointSize() + 1);
+    auto topItem = [&](const char *text) {
+        auto *item = new QTreeWidgetItem(m_buddiesList, QStringList(translated(text, "archive window")));
+        item->setFont(0, groupFont);
+        return item;
+    };
+    m_allChats = topItem("All chats");
+    m_withBuddy = topItem("With buddy");
+    m_withTemporary = topItem("With temporary");
+    auto childItem = [&](const char *text, const char *icon) {
+        auto *item = new QTreeWidgetItem(m_allChats, QStringList(translated(text, "archive window")));
+        item->setFont(0, groupFont);
+        const QIcon picture = themeIcon(QLatin1String(icon));
+        if (!picture.isNull())
+            item->setIcon(0, picture);
+        return item;
+    };
+    m_conversationsItem = childItem("Conversations", "icons/chat.png");
+    m_chats = childItem("Chats", "icons/chats.png");
+    m_smses = childItem("SMSes", "icons/small_sms.png");
+    m_buddiesList->expandAll();
+
+    if (auto *menuBar = part<QMenuBar>(m_form, "History_Menubar"))
+        menuBar->hide();
+
+    m_idLabel = plainLabel(m_form, "History_LabelChatBuddyid", "History_ChatBuddyid");
+    m_dateLabel = plainLabel(m_form, "History_LabelChatDate", "History_ChatDate");
+    m_nameLabel = plainLabel(m_form, "History_ChatBuddyName");
+    m_avatarLabel = part<QLabel>(m_form, "History_BuddyAvatar");
+    m_fromLabel = part<QLabel>(m_form, "History_FromLabel");
+    m_toLabel = part<QLabel>(m_form, "History_ToLabel");
+    m_fromDate = part<QDateEdit>(m_form, "History_FromDate");
+    m_toDate = part<QDateEdit>(m_form, "History_ToDate");
+    m_conversationFrame = part<QWidget>(m_form, "History_ConversationFrame");
+
+    m_browser = new VeskChatBrowser(m_form, nullptr);
+    VeskUILoader::insertWidget(part<QWidget>(m_form, "History_Conversation"), m_browser);
+    connect(m_browser, &QWebView::loadFinished, this, &VeskArchiveWindow::highlightSearchPhrase);
+    m_chat = std::make_unique<VeskStyledChat>(m_browser);
+
+    m_searchEdit = part<QLineEdit>(m_form, "History_TextEditSearch");
+    if (auto *clear = part<QAbstractButton>(m_form, "History_ButtonClearSearch"))
+        connect(clear, &QAbstractButton::clicked, this, &VeskArchiveWindow::clearSearch);
+    if (auto *searchButton = part<QAbstractButton>(m_form, "History_ButtonSearch"))
+        connect(searchButton, &QAbstractButton::clicked, this, &VeskArchiveWindow::search);
+    if (m_searchEdit)
+        connect(m_searchEdit, &QLineEdit::returnPressed, this, &VeskArchiveWindow::search);
+
+    m_hostFrame = m_conversationFrame->parentWidget();
+    m_conversationFrame->installEventFilter(this);
+    m_form->installEventFilter(this);
+
+    connect(m_resultsList, &QTreeWidget::itemDoubleClicked, this, &VeskArchiveWindow::converstionOpen);
+    connect(m_resultsList, &QTreeWidget::currentItemChanged, this, &VeskArchiveWindow::currentConversationChanged);
+
+    auto *remove = new QAction(translated("Remove", "nc"), this);
+    connect(remove, &QAction::triggered, this, &VeskArchiveWindow::removeConversation);
+    auto *deleteKey = new QShortcut(QKeySequence::Delete, m_form);
+    deleteKey->setContext(Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, this, &VeskArchiveWindow::removeConversation);
+    m_addToContacts = new QAction(translated("Add to contacts", "nc"), this);
+    connect(m_addToContacts, &QAction::triggered, this, &VeskArchiveWindow::addToContacts);
+    m_resultsList->addAction(remove);
+    m_resultsList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_resultsList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    m_resultsList->setColumnCount(3);
+    m_resultsList->setHeaderLabels({translated("receipents", "people participating in conversation"),
+                                    translated("date", "conversation date"),
+                                    translated("sender", "conversation owner")});
+
+    static const char *const dateFilters[][2] = {{"Any", "all conversations"},
+                                                 {"Today", "only from today"},
+                                                 {"Yesterday", "only from yesterday"},
+                                                 {"Last week", "conversations from last week"},
+                                                 {"Last month", "nc"},
+                                                 {"Before", "before choosen date"},
+                                                 {"After", "after choosen date"},
+                                                 {"Beetween", "date period"}};
+    auto *dateButton = part<QToolButton>(m_form, "History_ChooseDateButton");
+    QMenu *dateMenu = instantMenu(dateButton);
+    m_dateGroup = new QActionGroup(dateMenu);
+    m_dateGroup->setExclusive(true);
+    for (int i = 0; i < 8; ++i) {
+        QAction *action = dateMenu->addAction(translated(dateFilters[i][0], dateFilters[i][1]));
+        action->setCheckable(true);
+        action->setData(i);
+        action->setChecked(i == 0);
+        m_dateGroup->addAction(action);
+    }
+    connect(m_dateGroup, &QActionGroup::triggered, this, &VeskArchiveWindow::search);
+
+    if (auto *modeButton = part<QToolButton>(m_form, "History_DisplayModeButton")) {
+        QMenu *modeMenu = instantMenu(modeButton);
+        m_modeGroup = new QActionGroup(modeMenu);
+        m_modeGroup->setExclusive(true);
+        for (const char *text : {"chats", "status"}) {
+            QAction *action = modeMenu->addAction(translated(text, "nc"));
+            action->setCheckable(true);
+            m_modeGroup->addAction(action);
+        }
+        m_modeGroup->actions().constFirst()->setChecked(true);
+        connect(m_modeGroup, &QActionGroup::triggered, this, &VeskArchiveWindow::search);
+    }
+
+    QMenu *deleteMenu = instantMenu(part<QToolButton>(m_form, "History_DeleteButton"));
+    for (const char *text :
+         {"delete selected conversations", "delete all displayed conversations", "delete whole archive"})
+        connect(deleteMenu->addAction(translated(text, "nc")), &QAction::triggered, this,
+                &VeskArchiveWindow::trashClicked);
+
+    const QDateTime current = now();
+    m_fromDate->setDateTime(current.addDays(-7));
+    m_toDate->setDateTime(current);
+    for (QDateEdit *edit : {m_fromDate, m_toDate}) {
+        if (QCalendarWidget *calendar = edit->calendarWidget())
+            calendar->setFirstDayOfWeek(Qt::Monday);
+        connect(edit, &QDateEdit::dateChanged, this, &VeskArchiveWindow::dateChanged);
+    }
+
+    m_resultsList->setSortingEnabled(false);
+    m_resultsList->header()->setSectionsMovable(false);
+    VeskGuiUtils::loadHeaderViewState(m_resultsList->header(), QLatin1String(headerKey));
+
+    m_presenceIcon = themeIcon(QStringLiteral("icons/buddy.png"));
+    m_chatIcon = themeIcon(QStringLiteral("icons/chat.png"));
+}
+
+VeskArchiveWindow::~VeskArchiveWindow()
+{
+    if (instance == this)
+        instance = nullptr;
+    // A detached frame goes back into the form, so it goes with it.
+    if (m_conversationFrame && m_hostFrame)
+        dock();
+    m_chat.reset();
+    delete m_form;
+}
+
+void VeskArchiveWindow::prepare()
+{
+    disconnect(m_buddiesList, &QTreeWidget::currentItemChanged, this, &VeskArchiveWindow::currentBuddyChanged);
+
+    for (QTreeWidgetItem *group : {m_withBuddy, m_withTemporary})
+        qDeleteAll(group->takeChildren());
+    m_archiveBuddies.clear();
+    m_rosterBuddies.clear();
+
+    const QHash<QString, VeskAccountConnection *> accounts = enabledAccounts(QLatin1Char('.'));
+    VeskPluginManager *plugins = VeskPluginManager::getInstance();
+    VeskRoster *roster = VeskRoster::getInstance();
+    const QFontMetrics metrics(m_buddiesList->font());
+    QList<QTreeWidgetItem *> withBuddy;
+    QList<QTreeWidgetItem *> withTemporary;
+
+    const QList<VeskArchiveBuddy> buddies =
+        VeskArchiveManager::getInstance() ? VeskArchiveManager::getInstance()->getBuddies() : QList<VeskArchiveBuddy>();
+    for (const VeskArchiveBuddy &buddy : buddies) {
+        const QString protocolId = buddy.getProtocolID();
+        if (protocolId == QLatin1String("SMS") || buddy.getID().startsWith(QLatin1Char('~')))
+            continue;
+        QString label = buddy.getID();
+        QPixmap protocolPixmap;
+        if (VeskProtocol *protocol = plugins->getProtocolByName(protocolId))
+            protocolPixmap = cachedPixmap(protocol->icon(0));
+        VeskBuddyContact contact;
+        const QString key = buddy.getOwnerId().toLower() + QLatin1Char('.') + protocolId.toLower();
+        if (VeskAccountConnection *account = accounts.value(key))
+            contact = VeskBuddyContact(roster->getContactById(buddy.getID(), account));
+        if (contact.isValid())
+            label = contact.getDisplay();
+
+        auto *item = new QTreeWidgetItem(QStringList(VeskGuiUtils::singleLineRemoteText(label, metrics)));
+        m_archiveBuddies.insert(item, buddy);
+        if (contact.isValid()) {
+            m_rosterBuddies.insert(item, contact);
+            withBuddy.append(item);
+        } else if (protocolId == QLatin1String("META")) {
+            item->setIcon(0, themeIcon(QStringLiteral("icons/meta.png")));
+            withBuddy.append(item);
+        } else {
+            withTemporary.append(item);
+        }
+        if (!protocolPixmap.isNull())
+            item->setIcon(0, QIcon(protocolPixmap));
+    }
+
+    const auto byText = [](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
+        return QString::localeAwareCompare(a->text(0), b->text(0)) < 0;
+    };
+    std::stable_sort(withBuddy.begin(), withBuddy.end(), byText);
+    std::stable_sort(withTemporary.begin(), withTemporary.end(), byText);
+    m_withBuddy->addChildren(withBuddy);
+    m_withTemporary->addChildren(withTemporary);
+
+    connect(m_buddiesList, &QTreeWidget::currentItemChanged, this, &VeskArchiveWindow::currentBuddyChanged);
+}
+
+void VeskArchiveWindow::currentBuddyChanged(QTreeWidgetItem *current, QTreeWidgetItem *)
+{
+    m_resultsList->clearSelection();
+    m_protocolFilter.clear();
+    m_ownerFilter.clear();
+    m_recipientsFilter.clear();
+    if (current && (current->parent() == m_withBuddy || current->parent() == m_withTemporary)) {
+        const VeskArchiveBuddy buddy = m_archiveBuddies.value(current);
+        m_typeFilter = VeskArchiveBackendConversation::Chat;
+        m_ownerFilter = buddy.getOwnerId();
+        m_protocolFilter = buddy.getProtocolID();
+        m_recipientsFilter << buddy.getID();
+    } else if (current == m_smses) {
+        m_typeFilter = VeskArchiveBackendConversation::Sms;
+    } else if (current == m_chats) {
+        m_typeFilter = VeskArchiveBackendConversation::Conference;
+    } else {
+        m_typeFilter = VeskArchiveBackendConversation::Chat;
+    }
+    search();
+}
+
+void VeskArchiveWindow::show()
+{
+    m_form->setWindowState(m_form->windowState() & ~Qt::WindowMinimized);
+    m_form->show();
+    m_form->activateWindow();
+}
+
+void VeskArchiveWindow::openArchive()
+{
+    prepare();
+    QTreeWidgetItem *first = m_withBuddy->childCount() > 0 ? m_withBuddy->child(0) : nullptr;
+    if (first && m_rosterBuddies.value(first).isValid()) {
+        // Chosen below, once for all.
+        const QSignalBlocker blocker(m_buddiesList);
+        m_buddiesList->setCurrentItem(first);
+    }
+    currentBuddyChanged(first, nullptr);
+    show();
+}
+
+void VeskArchiveWindow::openBuddyArchive(VeskBuddy buddy)
+{
+    prepare();
+    const bool unified =
+        VeskSettingsManager::getInstance()
+            ->readGlobalSetting(VeskField::checkBox(QString(), QStringLiteral("unified_meta_history"), false))
+            .isChecked();
+    const VeskBuddy parent = buddyParent(buddy);
+    const bool merged = unified && (buddy.getType() == VeskBuddy::Meta || parent.getType() == VeskBuddy::Meta);
+
+    QString id;
+    QString ownerId;
+    QString protocolId;
+    if (merged) {
+        if (parent.getType() == VeskBuddy::Meta)
+            buddy = parent;
+        id = buddy.getDisplay();
+        ownerId = id;
+        protocolId = QStringLiteral("META");
+    } else {
+        if (buddy.getType() == VeskBuddy::Meta)
+            buddy = VeskBuddyMeta(buddy).getCurrentBuddy();
+        id = buddyId(buddy);
+        if (VeskAccountConnection *account = buddyAccount(buddy)) {
+            ownerId = account->getUid();
+            protocolId = account->getProtocolName();
+        }
+    }
+
+    QTreeWidgetItem *match = nullptr;
+    for (auto it = m_archiveBuddies.constBegin(); it != m_archiveBuddies.constEnd(); ++it) {
+        const VeskArchiveBuddy &entry = it.value();
+        if ((entry.getProtocolID() == QLatin1String("META") && entry.getID() == id)
+            || (entry.getID() == id && entry.getProtocolID() == protocolId && entry.getOwnerId() == ownerId)) {
+            match = it.key();
+            break;
+        }
+    }
+    if (match) {
+        const QSignalBlocker blocker(m_buddiesList);
+        m_buddiesList->setCurrentItem(match);
+    }
+    currentBuddyChanged(match, nullptr);
+    show();
+}
+
+QString VeskArchiveWindow::getSearchPhrase() const
+{
+    return m_searchEdit ? m_searchEdit->text() : QString();
+}
+
+QString VeskArchiveWindow::timeStampToString(const QDateTime &timeStamp)
+{
+    QDateTime utc = timeStamp;
+    utc.setTimeSpec(Qt::UTC);
+    return QLocale().toString(utc.toLocalTime(), QLocale::ShortFormat);
+}
+
+void VeskArchiveWindow::search()
+{
+    m_fromLabel->hide();
+    m_toLabel->hide();
+    QAction *checked = m_dateGroup->checkedAction();
+    if (!checked)
+        return;
+    m_fromDate->hide();
+    m_toDate->hide();
+    m_toLabel->hide();
+    m_fromLabel->hide();
+    bool isNumber = false;
+    const int filter = checked->data().toInt(&isNumber);
+    if (!isNumber || filter < 0 || filter > 7)
+        return;
+
+    const QDateTime current = now();
+    const QDate today = current.date();
+    switch (filter) {
+    case 0:
+        m_fromLabel->show();
+        m_fromLabel->setText(translated("All messages", "display all messages in archive"));
+        break;
+    case 1:
+        m_fromLabel->show();
+        m_fromLabel->setText(translated("Today messages", ""));
+        m_timeFrom = midnight(today);
+        m_timeTo = current;
+        break;
+    case 2:
+        m_fromLabel->show();
+        m_fromLabel->setText(translated("Yesterday messages", ""));
+        m_timeFrom = midnight(today.addDays(-1));
+        m_timeTo = midnight(today);
+        break;
+    case 3:
+        m_fromLabel->show();
+        m_fromLabel->setText(translated("Last week messages", ""));
+        m_timeFrom = midnight(today.addDays(-6));
+        m_timeTo = current;
+        break;
+    case 4:
+        m_fromLabel->show();
+        m_fromLabel->setText(translated("Last month messages", ""));
+        m_timeFrom = midnight(today.addMonths(-1));
+        m_timeTo = current;
+        break;
+    case 5:
+        m_toLabel->show();
+        m_toDate->show();
+        m_toLabel->setText(translated("Messages before", "in sentence 'Messages before date'"));
+        m_timeFrom = midnight(today.addYears(-100));
+        m_timeTo = midnight(m_toDate->date());
+        break;
+    case 6:
+        m_fromLabel->show();
+        m_fromDate->show();
+        m_fromLabel->setText(translated("Messages after", "in sentence 'Message after date'"));
+        m_timeFrom = midnight(m_fromDate->date());
+        m_timeTo = current;
+        break;
+    default:
+        m_fromLabel->show();
+        m_fromDate->show();
+        m_toLabel->show();
+        m_toDate->show();
+        m_fromLabel->setText(translated("Between", "in sentence 'between xxxx and yyyy'"));
+        m_toLabel->setText(translated("and", "in sentence 'between xxxx and yyyy'"));
+        m_timeFrom = midnight(m_fromDate->date());
+        m_timeTo = midnight(m_toDate->date());
+        break;
+    }
+
+    m_resultsList->clear();
+    m_conversationIndex.clear();
+    m_searchPhrase = getSearchPhrase();
+    m_chat->clearMessages();
+    m_chat->reloadHtml();
+
+    VeskArchiveBackendSearchCriteria criteria;
+    criteria.protocolId = m_protocolFilter;
+    criteria.ownerId = m_ownerFilter;
+    criteria.recipients = m_recipientsFilter;
+    criteria.recipientsMode = VeskArchiveBackendSearchCriteria::AnyRecipient;
+    if (!m_searchPhrase.isEmpty())
+        criteria.words = m_searchPhrase.split(QRegularExpression(QStringLiteral("\\s")));
+    criteria.wordsMode = VeskArchiveBackendSearchCriteria::AllWords;
+    int type = m_typeFilter;
+    if (type == VeskArchiveBackendConversation::Chat && m_modeGroup && m_modeGroup->actions().size() > 1
+        && m_modeGroup->actions().at(1)->isChecked())
+        type = VeskArchiveBackendConversation::PresenceLog;
+    criteria.types << VeskArchiveBackendConversation::Type(type);
+    if (filter != 0) {
+        // The archive keeps UTC: the local bounds are compared as such.
+        criteria.fromTime = m_timeFrom.toUTC();
+        criteria.toTime = m_timeTo.toUTC();
+    }
+
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    m_criteria = criteria;
+    m_conversations =
+        archive ? archive->searchForConversations(criteria, false) : QList<VeskArchiveBackendConversation>();
+
+    QHash<QString, QIcon> protocolIcons;
+    for (VeskProtocol *protocol : VeskPluginManager::getInstance()->getRegisteredProtocols())
+        protocolIcons.insert(protocol->name(), QIcon(protocol->icon(0)));
+    const QHash<QString, VeskAccountConnection *> accounts = enabledAccounts(QLatin1Char('@'));
+    const QIcon metaIcon = themeIcon(QStringLiteral("icons/meta.png"));
+    VeskRoster *roster = VeskRoster::getInstance();
+
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(m_conversations.size());
+    for (int i = 0; i < m_conversations.size(); ++i) {
+        const VeskArchiveBackendConversation &conversation = m_conversations.at(i);
+        QStringList names = conversation.getRecipients();
+        const QString key = (conversation.getOwnerId() + QLatin1Char('@') + conversation.getProtocolId()).toLower();
+        if (VeskAccountConnection *account = accounts.value(key)) {
+            for (QString &name : names) {
+                const VeskBuddy contact = roster->getContactById(name, account);
+                if (contact.isValid())
+                    name = contact.getDisplay();
+            }
+        }
+        auto *item = new QTreeWidgetItem(0);
+        const bool namedRoom = conversation.getType() == VeskArchiveBackendConversation::Conference
+            && !conversation.getProperties().isEmpty();
+        const QString who = namedRoom ? conversation.getProperties() : names.join(QLatin1Char(','));
+        // The list elides what is too wide by itself.
+        item->setText(0, singleLineText(who));
+        const QIcon &typeIcon =
+            conversation.getType() == VeskArchiveBackendConversation::PresenceLog ? m_presenceIcon : m_chatIcon;
+        if (!typeIcon.isNull())
+            item->setIcon(0, typeIcon);
+        item->setText(1, timeStampToString(conversation.getTimestamp()));
+        item->setText(2, singleLineText(conversation.getOwnerId()));
+        const QIcon ownerIcon = conversation.getProtocolId() == QLatin1String("META")
+            ? metaIcon
+            : protocolIcons.value(conversation.getProtocolId());
+        if (!ownerIcon.isNull())
+            item->setIcon(2, ownerIcon);
+        m_conversationIndex.insert(item, i);
+        rows.append(item);
+    }
+    m_resultsList->insertTopLevelItems(0, rows);
+
+    const QFont plain = QApplication::font();
+    const QFontMetrics buddyMetrics(m_buddiesList->font());
+    for (auto it = m_archiveBuddies.constBegin(); it != m_archiveBuddies.constEnd(); ++it) {
+        const VeskBuddyContact contact = m_rosterBuddies.value(it.key());
+        const QString name = contact.isValid() ? contact.getDisplay() : it.value().getID();
+        it.key()->setText(0, VeskGuiUtils::singleLineRemoteText(name, buddyMetrics));
+        it.key()->setFont(0, plain);
+    }
+
+    if (!rows.isEmpty())
+        m_resultsList->setCurrentItem(rows.constFirst());
+}
+
+void VeskArchiveWindow::clearSearch()
+{
+    if (m_searchEdit)
+        m_searchEdit->clear();
+    if (!m_searchPhrase.isEmpty())
+        search();
+}
+
+void VeskArchiveWindow::dateChanged(QDate)
+{
+    search();
+}
+
+void VeskArchiveWindow::highlightSearchPhrase(bool ok)
+{
+    if (!ok || m_searchPhrase.isEmpty())
+        return;
+    // The page is laid out only after its load is reported; a find before that finds nothing.
+    const QString phrase = m_searchPhrase;
+    QTimer::singleShot(0, m_browser, [browser = m_browser, phrase] { browser->findText(phrase); });
+}
+
+void VeskArchiveWindow::currentConversationChanged(QTreeWidgetItem *current, QTreeWidgetItem *)
+{
+    if (!current || !m_conversationIndex.contains(current))
+        return;
+    const int position = m_conversationIndex.value(current);
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    const VeskArchiveBackendConversation conversation = archive
+        ? archive->getConversationWithMessages(m_conversations.at(position).getId())
+        : VeskArchiveBackendConversation();
+
+    VeskSettingsManager *settings = VeskSettingsManager::getInstance();
+    const QString chatNick =
+        settings->readGlobalSetting(VeskField::lineEdit(QString(), QStringLiteral("chat_nick"), QString(), 32767))
+            .getText();
+    const bool showEmoticons =
+        settings->readGlobalSetting(VeskField::checkBox(QString(), QStringLiteral("archive_show_emoticons"), true))
+            .isChecked();
+
+    const QString protocolId = conversation.getProtocolId();
+    if (showEmoticons && protocolId != m_emoticonProtocol)
+        m_chat->loadEmoticons(protocolId);
+    m_emoticonProtocol = protocolId;
+
+    const QStringList recipients = conversation.getRecipients();
+    QString myId = conversation.getOwnerId();
+    QString myName = myId;
+    QString myAvatar;
+    QString otherId = recipients.join(QLatin1Char(','));
+    QString otherName = otherId;
+    QString otherAvatar;
+
+    VeskAccountConnection *account =
+        VeskAccountManager::getInstance()->getAccount(conversation.getOwnerId(), protocolId);
+    VeskRoster *roster = VeskRoster::getInstance();
+    if (account) {
+        for (const QString &id : recipients) {
+            const VeskBuddy buddy = roster->getContactById(id, account);
+            if (buddy.isValid()) {
+                otherId = buddyId(buddy);
+                otherAvatar = buddyAvatarPath(buddy);
+                otherName = buddy.getDisplay();
+            } else {
+                otherId = id;
+                otherName = id;
+                otherAvatar.clear();
+            }
+            m_chat->addBuddy(otherId, otherName, otherAvatar);
+        }
+        if (VeskProtocol *protocol = account->getProtocol())
+            myId = protocol->toFullId(account->getUid());
+        myName = account->getAlias();
+        myAvatar = account->getCurrentAvatarPath();
+    } else {
+        for (const QString &id : recipients)
+            m_chat->addBuddy(id, id, QString());
+    }
+    if (otherName.isEmpty())
+        otherName = otherId;
+
+    m_chat->setVariables(myId, chatNick.isEmpty() ? myName : chatNick, myAvatar, QString(), otherId, otherName,
+                         otherAvatar, QString(), showEmoticons, true, 0);
+    m_chat->clearMessages();
+    for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries()) {
+        QDateTime time = entry->getTimestamp();
+        time.setTimeSpec(Qt::UTC);
+        // Entries of other kinds get the neutral style: a neighbour's would put them on a side.
+        int style = VeskChatWindow::InfoMessage;
+        if (entry->getType() == VeskArchiveBackendConversationEntry::Received)
+            style = VeskChatWindow::BuddyMessage;
+        else if (entry->getType() == VeskArchiveBackendConversationEntry::Sent)
+            style = VeskChatWindow::MyMessage;
+        m_chat->addMessage(
+            VeskChatMessage(entry->getMessage(), time.toLocalTime(), style, entry->getSender(), {}, true), false,
+            m_searchPhrase);
+    }
+    m_chat->reloadHtml();
+
+    if (m_nameLabel) {
+        m_nameLabel->setWordWrap(true);
+        m_nameLabel->setText(recipients.join(QStringLiteral(", ")));
+    }
+    if (m_idLabel) {
+        m_idLabel->setWordWrap(true);
+        if (m_nameLabel && !recipients.isEmpty()) {
+            m_idLabel->hide();
+        } else {
+            m_idLabel->show();
+            m_idLabel->setText(otherId);
+        }
+    }
+    if (m_avatarLabel) {
+        const QString path = otherAvatar.isEmpty() ? themeFile(QStringLiteral("icons/avatar.png")) : otherAvatar;
+        QPixmap picture(path);
+        if (!picture.isNull())
+            picture = picture.scaled(m_avatarLabel->width(), m_avatarLabel->height(), Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation);
+        m_avatarLabel->setPixmap(picture);
+    }
+    if (m_dateLabel)
+        m_dateLabel->setText(timeStampToString(conversation.getTimestamp()));
+
+    m_resultsList->addAction(m_addToContacts);
+    if (account && recipients.size() == 1
+        && roster->getContactById(recipients.constFirst(), account).getType() == VeskBuddy::Contact)
+        m_resultsList->removeAction(m_addToContacts);
+}
+
+void VeskArchiveWindow::converstionOpen(QTreeWidgetItem *, int)
+{
+    m_conversationFrame->setParent(nullptr, Qt::Window);
+    m_conversationFrame->setWindowTitle(translated("conversation with %1", "window title, %1 = contact name")
+                                            .arg(m_nameLabel ? m_nameLabel->text() : QString()));
+    m_conversationFrame->show();
+    if (m_hostFrame)
+        m_hostFrame->hide();
+}
+
+void VeskArchiveWindow::dock()
+{
+    if (!m_hostFrame || m_conversationFrame->parentWidget() == m_hostFrame)
+        return;
+    m_hostFrame->show();
+    m_conversationFrame->setParent(m_hostFrame, Qt::WindowFlags());
+    if (QLayout *layout = m_hostFrame->layout())
+        layout->addWidget(m_conversationFrame);
+    m_conversationFrame->show();
+}
+
+bool VeskArchiveWindow::confirm(const char *title, const char *question)
+{
+    return VeskMessageBox::question(translated(title, "message box title"),
+                                    translated(question, "removing archive conversations"),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void VeskArchiveWindow::removeListed(const QList<QTreeWidgetItem *> &rows)
+{
+    QList<VeskArchiveBackendConversation> doomed;
+    for (QTreeWidgetItem *row : rows)
+        if (m_conversationIndex.contains(row))
+            doomed << m_conversations.at(m_conversationIndex.value(row));
+    {
+        const QSignalBlocker blocker(m_resultsList);
+        if (VeskArchiveManager *archive = VeskArchiveManager::getInstance())
+            archive->removeConversations(doomed);
+    }
+    search();
+}
+
+void VeskArchiveWindow::removeConversation()
+{
+    const QPointer<VeskArchiveWindow> self(this);
+    const bool yes = confirm("Removing selected conversations", "Do you want to remove selected conversations?");
+    if (!self || !yes)
+        return;
+    removeListed(m_resultsList->selectedItems());
+}
+
+void VeskArchiveWindow::trashClicked()
+{
+    const auto *action = qobject_cast<QAction *>(sender());
+    const QString text = action ? action->text() : QString();
+    if (text == translated("delete selected conversations", "nc")) {
+        removeConversation();
+    } else if (text == translated("delete all displayed conversations", "nc")) {
+        const QPointer<VeskArchiveWindow> self(this);
+        const bool yes =
+            confirm("Removing all displayed conversations", "Do you want to remove all displayed conversations?");
+        if (!self || !yes)
+            return;
+        QList<QTreeWidgetItem *> rows;
+        for (int i = 0; i < m_resultsList->topLevelItemCount(); ++i)
+            if (!m_resultsList->topLevelItem(i)->isHidden())
+                rows << m_resultsList->topLevelItem(i);
+        removeListed(rows);
+    } else if (text == translated("delete whole archive", "nc")) {
+        const QPointer<VeskArchiveWindow> self(this);
+        const bool yes = confirm("Removing whole archive", "Do you want to remove  whole archive?");
+        if (!self || !yes)
+            return;
+        if (VeskArchiveManager *archive = VeskArchiveManager::getInstance())
+            archive->removeAll();
+        search();
+    } else {
+        search();
+    }
+}
+
+void VeskArchiveWindow::addToContacts()
+{
+    VeskAccountManager *accounts = VeskAccountManager::getInstance();
+    VeskRoster *roster = VeskRoster::getInstance();
+    for (QTreeWidgetItem *row : m_resultsList->selectedItems()) {
+        if (!m_conversationIndex.contains(row))
+            continue;
+        const VeskArchiveBackendConversation &conversation = m_conversations.at(m_conversationIndex.value(row));
+        VeskAccountConnection *account = accounts->getAccount(conversation.getOwnerId(), conversation.getProtocolId());
+        const QString id = conversation.getRecipients().value(0);
+        if (!account || !account->getProtocol() || id.isEmpty())
+            continue;
+        const VeskPresence offline =
+            account->getProtocol()->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+        roster->addContact(account, id, id, offline, QString(), QString(), VeskSubscriptionType());
+    }
+}
+
+bool VeskArchiveWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_conversationFrame && event->type() == QEvent::Close && m_hostFrame
+        && m_conversationFrame->parentWidget() != m_hostFrame)
+        dock();
+    if (watched == m_form && event->type() == QEvent::Close) {
+        dock();
+        VeskGuiUtils::saveHeaderViewState(m_resultsList->header(), QLatin1String(headerKey));
+        deleteLater();
+        if (instance == this)
+            instance = nullptr;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,385 @@
+#include "vesktest.h"
+
+#include "archiveworld.h"
+#include "chatfixture.h"
+#include "veskarchiveconversation.h"
+#include "veskarchivemanager.h"
+#include "veskbuddyfunctions.h"
+#include "veskchatbrowser.h"
+#include "veskfield.h"
+#include "veskscriptedmodals.h"
+#include "vesksettingsmanager.h"
+#include "veskstyledchat.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWebElement>
+#include <QWebFrame>
+
+#include <ctime>
+#include <memory>
+
+using Type = VeskArchiveBackendConversation::Type;
+
+namespace {
+
+// The renderer's page variables, read through members it shares with its kind.
+class ChatVariables : public VeskStyledChat
+{
+public:
+    static QString otherId(const VeskStyledChat *chat) { return chat->*(&ChatVariables::buddyId); }
+    static QString otherName(const VeskStyledChat *chat) { return chat->*(&ChatVariables::buddyName); }
+    static QString ownName(const VeskStyledChat *chat) { return chat->*(&ChatVariables::myName); }
+    static QString ownAvatar(const VeskStyledChat *chat) { return chat->*(&ChatVariables::myAvatar); }
+    static int lastStyleOf(const VeskStyledChat *chat) { return chat->*(&ChatVariables::lastStyle); }
+    static QStringList participants(const VeskStyledChat *chat)
+    {
+        QStringList ids = (chat->*(&ChatVariables::buddies)).keys();
+        ids.sort();
+        return ids;
+    }
+};
+
+} // namespace
+
+class tst_ArchiveView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void twoRecipients();
+    void singleContactWithdrawsAdding();
+    void removedAccount();
+    void entryStyles_data();
+    void entryStyles();
+    void emoticonsOff();
+    void phraseSelected();
+    void markupShownAsText();
+    void detachAndDock();
+    void closingWhileDetached();
+    void removeSelected();
+    void removeAllDisplayed();
+    void removeWholeArchive();
+    void removeNothingSelected();
+    void declining();
+    void addToContacts();
+
+private:
+    ArchiveWindowProbe open();
+    QDateTime t(int hour = 12) const { return ArchiveWorld::local(2026, 3, 1, hour, 0); }
+    int archived() const;
+    std::unique_ptr<ArchiveWorld> m_world;
+    std::unique_ptr<VeskScriptedModals> m_modals;
+};
+
+void tst_ArchiveView::initTestCase()
+{
+    qputenv("TZ", "XST-2");
+    tzset();
+}
+
+void tst_ArchiveView::init()
+{
+    m_world = std::make_unique<ArchiveWorld>();
+    m_modals = std::make_unique<VeskScriptedModals>();
+}
+
+void tst_ArchiveView::cleanup()
+{
+    m_world.reset();
+    QCOMPARE(m_modals->unexpected, 0);
+    m_modals.reset();
+    QVERIFY(!VeskArchiveWindow::instance);
+}
+
+ArchiveWindowProbe tst_ArchiveView::open()
+{
+    VeskArchiveWindow::getInstance()->openArchive();
+    ArchiveWindowProbe p(VeskArchiveWindow::instance);
+    p.buddies()->setCurrentItem(p.allChats());
+    return p;
+}
+
+int tst_ArchiveView::archived() const
+{
+    VeskArchiveBackendSearchCriteria all;
+    return VeskArchiveManager::getInstance()->searchForConversations(all, false).size();
+}
+
+void tst_ArchiveView::twoRecipients()
+{
+    m_world->contact(m_world->me, QStringLiteral("ann"), QStringLiteral("Ann"));
+    // No entries: rendering would move the renderer's current speaker.
+    m_world->conversation({QStringLiteral("ann"), QStringLiteral("carl")}, t(), Type::Chat, QStringLiteral("me@host"),
+                          QStringLiteral("Test"), QString(), QString());
+    ArchiveWindowProbe p = open();
+    QCOMPARE(p.nameLabel()->text(), QStringLiteral("ann, carl"));
+    QVERIFY(p.idLabel()->isHidden());
+    QCOMPARE(ChatVariables::otherId(p.chat()), QStringLiteral("carl"));
+    QCOMPARE(ChatVariables::otherName(p.chat()), QStringLiteral("carl"));
+    QCOMPARE(ChatVariables::participants(p.chat()), (QStringList {"ann", "carl"}));
+    QVERIFY(p.results()->actions().contains(p.addAction()));
+}
+
+void tst_ArchiveView::singleContactWithdrawsAdding()
+{
+    m_world->contact(m_world->me, QStringLiteral("ann"), QStringLiteral("Ann"));
+    m_world->conversation({QStringLiteral("ann")}, t(10));
+    m_world->conversation({QStringLiteral("carl")}, t(11));
+    ArchiveWindowProbe p = open();
+    p.results()->setCurrentItem(p.results()->findItems(QStringLiteral("carl"), Qt::MatchExactly).value(0));
+    QVERIFY(p.results()->actions().contains(p.addAction()));
+    p.results()->setCurrentItem(p.results()->findItems(QStringLiteral("Ann"), Qt::MatchExactly).value(0));
+    QVERIFY(!p.results()->actions().contains(p.addAction()));
+    QCOMPARE(ChatVariables::otherName(p.chat()), QStringLiteral("Ann"));
+}
+
+void tst_ArchiveView::removedAccount()
+{
+    m_world->conversation({QStringLiteral("ann")}, t(), Type::Chat, QStringLiteral("gone@host"));
+    ArchiveWindowProbe p = open();
+    QCOMPARE(ChatVariables::participants(p.chat()), QStringList {"ann"});
+    QCOMPARE(ChatVariables::ownName(p.chat()), QStringLiteral("gone@host"));
+    QCOMPARE(ChatVariables::ownAvatar(p.chat()), QString());
+    QVERIFY(!p.avatarLabel()->pixmap(Qt::ReturnByValue).isNull());
+
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::lineEdit(QString(), QStringLiteral("chat_nick"), QStringLiteral("Me myself"), 32767));
+    p.search();
+    QCOMPARE(ChatVariables::ownName(p.chat()), QStringLiteral("Me myself"));
+}
+
+void tst_ArchiveView::entryStyles_data()
+{
+    QTest::addColumn<int>("entryType");
+    QTest::addColumn<int>("style");
+    QTest::newRow("received") << 0 << 1;
+    QTest::newRow("sent") << 1 << 2;
+    QTest::newRow("presence") << 4 << 4;
+    QTest::newRow("type 7") << 7 << 4;
+}
+
+void tst_ArchiveView::entryStyles()
+{
+    QFETCH(int, entryType);
+    QFETCH(int, style);
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    VeskArchiveConversation *record = archive->startConversation(
+        {QStringLiteral("ann")}, QStringLiteral("me@host"), QStringLiteral("Test"), Type::Chat, t().toUTC(), QString());
+    record->addEntry(VeskArchiveBackendConversationEntry::Type(entryType), QStringLiteral("ann"),
+                     QStringLiteral("went away"), t().toUTC(), QString());
+    record->finishConversation();
+    delete record;
+    ArchiveWindowProbe p = open();
+    QCOMPARE(ChatVariables::lastStyleOf(p.chat()), style);
+    QTRY_VERIFY(p.browser()->page()->mainFrame()->toPlainText().contains(QStringLiteral("went away")));
+}
+
+void tst_ArchiveView::emoticonsOff()
+{
+    m_world->conversation({QStringLiteral("ann")}, t(10), Type::Chat, QStringLiteral("me@host"),
+                          QStringLiteral("ProtoA"));
+    m_world->conversation({QStringLiteral("bea")}, t(11), Type::Chat, QStringLiteral("me@host"),
+                          QStringLiteral("ProtoB"));
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::checkBox(QString(), QStringLiteral("archive_show_emoticons"), false));
+    ArchiveWindowProbe p = open();
+    QCOMPARE(p.results()->topLevelItemCount(), 2);
+    p.results()->setCurrentItem(p.results()->topLevelItem(1));
+    QVERIFY(!StyleProbe::hasPattern(QStringLiteral("ProtoA")));
+    QVERIFY(!StyleProbe::hasPattern(QStringLiteral("ProtoB")));
+
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::checkBox(QString(), QStringLiteral("archive_show_emoticons"), true));
+    p.results()->setCurrentItem(p.results()->topLevelItem(0));
+    p.results()->setCurrentItem(p.results()->topLevelItem(1));
+    QVERIFY(StyleProbe::hasPattern(p.results()->topLevelItem(1)->text(0) == "ann" ? QStringLiteral("ProtoA")
+                                                                                  : QStringLiteral("ProtoB")));
+}
+
+void tst_ArchiveView::phraseSelected()
+{
+    m_world->conversation({QStringLiteral("ann")}, t(), Type::Chat, QStringLiteral("me@host"), QStringLiteral("Test"),
+                          QString(), QStringLiteral("well Hello there"));
+    ArchiveWindowProbe p = open();
+    p.searchEdit()->setText(QStringLiteral("hello"));
+    p.search();
+    QCOMPARE(p.results()->topLevelItemCount(), 1);
+    QTRY_VERIFY(p.browser()->page()->mainFrame()->toPlainText().contains(QStringLiteral("well Hello")));
+    QTRY_COMPARE(p.browser()->selectedText(), QStringLiteral("Hello"));
+}
+
+void tst_ArchiveView::markupShownAsText()
+{
+    const QString markup = QStringLiteral("<img src=x>");
+    m_world->conversation({markup}, t(), Type::Chat, QStringLiteral("gone@host"), QStringLiteral("Test"), QString(),
+                          markup);
+    ArchiveWindowProbe p = open();
+    QCOMPARE(p.nameLabel()->text(), markup);
+    QCOMPARE(p.nameLabel()->textFormat(), Qt::PlainText);
+    QWebFrame *frame = p.browser()->page()->mainFrame();
+    QTRY_VERIFY(frame->toPlainText().contains(markup));
+    QCOMPARE(frame->findAllElements(QStringLiteral("img[src=x]")).count(), 0);
+}
+
+void tst_ArchiveView::detachAndDock()
+{
+    m_world->conversation({QStringLiteral("ann"), QStringLiteral("bob")}, t());
+    ArchiveWindowProbe p = open();
+    QTreeWidgetItem *row = p.results()->topLevelItem(0);
+    emit p.results()->itemDoubleClicked(row, 0);
+    QWidget *frame = p.conversationFrame();
+    QVERIFY(frame->isWindow());
+    QVERIFY(frame->isVisible());
+    QCOMPARE(frame->windowTitle(), QStringLiteral("conversation with ann, bob"));
+    QVERIFY(p.hostFrame()->isHidden());
+
+    frame->close();
+    QVERIFY(!frame->isWindow());
+    QCOMPARE(frame->parentWidget(), p.hostFrame());
+    QVERIFY(!p.hostFrame()->isHidden());
+    QVERIFY(p.hostFrame()->layout()->indexOf(frame) >= 0);
+}
+
+void tst_ArchiveView::closingWhileDetached()
+{
+    m_world->conversation({QStringLiteral("ann")}, t());
+    ArchiveWindowProbe p = open();
+    emit p.results()->itemDoubleClicked(p.results()->topLevelItem(0), 0);
+    QPointer<QWidget> frame(p.conversationFrame());
+    closeArchiveWindow();
+    QVERIFY(!frame);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+}
+
+void tst_ArchiveView::removeSelected()
+{
+    for (int hour = 8; hour < 13; ++hour)
+        m_world->conversation({QStringLiteral("u%1").arg(hour)}, t(hour));
+    ArchiveWindowProbe p = open();
+    QCOMPARE(p.results()->topLevelItemCount(), 5);
+    QStringList removed;
+    for (int i : {0, 2, 4}) {
+        p.results()->topLevelItem(i)->setSelected(true);
+        removed << p.results()->topLevelItem(i)->text(0);
+    }
+    m_modals->enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    QApplication::setActiveWindow(p.form());
+    p.form()->setFocus();
+    QTest::keyClick(p.form(), Qt::Key_Delete);
+    QCOMPARE(m_modals->seen.size(), 1);
+    QCOMPARE(m_modals->seen.at(0).title, QStringLiteral("Removing selected conversations"));
+    const QStringList left = p.rows();
+    QCOMPARE(left.size(), 2);
+    for (const QString &name : removed)
+        QVERIFY(!left.contains(name));
+    QCOMPARE(archived(), 2);
+}
+
+void tst_ArchiveView::removeAllDisplayed()
+{
+    const QDateTime today = ArchiveWorld::local(2026, 3, 10, 0, 10);
+    m_world->conversation({QStringLiteral("ann")}, today);
+    m_world->conversation({QStringLiteral("ann")}, today.addSecs(600));
+    m_world->conversation({QStringLiteral("ann")}, t());
+    m_world->conversation({QStringLiteral("bea")}, today);
+    ArchiveWindowProbe p = open();
+    p.buddies()->setCurrentItem(p.child(p.withTemporary(), QStringLiteral("ann")));
+    p.chooseDate(1);
+    QCOMPARE(p.results()->topLevelItemCount(), 2);
+    m_modals->enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    auto *button = p.form()->findChild<QToolButton *>(QStringLiteral("History_DeleteButton"));
+    button->menu()->actions().at(1)->trigger();
+    QCOMPARE(m_modals->seen.size(), 1);
+    QCOMPARE(p.results()->topLevelItemCount(), 0);
+    QCOMPARE(archived(), 2);
+    // The buddy list is as it was.
+    QVERIFY(p.child(p.withTemporary(), QStringLiteral("ann")));
+}
+
+void tst_ArchiveView::removeWholeArchive()
+{
+    m_world->conversation({QStringLiteral("ann")}, t());
+    m_world->conversation({QStringLiteral("room")}, t(), Type::Conference);
+    m_world->conversation({QStringLiteral("bea")}, t(), Type::Chat, QStringLiteral("alt@host"));
+    ArchiveWindowProbe p = open();
+    m_modals->enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    auto *button = p.form()->findChild<QToolButton *>(QStringLiteral("History_DeleteButton"));
+    button->menu()->actions().at(2)->trigger();
+    QCOMPARE(m_modals->seen.value(0).title, QStringLiteral("Removing whole archive"));
+    QCOMPARE(archived(), 0);
+    QCOMPARE(p.results()->topLevelItemCount(), 0);
+}
+
+void tst_ArchiveView::removeNothingSelected()
+{
+    m_world->conversation({QStringLiteral("ann")}, t());
+    ArchiveWindowProbe p = open();
+    p.results()->clearSelection();
+    p.results()->clear();
+    m_modals->enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    auto *button = p.form()->findChild<QToolButton *>(QStringLiteral("History_DeleteButton"));
+    button->menu()->actions().at(0)->trigger();
+    QCOMPARE(m_modals->seen.size(), 1);
+    QCOMPARE(archived(), 1);
+    // Searched again.
+    QCOMPARE(p.results()->topLevelItemCount(), 1);
+}
+
+void tst_ArchiveView::declining()
+{
+    m_world->conversation({QStringLiteral("ann")}, t());
+    ArchiveWindowProbe p = open();
+    auto *button = p.form()->findChild<QToolButton *>(QStringLiteral("History_DeleteButton"));
+    for (int entry : {1, 2}) {
+        p.results()->clear();
+        m_modals->enqueue(VeskScriptedModals::press(QMessageBox::No));
+        button->menu()->actions().at(entry)->trigger();
+        QCOMPARE(archived(), 1);
+        QCOMPARE(p.results()->topLevelItemCount(), 0);
+    }
+    QCOMPARE(m_modals->seen.size(), 2);
+}
+
+void tst_ArchiveView::addToContacts()
+{
+    ArchiveWorld &w = *m_world;
+    w.conversation({QStringLiteral("ann"), QStringLiteral("bob")}, t(10));
+    w.conversation({QStringLiteral("carl")}, t(11), Type::Chat, QStringLiteral("alt@host"));
+    w.conversation({QStringLiteral("dora")}, t(12), Type::Chat, QStringLiteral("gone@host"));
+    ArchiveWindowProbe p = open();
+    QCOMPARE(p.results()->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        p.results()->topLevelItem(i)->setSelected(true);
+    p.addAction()->trigger();
+
+    const VeskBuddyContact ann(w.roster->getContactById(QStringLiteral("ann"), w.me));
+    QVERIFY(ann.isValid());
+    QCOMPARE(ann.getDisplay(), QStringLiteral("ann"));
+    QCOMPARE(ann.getPresence().getFlag(), VeskPresence::Unavailable);
+    QCOMPARE(buddyParent(ann).getType(), VeskBuddy::Group);
+    QVERIFY(!w.roster->getContactById(QStringLiteral("bob"), w.me).isValid());
+    QVERIFY(VeskBuddyContact(w.roster->getContactById(QStringLiteral("carl"), w.alt)).isValid());
+    QVERIFY(!w.roster->getContactById(QStringLiteral("carl"), w.me).isValid());
+
+    // The buddy list changes only when the window is opened again.
+    QVERIFY(p.child(p.withTemporary(), QStringLiteral("carl")));
+    VeskArchiveWindow::getInstance()->openArchive();
+    QVERIFY(!p.child(p.withTemporary(), QStringLiteral("carl")));
+    QVERIFY(p.child(p.withBuddy(), QStringLiteral("carl")));
+}
+
+VESK_TEST_MAIN(tst_ArchiveView)
+#include "tst_archiveview.moc"

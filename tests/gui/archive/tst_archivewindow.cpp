@@ -1,0 +1,396 @@
+#include "vesktest.h"
+
+#include "archiveworld.h"
+#include "veskarchivemanager.h"
+#include "veskbuddyfunctions.h"
+#include "veskbuddymeta.h"
+#include "veskfield.h"
+#include "vesksettingsmanager.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTreeWidget>
+
+#include <ctime>
+#include <memory>
+
+using Type = VeskArchiveBackendConversation::Type;
+
+class tst_ArchiveWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void buddyList();
+    void openBuddyArchive_data();
+    void openBuddyArchive();
+    void dateFilters_data();
+    void dateFilters();
+    void dateFieldSearchesAgain();
+    void displayMode_data();
+    void displayMode();
+    void phraseWords();
+    void cells();
+    void markupShownLiterally();
+    void closeAndOpenAgain();
+
+private:
+    ArchiveWindowProbe open();
+    std::unique_ptr<ArchiveWorld> m_world;
+};
+
+void tst_ArchiveWindow::initTestCase()
+{
+    // Two hours east of UTC: a time shown unconverted is caught.
+    qputenv("TZ", "XST-2");
+    tzset();
+}
+
+void tst_ArchiveWindow::init()
+{
+    m_world = std::make_unique<ArchiveWorld>();
+}
+
+void tst_ArchiveWindow::cleanup()
+{
+    m_world.reset();
+    QVERIFY(!VeskArchiveWindow::instance);
+}
+
+ArchiveWindowProbe tst_ArchiveWindow::open()
+{
+    VeskArchiveWindow::getInstance()->openArchive();
+    return ArchiveWindowProbe(VeskArchiveWindow::instance);
+}
+
+void tst_ArchiveWindow::buddyList()
+{
+    ArchiveWorld &w = *m_world;
+    const QDateTime t = ArchiveWorld::local(2026, 3, 1, 12, 0);
+    w.contact(w.me, QStringLiteral("alice"), QStringLiteral("Alice Smith"));
+    w.contact(w.alt, QStringLiteral("alice"), QStringLiteral("Alice at work"));
+    w.contact(w.me, QStringLiteral("bob"), QStringLiteral("bob"));
+    w.roster->addTemporaryContact(w.me, QStringLiteral("tom"),
+                                  w.accounts->protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString()));
+    for (const QString &id : {"alice", "bob", "carol", "tom", "~ghost"})
+        w.conversation({id}, t);
+    w.conversation({QStringLiteral("alice")}, t, Type::Chat, QStringLiteral("alt@host"));
+    // An account that is not enabled: its contacts are strangers here.
+    w.conversation({QStringLiteral("bob")}, t, Type::Chat, QStringLiteral("gone@host"));
+    w.conversation({QStringLiteral("+48123")}, t, Type::Sms, QStringLiteral("me@host"), QStringLiteral("SMS"));
+    w.conversation({QStringLiteral("Team")}, t, Type::Chat, QStringLiteral("Team"), QStringLiteral("META"));
+
+    ArchiveWindowProbe p = open();
+    const QStringList withBuddy = p.children(p.withBuddy());
+    QCOMPARE(withBuddy.size(), 4);
+    for (const QString &name : {"Alice Smith", "Alice at work", "bob", "Team"})
+        QVERIFY2(withBuddy.contains(name), qPrintable(withBuddy.join('|')));
+    const QStringList withTemporary = p.children(p.withTemporary());
+    QCOMPARE(withTemporary.size(), 3);
+    for (const QString &name : {"carol", "tom", "bob"})
+        QVERIFY2(withTemporary.contains(name), qPrintable(withTemporary.join('|')));
+    QCOMPARE(p.archived(p.child(p.withTemporary(), QStringLiteral("bob"))).getOwnerId(), QStringLiteral("gone@host"));
+
+    for (const QStringList &list : {withBuddy, withTemporary})
+        for (int i = 1; i < list.size(); ++i)
+            QVERIFY(QString::localeAwareCompare(list.at(i - 1), list.at(i)) <= 0);
+
+    QTreeWidgetItem *team = p.child(p.withBuddy(), QStringLiteral("Team"));
+    QVERIFY(!team->icon(0).isNull());
+    QVERIFY(p.child(p.withBuddy(), QStringLiteral("bob"))->icon(0).isNull());
+
+    // The first correspondent with a contact is chosen.
+    QCOMPARE(p.buddies()->currentItem(), p.withBuddy()->child(0));
+    QCOMPARE(p.criteria().recipients, QStringList {p.archived(p.withBuddy()->child(0)).getID()});
+
+    // Fixed items stay; opening again does not duplicate.
+    VeskArchiveWindow::getInstance()->openArchive();
+    QCOMPARE(p.children(p.withBuddy()).size(), 4);
+    QCOMPARE(p.children(p.allChats()), (QStringList {"Conversations", "Chats", "SMSes"}));
+}
+
+void tst_ArchiveWindow::openBuddyArchive_data()
+{
+    QTest::addColumn<bool>("unified");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("unified, a member") << true << "ann"
+                                       << "META:Pair";
+    QTest::newRow("unified, the meta") << true << "meta"
+                                       << "META:Pair";
+    QTest::newRow("separate, the meta") << false << "meta"
+                                        << "Test:ann";
+    QTest::newRow("separate, a member") << false << "ben"
+                                        << "Test:ben";
+    QTest::newRow("no match") << false << "zed"
+                              << "";
+}
+
+void tst_ArchiveWindow::openBuddyArchive()
+{
+    QFETCH(bool, unified);
+    QFETCH(QString, open);
+    QFETCH(QString, chosen);
+    ArchiveWorld &w = *m_world;
+    const QDateTime t = ArchiveWorld::local(2026, 3, 1, 12, 0);
+    const VeskBuddyContact ann = w.contact(w.me, QStringLiteral("ann"), QStringLiteral("Ann"), QStringLiteral("Pair"));
+    const VeskBuddyContact ben = w.contact(w.me, QStringLiteral("ben"), QStringLiteral("Ben"), QStringLiteral("Pair"));
+    const VeskBuddyContact zed = w.contact(w.me, QStringLiteral("zed"), QStringLiteral("Zed"));
+    const VeskBuddy meta = buddyParent(ann);
+    QCOMPARE(meta.getType(), VeskBuddy::Meta);
+    for (const QString &id : {"ann", "ben", "carol"})
+        w.conversation({id}, t);
+    w.conversation({QStringLiteral("Pair")}, t, Type::Chat, QStringLiteral("Pair"), QStringLiteral("META"));
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::checkBox(QString(), QStringLiteral("unified_meta_history"), unified));
+
+    VeskBuddy buddy = open == "meta" ? meta
+        : open == "ann"              ? VeskBuddy(ann)
+        : open == "ben"              ? VeskBuddy(ben)
+                                     : VeskBuddy(zed);
+    if (open == "meta" && !unified)
+        QCOMPARE(buddyId(VeskBuddyMeta(meta).getCurrentBuddy()), QStringLiteral("ann"));
+    VeskArchiveWindow::getInstance()->openBuddyArchive(buddy);
+    ArchiveWindowProbe p(VeskArchiveWindow::instance);
+    QVERIFY(p.form()->isVisible());
+    if (chosen.isEmpty()) {
+        QVERIFY(!p.buddies()->currentItem());
+        QCOMPARE(p.criteria().recipients, QStringList());
+        QCOMPARE(p.criteria().types, QList<Type> {Type::Chat});
+        QCOMPARE(p.results()->topLevelItemCount(), 4);
+        return;
+    }
+    const VeskArchiveBuddy entry = p.archived(p.buddies()->currentItem());
+    QCOMPARE(entry.getProtocolID() + ':' + entry.getID(), chosen);
+    QCOMPARE(p.criteria().recipients, QStringList {entry.getID()});
+    QCOMPARE(p.results()->topLevelItemCount(), 1);
+}
+
+void tst_ArchiveWindow::dateFilters_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<QString>("labels");
+    QTest::addColumn<QStringList>("rows");
+    const auto at = &ArchiveWorld::local;
+    const QDateTime now = at(2026, 3, 10, 0, 30);
+    QTest::newRow("Any") << 0 << QDateTime() << QDateTime() << "All messages|"
+                         << QStringList {"today", "yesterday", "week", "eightdays", "month", "old"};
+    QTest::newRow("Today") << 1 << at(2026, 3, 10, 0, 0) << now << "Today messages|" << QStringList {"today"};
+    QTest::newRow("Yesterday at 00:30") << 2 << at(2026, 3, 9, 0, 0) << at(2026, 3, 10, 0, 0) << "Yesterday messages|"
+                                        << QStringList {"yesterday"};
+    QTest::newRow("Last week") << 3 << at(2026, 3, 4, 0, 0) << now << "Last week messages|"
+                               << QStringList {"today", "yesterday", "week"};
+    QTest::newRow("Last month") << 4 << at(2026, 2, 10, 0, 0) << now << "Last month messages|"
+                                << QStringList {"today", "yesterday", "week", "eightdays", "month"};
+    QTest::newRow("Before") << 5 << at(1926, 3, 10, 0, 0) << at(2026, 3, 5, 0, 0) << "|Messages before+date"
+                            << QStringList {"week", "eightdays", "month", "old"};
+    QTest::newRow("After") << 6 << at(2026, 3, 2, 0, 0) << now << "Messages after+date|"
+                           << QStringList {"today", "yesterday", "week", "eightdays"};
+    QTest::newRow("Between") << 7 << at(2026, 3, 2, 0, 0) << at(2026, 3, 9, 0, 0) << "Between+date|and+date"
+                             << QStringList {"week", "eightdays"};
+}
+
+void tst_ArchiveWindow::dateFilters()
+{
+    QFETCH(int, filter);
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QFETCH(QString, labels);
+    QFETCH(QStringList, rows);
+    const auto at = &ArchiveWorld::local;
+    m_world->conversation({QStringLiteral("today")}, at(2026, 3, 10, 0, 10));
+    m_world->conversation({QStringLiteral("yesterday")}, at(2026, 3, 9, 12, 0));
+    m_world->conversation({QStringLiteral("week")}, at(2026, 3, 4, 9, 0));
+    m_world->conversation({QStringLiteral("eightdays")}, at(2026, 3, 2, 9, 0));
+    m_world->conversation({QStringLiteral("month")}, at(2026, 2, 15, 9, 0));
+    m_world->conversation({QStringLiteral("old")}, at(2025, 1, 1, 9, 0));
+
+    ArchiveWindowProbe p = open();
+    p.buddies()->setCurrentItem(p.allChats());
+    p.fromDate()->setDate(QDate(2026, 3, 2));
+    p.toDate()->setDate(filter == 5 ? QDate(2026, 3, 5) : QDate(2026, 3, 9));
+    p.chooseDate(filter);
+
+    QCOMPARE(p.criteria().fromTime, from.isValid() ? from.toUTC() : QDateTime());
+    QCOMPARE(p.criteria().toTime, to.isValid() ? to.toUTC() : QDateTime());
+    if (from.isValid()) {
+        QCOMPARE(p.timeFrom(), from);
+        QCOMPARE(p.timeTo(), to);
+    }
+    auto shown = [&](QLabel *label, QDateEdit *date) -> QString {
+        if (label->isHidden())
+            return QString();
+        return label->text() + (date->isHidden() ? QString() : QStringLiteral("+date"));
+    };
+    QCOMPARE(shown(p.fromLabel(), p.fromDate()) + '|' + shown(p.toLabel(), p.toDate()), labels);
+    QStringList listed = p.rows();
+    listed.sort();
+    rows.sort();
+    QCOMPARE(listed, rows);
+}
+
+void tst_ArchiveWindow::dateFieldSearchesAgain()
+{
+    ArchiveWindowProbe p = open();
+    p.chooseDate(1);
+    QCOMPARE(p.results()->topLevelItemCount(), 0);
+    m_world->conversation({QStringLiteral("late")}, ArchiveWorld::local(2026, 3, 10, 0, 20));
+    p.toDate()->setDate(p.toDate()->date().addDays(-1));
+    QCOMPARE(p.rows(), QStringList {"late"});
+    m_world->conversation({QStringLiteral("later")}, ArchiveWorld::local(2026, 3, 10, 0, 25));
+    p.fromDate()->setDate(p.fromDate()->date().addDays(-1));
+    QCOMPARE(p.results()->topLevelItemCount(), 2);
+}
+
+void tst_ArchiveWindow::displayMode_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("chatsType");
+    QTest::addColumn<int>("statusType");
+    QTest::newRow("All chats") << "all" << 0 << 6;
+    QTest::newRow("Conversations") << "conversations" << 0 << 6;
+    QTest::newRow("a correspondent") << "ann" << 0 << 6;
+    QTest::newRow("Chats") << "chats" << 2 << 2;
+    QTest::newRow("SMSes") << "smses" << 5 << 5;
+}
+
+void tst_ArchiveWindow::displayMode()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, chatsType);
+    QFETCH(int, statusType);
+    const QDateTime t = ArchiveWorld::local(2026, 3, 1, 12, 0);
+    m_world->conversation({QStringLiteral("ann")}, t);
+    m_world->conversation({QStringLiteral("ann")}, t, Type::PresenceLog);
+    m_world->conversation({QStringLiteral("bea")}, t, Type::PresenceLog);
+
+    ArchiveWindowProbe p = open();
+    QTreeWidgetItem *item = entry == "all" ? p.allChats()
+        : entry == "conversations"         ? p.conversations()
+        : entry == "chats"                 ? p.chats()
+        : entry == "smses"                 ? p.smses()
+                                           : p.child(p.withTemporary(), QStringLiteral("ann"));
+    QVERIFY(item);
+    p.buddies()->setCurrentItem(item);
+    QCOMPARE(p.criteria().types, QList<Type> {Type(chatsType)});
+    p.modeGroup()->actions().at(1)->trigger();
+    QCOMPARE(p.criteria().types, QList<Type> {Type(statusType)});
+    if (statusType == 6)
+        QCOMPARE(p.results()->topLevelItemCount(), entry == "ann" ? 1 : 2);
+}
+
+void tst_ArchiveWindow::phraseWords()
+{
+    m_world->conversation({QStringLiteral("ann")}, ArchiveWorld::local(2026, 3, 1, 12, 0));
+    ArchiveWindowProbe p = open();
+    QVERIFY(p.criteria().words.isEmpty());
+    QCOMPARE(p.results()->topLevelItemCount(), 1);
+
+    // Without a phrase in use, clearing searches nothing again.
+    p.results()->clear();
+    p.clearSearch();
+    QCOMPARE(p.results()->topLevelItemCount(), 0);
+
+    p.searchEdit()->setText(QStringLiteral("good  day"));
+    p.search();
+    QCOMPARE(p.criteria().words, (QStringList {"good", "", "day"}));
+    QCOMPARE(p.criteria().wordsMode, 4);
+    QCOMPARE(p.results()->topLevelItemCount(), 0);
+
+    p.clearSearch();
+    QCOMPARE(p.searchEdit()->text(), QString());
+    QVERIFY(p.criteria().words.isEmpty());
+    QCOMPARE(p.results()->topLevelItemCount(), 1);
+}
+
+void tst_ArchiveWindow::cells()
+{
+    ArchiveWorld &w = *m_world;
+    w.contact(w.me, QStringLiteral("ann"), QStringLiteral("Ann"));
+    const QDateTime t = ArchiveWorld::local(2026, 3, 1, 12, 5);
+    w.conversation({QStringLiteral("room1")}, t, Type::Conference, QStringLiteral("me@host"), QStringLiteral("Test"),
+                   QStringLiteral("confId=room1\tDesign talk"));
+    w.conversation({QStringLiteral("ann"), QStringLiteral("carl")}, t, Type::Conference);
+    w.conversation({QStringLiteral("ann"), QStringLiteral("carl")}, t, Type::Chat);
+    w.conversation({QStringLiteral("Team")}, t, Type::Chat, QStringLiteral("Team"), QStringLiteral("META"));
+
+    ArchiveWindowProbe p = open();
+    p.buddies()->setCurrentItem(p.chats());
+    QStringList rooms = p.rows();
+    rooms.sort();
+    QCOMPARE(rooms, (QStringList {"Ann,carl", "Design talk"}));
+
+    p.buddies()->setCurrentItem(p.allChats());
+    QCOMPARE(p.rows().size(), 2);
+    QTreeWidgetItem *pair = p.results()->findItems(QStringLiteral("Ann,carl"), Qt::MatchExactly).value(0);
+    QTreeWidgetItem *team = p.results()->findItems(QStringLiteral("Team"), Qt::MatchExactly).value(0);
+    QVERIFY(pair && team);
+    const QString shown = QLocale().toString(t, QLocale::ShortFormat);
+    QCOMPARE(pair->text(1), shown);
+    QVERIFY(shown != QLocale().toString(QDateTime(t.toUTC().date(), t.toUTC().time()), QLocale::ShortFormat));
+    QCOMPARE(pair->text(2), QStringLiteral("me@host"));
+    QVERIFY(!pair->icon(0).isNull());
+    // The test protocol has no picture; the merged meta history has its own.
+    QVERIFY(pair->icon(2).isNull());
+    QVERIFY(!team->icon(2).isNull());
+}
+
+void tst_ArchiveWindow::markupShownLiterally()
+{
+    ArchiveWorld &w = *m_world;
+    const QString markup = QStringLiteral("<b>x</b>");
+    w.contact(w.me, QStringLiteral("ann"), markup);
+    w.conversation({QStringLiteral("ann")}, ArchiveWorld::local(2026, 3, 1, 12, 0));
+    w.conversation({markup}, ArchiveWorld::local(2026, 3, 1, 12, 0));
+    ArchiveWindowProbe p = open();
+    QCOMPARE(p.children(p.withBuddy()), QStringList {markup});
+    QCOMPARE(p.children(p.withTemporary()), QStringList {markup});
+    p.buddies()->setCurrentItem(p.allChats());
+    QCOMPARE(p.rows(), (QStringList {markup, markup}));
+    for (QLabel *label : {p.idLabel(), p.nameLabel(), p.dateLabel()}) {
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+}
+
+void tst_ArchiveWindow::closeAndOpenAgain()
+{
+    ArchiveWindowProbe p = open();
+    VeskArchiveWindow *first = p.w;
+    p.results()->header()->resizeSection(0, 211);
+    p.chooseDate(3);
+    p.modeGroup()->actions().at(1)->trigger();
+    p.fromDate()->setDate(QDate(2020, 1, 1));
+    p.searchEdit()->setText(QStringLiteral("hello"));
+
+    QApplication::setActiveWindow(p.form());
+    QVERIFY(QTest::qWaitForWindowActive(p.form()));
+    QTest::keyClick(p.form(), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!VeskArchiveWindow::instance);
+    QPointer<QObject> gone(first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!gone);
+
+    ArchiveWindowProbe again = open();
+    QCOMPARE(again.results()->header()->sectionSize(0), 211);
+    QCOMPARE(again.dateGroup()->checkedAction()->data().toInt(), 0);
+    QCOMPARE(again.modeGroup()->checkedAction(), again.modeGroup()->actions().at(0));
+    QCOMPARE(again.fromDate()->date(), QDate(2026, 3, 3));
+    QCOMPARE(again.toDate()->date(), QDate(2026, 3, 10));
+    QCOMPARE(again.searchEdit()->text(), QString());
+    QCOMPARE(again.criteria().fromTime, QDateTime());
+}
+
+VESK_TEST_MAIN(tst_ArchiveWindow)
+#include "tst_archivewindow.moc"
