@@ -170,22 +170,6 @@ QWidget *plainForm()
     return window;
 }
 
-// The theme's style sheet of the form, else the built-in one, its pictures found beside it.
-QString styleSheet()
-{
-    const QString name = QStringLiteral("ui/History.css");
-    QString dir = VeskSettingsManager::getInstance()->getCurrentThemeDir();
-    if (dir.isEmpty() || !QFile::exists(dir + name))
-        dir = QStringLiteral(":/windows/");
-    QFile file(dir + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QString text = QString::fromUtf8(file.readAll());
-    dir.chop(1);
-    text.replace(QStringLiteral("$$THEME_PATH$$"), dir);
-    return text;
-}
-
 template<typename T> T *part(QWidget *form, const char *name)
 {
     return form->findChild<T *>(QLatin1String(name));
@@ -238,7 +222,7 @@ VeskArchiveWindow::VeskArchiveWindow(QWidget *parent, Qt::WindowFlags flags)
         m_form = plainForm();
     }
     m_form->setParent(parent, flags);
-    m_form->setStyleSheet(styleSheet());
+    m_form->setStyleSheet(VeskGuiUtils::themeStyleSheet(QStringLiteral("ui/History.css")));
 
     m_resultsList = part<QTreeWidget>(m_form, "History_ResultsList");
     m_buddiesList = part<QTreeWidget>(m_form, "History_BuddiesList");

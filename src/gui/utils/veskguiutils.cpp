@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -98,6 +99,21 @@ VeskDesktopProbe *desktopProbe()
 }
 
 } // namespace
+
+QString VeskGuiUtils::themeStyleSheet(const QString &name)
+{
+    QString dir = VeskSettingsManager::getInstance()->getCurrentThemeDir();
+    if (dir.isEmpty() || !QFile::exists(dir + name))
+        dir = QStringLiteral(":/windows/");
+    QFile file(dir + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QString text = QString::fromUtf8(file.readAll());
+    dir.chop(1);
+    text.replace(QStringLiteral("$$THEME_PATH$$"), dir);
+    fillColors(text);
+    return text;
+}
 
 QString VeskGuiUtils::singleLineRemoteText(const QString &text, const QFontMetrics &metrics, int maxWidth)
 {

@@ -56,6 +56,9 @@ public:
 
     // Replaces "TEXT_COLOR", "HIGHLIGHT_COLOR", ... by the application palette's colours.
     static void fillColors(QString &styleSheet);
+    // A form's style sheet ("ui/History.css") from the current theme, else the built-in one,
+    // with "$$THEME_PATH$$" pointing at the folder it came from and its colours filled in.
+    static QString themeStyleSheet(const QString &name);
 
     // True when the focused window, of any program, covers the whole primary screen.
     static bool isFullScreenMode();

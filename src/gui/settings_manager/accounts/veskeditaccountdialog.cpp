@@ -28,24 +28,6 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
-namespace {
-
-// The theme's style sheet of the form, else the built-in one.
-QString styleSheet()
-{
-    const QString name = QStringLiteral("ui/EditAccount.css");
-    QFile file(VeskSettingsManager::getInstance()->getCurrentThemeDir() + name);
-    if (!file.exists())
-        file.setFileName(QStringLiteral(":/windows/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QString text = QString::fromUtf8(file.readAll());
-    VeskGuiUtils::fillColors(text);
-    return text;
-}
-
-} // namespace
-
 VeskEditAccountDialog::VeskEditAccountDialog(const QString &id, const QString &protocolName, QWidget *parent,
                                              Qt::WindowFlags flags)
     : QObject(nullptr)
@@ -82,7 +64,7 @@ void VeskEditAccountDialog::setupGui()
 {
     m_dialog = veskLoadDialog(QStringLiteral("EditAccount"));
     QDialog *dialog = m_dialog;
-    dialog->setStyleSheet(styleSheet());
+    dialog->setStyleSheet(VeskGuiUtils::themeStyleSheet(QStringLiteral("ui/EditAccount.css")));
     m_alias = veskFormPart<QLineEdit>(dialog, QStringLiteral("EditAccount_Alias"));
     m_password = veskFormPart<QLineEdit>(dialog, QStringLiteral("EditAccount_Password"));
     m_rememberPassword = veskFormPart<QCheckBox>(dialog, QStringLiteral("EditAccount_RememberPassword"));
