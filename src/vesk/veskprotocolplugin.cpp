@@ -143,6 +143,8 @@ void VeskProtocolPlugin::unload()
         delete launcher;
         launcher = nullptr;
     }
+    // The questions' clean-up went with the launcher.
+    invitationBoxes.clear();
     delete resendTimer;
     resendTimer = nullptr;
     forgetUnconfirmed(nullptr);

@@ -107,6 +107,8 @@ public:
     // The own nick in a room on that account ("~" and the nick, or the account's id); empty
     // when not entered.
     QString roomNick(VeskAccountConnection *connection, const QString &room) const;
+    // The nicks present in a room as the account has seen them join, in order of arrival.
+    QStringList roomParticipants(VeskAccountConnection *connection, const QString &room) const;
     // The answer of an invitation question: Int pressed button, Account, String room id.
     void joinConference(QList<VeskArg> &args);
     // The box of a chat-room service error, when the code has one; open or not.
@@ -215,6 +217,12 @@ protected:
     void displayError(VeskAccountConnection *connection, const QString &code);
     void setConferencePrivileges(VeskAccountConnection *connection, const QString &room,
                                  VeskConferenceUserStatus::Status status);
+    // The three kinds of chat-room stanza, and the invitation question once the stanza is
+    // handled (one open per account and room).
+    void roomPresenceReceived(const VeskXmlNode &node, VeskAccountConnection *connection);
+    void roomMessageReceived(const VeskXmlNode &node, VeskAccountConnection *connection);
+    void roomServiceReplyReceived(const VeskXmlNode &node, VeskAccountConnection *connection);
+    void askToJoin(VeskAccountConnection *connection, const QString &room, const QString &inviter);
     // A request id of the chat-room service not pending on the connection.
     QString newRoomRequestId(VeskAccountConnection *connection);
 
@@ -274,6 +282,8 @@ private:
     QHash<QString, std::shared_ptr<UnconfirmedStanza>> awaitingAck;
     // Error boxes open, by account and text.
     QHash<QPair<VeskAccountConnection *, QString>, QPointer<QWidget>> errorBoxes;
+    // Invitation questions asked or open, by account and room.
+    QHash<QPair<VeskAccountConnection *, QString>, QPointer<QWidget>> invitationBoxes;
     QHash<VeskAccountConnection *, VeskNetConnectionState *> connections;
     quint64 nextSerial = 1;
     QTimer *resendTimer = nullptr;

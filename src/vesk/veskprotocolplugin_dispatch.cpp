@@ -201,6 +201,4 @@ void VeskProtocolPlugin::getConfiguration(VeskAccountConnection *connection)
     writeData(connection, iq);
 }
 
-void VeskProtocolPlugin::parseChatsNode(const VeskXmlNode &, VeskAccountConnection *) { }
-
 void VeskProtocolPlugin::getAvatar(const VeskBuddyContact &, const QString &, const QString &) { }

@@ -117,6 +117,7 @@ void VeskdPrivate::closed(int i)
         broadcast(
             i,
             VeskdElement::make(QStringLiteral("presence"), {{QStringLiteral("type"), QStringLiteral("unavailable")}}));
+    conferenceClosed(i);
     if (c->socket)
         c->socket->deleteLater();
     emit q->connectionClosed(i);
@@ -233,7 +234,14 @@ void VeskdPrivate::handle(int i, const VeskdElement &stanza)
         logEntry(i, VeskdLogEntry::In, VeskdLogEntry::Event, "ignored before login: " + stanza.name.toUtf8());
         return;
     }
-    if (stanza.name == QLatin1String("iq"))
+    const bool toRooms = isConferenceAddress(stanza.attribute(QStringLiteral("to")));
+    if (stanza.name == QLatin1String("p") && toRooms)
+        conferencePresence(i, stanza);
+    else if (stanza.name == QLatin1String("m") && toRooms)
+        conferenceMessage(i, stanza);
+    else if (stanza.name == QLatin1String("iq") && toRooms)
+        conferenceIq(i, stanza);
+    else if (stanza.name == QLatin1String("iq"))
         handleIq(i, stanza);
     else if (stanza.name == QLatin1String("presence"))
         handlePresence(i, stanza);

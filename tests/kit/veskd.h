@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -97,7 +98,8 @@ class VeskdPrivate;
 
 // The scripted server of the home network, written from the protocol's definition:
 // stream root, RSA/AES key exchange, login digest, roster with subscriptions,
-// presence, routing of "message" and "m", and the services "pxs", "tcfg" and "tuba".
+// presence, routing of "message" and "m", and the services "pxs", "tcfg", "tuba" and
+// the conference service "c".
 // Start it on loopback, port 0; connections are numbered from 0 in accept order.
 class Veskd : public QObject
 {
@@ -143,6 +145,17 @@ public:
     // A directory entry ("tuba"): element name to plain text value.
     void setDirectoryEntry(const QString &account, const QHash<QString, QString> &fields);
     QHash<QString, QString> directoryEntry(const QString &account) const;
+
+    // The conference service "c". Rooms ids end in "@c"; roles are wire numbers (1 owner,
+    // 2 administrator, 3, 4 banned, 5, 7 banned globally); flags are the room option bits.
+    void addConferenceGroup(const QString &id, const QString &name, const QString &parent = QString(), int flags = 0);
+    void addConferenceRoom(const QString &id, const QString &name, const QString &group, int flags = 0);
+    void setRoomRole(const QString &room, const QString &account, int wireRole);
+    void banFromRoom(const QString &room, const QString &account);
+    // Nicks present, in order of entry; the topic; every room, created ones included.
+    QStringList roomMembers(const QString &room) const;
+    QString roomTopic(const QString &room) const;
+    QStringList roomIds() const;
 
     int connectionCount() const;
     bool isConnected(int connection = -1) const;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QXmlStreamReader>
@@ -55,6 +56,35 @@ struct VeskdAccount
     QHash<QString, QString> directory;
 };
 
+// The conference service's state. Roles are wire numbers (1 owner, 2 administrator, ...).
+struct VeskdRoomMember
+{
+    int connection;
+    QString nick; // "~" and the chosen nick, or the account's user id
+    int role;
+};
+
+struct VeskdRoom
+{
+    QString id;
+    QString name;
+    QString group;
+    QString topic;
+    QString owner;
+    int flags = 0;
+    QList<VeskdRoomMember> members;
+    QHash<QString, int> roles; // by account
+    QSet<QString> banned;
+};
+
+struct VeskdGroup
+{
+    QString id;
+    QString name;
+    QString parent;
+    int flags;
+};
+
 class VeskdPrivate : public QTcpServer
 {
 public:
@@ -86,6 +116,20 @@ public:
     void pushItem(const QString &account, const VeskdRosterItem &item);
     VeskdRosterItem *item(const QString &account, const QString &jid, bool create);
 
+    // The conference service (veskdconference.cpp).
+    bool isConferenceAddress(const QString &to) const;
+    QString userId(const QString &account) const;
+    void conferencePresence(int i, const VeskdElement &p);
+    void conferenceMessage(int i, const VeskdElement &m);
+    void conferenceIq(int i, const VeskdElement &iq);
+    void conferenceClosed(int i);
+    VeskdRoomMember *member(VeskdRoom &room, int i);
+    void toMembers(const VeskdRoom &room, const VeskdElement &stanza, int except = -1);
+    VeskdElement participantPresence(const VeskdRoom &room, const VeskdRoomMember &m) const;
+    void joinRoom(int i, VeskdRoom &room, const QString &nick, bool confirm);
+    // extra: the notice the others get (kickinfo); the one who goes gets kick.
+    void leaveRoom(VeskdRoom &room, int i, const VeskdElement &extra);
+
     // Output.
     void send(int i, const VeskdElement &stanza);
     void sendBytes(int i, const QByteArray &stanza); // encrypted when the stream is
@@ -104,6 +148,10 @@ public:
     QHash<QString, VeskdAccount> accounts;
     QList<QPair<QString, VeskdElement>> configLinks; // section, link
     QList<VeskdConnection *> connections;
+    QHash<QString, VeskdRoom> rooms;
+    QList<VeskdGroup> groups;
+    QHash<QString, QStringList> registeredNicks; // by account
+    int nextRoom = 1;
 
 protected:
     void incomingConnection(qintptr descriptor) override;

@@ -260,8 +260,11 @@ void TestVeskNetRooms::tables()
     VeskAccountConnection *bob = world.online(QStringLiteral("bob"));
     QVERIFY(alice && bob);
     const QString room = QStringLiteral("r1@c");
+    world.server().addConferenceRoom(room, QStringLiteral("One"), QString());
     world.plugin->enterConference(alice, room, QString());
     world.plugin->enterConference(bob, room, QStringLiteral("bobby"));
+    // Both own presences of veskd's answer are in before the standing is set by hand.
+    QTRY_COMPARE(world.privileges.log->size(), 2);
     QCOMPARE(world.plugin->roomNick(alice, room), QStringLiteral("alice"));
     QCOMPARE(world.plugin->roomNick(bob, room), QStringLiteral("~bobby"));
 
