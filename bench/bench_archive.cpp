@@ -32,6 +32,9 @@ const int conversationCount = 20000;
 const int messagesPerConversation = 50;
 const int vocabularySize = 3000;
 const int archivedSample = 20000;
+// One conversation far longer than any other, for the read of its newest entries.
+const int longConversationEntries = 100000;
+const char longRecipient[] = "long@example.org";
 
 sqlite3 *openRaw(const QString &path)
 {
@@ -88,7 +91,9 @@ double timeMs(int runs, const std::function<void()> &work)
 
 void report(const char *operation, double ours, double raw, const QString &note = QString())
 {
-    std::printf("| %-34s | %12.3f | %12.3f | %7.2f | %s |\n", operation, ours, raw, ours / raw, qPrintable(note));
+    // Small ratios keep four decimals: two would show a bounded read as 0.00.
+    std::printf("| %-34s | %12.3f | %12.3f | %7.*f | %s |\n", operation, ours, raw, ours / raw < 0.1 ? 4 : 2,
+                ours / raw, qPrintable(note));
 }
 
 QStringList makeVocabulary(QRandomGenerator &random)
@@ -173,6 +178,37 @@ void generate(const QString &path, const QStringList &vocabulary, QRandomGenerat
             step(message);
         }
     }
+    // The long conversation: own account 1 with a user of its own, after all the others.
+    const int longUser = userCount + 1;
+    const int longChat = conversationCount + 1;
+    sqlite3_bind_int(user, 1, longUser);
+    sqlite3_bind_text(user, 2, longRecipient, -1, SQLITE_STATIC);
+    sqlite3_bind_int(user, 3, 1);
+    step(user);
+    time = time.addSecs(600);
+    const QByteArray longStart = VeskArchiveModule::timeToText(time).toUtf8();
+    sqlite3_bind_int(chat, 1, longChat);
+    sqlite3_bind_text(chat, 2, longStart.constData(), longStart.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_int(chat, 3, 1);
+    step(chat);
+    sqlite3_bind_int(link, 1, longUser);
+    sqlite3_bind_int(link, 2, longChat);
+    step(link);
+    for (int m = 0; m < longConversationEntries; ++m) {
+        QStringList words;
+        for (int w = random.bounded(3, 15); w > 0; --w)
+            words.append(someWord(random, vocabulary));
+        const QByteArray text = words.join(QLatin1Char(' ')).toUtf8();
+        const bool sent = random.bounded(2);
+        time = time.addSecs(random.bounded(5, 90));
+        const QByteArray at = VeskArchiveModule::timeToText(time).toUtf8();
+        sqlite3_bind_text(message, 1, text.constData(), text.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(message, 2, at.constData(), at.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int(message, 3, sent ? 1 : longUser);
+        sqlite3_bind_int(message, 4, longChat);
+        sqlite3_bind_int(message, 5, sent ? 1 : 0);
+        step(message);
+    }
     for (sqlite3_stmt *statement : {user, chat, link, message})
         sqlite3_finalize(statement);
     run(db, "COMMIT");
@@ -226,8 +262,9 @@ int main(int argc, char *argv[])
         VeskArchiveModule schema(path);
     }
     generate(path, vocabulary, random);
-    std::printf("generated %d messages in %d conversations, %d users in %.1f s\n",
-                conversationCount * messagesPerConversation, conversationCount, userCount, timer.nsecsElapsed() / 1e9);
+    std::printf("generated %d messages in %d conversations, %d users, and one conversation of %d messages in %.1f s\n",
+                conversationCount * messagesPerConversation, conversationCount, userCount, longConversationEntries,
+                timer.nsecsElapsed() / 1e9);
 
     // A copy without the search index: the file as the plain statements alone keep it.
     QFile::copy(path, plainPath);
@@ -306,6 +343,29 @@ int main(int argc, char *argv[])
         module.getLastConversationForRecipient("xmpp", owner, recipient, true, VeskArchiveBackendConversation::Chat);
     });
     report("  the same with its entries", lastWithEntries, lastRaw, "beside the listing alone");
+
+    // The chat window's history: the newest 4 entries of a long conversation, against
+    // reading it whole (what a module without its own read of the newest entries does).
+    const QString longOwner = "me1@example.org";
+    int shown = 0;
+    const double newestOurs = timeMs(21, [&] {
+        shown =
+            module.getLastEntriesForRecipient("xmpp", longOwner, longRecipient, VeskArchiveBackendConversation::Chat, 4)
+                .getEntries()
+                .size();
+    });
+    int whole = 0;
+    const double wholeOurs = timeMs(5, [&] {
+        whole = module
+                    .getLastConversationForRecipient("xmpp", longOwner, longRecipient, true,
+                                                     VeskArchiveBackendConversation::Chat)
+                    .getEntries()
+                    .size();
+    });
+    if (shown != 4 || whole != longConversationEntries)
+        qFatal("long conversation: %d newest entries, %d in the whole read", shown, whole);
+    report("newest 4 entries of a long chat", newestOurs, wholeOurs,
+           QString("beside the module reading all %1 entries").arg(whole));
 
     // Archiving: every entry is a transaction of its own, as a conversation happens.
     const QDateTime now = QDateTime::currentDateTimeUtc();

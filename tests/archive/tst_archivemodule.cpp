@@ -31,6 +31,7 @@ private slots:
     void removeAllStartsAFreshFile();
     void closeAndOpenAroundDirectWrites();
     void compactReclaimsSpace();
+    void newestEntriesOfALongConversation();
     void timeText_data();
     void timeText();
 
@@ -355,6 +356,49 @@ void TestArchiveModule::compactReclaimsSpace()
     // The file and its journal together, as the user's disk sees them.
     QVERIFY2(onDisk() < full / 4, qPrintable(QString("%1 of %2").arg(onDisk()).arg(full)));
     QVERIFY(module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", "") > 0);
+}
+
+// The chat window's history asks for the newest few entries of the last conversation;
+// a conversation of 100,000 entries gives exactly those, oldest first, as the whole read
+// ends.
+void TestArchiveModule::newestEntriesOfALongConversation()
+{
+    const QString path = newPath();
+    VeskArchiveModule module(path);
+    const int chat = module.startConversation(VeskArchiveBackendConversation::Chat, {"ann"}, "me", "xmpp", "");
+    QVERIFY(chat > 0);
+    {
+        ArchiveFile file(path);
+        const QString me = file.cell("SELECT ID FROM Users WHERE UID = 'me'");
+        const QString ann = file.cell("SELECT ID FROM Users WHERE UID = 'ann'");
+        // One statement, one transaction: entry i alternates between received and sent,
+        // one second apart; every thousandth is a presence change no view shows.
+        QCOMPARE(file.exec("INSERT INTO Messages(Text, Time, User_ID, Chat_ID, Type, Properties) "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                           "SELECT 'line ' || i, strftime('%Y-%m-%dT%H:%M:%S', 1300000000 + i, 'unixepoch'), "
+                           "CASE i % 2 WHEN 0 THEN ? ELSE ? END, ?, "
+                           "CASE WHEN i % 1000 = 999 THEN 4 ELSE i % 2 END, '' FROM n",
+                           {ann, me, chat}),
+                 100000);
+    }
+    const VeskArchiveBackendConversation newest =
+        module.getLastEntriesForRecipient("xmpp", "me", "ann", VeskArchiveBackendConversation::Chat, 4);
+    QCOMPARE(newest.getId(), chat);
+    QStringList lines;
+    for (const VeskArchiveBackendConversationEntry *entry : newest.getEntries())
+        lines << QStringLiteral("%1 %2 %3 %4")
+                     .arg(entry->getMessage(), entry->getSender())
+                     .arg(int(entry->getType()))
+                     .arg(entry->getTimestamp().toSecsSinceEpoch());
+    // Entry 99999 is a presence change and takes no place among the four.
+    QCOMPARE(lines,
+             QStringList({"line 99996 ann 0 1300099996", "line 99997 me 1 1300099997", "line 99998 ann 0 1300099998",
+                          "line 100000 ann 0 1300100000"}));
+
+    const VeskArchiveBackendConversation whole =
+        module.getLastConversationForRecipient("xmpp", "me", "ann", true, VeskArchiveBackendConversation::Chat);
+    QCOMPARE(whole.getEntries().size(), 100000);
+    QCOMPARE(newest.getTimestamp(), whole.getTimestamp());
 }
 
 void TestArchiveModule::timeText_data()

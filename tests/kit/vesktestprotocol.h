@@ -45,6 +45,12 @@ public:
     {
         record(QStringLiteral("updateAccountPubdirInfo"), connection);
     }
+    void sendTypingNotify(VeskAccountConnection *connection, const QString &to, VeskProtocol::TypingNotify state,
+                          const QString &resource) override
+    {
+        typingNotices << TypingNotice {connection, to, state, resource};
+        record(QStringLiteral("sendTypingNotify"), connection);
+    }
     using VeskProtocol::searchPubdir;
     void searchPubdir(VeskAccountConnection *connection, const QString &text) override
     {
@@ -223,6 +229,15 @@ public:
     QString fullIdDomain;
     // The account and the text of every directory search by text, in call order.
     QList<QPair<VeskAccountConnection *, QString>> pubdirSearches;
+    // Every typing state sent, in call order.
+    struct TypingNotice
+    {
+        VeskAccountConnection *connection;
+        QString to;
+        VeskProtocol::TypingNotify state;
+        QString resource;
+    };
+    QList<TypingNotice> typingNotices;
     // The arguments onXmlNode received, one list per call.
     QList<QList<VeskArg>> xmlNodes;
     unsigned int pingSeconds = 0;

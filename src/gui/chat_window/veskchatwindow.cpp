@@ -84,6 +84,11 @@ void VeskChatWindow::notifyMessage(const QString &text)
     d->notifyMessage(text);
 }
 
+void VeskChatWindow::typingNotify(VeskProtocol::TypingNotify state)
+{
+    d->typingNotify(state);
+}
+
 void VeskChatWindow::updateAccounts()
 {
     d->updateAccounts();

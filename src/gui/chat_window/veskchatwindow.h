@@ -3,6 +3,7 @@
 #include "vesk_gui_chat_window_export.h"
 
 #include "veskbuddy.h"
+#include "veskprotocol.h"
 
 #include <QDateTime>
 #include <QString>
@@ -54,6 +55,8 @@ public:
     void appendText(const QString &text, TextStyle style, const QString &time, bool parse);
     // An information line stamped now.
     void notifyMessage(const QString &text);
+    // A typing state the buddy sent.
+    void typingNotify(VeskProtocol::TypingNotify state);
     // Offers the accounts and resources the chat may go through; after a login or logout.
     void updateAccounts();
     // Plug-in entries in the window's menus; `location` "send", "chat" or any other for

@@ -4,6 +4,7 @@
 
 #include "veskbuddy.h"
 #include "veskchatwindow.h"
+#include "veskprotocol.h"
 #include "vesktextformat.h"
 
 #include "veskaction.h"
@@ -73,6 +74,8 @@ public:
     void setMessageRead();
     // The buddy or its data changed: title, icon, settings and cipher indicator anew.
     void buddyChanged();
+    // Shows (0) or clears (any other state) the buddy's typing indication.
+    void typingNotify(VeskProtocol::TypingNotify state);
 
     // Plug-in entries of the three menu buttons: "send", "chat", any other location for
     // the third. Each runs its plug-in member with this window's handle first.
@@ -103,6 +106,11 @@ public slots:
     // Empties the conversation view, after asking when "chat_clear_ask" is on.
     void clearMessages();
     void openEmoWindow();
+    // A change of the input: state 0 at the start of a typing period; pushes both timers back.
+    void sendTypingNotifyStart();
+    // The pause timer sends 1, the stop timer (or a direct call) 2.
+    void sendTypingNotifyStop();
+    void resetTyping();
     static QSize lastSize();
     static void setLastSize(QSize size);
 
@@ -190,6 +198,9 @@ private:
     // A hidden widget that stands in for one the form lacks, so nothing meets null.
     template<typename T> T *required(const QString &name);
     QShortcut *addShortcut(const QKeySequence &key, const char *member);
+    // The typing state goes out only when every gate holds; false when the call removed
+    // the window.
+    bool sendTypingState(VeskProtocol::TypingNotify state);
     // Hands dropped local files to the buddy protocol's picture or file services.
     bool dropFiles(QDropEvent *e);
 };

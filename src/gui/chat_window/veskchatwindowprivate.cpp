@@ -8,6 +8,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddyfunctions.h"
 #include "veskbuddytemporary.h"
+#include "veskcallout.h"
 #include "veskchatbrowser.h"
 #include "veskchatmessage.h"
 #include "veskchatwindow.h"
@@ -25,6 +26,7 @@
 #include "veskshortcutsmanager.h"
 #include "veskstyledchat.h"
 #include "vesktextedit.h"
+#include "vesktimescale.h"
 #include "veskuiloader.h"
 
 #include <QApplication>
@@ -174,6 +176,10 @@ VeskChatWindowPrivate::VeskChatWindowPrivate(VeskChatWindow *facade)
     m_typingPauseTimer->setSingleShot(true);
     m_typingStopTimer->setSingleShot(true);
     m_typingIndicationTimer->setSingleShot(true);
+    connect(m_input, &QTextEdit::textChanged, this, &VeskChatWindowPrivate::sendTypingNotifyStart);
+    connect(m_typingPauseTimer, &QTimer::timeout, this, &VeskChatWindowPrivate::sendTypingNotifyStop);
+    connect(m_typingStopTimer, &QTimer::timeout, this, &VeskChatWindowPrivate::sendTypingNotifyStop);
+    connect(m_typingIndicationTimer, &QTimer::timeout, this, &VeskChatWindowPrivate::resetTyping);
 
     // Each key is bound once: two shortcuts on one key would be ambiguous and neither fire.
     const QKeySequence closeKey(QString::fromLatin1(VeskShortcutActions::Close.defaultKey));
@@ -850,6 +856,74 @@ void VeskChatWindowPrivate::buddyChanged()
     setWindowIcon(getBuddyIcon());
     reload();
     showCipher();
+    VeskPresence presence;
+    if (m_buddy.getType() == VeskBuddy::Contact)
+        presence = VeskBuddyContact(m_buddy).getPresence();
+    else if (m_buddy.getType() == VeskBuddy::Temporary)
+        presence = VeskBuddyTemporary(m_buddy).getPresence();
+    if (presence.getFlag() == VeskPresence::Unavailable)
+        typingNotify(VeskProtocol::TypingStopped);
+}
+
+// Typing notices
+
+bool VeskChatWindowPrivate::sendTypingState(VeskProtocol::TypingNotify state)
+{
+    if (!m_sendTypingNotify)
+        return true;
+    VeskAccountConnection *account = buddyAccount(m_buddy);
+    if (!account || !account->getProtocol()
+        || !VeskAccountManager::getInstance()->getLoggedInAccounts().contains(account))
+        return true;
+    const QString id = buddyId(m_buddy);
+    // The roster's table also keeps temporary contacts, which are no roster entries here.
+    if (m_sendTypingNotifyRosterOnly
+        && VeskRoster::getInstance()->getContactById(id, account).getType() != VeskBuddy::Contact)
+        return true;
+    VeskProtocol *protocol = account->getProtocol();
+    const QString resource = m_resource;
+    return vesk_callOut(this, [&] { protocol->sendTypingNotify(account, id, state, resource); });
+}
+
+void VeskChatWindowPrivate::sendTypingNotifyStart()
+{
+    if (m_input->toPlainText().isEmpty())
+        return;
+    if (!m_typingPauseTimer->isActive() && !sendTypingState(VeskProtocol::TypingStarted))
+        return;
+    m_typingPauseTimer->start(VeskTimeScale::interval(2500));
+    m_typingStopTimer->start(VeskTimeScale::interval(6000));
+}
+
+void VeskChatWindowPrivate::sendTypingNotifyStop()
+{
+    VeskProtocol::TypingNotify state = VeskProtocol::TypingStopped;
+    if (sender() == m_typingPauseTimer) {
+        state = VeskProtocol::TypingPaused;
+        m_typingPauseTimer->stop();
+    } else {
+        m_typingStopTimer->stop();
+    }
+    (void)sendTypingState(state);
+}
+
+void VeskChatWindowPrivate::typingNotify(VeskProtocol::TypingNotify state)
+{
+    m_typingIndicationTimer->stop();
+    const QString pen = VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/writing.png");
+    if (m_notifyLabel) {
+        if (state == VeskProtocol::TypingStarted) {
+            m_notifyLabel->setPixmap(QPixmap(pen));
+            m_typingIndicationTimer->start(VeskTimeScale::interval(10000));
+        } else {
+            m_notifyLabel->setPixmap(QPixmap());
+        }
+    }
+}
+
+void VeskChatWindowPrivate::resetTyping()
+{
+    typingNotify(VeskProtocol::TypingStopped);
 }
 
 // Plug-in entries

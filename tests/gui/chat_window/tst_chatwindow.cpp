@@ -20,8 +20,10 @@
 #include "vesksettingsmanager_p.h"
 #include "veskshortcutsmanager.h"
 #include "vesktextedit.h"
+#include "vesktimescale.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -32,6 +34,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -115,6 +118,8 @@ private slots:
     void resourceList();
     void directoryRequest();
     void drops();
+    void typingOut();
+    void typingIn();
 
 private:
     VeskBuddyContact contact(const QString &id, unsigned priority = 3)
@@ -956,6 +961,124 @@ void VeskChatWindowTestAccess::directoryRequest()
     QCOMPARE(m_world->protocol().pubdirSearches.size(), 1);
     QCOMPARE(m_world->protocol().pubdirSearches.at(0).first, m_world->account);
     QCOMPARE(m_world->protocol().pubdirSearches.at(0).second, QStringLiteral("ann@host"));
+}
+
+// Typing states go out at the start of a typing period, then as pause and stop after the
+// scaled 2500 and 6000 ms counted from the last change.
+void VeskChatWindowTestAccess::typingOut()
+{
+    VeskTimeScale::setFactor(0.1);
+    auto restoreScale = qScopeGuard([] { VeskTimeScale::setFactor(1); });
+    QList<VeskTestProtocol::TypingNotice> &notices = m_world->protocol().typingNotices;
+    auto states = [&notices] {
+        QList<int> result;
+        for (const VeskTestProtocol::TypingNotice &notice : qAsConst(notices))
+            result << int(notice.state);
+        return result;
+    };
+    // Waits until every timer has had its chance, so a state that should not come would be seen.
+    auto waitPastStop = [] {
+        QTimer beyond;
+        beyond.setSingleShot(true);
+        QSignalSpy done(&beyond, &QTimer::timeout);
+        beyond.start(VeskTimeScale::interval(6000) + 200);
+        QVERIFY(done.wait(5000));
+    };
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+
+    // Offline: nothing is sent, but the period runs.
+    d->m_input->setPlainText(QStringLiteral("a"));
+    QVERIFY(notices.isEmpty());
+    QVERIFY(d->m_typingPauseTimer->isActive());
+    d->m_typingPauseTimer->stop();
+    d->m_typingStopTimer->stop();
+
+    VeskAccountConnectionPrivate::get(m_world->account)->markLoggedIn(0);
+    QElapsedTimer clock;
+    clock.start();
+    d->m_input->setPlainText(QStringLiteral("h"));
+    QCOMPARE(states(), QList<int>({0}));
+    QCOMPARE(notices.at(0).connection, m_world->account);
+    QCOMPARE(notices.at(0).to, QStringLiteral("ann@host"));
+    QTRY_COMPARE(states(), QList<int>({0, 1}));
+    QVERIFY(clock.elapsed() >= VeskTimeScale::interval(2500));
+    QTRY_COMPARE(states(), QList<int>({0, 1, 2}));
+    QVERIFY(clock.elapsed() >= VeskTimeScale::interval(6000));
+    // Emptying the input sends nothing.
+    d->m_input->clear();
+    QCOMPARE(notices.size(), 3);
+
+    // Steady typing for (scaled) 20 s: one state 0 and nothing else while it lasts.
+    notices.clear();
+    QTimer typist;
+    connect(&typist, &QTimer::timeout, d, [d] { d->m_input->insertPlainText(QStringLiteral("x")); });
+    typist.start(VeskTimeScale::interval(250));
+    clock.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= VeskTimeScale::interval(20000), 10000);
+    typist.stop();
+    QCOMPARE(states(), QList<int>({0}));
+
+    // Sending stops both timers: no pause or stop follows the message.
+    d->beforeSendMessage();
+    waitPastStop();
+    QCOMPARE(states(), QList<int>({0}));
+
+    // Switched off: the timers run, nothing is sent.
+    notices.clear();
+    writeCheck(QStringLiteral("send_typing_notify"), false);
+    d->reload();
+    d->m_input->setPlainText(QStringLiteral("quiet"));
+    QVERIFY(d->m_typingPauseTimer->isActive());
+    waitPastStop();
+    QVERIFY(notices.isEmpty());
+    writeCheck(QStringLiteral("send_typing_notify"), true);
+
+    // Roster only: a contact of the roster gets the states, a temporary one does not.
+    writeCheck(QStringLiteral("send_typing_notify_roster"), true);
+    d->reload();
+    d->m_input->setPlainText(QStringLiteral("to ann"));
+    QCOMPARE(states(), QList<int>({0}));
+    const VeskBuddyTemporary stranger = m_world->roster->addTemporaryContact(
+        m_world->account, QStringLiteral("stranger@host"), m_world->presence(VeskPresence::Available));
+    WindowPtr temporary(create(stranger));
+    notices.clear();
+    temporary.d()->m_input->setPlainText(QStringLiteral("hello"));
+    QVERIFY(temporary.d()->m_typingPauseTimer->isActive());
+    QVERIFY(notices.isEmpty());
+}
+
+// The buddy's typing shows as a pen on the notify label until another state, the reset
+// after (scaled) 10 s, or the buddy going offline.
+void VeskChatWindowTestAccess::typingIn()
+{
+    VeskTimeScale::setFactor(0.05);
+    auto restoreScale = qScopeGuard([] { VeskTimeScale::setFactor(1); });
+    VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
+    WindowPtr window(create(ann));
+    VeskChatWindowPrivate *d = window.d();
+    QLabel *label = d->m_notifyLabel;
+    QVERIFY(label);
+    auto showsPen = [label] { return !label->pixmap(Qt::ReturnByValue).isNull(); };
+
+    QElapsedTimer clock;
+    clock.start();
+    window->typingNotify(VeskProtocol::TypingStarted);
+    QVERIFY(showsPen());
+    QTRY_VERIFY(!showsPen());
+    QVERIFY(clock.elapsed() >= VeskTimeScale::interval(10000));
+
+    window->typingNotify(VeskProtocol::TypingStarted);
+    window->typingNotify(VeskProtocol::TypingPaused);
+    QVERIFY(!showsPen());
+    QVERIFY(!d->m_typingIndicationTimer->isActive());
+
+    window->typingNotify(VeskProtocol::TypingStarted);
+    d->buddyChanged(); // still available
+    QVERIFY(showsPen());
+    m_world->roster->updateContactPresence(ann, m_world->presence(VeskPresence::Unavailable), VeskBuddyResource());
+    d->buddyChanged();
+    QVERIFY(!showsPen());
 }
 
 VESK_TEST_MAIN(VeskChatWindowTestAccess)
