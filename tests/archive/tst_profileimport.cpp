@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "veskarchiveimporter.h"
+#include "vesknotificationmodule.h"
 #include "vesknotificationrulesfile.h"
 #include "veskoldinstallation.h"
 #include "veskprofilefixture.h"
@@ -167,7 +168,8 @@ void tst_ProfileImport::firstStartWritesFiles()
     QCOMPARE(theme.getSelectedId(), QStringLiteral("nice"));
     QVERIFY(QFile::exists(VeskSettingsManager::getInstance()->getThemesDir() + "/sounds/nice/login.wav"));
 
-    // Rules.
+    // Rules, edited in the files: the module is not made for it.
+    QVERIFY(!VeskNotificationModule::existingInstance());
     QVERIFY(ruleMethods("logged_in").contains("vesk_sound_notification_method"));
     QVERIFY(!ruleMethods("message_received").contains("vesk_sound_notification_method"));
     QVERIFY(ruleMethods("email_notify").contains("vesk_hint_notification_method"));
