@@ -72,6 +72,7 @@ private slots:
     void firstStartWritesFiles();
     void runningProfileStaysLoaded();
     void missingOptionsEnds();
+    void historyGoesToTheThread();
 
 private:
     void writeInstallation(VeskOldInstallation &old);
@@ -253,6 +254,40 @@ void tst_ProfileImport::missingOptionsEnds()
     QCOMPARE(reports.finished, 1);
     QCOMPARE(VeskProfileManager::getInstance()->getProfilesList(), QStringList({"test"}));
     QVERIFY(!importer.importThread);
+}
+
+// With history, each imported profile gets an archive file and the thread takes the
+// profiles from -1 (nothing stored yet) and ends the run.
+void tst_ProfileImport::historyGoesToTheThread()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QString());
+    VeskOldInstallation old(m_dir->path());
+    writeInstallation(old);
+    const double stamp = VeskOldInstallation::stamp(QDateTime(QDate(2009, 1, 15), QTime(12, 0), Qt::LocalTime));
+    old.writeChats(QStringLiteral("anna"), {{QStringLiteral("bob"), stamp, 0, -1, -1, 1}},
+                   {{1, stamp, 0, QStringLiteral("hello")}});
+    VeskArchiveImporter importer;
+    Reports reports(&importer);
+    importer.setOldVeskSettingsDir(m_dir->path());
+    importer.setProfiles({QStringLiteral("anna")});
+    importer.import(true, true, false, false);
+    QVERIFY(importer.importThread);
+    QCOMPARE(reports.finished, 0);
+    QVERIFY(QFile::exists(importer.archivePaths.value("anna")));
+    QTRY_COMPARE(reports.finished, 1);
+    QVERIFY(reports.statuses.contains(QStringLiteral("Finished")));
+    {
+        QMutexLocker locker(&importer.resultMutex);
+        QCOMPARE(importer.committedProfiles, QStringList({"anna"}));
+        QCOMPARE(importer.lastImportedIds.value("anna"), 1);
+    }
+    importer.finish();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The committed id is kept for the next run.
+    const VeskField stored = VeskSettingsManagerPrivate::getInstance()->readGlobalSetting(
+        VeskField::comboBox(QString(), "last_imported_id", {}, {}, QString()));
+    QCOMPARE(stored.getComboBoxIds(), QStringList({"anna"}));
+    QCOMPARE(stored.getComboBoxLabels(), QStringList({"1"}));
 }
 
 QTEST_MAIN(tst_ProfileImport)
