@@ -138,6 +138,10 @@ private:
     QList<VeskBuddyContact> readStoredContacts(const QString &path, VeskAccountConnection *account);
     QList<VeskBuddyCustom> readStoredCustoms(const QString &path, const QString &ownerId);
     void restoreContacts(VeskAccountConnection *account, const QStringList &ids);
+    static VeskBuddyContact detachedContact(const QString &id, const QString &display, const QString &group);
+    static VeskBuddyCustom detachedCustom(const QString &display, const QString &group, const QString &subType,
+                                          const QString &ownerId, const QHash<QString, VeskArg> &attribs,
+                                          const QString &presenceIconPath);
 
     VeskRosterPrivate *d;
 };

@@ -307,3 +307,38 @@ void VeskRoster::saveRoster(VeskAccountConnection *account)
         return;
     d->writeBuddyList(account->getUid(), account->getProtocolName(), d->accounts[account].values());
 }
+
+VeskBuddyContact VeskRoster::detachedContact(const QString &id, const QString &display, const QString &group)
+{
+    VeskBuddyContact contact(nullptr, id, display, VeskPresence(), VeskSubscriptionType());
+    // As for stored contacts: the parent carries the name and does not hold the contact.
+    VeskBuddyGroup placeholder(group);
+    placeholder.addBuddy(contact);
+    placeholder.removeAt(0);
+    return contact;
+}
+
+VeskBuddyCustom VeskRoster::detachedCustom(const QString &display, const QString &group, const QString &subType,
+                                           const QString &ownerId, const QHash<QString, VeskArg> &attribs,
+                                           const QString &presenceIconPath)
+{
+    VeskBuddyCustom item(display, subType, ownerId, attribs, QString(), presenceIconPath, QString());
+    VeskBuddyGroup placeholder(group);
+    placeholder.addBuddy(item);
+    placeholder.removeAt(0);
+    return item;
+}
+
+VeskBuddyContact VeskRosterPrivate::makeDetachedContact(const QString &id, const QString &display,
+                                                        const QString &group)
+{
+    return VeskRoster::detachedContact(id, display, group);
+}
+
+VeskBuddyCustom VeskRosterPrivate::makeDetachedCustom(const QString &display, const QString &group,
+                                                      const QString &subType, const QString &ownerId,
+                                                      const QHash<QString, VeskArg> &attribs,
+                                                      const QString &presenceIconPath)
+{
+    return VeskRoster::detachedCustom(display, group, subType, ownerId, attribs, presenceIconPath);
+}

@@ -24,10 +24,18 @@ public:
     // Stored forms: the group settings, the account roster files and the custom-item files.
     void readGroupsAndMetas();
     void writeGroupsAndMetas();
-    void writeBuddyList(const QString &uid, const QString &protocol, const QList<VeskBuddy> &buddies);
+    // Static: they need only the loaded profile's folders, not a live roster.
+    static void writeBuddyList(const QString &uid, const QString &protocol, const QList<VeskBuddy> &buddies);
     // Detached contacts whose parents are placeholders that only carry the stored names.
     QList<VeskBuddyContact> readBuddyList(const QString &uid, const QString &protocol, VeskAccountConnection *account);
-    void writeCustomBuddyList(const QString &ownerId, const QList<VeskBuddyCustom> &items);
+    static void writeCustomBuddyList(const QString &ownerId, const QList<VeskBuddyCustom> &items);
+    // Detached items for roster files written without a live roster (the profile importer):
+    // no account, an empty presence and subscription, and a placeholder parent group that
+    // only carries the name. Extra information is set on the contact afterwards.
+    static VeskBuddyContact makeDetachedContact(const QString &id, const QString &display, const QString &group);
+    static VeskBuddyCustom makeDetachedCustom(const QString &display, const QString &group, const QString &subType,
+                                              const QString &ownerId, const QHash<QString, VeskArg> &attribs,
+                                              const QString &presenceIconPath);
     void writeCustomBuddies(const QString &ownerId);
     QList<VeskBuddyCustom> readCustomBuddyList(const QString &ownerId);
 

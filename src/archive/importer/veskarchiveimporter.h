@@ -12,8 +12,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class VeskAccountConnection;
+class VeskField;
+class VeskHintNotificationMethod;
 class VeskImporterThread;
+class VeskPlugin;
+class VeskSoundNotificationMethod;
+struct VeskImportTarget;
 
 // Brings the profiles of an older installation into the current data root: finds its
 // settings folder, lists its profiles and reads its scrambled option files. The archive
@@ -34,6 +41,11 @@ public:
     // Taken as it is; returns its profile names.
     QStringList setOldVeskSettingsDir(const QString &dir);
     void setProfiles(const QStringList &profiles);
+    // Creates the chosen profiles and brings in what the switches ask, on the calling
+    // thread; the archive goes on in the background when history is set. The running
+    // profile is loaded again before it returns (with none, the last imported stays).
+    // Ends with finished(), from the thread when history is set.
+    void import(bool history, bool accounts, bool settings, bool contacts);
     // Disconnects every receiver, asks the thread to stop and waits for it. Nothing is
     // emitted afterwards.
     void finish();
@@ -92,6 +104,21 @@ private:
     bool resolveKeystream();
     QByteArray readBounded(const QString &path) const;
 
+    void importMainAccount(VeskImportTarget &target, const VeskXmlNode &entry, bool accounts);
+    void importGaduAccount(VeskImportTarget &target, bool accounts);
+    VeskAccountConnection *loadLive(const QString &id, const QString &protocol, const QString &status);
+    void importContacts(VeskImportTarget &target);
+    void importSettings(const VeskImportTarget &target);
+    void importSoundSets(const QString &oldSet);
+    void editRule(const VeskImportTarget &target, const QString &eventId, const QString &methodId,
+                  const QList<VeskField> &config, bool keep);
+    void setPluginPreference(const VeskImportTarget &target, VeskPlugin *plugin, const QList<VeskField> &values);
+    void prepareArchive(const VeskImportTarget &target);
+    void startArchiveThread();
+
+    // Stand-ins for the module's methods when rules files are edited directly.
+    std::shared_ptr<VeskSoundNotificationMethod> m_soundMethod;
+    std::shared_ptr<VeskHintNotificationMethod> m_hintMethod;
     QString m_keystreamDir;
     // The keystreams that read every file of the installation read so far.
     QList<VeskOldKeystream> m_keystreams;

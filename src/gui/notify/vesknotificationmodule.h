@@ -32,6 +32,8 @@ class VESK_GUI_NOTIFICATION_EXPORT VeskNotificationModule : public QObject
 
 public:
     static VeskNotificationModule *getInstance();
+    // The module when one exists; never creates it (the importer edits rules files instead).
+    static VeskNotificationModule *existingInstance() { return instance; }
     ~VeskNotificationModule() override;
 
     // Registers the built-in events.

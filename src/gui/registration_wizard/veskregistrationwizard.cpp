@@ -21,24 +21,32 @@
 #include "vesksettingsmanager_p.h"
 #include "vesktimescale.h"
 
+#include "veskarchiveimporter.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHostAddress>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegExpValidator>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebFrame>
@@ -133,8 +141,31 @@ VeskRegistrationWizard::VeskRegistrationWizard(VeskRegistrationWizard::Type type
 
     connect(m_addAccountButton, &QAbstractButton::clicked, this, &VeskRegistrationWizard::prepareAddAccountProfileForm);
     connect(m_registerButton, &QAbstractButton::clicked, this, &VeskRegistrationWizard::prepareRegistrationProfileForm);
-    // The import pages come with the importer; until then there is nothing to choose.
-    m_importButton->hide();
+    m_directory = veskFormPart<QLineEdit>(window, QStringLiteral("RegistrationWizard_Directory"));
+    m_directoryLabel = veskFormPart<QLabel>(window, QStringLiteral("RegistrationWizard_DirectoryLabel"));
+    m_profilesList = veskFormPart<QListWidget>(window, QStringLiteral("RegistrationWizard_ProfilesList"));
+    m_accountsBox = veskFormPart<QCheckBox>(window, QStringLiteral("RegistrationWizard_AccountsCheckBox"));
+    m_contactsBox = veskFormPart<QCheckBox>(window, QStringLiteral("RegistrationWizard_ContactsCheckBox"));
+    m_historyBox = veskFormPart<QCheckBox>(window, QStringLiteral("RegistrationWizard_HistoryCheckBox"));
+    m_settingsBox = veskFormPart<QCheckBox>(window, QStringLiteral("RegistrationWizard_SettingsCheckBox"));
+    m_importInfo = veskFormPart<QTextEdit>(window, QStringLiteral("RegistrationWizard_ImportInfo"));
+    m_progress = veskFormPart<QProgressBar>(window, QStringLiteral("RegistrationWizard_Progress"));
+    m_directory->setReadOnly(true);
+    m_importInfo->setReadOnly(true);
+    connect(m_importButton, &QAbstractButton::clicked, this, &VeskRegistrationWizard::prepareImportForm);
+    connect(veskFormPart<QPushButton>(window, QStringLiteral("RegistrationWizard_DirectoryButton")),
+            &QAbstractButton::clicked, this, &VeskRegistrationWizard::changeDirectory);
+    connect(m_directory, &QLineEdit::editingFinished, this, &VeskRegistrationWizard::readProfiles);
+    connect(m_profilesList, &QListWidget::itemChanged, this, &VeskRegistrationWizard::profilesListChanged);
+
+    // Its signals may come from the import thread.
+    m_importer = new VeskArchiveImporter();
+    connect(m_importer, &VeskArchiveImporter::setStatus, this, &VeskRegistrationWizard::setStatus,
+            Qt::QueuedConnection);
+    connect(m_importer, &VeskArchiveImporter::setProgress, this, &VeskRegistrationWizard::setProgress,
+            Qt::QueuedConnection);
+    connect(m_importer, &VeskArchiveImporter::finished, this, &VeskRegistrationWizard::importFinished,
+            Qt::QueuedConnection);
     // Without a registration page there is nothing to register on.
     if (registrationUrl().isEmpty())
         m_registerButton->hide();
@@ -185,9 +216,7 @@ VeskRegistrationWizard::VeskRegistrationWizard(VeskRegistrationWizard::Type type
         window->setWindowTitle(translated("Registration assistant", "reg_wiz"));
     } else if (m_mode == Import) {
         window->setWindowTitle(translated("Import assistant", "reg_wiz"));
-        // The import pages set themselves up; the first of them is shown.
-        m_navigation->hide();
-        m_stack->setCurrentIndex(2);
+        prepareImportForm();
     } else {
         window->setWindowTitle(translated("Vesk7 - First run assistant", "reg_wiz"));
         window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint
@@ -200,6 +229,10 @@ VeskRegistrationWizard::VeskRegistrationWizard(VeskRegistrationWizard::Type type
 
 VeskRegistrationWizard::~VeskRegistrationWizard()
 {
+    if (m_importer) {
+        m_importer->finish();
+        delete m_importer;
+    }
     delete m_optionFields;
     delete m_window;
 }
@@ -653,6 +686,129 @@ void VeskRegistrationWizard::wizardFinished()
 void VeskRegistrationWizard::finished(int)
 {
     m_retryTimer->stop();
+    // Waits for the archive thread: the archive is left as it was when it is stopped early.
+    if (m_importer)
+        m_importer->finish();
     emit closed();
     deleteLater();
+}
+
+void VeskRegistrationWizard::prepareImportForm()
+{
+    importFirstPage();
+    m_directory->setText(QDir::toNativeSeparators(m_importer->getOldVeskSettingsDir()));
+    readProfiles();
+}
+
+void VeskRegistrationWizard::importFirstPage()
+{
+    m_stack->setCurrentIndex(ImportProfilesPage);
+    m_navigation->show();
+    m_next->show();
+    rewire(m_next, &VeskRegistrationWizard::importNextPage);
+    m_back->show();
+    m_back->setEnabled(true);
+    if (m_mode == Import) {
+        disconnect(m_back, nullptr, this, nullptr);
+        m_back->setEnabled(false);
+    } else {
+        rewire(m_back, &VeskRegistrationWizard::prepareFirstRunForm);
+    }
+}
+
+void VeskRegistrationWizard::changeDirectory()
+{
+    QPointer<VeskRegistrationWizard> alive(this);
+    QFileDialog dialog(m_window, translated("Select directory with old VeskNet settings", "nc"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    const bool accepted = VeskModalRunner::run(&dialog) == QDialog::Accepted;
+    if (!alive || !m_window)
+        return;
+    m_directory->setText(accepted ? dialog.selectedFiles().value(0) : QString());
+    readProfiles();
+}
+
+void VeskRegistrationWizard::readProfiles()
+{
+    const QString folder = m_directory->text();
+    const QStringList names = m_importer->setOldVeskSettingsDir(QDir::fromNativeSeparators(folder));
+    m_profilesList->clear();
+    if (!names.isEmpty()) {
+        m_directoryLabel->setText(translated("Found Settings directory", "nc"));
+        const QSignalBlocker blocker(m_profilesList);
+        for (const QString &name : names) {
+            auto *item = new QListWidgetItem(VeskGuiUtils::singleLineRemoteText(name, m_profilesList->fontMetrics()),
+                                             m_profilesList);
+            item->setData(Qt::UserRole, name);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+        }
+        m_profilesList->setEnabled(true);
+        m_next->setEnabled(true);
+        return;
+    }
+    if (!folder.isEmpty() && QFileInfo::exists(QDir::fromNativeSeparators(folder) + QStringLiteral("/profiles.dat")))
+        m_directoryLabel->setText(translated("No profiles found in Vesk directory", "nc"));
+    else
+        m_directoryLabel->setText(translated("Profiles file not found. Enter valid path", "nc"));
+    m_profilesList->setEnabled(false);
+    m_next->setEnabled(false);
+}
+
+void VeskRegistrationWizard::profilesListChanged(QListWidgetItem *)
+{
+    bool any = false;
+    for (int i = 0; i < m_profilesList->count() && !any; ++i)
+        any = m_profilesList->item(i)->checkState() == Qt::Checked;
+    m_next->setEnabled(any);
+}
+
+void VeskRegistrationWizard::importNextPage()
+{
+    rewire(m_next, &VeskRegistrationWizard::importStart);
+    rewire(m_back, &VeskRegistrationWizard::importFirstPage);
+    m_back->setEnabled(true);
+    m_stack->setCurrentIndex(ImportSettingsPage);
+}
+
+void VeskRegistrationWizard::importStart()
+{
+    m_stack->setCurrentIndex(ImportProgressPage);
+    m_next->setEnabled(false);
+    rewire(m_next, &VeskRegistrationWizard::wizardFinished);
+    disconnect(m_back, nullptr, this, nullptr);
+    m_back->hide();
+    QStringList profiles;
+    for (int i = 0; i < m_profilesList->count(); ++i) {
+        const QListWidgetItem *item = m_profilesList->item(i);
+        if (item->checkState() == Qt::Checked)
+            profiles << item->data(Qt::UserRole).toString();
+    }
+    m_importer->setProfiles(profiles);
+    m_importer->import(m_historyBox->isChecked(), m_accountsBox->isChecked(), m_settingsBox->isChecked(),
+                       m_contactsBox->isChecked());
+}
+
+void VeskRegistrationWizard::setStatus(QString status)
+{
+    m_importInfo->append(status.toHtmlEscaped());
+}
+
+void VeskRegistrationWizard::setProgress(int percent)
+{
+    m_progress->setValue(qBound(0, percent, 100));
+}
+
+void VeskRegistrationWizard::importFinished()
+{
+    if (!m_window)
+        return;
+    m_next->setEnabled(true);
+    veskFormPart<QLabel>(m_window, QStringLiteral("RegistrationWizard_ProgressLabel"))
+        ->setText(translated("Finished", "nc"));
+    m_progress->hide();
+    disconnect(m_next, nullptr, this, nullptr);
+    connect(m_next, &QAbstractButton::clicked, m_window.data(), &QDialog::accept);
+    m_next->setText(translated("Close", "nc"));
 }

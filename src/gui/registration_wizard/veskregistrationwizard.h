@@ -15,13 +15,19 @@ class QComboBox;
 class QCommandLinkButton;
 class QDialog;
 class QFrame;
+class QLabel;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
+class QTextEdit;
 class QNetworkReply;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
 class QWebView;
 class QWidget;
+class VeskArchiveImporter;
 class VeskField;
 class VeskFieldWidget;
 
@@ -77,8 +83,28 @@ public slots:
     void finished(int result);
     void wizardFinished();
 
+    // The import pages.
+    void prepareImportForm();
+    void changeDirectory();
+    void readProfiles();
+    void profilesListChanged(QListWidgetItem *item);
+    void importFirstPage();
+    void importNextPage();
+    void importStart();
+    void setStatus(QString status);
+    void setProgress(int percent);
+    void importFinished();
+
 private:
-    enum Page { ChoicePage = 0, WebPage = 1, AccountPage = 5, ProfilePage = 6 };
+    enum Page {
+        ChoicePage = 0,
+        WebPage = 1,
+        ImportProfilesPage = 2,
+        ImportSettingsPage = 3,
+        ImportProgressPage = 4,
+        AccountPage = 5,
+        ProfilePage = 6
+    };
 
     void prepareProfileForm(void (VeskRegistrationWizard::*next)());
     void rewire(QPushButton *button, void (VeskRegistrationWizard::*target)());
@@ -123,6 +149,18 @@ private:
     QFrame *m_extraFrame = nullptr;
     QLineEdit *m_profileEdit = nullptr;
     VeskFieldWidget *m_optionFields = nullptr;
+
+    // Kept for the wizard's life; finish() ends its thread before it goes.
+    VeskArchiveImporter *m_importer = nullptr;
+    QLineEdit *m_directory = nullptr;
+    QLabel *m_directoryLabel = nullptr;
+    QListWidget *m_profilesList = nullptr;
+    QCheckBox *m_accountsBox = nullptr;
+    QCheckBox *m_contactsBox = nullptr;
+    QCheckBox *m_historyBox = nullptr;
+    QCheckBox *m_settingsBox = nullptr;
+    QTextEdit *m_importInfo = nullptr;
+    QProgressBar *m_progress = nullptr;
 
     _VeskPluginData m_mainProtocol;
 

@@ -6,6 +6,7 @@
 #include "veskaccountstab.h"
 #include "veskfieldwidget.h"
 #include "vesknetfixture.h"
+#include "veskoldinstallation.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
@@ -27,13 +28,18 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegExpValidator>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWebFrame>
 #include <QWebView>
@@ -128,6 +134,7 @@ private slots:
     void existingAccount();
     void existingProfileIsLoaded();
     void protocolChangeAdaptsThePage();
+    void importPages();
 
 private:
     using Drive = std::function<void(QDialog *dialog)>;
@@ -620,6 +627,75 @@ void tst_RegistrationWizard::protocolChangeAdaptsThePage()
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     QCOMPARE(result, 0);
+}
+
+// Mode 2: the folder and profiles pages, the content page, and an import with nothing
+// chosen, which ends at once.
+void tst_RegistrationWizard::importPages()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QStringLiteral("test"));
+    QTemporaryDir oldDir;
+    VeskOldInstallation old(oldDir.path());
+    old.writeProfiles({QStringLiteral("anna"), QStringLiteral("bob")});
+    old.writeOptions(QStringLiteral("options.dat"), QStringLiteral("<x>1</x>"), 3);
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::cancel());
+
+    m_wizard = new VeskRegistrationWizard(VeskRegistrationWizard::Import);
+    QWidget *dialog = m_wizard->getWindow();
+    auto *stack = part<QStackedWidget>(dialog, "RegistrationWizard_Stack");
+    auto *back = part<QPushButton>(dialog, "RegistrationWizard_Back");
+    auto *next = part<QPushButton>(dialog, "RegistrationWizard_Next");
+    auto *label = part<QLabel>(dialog, "RegistrationWizard_DirectoryLabel");
+    auto *directory = part<QLineEdit>(dialog, "RegistrationWizard_Directory");
+    auto *list = part<QListWidget>(dialog, "RegistrationWizard_ProfilesList");
+    QCOMPARE(stack->currentIndex(), 2);
+    QVERIFY(!back->isEnabled());
+    QVERIFY(!next->isEnabled());
+
+    m_wizard->changeDirectory();
+    QCOMPARE(modals.seen.size(), 1);
+    QCOMPARE(directory->text(), QString());
+    QCOMPARE(label->text(), QStringLiteral("Profiles file not found. Enter valid path"));
+    QVERIFY(!list->isEnabled());
+
+    directory->setText(QDir::toNativeSeparators(oldDir.path()));
+    m_wizard->readProfiles();
+    QCOMPARE(label->text(), QStringLiteral("Found Settings directory"));
+    QCOMPARE(list->count(), 2);
+    QVERIFY(next->isEnabled());
+    list->item(0)->setCheckState(Qt::Unchecked);
+    QVERIFY(next->isEnabled());
+    list->item(1)->setCheckState(Qt::Unchecked);
+    QVERIFY(!next->isEnabled());
+    list->item(1)->setCheckState(Qt::Checked);
+    QVERIFY(next->isEnabled());
+
+    next->click();
+    QCOMPARE(stack->currentIndex(), 3);
+    QVERIFY(back->isEnabled());
+    for (const char *box : {"RegistrationWizard_AccountsCheckBox", "RegistrationWizard_ContactsCheckBox",
+                            "RegistrationWizard_HistoryCheckBox", "RegistrationWizard_SettingsCheckBox"}) {
+        QVERIFY(part<QCheckBox>(dialog, box)->isChecked());
+        part<QCheckBox>(dialog, box)->setChecked(false);
+    }
+    next->click();
+    QCOMPARE(stack->currentIndex(), 4);
+    QVERIFY(!back->isVisibleTo(dialog));
+    QTRY_COMPARE(part<QLabel>(dialog, "RegistrationWizard_ProgressLabel")->text(), QStringLiteral("Finished"));
+    QCOMPARE(next->text(), QStringLiteral("Close"));
+    QVERIFY(next->isEnabled());
+    QVERIFY(!part<QProgressBar>(dialog, "RegistrationWizard_Progress")->isVisibleTo(dialog));
+    // Only the checked profile was made; the running one is still loaded.
+    QStringList profiles = VeskProfileManager::getInstance()->getProfilesList();
+    profiles.sort();
+    QCOMPARE(profiles, QStringList({"bob", "test"}));
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("test"));
+
+    QSignalSpy closed(m_wizard.data(), &VeskRegistrationWizard::closed);
+    next->click();
+    QCOMPARE(closed.count(), 1);
+    QTRY_VERIFY(!m_wizard);
 }
 
 VESK_TEST_MAIN(tst_RegistrationWizard)

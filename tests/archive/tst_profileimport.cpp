@@ -1,0 +1,294 @@
+#include "vesktest.h"
+
+#include "veskarchiveimporter.h"
+#include "vesknotificationmodule.h"
+#include "vesknotificationrulesfile.h"
+#include "veskoldinstallation.h"
+#include "veskprofilefixture.h"
+#include "veskprofilemanager.h"
+#include "veskscriptedmodals.h"
+#include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+struct Reports
+{
+    explicit Reports(VeskArchiveImporter *importer)
+    {
+        QObject::connect(importer, &VeskArchiveImporter::setStatus, importer,
+                         [this](const QString &line) { statuses << line; });
+        QObject::connect(importer, &VeskArchiveImporter::finished, importer, [this] { ++finished; });
+    }
+    QStringList statuses;
+    int finished = 0;
+};
+
+const char *const annaOptions = "<AutoAway><UseAutoAway>true</UseAutoAway><AutoAwayTime>90</AutoAwayTime>"
+                                "<AutoExtAwayTime>-5</AutoExtAwayTime></AutoAway>"
+                                "<Archive><1>false</1><ChatHistory>True</ChatHistory></Archive>"
+                                "<PeopleBox><pbAvatarSize>200</pbAvatarSize></PeopleBox>"
+                                "<p><4>3</4><2>true</2></p>"
+                                "<Values><cstates><c o=\"busy\"/><c o=\"out\"/></cstates></Values>"
+                                "<System><DefaultStatusOnLogIn>5</DefaultStatusOnLogIn></System>"
+                                "<GG><GGUseGG>true</GGUseGG><GGNumber>12345</GGNumber><GGPassword>ggpass</GGPassword>"
+                                "<GGStatus>4</GGStatus><GGOnlyFriends>true</GGOnlyFriends></GG>"
+                                "<Snd><1>nice</1><OnLogIn>true</OnLogIn></Snd>"
+                                "<Message><PlaySoundOnIncomingMessage>false</PlaySoundOnIncomingMessage></Message>"
+                                "<notify><nfMailNotificationEnabled>true</nfMailNotificationEnabled></notify>";
+
+VeskField stored(const VeskField &field)
+{
+    return VeskSettingsManagerPrivate::getInstance()->readGlobalSetting(field);
+}
+
+QStringList ruleMethods(const QString &eventId)
+{
+    QList<VeskNotificationRulesFile::Element> elements;
+    QString error;
+    const QString path = VeskNotificationRulesFile::path(VeskSettingsManager::getInstance()->getSettingsDir(), eventId);
+    if (!VeskNotificationRulesFile::read(path, &elements, &error))
+        return {QStringLiteral("unreadable: ") + error};
+    QStringList names;
+    for (const auto &element : elements)
+        names << element.name;
+    return names;
+}
+
+} // namespace
+
+class tst_ProfileImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void firstStartWritesFiles();
+    void runningProfileStaysLoaded();
+    void missingOptionsEnds();
+    void historyGoesToTheThread();
+
+private:
+    void writeInstallation(VeskOldInstallation &old);
+
+    std::unique_ptr<VeskProfileFixture> m_profile;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_install;
+};
+
+void tst_ProfileImport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_install = std::make_unique<QTemporaryDir>();
+}
+
+void tst_ProfileImport::cleanup()
+{
+    VeskOldInstallation::setInstallDir(QString());
+    m_profile.reset();
+    m_install.reset();
+    m_dir.reset();
+}
+
+void tst_ProfileImport::writeInstallation(VeskOldInstallation &old)
+{
+    old.writeOptions(QStringLiteral("options.dat"), QStringLiteral("<x>1</x>"), 3);
+    old.writeOptions(QStringLiteral("profiles.dat"),
+                     QStringLiteral("<p name=\"anna\"><jid>anna</jid><password>secret</password>"
+                                    "<rememberpassword>true</rememberpassword><default>true</default></p>"
+                                    "<p name=\"../x\"><jid>x</jid></p>"),
+                     3);
+    old.writeOptions(QStringLiteral("Profiles/anna/options.dat"), QLatin1String(annaOptions), 9);
+    old.writeOptions(QStringLiteral("Profiles/anna/gg.dat"),
+                     QStringLiteral("<RosterItems><111>Ola<group>Friends</group></111><222/></RosterItems>"), 4);
+    old.writeOptions(QStringLiteral("Profiles/anna/smsbook.dat"),
+                     QStringLiteral("<sms><e pt=\"SMS\" name=\"Mum\">600100200</e>"
+                                    "<e pt=\"VESK\" id=\"bob\" name=\"Bob\" grp=\"Work\">700</e>"
+                                    "<e pt=\"GG\" id=\"111\">800</e><e pt=\"SMS\" name=\"Mum\">600999</e>"
+                                    "<e pt=\"VESK\" id=\"\">1</e></sms>"),
+                     5);
+    old.writeOptions(QStringLiteral("Profiles/anna/contactsdata.dat"),
+                     QStringLiteral("<contacts><c p=\"VESK\" i=\"bob\"><m><s><first>Robert</first>"
+                                    "<city>Gdansk</city></s></m></c>"
+                                    "<c p=\"VESK\" i=\"carl\"><m><s><first>C</first></s></m></c>"
+                                    "<c p=\"GG\" i=\"111\"><m><s><email>o@x</email></s></m></c></contacts>"),
+                     6);
+    old.writeOptions(QStringLiteral("Profiles/anna/roster.dat"), QStringLiteral("<i><jid>bob</jid></i>"), 7);
+
+    QDir().mkpath(m_install->path() + QStringLiteral("/skins/sound_sets/nice"));
+    QFile wav(m_install->path() + QStringLiteral("/skins/sound_sets/nice/login.wav"));
+    QVERIFY(wav.open(QIODevice::WriteOnly));
+    wav.write("RIFF");
+    wav.close();
+    VeskOldInstallation::setInstallDir(m_install->path());
+}
+
+// At the first start no profile runs: each imported one gets its files, and the last stays
+// loaded.
+void tst_ProfileImport::firstStartWritesFiles()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QString());
+    VeskOldInstallation old(m_dir->path());
+    writeInstallation(old);
+    VeskArchiveImporter importer;
+    Reports reports(&importer);
+    QCOMPARE(importer.setOldVeskSettingsDir(m_dir->path()), QStringList({"anna", "../x"}));
+    importer.setProfiles({QStringLiteral("anna"), QStringLiteral("../x")});
+    importer.import(false, true, true, true);
+    QCOMPARE(reports.finished, 1);
+    QCOMPARE(reports.statuses.size(), 3);
+    QCOMPARE(reports.statuses.mid(0, 2),
+             QStringList({"Imported contacts for profile anna", "Imported settings for profile anna"}));
+    QVERIFY(reports.statuses.at(2).contains(QLatin1String("../x")));
+    QCOMPARE(VeskProfileManager::getInstance()->getProfilesList(), QStringList({"anna"}));
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("anna"));
+    QCOMPARE(VeskProfileManager::getInstance()->getDefaultProfile(), QStringLiteral("anna"));
+
+    // Settings rows.
+    QCOMPARE(stored(VeskField::spinBox(QString(), "change_to_away", 60, 0, 5)).getIntValue(), 60);
+    QCOMPARE(stored(VeskField::spinBox(QString(), "change_to_extended_away", 60, 0, 5)).getIntValue(), 0);
+    QCOMPARE(stored(VeskField::checkBox(QString(), "archive_show_emoticons", false)).isChecked(), true);
+    QCOMPARE(stored(VeskField::checkBox(QString(), "add_to_archive_chats", true)).isChecked(), false);
+    QCOMPARE(stored(VeskField::checkBox(QString(), "enter_sends", false)).isChecked(), true);
+    QCOMPARE(stored(VeskField::spinBox(QString(), "avatar_size", 128, 0, 5)).getIntValue(), 128);
+    VeskSettingsManagerPrivate *settings = VeskSettingsManagerPrivate::getInstance();
+    QCOMPARE(
+        settings->readGlobalSetting(VeskField::comboBox(QString(), "alerts", {"x", "never"}, {}, "x")).getSelectedId(),
+        QStringLiteral("never"));
+    QCOMPARE(settings->readGlobalSetting(VeskField::comboBox(QString(), "status_window/descriptions", {}, {}, {}))
+                 .getComboBoxIds(),
+             QStringList({"busy", "out"}));
+    const VeskField theme = settings->readGlobalSetting(VeskField::comboBox(QString(), "sounds_theme", {}, {}, {}));
+    QCOMPARE(theme.getComboBoxIds(), QStringList({"default", "nice"}));
+    QCOMPARE(theme.getSelectedId(), QStringLiteral("nice"));
+    QVERIFY(QFile::exists(VeskSettingsManager::getInstance()->getThemesDir() + "/sounds/nice/login.wav"));
+
+    // Rules, edited in the files: the module is not made for it.
+    QVERIFY(!VeskNotificationModule::existingInstance());
+    QVERIFY(ruleMethods("logged_in").contains("vesk_sound_notification_method"));
+    QVERIFY(!ruleMethods("message_received").contains("vesk_sound_notification_method"));
+    QVERIFY(ruleMethods("email_notify").contains("vesk_hint_notification_method"));
+    QVERIFY(ruleMethods("email_notify").contains("vesk_sound_notification_method"));
+    QVERIFY(!ruleMethods("buddy_connected").contains("vesk_hint_notification_method"));
+
+    // Accounts: passwords scrambled in the files.
+    const QList<VeskField> main = settings->readAccountGlobals("anna", "VeskNet");
+    QHash<QString, VeskField> byId;
+    for (const VeskField &field : main)
+        byId.insert(field.getId(), field);
+    QCOMPARE(byId.value("password").getText(), QStringLiteral("secret"));
+    QCOMPARE(byId.value("presence/default").getComboBoxIds().value(0), QStringLiteral("invisible"));
+    QCOMPARE(byId.value("presence/last").getComboBoxIds().value(0), QStringLiteral("invisible"));
+    QVERIFY(byId.value("password/remember").isChecked());
+    QCOMPARE(byId.value("alias").getText(), QStringLiteral("anna (VeskNet)"));
+    QFile mainFile(settings->accountFilePath("anna", "VeskNet"));
+    QVERIFY(mainFile.open(QIODevice::ReadOnly));
+    QVERIFY(!mainFile.readAll().contains("secret"));
+    const QList<VeskField> gaduProto =
+        settings->readAccountProtocolFields("12345", "gadu", {VeskField::checkBox(QString(), "private_status", false)});
+    QCOMPARE(gaduProto.size(), 1);
+    QVERIFY(gaduProto.first().isChecked());
+
+    // Roster files, the file way.
+    const QString rosterDir = VeskSettingsManager::getInstance()->getAccountsDir() + "roster/";
+    QSettings mainRoster(rosterDir + "anna.vesknet.blist", QSettings::IniFormat);
+    QCOMPARE(mainRoster.childGroups(), QStringList({"bob"}));
+    QCOMPARE(mainRoster.value("bob/display").toString(), QStringLiteral("Bob"));
+    QCOMPARE(mainRoster.value("bob/group").toString(), QStringLiteral("Work"));
+    QCOMPARE(mainRoster.value("bob/extrainfo/phone").toString(), QStringLiteral("700"));
+    QCOMPARE(mainRoster.value("bob/extrainfo/city").toString(), QStringLiteral("Gdansk"));
+    QSettings gaduRoster(rosterDir + "12345.gadu.blist", QSettings::IniFormat);
+    QCOMPARE(gaduRoster.childGroups(), QStringList({"111", "222"}));
+    QCOMPARE(gaduRoster.value("111/group").toString(), QStringLiteral("Friends"));
+    QCOMPARE(gaduRoster.value("222/display").toString(), QStringLiteral("222"));
+    QCOMPARE(gaduRoster.value("222/group").toString(), QStringLiteral("default"));
+    QCOMPARE(gaduRoster.value("111/extrainfo/email").toString(), QStringLiteral("o@x"));
+    QSettings phones(rosterDir + "custom_VeskPluginLoader.SMS.blist", QSettings::IniFormat);
+    QCOMPARE(phones.childGroups().size(), 1);
+    QCOMPARE(phones.value(phones.childGroups().first() + "/attribs/phone").toString(), QStringLiteral("600999"));
+}
+
+// The profile running when the import starts is loaded again, and nothing of it changes.
+void tst_ProfileImport::runningProfileStaysLoaded()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QStringLiteral("test"));
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSetting(
+        VeskField::spinBox(QString(), "avatar_size", 128, 0, 33));
+    VeskOldInstallation old(m_dir->path());
+    writeInstallation(old);
+    VeskArchiveImporter importer;
+    Reports reports(&importer);
+    importer.setOldVeskSettingsDir(m_dir->path());
+    importer.setProfiles({QStringLiteral("anna")});
+    importer.import(false, false, false, false);
+    QCOMPARE(reports.finished, 1);
+    QVERIFY(reports.statuses.isEmpty());
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("test"));
+    QCOMPARE(stored(VeskField::spinBox(QString(), "avatar_size", 128, 0, 5)).getIntValue(), 33);
+    QVERIFY(VeskProfileManager::getInstance()->getProfilesList().contains(QStringLiteral("anna")));
+    QCOMPARE(importer.ownerIds.value("anna"), QStringLiteral("anna"));
+    QCOMPARE(importer.gaduNumbers.value("anna"), QStringLiteral("12345"));
+}
+
+void tst_ProfileImport::missingOptionsEnds()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QStringLiteral("test"));
+    VeskOldInstallation old(m_dir->path());
+    old.writeProfiles({QStringLiteral("anna")});
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    VeskArchiveImporter importer;
+    Reports reports(&importer);
+    importer.setOldVeskSettingsDir(m_dir->path());
+    importer.setProfiles({QStringLiteral("anna")});
+    importer.import(true, true, true, true);
+    QCOMPARE(modals.seen.size(), 1);
+    QCOMPARE(modals.seen.first().text, QStringLiteral("Can't find options.dat file"));
+    QCOMPARE(reports.statuses, QStringList({"Can't find options.dat file"}));
+    QCOMPARE(reports.finished, 1);
+    QCOMPARE(VeskProfileManager::getInstance()->getProfilesList(), QStringList({"test"}));
+    QVERIFY(!importer.importThread);
+}
+
+// With history, each imported profile gets an archive file and the thread takes the
+// profiles from -1 (nothing stored yet) and ends the run.
+void tst_ProfileImport::historyGoesToTheThread()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QString());
+    VeskOldInstallation old(m_dir->path());
+    writeInstallation(old);
+    const double stamp = VeskOldInstallation::stamp(QDateTime(QDate(2009, 1, 15), QTime(12, 0), Qt::LocalTime));
+    old.writeChats(QStringLiteral("anna"), {{QStringLiteral("bob"), stamp, 0, -1, -1, 1}},
+                   {{1, stamp, 0, QStringLiteral("hello")}});
+    VeskArchiveImporter importer;
+    Reports reports(&importer);
+    importer.setOldVeskSettingsDir(m_dir->path());
+    importer.setProfiles({QStringLiteral("anna")});
+    importer.import(true, true, false, false);
+    QVERIFY(importer.importThread);
+    QCOMPARE(reports.finished, 0);
+    QVERIFY(QFile::exists(importer.archivePaths.value("anna")));
+    QTRY_COMPARE(reports.finished, 1);
+    QVERIFY(reports.statuses.contains(QStringLiteral("Finished")));
+    {
+        QMutexLocker locker(&importer.resultMutex);
+        QCOMPARE(importer.committedProfiles, QStringList({"anna"}));
+        QCOMPARE(importer.lastImportedIds.value("anna"), 1);
+    }
+    importer.finish();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The committed id is kept for the next run.
+    const VeskField stored = VeskSettingsManagerPrivate::getInstance()->readGlobalSetting(
+        VeskField::comboBox(QString(), "last_imported_id", {}, {}, QString()));
+    QCOMPARE(stored.getComboBoxIds(), QStringList({"anna"}));
+    QCOMPARE(stored.getComboBoxLabels(), QStringList({"1"}));
+}
+
+QTEST_MAIN(tst_ProfileImport)
+#include "tst_profileimport.moc"
