@@ -47,13 +47,15 @@ bool click(QMessageBox *box, const QString &label)
 }
 
 // No element in the clear after the stream's cipher element.
+// Ciphertext is random bytes, so only markers long enough never to turn up by chance
+// (four bytes or more) tell plain XML or plain message text apart from it.
 bool plainAfterCipher(const QByteArray &raw)
 {
     const int cipher = raw.indexOf("<cipher");
     if (cipher < 0)
         return true;
     const QByteArray after = raw.mid(raw.indexOf(">", cipher) + 1);
-    for (const char *plain : {"<iq", "<presence", "<message", "<m ", "<m>", "<p ", "</"}) {
+    for (const char *plain : {"<iq ", "<presence", "<message", "</s>", "Smacznego", "obiedzie"}) {
         if (after.contains(plain))
             return true;
     }
