@@ -58,7 +58,51 @@ bool isForeignVariant(QByteArray element)
     // Text that is not ASCII may read as other bytes to QSettings: not a kind written here.
     if ((byte(0) | byte(1) | byte(2) | byte(3)) & 0x80)
         return true;
-    return !isStoredType(byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3));
+    const quint32 type = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    if (!isStoredType(type))
+        return true;
+    // Qt's reader allocates what a text, byte array or list announces before reading it:
+    // an announcement longer than the bytes that follow is damage.
+    // QSettings streams values in the Qt 4.0 format: the type, then the value (no null flag).
+    const QByteArray payload = element.mid(variant.size() + 4);
+    int at = 0;
+    const auto fits = [&](quint32 size) { return size <= quint32(payload.size() - at); };
+    const auto u32 = [&](quint32 *out) {
+        if (!fits(4))
+            return false;
+        *out = quint32(uchar(payload.at(at))) << 24 | quint32(uchar(payload.at(at + 1))) << 16
+            | quint32(uchar(payload.at(at + 2))) << 8 | quint32(uchar(payload.at(at + 3)));
+        at += 4;
+        return true;
+    };
+    const auto block = [&] {
+        quint32 size = 0;
+        if (!u32(&size))
+            return false;
+        if (size == 0xffffffffu)
+            return true;
+        if (!fits(size))
+            return false;
+        at += int(size);
+        return true;
+    };
+    switch (type) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return !block();
+    case QMetaType::QStringList: {
+        quint32 count = 0;
+        if (!u32(&count) || !fits(count) || count > quint32(payload.size()) / 4)
+            return true;
+        for (quint32 i = 0; i < count; ++i) {
+            if (!block())
+                return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 // The value of one line unescaped as the INI reader of QSettings does, element by element.
