@@ -5,7 +5,8 @@
 // Then one conversation of 20,000 entries chosen in the list, up to its page's loadFinished,
 // against the same rendered page loaded as static HTML into a plain QWebView of the same size.
 //
-// bench_history (runs offscreen unless QT_QPA_PLATFORM says otherwise)
+// bench_history [long] (runs offscreen unless QT_QPA_PLATFORM says otherwise; "long" leaves
+// out the 200,000 conversations and times only the long one)
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskarchiveconversation.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWebElement>
 #include <QWebFrame>
@@ -74,8 +76,12 @@ double msToLoad(QWebView *view, const std::function<void()> &work)
     QElapsedTimer timer;
     timer.start();
     work();
+    // A choice that changes nothing loads nothing: give up rather than hang.
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     if (!done)
         loop.exec();
+    if (!done)
+        return -1;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     QObject::disconnect(connection);
     return ms;
@@ -122,7 +128,8 @@ int main(int argc, char *argv[])
     VeskArchiveManager::load(root.path() + QStringLiteral("/archive.db"), 30);
     VeskArchiveManager *archive = VeskArchiveManager::getInstance();
     const QDateTime start(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
-    for (int i = 0; i < conversations; ++i) {
+    const int count = argc > 1 && QByteArray(argv[1]) == "long" ? 0 : conversations;
+    for (int i = 0; i < count; ++i) {
         VeskArchiveConversation *record =
             archive->startConversation({correspondent(i % correspondents)}, owner, QStringLiteral("Bench"),
                                        VeskArchiveBackendConversation::Chat, start.addSecs(i * 60), QString());
@@ -171,9 +178,11 @@ int main(int argc, char *argv[])
 
     std::printf("| %-44s | window ms | bare ms | ratio |\n", "operation");
     std::printf("|----------------------------------------------|-----------|---------|-------|\n");
-    std::printf("| %-44s | %9.1f | %7.1f | %5.2f |\n", "openArchive, 200,000 conversations (rows)", window, bare,
+    std::printf("| %-44s | %9.1f | %7.1f | %5.2f |\n",
+                qPrintable(QStringLiteral("openArchive, %L1 conversations (rows)").arg(count)), window, bare,
                 window / bare);
     std::printf("(%d conversations, %d rows listed)\n", rows, listed);
+    std::fflush(stdout);
 
     QTreeWidget *results = nullptr;
     QWebView *browser = nullptr;
@@ -190,7 +199,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     // The loads the search started settle first.
-    msToLoad(browser, [&] { results->setCurrentItem(found.constFirst()); });
+    msToLoad(browser, [&] {
+        results->setCurrentItem(nullptr);
+        results->setCurrentItem(found.constFirst());
+    });
     const double shown = bestLoadMs(browser, [&] {
         results->setCurrentItem(nullptr);
         results->setCurrentItem(found.constFirst());
@@ -205,6 +217,10 @@ int main(int argc, char *argv[])
     plain->resize(browser->size());
     plainWindow.show();
     const double statics = bestLoadMs(plain, [&] { plain->setHtml(html, base); });
+    if (shown < 0 || statics < 0) {
+        std::fprintf(stderr, "a page load was never reported\n");
+        return 1;
+    }
     std::printf("| %-44s | %9.1f | %7.1f | %5.2f |\n", "20,000-entry conversation, to loadFinished", shown, statics,
                 shown / statics);
     std::printf("(page %d KiB, %d elements in the message container, view %dx%d)\n", int(html.size() / 512), elements,

@@ -213,30 +213,33 @@ void row(const char *name, double mib, double seconds, double baseSeconds, const
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    const auto failed = [](const std::vector<double> &times) {
+        return std::any_of(times.begin(), times.end(), [](double t) { return t < 0; });
+    };
     std::vector<double> plain, channel;
     for (int run = 0; run < runs; ++run) {
         plain.push_back(plainTcpSeconds());
         channel.push_back(transmissionSeconds());
     }
-    std::vector<double> clean, lossy;
-    int droppedClean = 0;
-    int droppedLossy = 0;
-    for (int run = 0; run < runs; ++run) {
-        clean.push_back(reliableSeconds(0, 1000 + run, &droppedClean));
-        lossy.push_back(reliableSeconds(0.01, 2000 + run, &droppedLossy));
-    }
-    const auto failed = [](const std::vector<double> &times) {
-        return std::any_of(times.begin(), times.end(), [](double t) { return t < 0; });
-    };
-    if (failed(plain) || failed(channel) || failed(clean) || failed(lossy)) {
-        std::fprintf(stderr, "a transfer failed or stalled\n");
+    if (failed(plain) || failed(channel)) {
+        std::fprintf(stderr, "a TCP transfer failed\n");
         return 1;
     }
-    std::printf("| %-40s | MiB/s     | base MiB/s| ratio | goal |\n", "transfer (median of 3)");
+    std::printf("| %-40s | MiB/s     | base MiB/s| ratio | goal |\n", "transfer");
     std::printf("|------------------------------------------|-----------|-----------|-------|------|\n");
-    row("64 MiB, encrypted TCP transmission", 64, median(channel), median(plain), ">= 0.5");
-    row("16 MiB, reliable UDP at 1 % loss", 16, median(lossy), median(clean), ">= 0.5");
-    std::printf("(relay dropped %d datagrams in the last lossy run, %d in the last clean one)\n", droppedLossy,
-                droppedClean);
+    row("64 MiB, encrypted TCP transmission (3)", 64, median(channel), median(plain), ">= 0.5");
+    std::fflush(stdout);
+    // The reliable runs take long with real timers: one each.
+    int droppedClean = 0;
+    int droppedLossy = 0;
+    const double clean = reliableSeconds(0, 1000, &droppedClean);
+    const double lossy = clean < 0 ? -1 : reliableSeconds(0.01, 2000, &droppedLossy);
+    if (clean < 0 || lossy < 0) {
+        std::fprintf(stderr, "a reliable transfer failed or stalled\n");
+        return 1;
+    }
+    row("16 MiB, reliable UDP at 1 % loss (1)", 16, lossy, clean, ">= 0.5");
+    std::printf("(%.1f s at 0 %%, %.1f s at 1 %%; the relay dropped %d datagrams at 1 %%, %d at 0 %%)\n", clean, lossy,
+                droppedLossy, droppedClean);
     return 0;
 }
