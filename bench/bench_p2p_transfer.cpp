@@ -205,7 +205,7 @@ void row(const char *name, double mib, double seconds, double baseSeconds, const
 {
     const double rate = mib / seconds;
     const double base = mib / baseSeconds;
-    std::printf("| %-40s | %9.1f | %9.1f | %5.2f | %s |\n", name, rate, base, rate / base, goal);
+    std::printf("| %-40s | %9.2f | %9.2f | %5.2f | %s |\n", name, rate, base, rate / base, goal);
 }
 
 } // namespace
