@@ -2,8 +2,11 @@
 // 5,000 of them contacts of the roster. openArchive() (the buddy list, the "Any" search and
 // the conversation list filled) against the two bare archive calls it makes, getBuddies()
 // and searchForConversations(criteria, false). The ratio is what to compare.
+// Then one conversation of 20,000 entries chosen in the list, up to its page's loadFinished,
+// against the same rendered page loaded as static HTML into a plain QWebView of the same size.
 //
-// bench_history (runs offscreen unless QT_QPA_PLATFORM says otherwise)
+// bench_history [long] (runs offscreen unless QT_QPA_PLATFORM says otherwise; "long" leaves
+// out the 200,000 conversations and times only the long one)
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskarchiveconversation.h"
@@ -19,7 +22,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebView>
 #include <QWidget>
 
 #include <algorithm>
@@ -32,6 +40,7 @@ namespace {
 const int conversations = 200000;
 const int correspondents = 10000;
 const int contacts = 5000;
+const int longEntries = 20000;
 
 class BenchProtocol : public VeskQuietProtocol<VeskProtocol>
 {
@@ -52,6 +61,37 @@ double bestMs(const std::function<void()> &work)
         work();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    return *std::min_element(times.begin(), times.end());
+}
+
+// Runs work and returns the ms until view reports its load finished.
+double msToLoad(QWebView *view, const std::function<void()> &work)
+{
+    bool done = false;
+    QEventLoop loop;
+    const QMetaObject::Connection connection = QObject::connect(view, &QWebView::loadFinished, &loop, [&](bool) {
+        done = true;
+        loop.quit();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    // A choice that changes nothing loads nothing: give up rather than hang.
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (!done)
+        loop.exec();
+    if (!done)
+        return -1;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    QObject::disconnect(connection);
+    return ms;
+}
+
+double bestLoadMs(QWebView *view, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int run = 0; run < 3; ++run)
+        times.push_back(msToLoad(view, work));
     return *std::min_element(times.begin(), times.end());
 }
 
@@ -88,10 +128,25 @@ int main(int argc, char *argv[])
     VeskArchiveManager::load(root.path() + QStringLiteral("/archive.db"), 30);
     VeskArchiveManager *archive = VeskArchiveManager::getInstance();
     const QDateTime start(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
-    for (int i = 0; i < conversations; ++i) {
+    const int count = argc > 1 && QByteArray(argv[1]) == "long" ? 0 : conversations;
+    for (int i = 0; i < count; ++i) {
         VeskArchiveConversation *record =
             archive->startConversation({correspondent(i % correspondents)}, owner, QStringLiteral("Bench"),
                                        VeskArchiveBackendConversation::Chat, start.addSecs(i * 60), QString());
+        record->finishConversation();
+        delete record;
+    }
+    // Not a contact, so its row in the list shows its id.
+    const QString talker = QStringLiteral("long@bench.example");
+    {
+        VeskArchiveConversation *record = archive->startConversation(
+            {talker}, owner, QStringLiteral("Bench"), VeskArchiveBackendConversation::Chat, start, QString());
+        for (int i = 0; i < longEntries; ++i)
+            record->addEntry(i % 2 ? VeskArchiveBackendConversationEntry::Sent
+                                   : VeskArchiveBackendConversationEntry::Received,
+                             i % 2 ? owner : talker,
+                             QStringLiteral("Message %1 of the long conversation, with a few more words").arg(i),
+                             start.addSecs(i), QString());
         record->finishConversation();
         delete record;
     }
@@ -123,9 +178,53 @@ int main(int argc, char *argv[])
 
     std::printf("| %-44s | window ms | bare ms | ratio |\n", "operation");
     std::printf("|----------------------------------------------|-----------|---------|-------|\n");
-    std::printf("| %-44s | %9.1f | %7.1f | %5.2f |\n", "openArchive, 200,000 conversations (rows)", window, bare,
+    std::printf("| %-44s | %9.1f | %7.1f | %5.2f |\n",
+                qPrintable(QStringLiteral("openArchive, %L1 conversations (rows)").arg(count)), window, bare,
                 window / bare);
     std::printf("(%d conversations, %d rows listed)\n", rows, listed);
+    std::fflush(stdout);
+
+    QTreeWidget *results = nullptr;
+    QWebView *browser = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (!results)
+            results = widget->findChild<QTreeWidget *>(QStringLiteral("History_ResultsList"));
+        if (QWidget *holder = widget->findChild<QWidget *>(QStringLiteral("History_Conversation")))
+            browser = holder->findChild<QWebView *>();
+    }
+    const QList<QTreeWidgetItem *> found =
+        results ? results->findItems(talker, Qt::MatchExactly, 0) : QList<QTreeWidgetItem *>();
+    if (!browser || found.size() != 1) {
+        std::fprintf(stderr, "the long conversation is not listed\n");
+        return 1;
+    }
+    // The loads the search started settle first.
+    msToLoad(browser, [&] {
+        results->setCurrentItem(nullptr);
+        results->setCurrentItem(found.constFirst());
+    });
+    const double shown = bestLoadMs(browser, [&] {
+        results->setCurrentItem(nullptr);
+        results->setCurrentItem(found.constFirst());
+    });
+    QWebFrame *frame = browser->page()->mainFrame();
+    const QString html = frame->toHtml();
+    const QUrl base = frame->baseUrl();
+    const int elements = frame->findAllElements(QStringLiteral("#message_container > *")).count();
+    QWidget plainWindow;
+    auto *plain = new QWebView(&plainWindow);
+    plainWindow.resize(browser->size());
+    plain->resize(browser->size());
+    plainWindow.show();
+    const double statics = bestLoadMs(plain, [&] { plain->setHtml(html, base); });
+    if (shown < 0 || statics < 0) {
+        std::fprintf(stderr, "a page load was never reported\n");
+        return 1;
+    }
+    std::printf("| %-44s | %9.1f | %7.1f | %5.2f |\n", "20,000-entry conversation, to loadFinished", shown, statics,
+                shown / statics);
+    std::printf("(page %d KiB, %d elements in the message container, view %dx%d)\n", int(html.size() / 512), elements,
+                browser->width(), browser->height());
 
     VeskArchiveWindow::instance->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
