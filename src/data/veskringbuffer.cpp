@@ -57,6 +57,21 @@ VeskBuffer *VeskRingBuffer::getBuffer()
     return buffer;
 }
 
+VeskBuffer *VeskRingBuffer::tryGetBuffer()
+{
+    if (m_buffers.isEmpty())
+        return nullptr;
+    if (m_current >= m_buffers.size())
+        m_current = 0;
+    VeskBuffer *buffer = m_buffers.at(m_current);
+    // Only this producer marks buffers in use, so a free buffer stays free until then.
+    if (buffer->isInUse())
+        return nullptr;
+    buffer->setInUse();
+    ++m_current;
+    return buffer;
+}
+
 void VeskRingBuffer::waitForRelese()
 {
     for (VeskBuffer *buffer : qAsConst(m_buffers))

@@ -25,6 +25,9 @@ public:
     // The next buffer in ring order, marked in use; blocks while a consumer still
     // holds it. Null for a ring without buffers. Never allocates.
     VeskBuffer *getBuffer();
+    // The next buffer in ring order, marked in use, or null when a consumer still holds
+    // it (or the ring has no buffers); never waits.
+    VeskBuffer *tryGetBuffer();
     // Returns when every buffer has been released.
     void waitForRelese();
 
