@@ -25,6 +25,7 @@
 #include "veskshortcutactions.h"
 #include "veskshortcutsmanager.h"
 #include "veskstyledchat.h"
+#include "vesktabchatwindowprivate.h"
 #include "vesktextedit.h"
 #include "vesktimescale.h"
 #include "veskuiloader.h"
@@ -217,6 +218,8 @@ VeskChatWindowPrivate::~VeskChatWindowPrivate()
     if (m_input)
         m_input->disconnect(this);
     VeskShortcutsManager::getInstance()->releaseShortcuts(this);
+    if (m_tabContainer)
+        m_tabContainer->forgetChatWindow(m_facade);
     delete m_form;
     delete m_styledChat;
 }
@@ -331,8 +334,14 @@ void VeskChatWindowPrivate::reload()
     if (m_notifyLabel)
         m_notifyLabel->setVisible(!tabs);
 
-    if (tabs)
+    if (tabs) {
         hide();
+    } else if (m_tabContainer) {
+        QPointer<VeskChatWindowPrivate> self(this);
+        m_tabContainer->detachChatWindow(m_facade);
+        if (!self)
+            return;
+    }
 
     if (m_buttonsFrame)
         m_buttonsFrame->setVisible(on("chat_buttons"));
@@ -409,8 +418,33 @@ void VeskChatWindowPrivate::hideEvent(QHideEvent *e)
 
 void VeskChatWindowPrivate::showWindow(ShowType type)
 {
+    if (m_tabContainer) {
+        VeskTabChatWindowPrivate *container = m_tabContainer;
+        if (readCheck("chat_tabs", true)) {
+            if (centralWidget())
+                takeCentralWidget();
+            container->addChatWindow(m_facade);
+            if (type == ShowMinimized) {
+                if (!container->isVisible())
+                    container->showMinimized();
+            } else if (container->isMaxmimized()) {
+                container->showMaximized();
+            } else {
+                container->show();
+            }
+            if (type == ShowFront) {
+                container->raise();
+                container->activateWindow();
+                container->setWindowState(container->windowState() & ~Qt::WindowMinimized);
+            }
+            flashTaskbar(0);
+            return;
+        }
+        container->hide();
+        container->removeChatWindow(m_facade);
+    }
     // Without a tab container every chat shows in its own window.
-    if (!centralWidget()) {
+    if (centralWidget() != m_form) {
         setCentralWidget(m_form);
         m_form->show();
     }
@@ -450,7 +484,8 @@ void VeskChatWindowPrivate::hide()
 
 void VeskChatWindowPrivate::switchTab()
 {
-    // Only a chat inside the tab container has a tab to switch to.
+    if (m_tabContainer && readCheck("chat_tabs", true))
+        m_tabContainer->setCurrentTab(m_facade);
 }
 
 void VeskChatWindowPrivate::closeSelf()
@@ -484,6 +519,11 @@ bool VeskChatWindowPrivate::canClose() const
 
 bool VeskChatWindowPrivate::isActive() const
 {
+    if (m_tabContainer && readCheck("chat_tabs", true)) {
+        if (m_tabContainer->isMinimized() || !m_tabContainer->isActiveWindow())
+            return false;
+        return !readCheck("chat_active_tab", false) || m_tabContainer->currentChatWindow() == m_facade;
+    }
     return !QMainWindow::isMinimized() && isActiveWindow();
 }
 
@@ -492,6 +532,14 @@ void VeskChatWindowPrivate::flashTaskbar(int msec)
     // The task bar ignores an alert for the active window; so does this one.
     if (isActive())
         return;
+    if (m_tabContainer && readCheck("chat_tabs", true)) {
+        if (m_tabContainer->isMinimized()) {
+            m_tabContainer->setWindowTitle(windowTitle());
+            m_tabContainer->setWindowIcon(windowIcon());
+        }
+        VeskGuiUtils::alert(m_tabContainer, msec);
+        return;
+    }
     VeskGuiUtils::alert(this, msec);
 }
 
@@ -556,6 +604,16 @@ void VeskChatWindowPrivate::readGeometry()
 void VeskChatWindowPrivate::storeSplitter()
 {
     m_inputPaneHeight = m_splitter->sizes().value(1);
+    if (!m_tabContainer)
+        return;
+    // Every tab keeps one input height.
+    const QByteArray state = m_splitter->saveState();
+    for (VeskChatWindow *chat : m_tabContainer->chatWindows()) {
+        if (chat == m_facade)
+            continue;
+        chat->d->m_splitter->restoreState(state);
+        chat->d->m_inputPaneHeight = m_inputPaneHeight;
+    }
 }
 
 void VeskChatWindowPrivate::setClosed(bool closed)
@@ -729,7 +787,17 @@ void VeskChatWindowPrivate::appearMessage(const QString &text, VeskChatWindow::T
     }
     if (style == VeskChatWindow::BuddyMessage) {
         m_lastBuddyMessage = QDateTime::currentDateTime();
-        if (isActiveWindow()) {
+        if (m_tabContainer) {
+            m_tabContainer->restoreTabIcon(m_facade);
+            if (m_tabContainer->currentChatWindow() != m_facade) {
+                m_tabContainer->blinkTab(m_facade);
+                m_chatBrowser->setAutoScroll(m_autoScrollOnRecv);
+                m_styledChat->addMessage(VeskChatMessage(text, when, style, QString(), {}, parse), true, QString());
+                return;
+            }
+        }
+        QWidget *watched = m_tabContainer ? static_cast<QWidget *>(m_tabContainer) : this;
+        if (watched->isActiveWindow()) {
             QPointer<VeskChatWindowPrivate> self(this);
             setMessageRead();
             if (!self)
@@ -854,7 +922,20 @@ void VeskChatWindowPrivate::buddyChanged()
 {
     setWindowTitle(VeskChatWindow::formatWindowTitle(m_buddy).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
     setWindowIcon(getBuddyIcon());
+    if (m_tabContainer) {
+        const QString title = VeskChatWindow::formatWindowTitle(m_buddy);
+        m_tabContainer->setTabIcon(getBuddyIcon(), m_facade, true);
+        m_tabContainer->setTabText(m_buddy.getDisplay(), m_facade);
+        m_tabContainer->setTabTooltip(title, m_facade);
+        if (m_tabContainer->currentChatWindow() == m_facade) {
+            m_tabContainer->setWindowTitle(title);
+            m_tabContainer->setWindowIcon(getBuddyIcon());
+        }
+    }
+    QPointer<VeskChatWindowPrivate> self(this);
     reload();
+    if (!self)
+        return;
     showCipher();
     VeskPresence presence;
     if (m_buddy.getType() == VeskBuddy::Contact)
@@ -917,6 +998,14 @@ void VeskChatWindowPrivate::typingNotify(VeskProtocol::TypingNotify state)
             m_typingIndicationTimer->start(VeskTimeScale::interval(10000));
         } else {
             m_notifyLabel->setPixmap(QPixmap());
+        }
+    }
+    if (m_tabContainer) {
+        if (state == VeskProtocol::TypingStarted) {
+            m_tabContainer->setTabIcon(QIcon(pen), m_facade, false);
+            m_typingIndicationTimer->start(VeskTimeScale::interval(10000));
+        } else {
+            m_tabContainer->setTabIcon(getBuddyIcon(), m_facade, false);
         }
     }
 }

@@ -19,6 +19,9 @@
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "veskshortcutsmanager.h"
+#include "vesktab.h"
+#include "vesktabchatwindowprivate.h"
+#include "vesktabwidget.h"
 #include "vesktextedit.h"
 #include "vesktimescale.h"
 
@@ -26,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -76,6 +80,12 @@ QRect available()
 
 } // namespace
 
+// The tab widget's tab of a page, through the member its subclass may name.
+struct TabsAccess : VeskTabWidget
+{
+    static VeskTab *tab(VeskTabWidget *tabs, QWidget *page) { return (tabs->*(&TabsAccess::tabOf))(page); }
+};
+
 // The chat manager's stand-in: creates, feeds and deletes windows and reads their state.
 class VeskChatWindowTestAccess : public QObject
 {
@@ -120,6 +130,13 @@ private slots:
     void drops();
     void typingOut();
     void typingIn();
+    void tabContainer();
+    void tabClosing();
+    void tabDetachAndPolicy();
+    void tabGeometry();
+    void tabActivity_data();
+    void tabActivity();
+    void tabTyping();
 
 private:
     VeskBuddyContact contact(const QString &id, unsigned priority = 3)
@@ -143,6 +160,7 @@ void VeskChatWindowTestAccess::init()
     qRegisterMetaType<QList<VeskTextFormat>>();
     m_world = std::make_unique<RosterFixture>();
     VeskChatWindowPrivate::setLastSize(QSize());
+    VeskChatWindowPrivate::closedChats.clear();
     alerts.clear();
     m_previousAlert = VeskGuiUtils::setAlertFunction(recordAlert);
 }
@@ -1078,6 +1096,260 @@ void VeskChatWindowTestAccess::typingIn()
     QVERIFY(showsPen());
     m_world->roster->updateContactPresence(ann, m_world->presence(VeskPresence::Unavailable), VeskBuddyResource());
     d->buddyChanged();
+    QVERIFY(!showsPen());
+}
+
+// The first chat lends its page margins; only the first tab sets title and icon and becomes
+// current; the last tab closed by its button clears both and closes the container.
+void VeskChatWindowTestAccess::tabContainer()
+{
+    VeskTabChatWindowPrivate container;
+    WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
+    WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
+    QWidget *annPage = ann.d()->m_form;
+    QWidget *bobPage = bob.d()->m_form;
+    QVERIFY(annPage->layout() && bobPage->layout());
+    annPage->layout()->setContentsMargins(3, 4, 5, 6);
+    bobPage->layout()->setContentsMargins(7, 7, 7, 7);
+
+    container.addChatWindow(ann.window);
+    container.addChatWindow(ann.window); // ignored
+    QCOMPARE(container.contentsMargins(), QMargins(3, 4, 5, 6));
+    QCOMPARE(annPage->layout()->contentsMargins(), QMargins());
+    QCOMPARE(container.windowTitle(), VeskChatWindow::formatWindowTitle(ann->getBuddy()));
+    QCOMPARE(container.currentChatWindow(), ann.window);
+    QCOMPARE(ann.d()->m_tabContainer, &container);
+
+    container.addChatWindow(bob.window);
+    QCOMPARE(container.contentsMargins(), QMargins(3, 4, 5, 6));
+    QCOMPARE(bobPage->layout()->contentsMargins(), QMargins());
+    QCOMPARE(container.windowTitle(), VeskChatWindow::formatWindowTitle(ann->getBuddy()));
+    QCOMPARE(container.currentChatWindow(), ann.window);
+    QCOMPARE(container.m_tabs->tabCount(), 2);
+    container.writingTab(nullptr, true); // nothing happens
+
+    container.show();
+    QVERIFY(container.isVisible());
+    writeNumber(QStringLiteral("new_message_close_time"), 0);
+    container.tabClosed(bobPage);
+    QVERIFY(bob->isClosed());
+    QCOMPARE(bobPage->layout()->contentsMargins(), QMargins(3, 4, 5, 6));
+    QVERIFY(container.isVisible());
+    container.tabClosed(annPage);
+    QVERIFY(ann->isClosed());
+    QVERIFY(!container.isVisible());
+    QVERIFY(container.windowTitle().isEmpty());
+    QVERIFY(container.windowIcon().isNull());
+    QCOMPARE(container.m_tabs->tabCount(), 0);
+}
+
+// A chat with a fresh buddy line refuses: its tab stays, Escape and closing switch to it.
+// Escape may hide instead; closing marks every chat closed and Ctrl+R reopens the latest.
+void VeskChatWindowTestAccess::tabClosing()
+{
+    writeCheck(QStringLiteral("chat_tabs"), true);
+    VeskTabChatWindowPrivate container;
+    WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
+    WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
+    container.addChatWindow(ann.window);
+    container.addChatWindow(bob.window);
+    container.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&container));
+
+    writeNumber(QStringLiteral("new_message_close_time"), 10000);
+    bob->appendText(QStringLiteral("hi"), VeskChatWindow::BuddyMessage, QString(), true);
+    container.tabClosed(bob.d()->m_form);
+    QCOMPARE(container.m_tabs->tabCount(), 2);
+    QVERIFY(!bob->isClosed());
+
+    writeCheck(QStringLiteral("esc_hides_tabs"), false);
+    container.hideOrClose();
+    QVERIFY(container.isVisible());
+    QCOMPARE(container.currentChatWindow(), bob.window);
+    container.setCurrentTab(ann.window);
+    QVERIFY(!container.close());
+    QCOMPARE(container.currentChatWindow(), bob.window);
+    QVERIFY(!ann->isClosed() && !bob->isClosed());
+
+    writeNumber(QStringLiteral("new_message_close_time"), 0);
+    writeCheck(QStringLiteral("esc_hides_tabs"), true);
+    // A zero delay still refuses within the millisecond of the last line.
+    QTRY_VERIFY((container.hideOrClose(), !container.isVisible()));
+    QVERIFY(!ann->isClosed() && !bob->isClosed());
+    QCOMPARE(container.m_tabs->tabCount(), 2);
+
+    container.show();
+    QTRY_VERIFY(container.close());
+    QVERIFY(ann->isClosed() && bob->isClosed());
+    QCOMPARE(VeskChatWindowPrivate::closedChats.size(), 2);
+    VeskChatWindow *latest = VeskChatWindowPrivate::closedChats.last();
+
+    container.openLastClosedChat();
+    QVERIFY(!latest->isClosed());
+    QVERIFY(container.isVisible());
+    QCOMPARE(container.m_tabs->tabCount(), 1);
+    QCOMPARE(container.currentChatWindow(), latest);
+}
+
+// Detaching hands the page back and shows the chat alone; the reload follows "chat_tabs".
+void VeskChatWindowTestAccess::tabDetachAndPolicy()
+{
+    writeCheck(QStringLiteral("chat_tabs"), true);
+    VeskTabChatWindowPrivate container;
+    WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = ann.d();
+    container.addChatWindow(ann.window);
+    ann->show();
+    QVERIFY(container.isVisible());
+    QVERIFY(!d->isVisible());
+    QVERIFY(!d->centralWidget());
+
+    QSignalSpy attach(d, &VeskChatWindowPrivate::addAttachChatWindow);
+    container.tabDetached(d->m_form);
+    QCOMPARE(attach.size(), 1);
+    QCOMPARE(d->centralWidget(), d->m_form);
+    QVERIFY(d->isVisible());
+    QVERIFY(!d->m_tabContainer);
+    QVERIFY(!container.isVisible());
+
+    // Back in, then "chat_tabs" off: the reload detaches.
+    d->hide();
+    container.addChatWindow(ann.window);
+    container.show();
+    writeCheck(QStringLiteral("chat_tabs"), false);
+    ann->reload();
+    QVERIFY(!d->m_tabContainer);
+    QCOMPARE(d->centralWidget(), d->m_form);
+    QVERIFY(d->isVisible());
+    QCOMPARE(attach.size(), 2);
+    writeCheck(QStringLiteral("chat_tabs"), true);
+    ann->reload();
+    QVERIFY(!d->isVisible());
+}
+
+// The double-prefixed keys: a stored width of 800 at x 100 ends at 899. Nothing stored
+// places the container at half the available area; a resize keeps the current input height.
+void VeskChatWindowTestAccess::tabGeometry()
+{
+    {
+        VeskTabChatWindowPrivate fresh;
+        QCOMPARE(fresh.lastGeometry(), QRect(available().width() / 2 - 250, available().height() / 2 - 200, 500, 400));
+        QVERIFY(!fresh.isMaxmimized());
+    }
+    writeNumber(QStringLiteral("geometry/geometry/tabs//x"), 100);
+    writeNumber(QStringLiteral("geometry/geometry/tabs//y"), 50);
+    // 800 wide where the test screen holds it; the offscreen screen may be narrower.
+    const int width = qMin(800, available().width() - 120);
+    writeNumber(QStringLiteral("geometry/geometry/tabs//width"), width);
+    writeNumber(QStringLiteral("geometry/geometry/tabs//height"), 300);
+    VeskTabChatWindowPrivate container;
+    QCOMPARE(container.lastGeometry().right(), 100 + width - 1);
+    QCOMPARE(container.lastGeometry().width(), width);
+
+    WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
+    WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
+    container.addChatWindow(ann.window);
+    container.addChatWindow(bob.window);
+    container.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&container));
+    // Above the input pane's minimum, which the splitter keeps.
+    const int input = 180;
+    ann.d()->m_inputPaneHeight = input;
+    container.resize(700, 350);
+    QTRY_COMPARE(ann.d()->m_splitter->sizes().value(1), input);
+    // A background page is laid out when its tab comes up.
+    container.setCurrentTab(bob.window);
+    QTRY_COMPARE(bob.d()->m_splitter->sizes().value(1), input);
+    QCOMPARE(container.lastGeometry().size(), QSize(700, 350));
+}
+
+void VeskChatWindowTestAccess::tabActivity_data()
+{
+    QTest::addColumn<bool>("tabs");
+    QTest::addColumn<bool>("activeTab");
+    QTest::addColumn<bool>("current");
+    QTest::addColumn<bool>("active");
+    QTest::newRow("tabs, any tab, current") << true << false << true << true;
+    QTest::newRow("tabs, any tab, background") << true << false << false << true;
+    QTest::newRow("tabs, active tab, current") << true << true << true << true;
+    QTest::newRow("tabs, active tab, background") << true << true << false << false;
+    QTest::newRow("no tabs, background") << false << true << false << false;
+}
+
+// Whether the user sees a chat in the container; a buddy line in a background tab blinks it
+// and leaves the unread counter.
+void VeskChatWindowTestAccess::tabActivity()
+{
+    QFETCH(bool, tabs);
+    QFETCH(bool, activeTab);
+    QFETCH(bool, current);
+    QFETCH(bool, active);
+    writeCheck(QStringLiteral("chat_tabs"), true);
+    VeskTabChatWindowPrivate container;
+    VeskBuddyContact annBuddy = contact(QStringLiteral("ann@host"));
+    WindowPtr ann(create(annBuddy));
+    WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
+    container.addChatWindow(bob.window);
+    container.addChatWindow(ann.window);
+    if (current)
+        container.setCurrentTab(ann.window);
+    container.show();
+    container.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&container));
+
+    writeCheck(QStringLiteral("chat_tabs"), tabs);
+    writeCheck(QStringLiteral("chat_active_tab"), activeTab);
+    QCOMPARE(ann.d()->isActive(), active);
+
+    writeCheck(QStringLiteral("chat_tabs"), true);
+    annBuddy.setUnreadMessages(1);
+    ann->appendText(QStringLiteral("hi"), VeskChatWindow::BuddyMessage, QString(), true);
+    VeskTab *tab = TabsAccess::tab(container.m_tabs, ann.d()->m_form);
+    QVERIFY(tab);
+    if (current) {
+        QCOMPARE(annBuddy.unreadMessages(), 0);
+    } else {
+        QCOMPARE(annBuddy.unreadMessages(), 1);
+        QTRY_VERIFY(tab->isBlink());
+        container.setCurrentTab(ann.window);
+        QCOMPARE(annBuddy.unreadMessages(), 0);
+    }
+}
+
+// The typing pen goes on the tab, not the hidden label, and a buddy line brings the own icon back.
+void VeskChatWindowTestAccess::tabTyping()
+{
+    VeskTimeScale::setFactor(0.05);
+    auto restoreScale = qScopeGuard([] { VeskTimeScale::setFactor(1); });
+    writeCheck(QStringLiteral("chat_tabs"), true);
+    VeskTabChatWindowPrivate container;
+    VeskBuddyContact annBuddy = contact(QStringLiteral("ann@host"));
+    WindowPtr ann(create(annBuddy));
+    container.addChatWindow(ann.window);
+    VeskTab *tab = TabsAccess::tab(container.m_tabs, ann.d()->m_form);
+    QVERIFY(tab);
+    const QImage pen =
+        QIcon(VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/writing.png"))
+            .pixmap(16)
+            .toImage();
+    QVERIFY(!pen.isNull());
+    auto showsPen = [tab, &pen] { return tab->displayedIcon().pixmap(16).toImage() == pen; };
+    QVERIFY(!showsPen());
+    QVERIFY(ann.d()->m_notifyLabel && !ann.d()->m_notifyLabel->isVisibleTo(ann.d()));
+
+    ann->typingNotify(VeskProtocol::TypingStarted);
+    QVERIFY(showsPen());
+    QTRY_VERIFY(!showsPen());
+
+    ann->typingNotify(VeskProtocol::TypingStarted);
+    QVERIFY(showsPen());
+    ann->appendText(QStringLiteral("hi"), VeskChatWindow::BuddyMessage, QString(), true);
+    QVERIFY(!showsPen());
+
+    ann->typingNotify(VeskProtocol::TypingStarted);
+    m_world->roster->updateContactPresence(annBuddy, m_world->presence(VeskPresence::Unavailable),
+                                           VeskBuddyResource());
+    ann.d()->buddyChanged();
     QVERIFY(!showsPen());
 }
 
