@@ -5,6 +5,7 @@
 // 5 runs; targets: total within 3 x the baseline, the last 200 joins at most 2 x the first 200.
 //
 // bench_conference (runs offscreen unless QT_QPA_PLATFORM says otherwise)
+#include "benchtiming.h"
 #include "veskbuddycontact.h"
 #include "veskconferencechatwindow.h"
 #include "veskconferencechatwindow_p.h"
@@ -64,12 +65,6 @@ struct Figures
     double first;
     double last;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 

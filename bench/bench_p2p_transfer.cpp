@@ -6,6 +6,7 @@
 // The figure is the ratio of the rates (channel / baseline). Real timers throughout.
 //
 // bench_p2p_transfer
+#include "benchtiming.h"
 #include "vesklossyudprelay.h"
 #include "veskp2paes.h"
 #include "veskp2psingleconnectioninfo.h"
@@ -32,12 +33,6 @@ constexpr int block = 64 * 1024;
 constexpr qint64 inFlight = 1024 * 1024;
 constexpr int udpTotal = 16 * 1024 * 1024;
 constexpr int runs = 3;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Runs the event loop until done() or the deadline; false on the deadline.
 bool spin(const std::function<bool()> &done, int msec)

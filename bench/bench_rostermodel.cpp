@@ -10,6 +10,7 @@
 //
 // bench_rostermodel
 
+#include "benchtiming.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskpluginmanager.h"
@@ -134,12 +135,6 @@ Times runBaseline(const QList<VeskBuddy> &buddies, const QList<QString> &texts, 
     mapGroups(&proxy);
     times.keystroke = timer.nsecsElapsed() / 1e6;
     return times;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // VeskRoster::addContact and updateContact calls made directly on another account, in
 // the same run. The figure is the ratio of the times; the goal is at most 1.5. The
 // stanzas the plug-in writes while applying (other than the storage read) must be 0.
+#include "benchtiming.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskbuddycontact.h"
@@ -135,19 +136,6 @@ VeskXmlNode parsed(const QByteArray &xml)
     return node;
 }
 
-double seconds(const std::function<void()> &run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 } // namespace
 
 int main(int argc, char *argv[])

@@ -3,6 +3,7 @@
 // segment) through the home-network plug-in's socketReadyRead (decrypt, strip the
 // padding, parse, onNode), beside the same plain text through the plain XML protocol
 // base, in the same run. The figure is the ratio of the rates; the goal is 0.85 or more.
+#include "benchtiming.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskpluginmanager.h"
@@ -162,19 +163,6 @@ protected:
     void onError(VeskXmlProtocol::Error, VeskAccountConnection *) override { }
 };
 
-double seconds(const std::function<void()> &run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 } // namespace
 
 int main(int argc, char *argv[])

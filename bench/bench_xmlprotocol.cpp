@@ -1,6 +1,7 @@
 // 10 MB of presence stanzas through the XML protocol base (parsing, building each stanza,
 // announcing it on the bus, onNode) beside plain QXmlStreamReader tokenising of the same
 // bytes, fed in the same pieces, in the same run. The figure is the ratio of the rates.
+#include "benchtiming.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskquietprotocol.h"
@@ -80,19 +81,6 @@ protected:
     void onError(VeskXmlProtocol::Error, VeskAccountConnection *) override { ++errors; }
 };
 
-double seconds(const std::function<void()> &run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 } // namespace
 
 int main(int argc, char *argv[])
