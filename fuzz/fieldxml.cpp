@@ -1,29 +1,17 @@
 // The field XML form read back into templates of every kind, as stored plug-in and account
 // fields are.
 #include "veskfuzz.h"
+#include "veskfuzzfields.h"
 
 #include "veskfield.h"
 #include "veskxmlnode.h"
 
-#include <QDate>
 
 namespace {
+// The stored kinds and the two kinds that only show something.
 QList<VeskField> templates()
 {
-    return {VeskField::comboBox("C", "combo", {"a", "b", "c"}, {"A", "B", "C"}, "a"),
-            VeskField::checkBox("K", "check", false),
-            VeskField::radioButton("R", "radio", true),
-            VeskField::lineEdit("L", "line", "", 10),
-            VeskField::dirEdit("D", "dir", "/"),
-            VeskField::fileEdit("F", "file", "/"),
-            VeskField::soundEdit("S", "sound", "/"),
-            VeskField::passwordEdit("P", "password", "", 20),
-            VeskField::textEdit("T", "text", ""),
-            VeskField::spinBox("N", "spin", 100, 0, 1),
-            VeskField::doubleSpinBox("X", "double", 10.0, 0.0, 1.0),
-            VeskField::label("Label", "label"),
-            VeskField::image("image", "old"),
-            VeskField::date("Day", "date", QDate(2000, 1, 1))};
+    return vesk_fuzzStoredFieldTemplates() << VeskField::label("Label", "label") << VeskField::image("image", "old");
 }
 } // namespace
 
