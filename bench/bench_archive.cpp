@@ -150,10 +150,9 @@ void generate(const QString &path, const QStringList &vocabulary, QRandomGenerat
         step(user);
     }
     QDateTime time(QDate(2009, 1, 1), QTime(8, 0), Qt::UTC);
-    for (int id = 1; id <= conversationCount; ++id) {
-        const int recipient = ownerCount + 1 + random.bounded(userCount - ownerCount);
-        const int owner = (recipient % ownerCount) + 1;
-        time = time.addSecs(random.bounded(600, 7200));
+    // One conversation starting now between an own account and a correspondent, with its
+    // messages a few seconds to a minute and a half apart.
+    const auto conversation = [&](int id, int owner, int recipient, int entries) {
         const QByteArray start = VeskArchiveModule::timeToText(time).toUtf8();
         sqlite3_bind_int(chat, 1, id);
         sqlite3_bind_text(chat, 2, start.constData(), start.size(), SQLITE_TRANSIENT);
@@ -162,7 +161,7 @@ void generate(const QString &path, const QStringList &vocabulary, QRandomGenerat
         sqlite3_bind_int(link, 1, recipient);
         sqlite3_bind_int(link, 2, id);
         step(link);
-        for (int m = 0; m < messagesPerConversation; ++m) {
+        for (int m = 0; m < entries; ++m) {
             QStringList words;
             for (int w = random.bounded(3, 15); w > 0; --w)
                 words.append(someWord(random, vocabulary));
@@ -177,38 +176,21 @@ void generate(const QString &path, const QStringList &vocabulary, QRandomGenerat
             sqlite3_bind_int(message, 5, sent ? 1 : 0);
             step(message);
         }
+    };
+    for (int id = 1; id <= conversationCount; ++id) {
+        const int recipient = ownerCount + 1 + random.bounded(userCount - ownerCount);
+        const int owner = (recipient % ownerCount) + 1;
+        time = time.addSecs(random.bounded(600, 7200));
+        conversation(id, owner, recipient, messagesPerConversation);
     }
     // The long conversation: own account 1 with a user of its own, after all the others.
     const int longUser = userCount + 1;
-    const int longChat = conversationCount + 1;
     sqlite3_bind_int(user, 1, longUser);
     sqlite3_bind_text(user, 2, longRecipient, -1, SQLITE_STATIC);
     sqlite3_bind_int(user, 3, 1);
     step(user);
     time = time.addSecs(600);
-    const QByteArray longStart = VeskArchiveModule::timeToText(time).toUtf8();
-    sqlite3_bind_int(chat, 1, longChat);
-    sqlite3_bind_text(chat, 2, longStart.constData(), longStart.size(), SQLITE_TRANSIENT);
-    sqlite3_bind_int(chat, 3, 1);
-    step(chat);
-    sqlite3_bind_int(link, 1, longUser);
-    sqlite3_bind_int(link, 2, longChat);
-    step(link);
-    for (int m = 0; m < longConversationEntries; ++m) {
-        QStringList words;
-        for (int w = random.bounded(3, 15); w > 0; --w)
-            words.append(someWord(random, vocabulary));
-        const QByteArray text = words.join(QLatin1Char(' ')).toUtf8();
-        const bool sent = random.bounded(2);
-        time = time.addSecs(random.bounded(5, 90));
-        const QByteArray at = VeskArchiveModule::timeToText(time).toUtf8();
-        sqlite3_bind_text(message, 1, text.constData(), text.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(message, 2, at.constData(), at.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_int(message, 3, sent ? 1 : longUser);
-        sqlite3_bind_int(message, 4, longChat);
-        sqlite3_bind_int(message, 5, sent ? 1 : 0);
-        step(message);
-    }
+    conversation(conversationCount + 1, 1, longUser, longConversationEntries);
     for (sqlite3_stmt *statement : {user, chat, link, message})
         sqlite3_finalize(statement);
     run(db, "COMMIT");
