@@ -1,0 +1,70 @@
+#include "rosterviewscene.h"
+
+#include "veskrosterfilterproxy.h"
+#include "veskrostermodel.h"
+#include "veskrosterview.h"
+#include "veskshortcutsmanager.h"
+
+#include <QPointer>
+#include <QtTest>
+
+RosterViewScene::RosterViewScene()
+    : world(std::make_unique<RosterWorld>())
+    , view(VeskRosterView::getInstance())
+    , model(VeskRosterModel::instance)
+    , proxy(qobject_cast<VeskRosterFilterProxy *>(view->model()))
+    , forwarder(std::make_unique<RosterForwarder>(model))
+{
+    const QPointer<VeskRosterView> target(view);
+    for (VeskTestAccounts *accounts : {world->alpha.get(), world->beta.get()}) {
+        const QString protocolId = accounts->protocol().getPluginId();
+        for (const bool lastActivity : {true, false}) {
+            const QString signal = lastActivity ? QStringLiteral("last_activity_received")
+                                                : QStringLiteral("pubdir_search_result_received");
+            auto answer = std::make_unique<VeskBusRecorder>(QStringLiteral("answer:") + protocolId + signal);
+            answer->reaction = [target, lastActivity](VeskBusRecorder *, const QString &, QList<VeskArg> &args) {
+                if (!target)
+                    return;
+                if (lastActivity)
+                    target->showLastActivity(args);
+                else
+                    target->showSearchResults(args);
+            };
+            answer->enterTable();
+            answer->connectTo(protocolId, signal);
+            m_answers.push_back(std::move(answer));
+        }
+    }
+}
+
+RosterViewScene::~RosterViewScene()
+{
+    for (const auto &answer : m_answers)
+        answer->leaveTable();
+    forwarder.reset();
+    delete VeskRosterView::instance;
+    delete VeskShortcutsManager::instance;
+    world.reset();
+}
+
+QModelIndex RosterViewScene::rowOf(const VeskBuddy &buddy) const
+{
+    return proxy->mapFromSource(model->index(model->itemForBuddy(buddy)));
+}
+
+QPoint RosterViewScene::pointOf(const VeskBuddy &buddy) const
+{
+    return view->visualRect(rowOf(buddy)).center();
+}
+
+void RosterViewScene::show()
+{
+    view->resize(300, 500);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    view->updateFilter();
+    view->sortByColumn(0, Qt::DescendingOrder);
+    QCoreApplication::processEvents();
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+}
