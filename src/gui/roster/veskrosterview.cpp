@@ -398,7 +398,7 @@ void VeskRosterView::updateFilterAndFocus(const QString &text)
 
 void VeskRosterView::invalidateFilter()
 {
-    m_proxy->setFilterFixedString(m_proxy->filterRegExp().pattern());
+    m_proxy->invalidateFilter();
 }
 
 void VeskRosterView::indexSizeHintChanged(const QModelIndex &)

@@ -91,7 +91,7 @@ private slots:
     void cleanup();
     void singletonOwnsModelAndProxy();
     void expandIconAndRowClicks();
-    void doubleClickOnGroupToggles();
+    void doubleClickOnGroupsAndExpandIcons();
     void activationAskedOfTheProtocolFirst();
     void activationWithoutRowsOrAccount();
     void customEntryRunsItsOwnersAction();
@@ -113,6 +113,7 @@ private slots:
     void toolTipOfAMetaContact();
     void answersThatDoNotFitAreIgnored();
     void clearedModelEmptiesTheCache();
+    void twoLargeAccounts();
 
 private:
     VeskBuddyContact contact(const QString &id, const QString &display, const QString &group = "Friends",
@@ -127,6 +128,12 @@ private:
     {
         QHelpEvent event(QEvent::ToolTip, m_scene->pointOf(buddy), global);
         return QCoreApplication::sendEvent(m_scene->view->viewport(), &event) && event.isAccepted();
+    }
+    // Press, release and the double click, as a user's double click arrives.
+    void doubleClick(const QPoint &position)
+    {
+        QTest::mouseClick(m_scene->view->viewport(), Qt::LeftButton, {}, position);
+        QTest::mouseDClick(m_scene->view->viewport(), Qt::LeftButton, {}, position);
     }
     void moveTo(const QPoint &position)
     {
@@ -215,17 +222,35 @@ void tst_RosterView::expandIconAndRowClicks()
     QVERIFY(m_scene->view->isExpanded(group));
 }
 
-void tst_RosterView::doubleClickOnGroupToggles()
+void tst_RosterView::doubleClickOnGroupsAndExpandIcons()
 {
     const VeskBuddyContact ann = contact("ann@alpha", "Ann");
     m_scene->show();
     const QModelIndex group = m_scene->rowOf(ann.getParent());
     const QPoint name(m_scene->view->visualRect(group).right() - 40, m_scene->view->visualRect(group).center().y());
-    QTest::mouseDClick(m_scene->view->viewport(), Qt::LeftButton, {}, name);
+    doubleClick(name);
     QVERIFY(!m_scene->view->isExpanded(group));
     QVERIFY(!VeskBuddyGroup(ann.getParent()).isExpanded());
-    QTest::mouseDClick(m_scene->view->viewport(), Qt::LeftButton, {}, name);
+    doubleClick(name);
     QVERIFY(m_scene->view->isExpanded(group));
+
+    // On a meta contact's expand icon the press toggles, and the double click again.
+    const VeskBuddyContact bob = contact("bob@alpha", "Bob", "Friends", "Bobby");
+    m_scene->show();
+    const VeskBuddyMeta bobby(bob.getParent());
+    const QModelIndex meta = m_scene->rowOf(bobby);
+    QVERIFY(m_scene->view->isExpanded(meta));
+    auto *delegate = qobject_cast<VeskRosterDelegate *>(m_scene->view->itemDelegate());
+    const QPoint icon = delegate->getExpandRect(meta).center();
+    QVERIFY(!icon.isNull());
+    QSignalSpy opened(m_scene->view, &VeskRosterView::buddyOpened);
+    QTest::mouseClick(m_scene->view->viewport(), Qt::LeftButton, {}, icon);
+    QVERIFY(!m_scene->view->isExpanded(meta));
+    QVERIFY(!bobby.isExpanded());
+    QTest::mouseDClick(m_scene->view->viewport(), Qt::LeftButton, {}, icon);
+    QVERIFY(m_scene->view->isExpanded(meta));
+    QVERIFY(bobby.isExpanded());
+    QCOMPARE(opened.count(), 0);
 }
 
 void tst_RosterView::activationAskedOfTheProtocolFirst()
@@ -237,7 +262,7 @@ void tst_RosterView::activationAskedOfTheProtocolFirst()
     alphaProtocol().handlesActivation = true;
     QSignalSpy opened(m_scene->view, &VeskRosterView::buddyOpened);
 
-    QTest::mouseDClick(m_scene->view->viewport(), Qt::LeftButton, {}, m_scene->pointOf(ann));
+    doubleClick(m_scene->pointOf(ann));
     QCOMPARE(opened.count(), 1);
     QCOMPARE(alphaProtocol().calls.count("contactActivated"), 1);
 
@@ -289,8 +314,7 @@ void tst_RosterView::customEntryRunsItsOwnersAction()
     m_scene->show();
     QSignalSpy opened(m_scene->view, &VeskRosterView::buddyOpened);
 
-    QTest::mouseClick(m_scene->view->viewport(), Qt::LeftButton, {}, m_scene->pointOf(custom));
-    QTest::mouseDClick(m_scene->view->viewport(), Qt::LeftButton, {}, m_scene->pointOf(custom));
+    doubleClick(m_scene->pointOf(custom));
     QCOMPARE(opened.count(), 1);
     QCOMPARE(owner.calls.size(), 1);
     QCOMPARE(owner.calls.first().size(), 1);
@@ -534,7 +558,7 @@ void tst_RosterView::renameShortcutEditsTheCurrentRow()
 
     // No edit trigger of the tree starts editing.
     m_scene->view->setCurrentIndex(m_scene->rowOf(ann));
-    QTest::mouseDClick(m_scene->view->viewport(), Qt::LeftButton, {}, m_scene->pointOf(ann));
+    doubleClick(m_scene->pointOf(ann));
     QTest::keyClick(m_scene->view, Qt::Key_F2);
     QVERIFY(!m_scene->view->findChild<QLineEdit *>());
 
@@ -773,6 +797,51 @@ void tst_RosterView::clearedModelEmptiesTheCache()
     m_scene->show();
     QVERIFY(hover(ann));
     QCOMPARE(alphaProtocol().pubdirSearches.count(qMakePair(alpha(), QString("ann@alpha"))), 2);
+}
+
+void tst_RosterView::twoLargeAccounts()
+{
+    RosterWorld &world = *m_scene->world;
+    for (int i = 0; i < 200; ++i) {
+        const QString number = QString::number(i).rightJustified(3, '0');
+        const QString group = QString("Group %1").arg(i % 5);
+        world.contact(world.alphaAccount, "a" + number + "@alpha", "Alpha " + number, VeskPresence::Available, group,
+                      i % 10 == 0 ? "Pair " + number : QString());
+        world.contact(world.betaAccount, "b" + number + "@beta", "Beta " + number,
+                      i % 2 ? VeskPresence::Available : VeskPresence::Unavailable, group,
+                      i % 10 == 0 ? "Pair " + number : QString());
+    }
+    m_scene->show();
+    QCOMPARE(m_scene->proxy->rowCount(), 5);
+    VeskRosterView *view = m_scene->view;
+
+    view->updateFilterAndFocus("beta 017");
+    const VeskBuddy match = world.roster->getContactById("b017@beta", world.betaAccount);
+    QCOMPARE(view->currentBuddy(), match);
+    world.beta->protocol().handlesActivation = true;
+    QSignalSpy opened(view, &VeskRosterView::buddyOpened);
+    QTest::keyClick(view, Qt::Key_Enter);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(world.beta->protocol().calls.count("contactActivated"), 1);
+
+    m_scene->modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    view->removeContacts();
+    QCOMPARE(m_scene->modals.seen.last().text, QString("Do you want to remove Beta 017?"));
+    QVERIFY(!world.roster->getContactById("b017@beta", world.betaAccount).isValid());
+    QVERIFY(!m_scene->model->itemForBuddy(match));
+    QVERIFY(!view->currentBuddy().isValid());
+
+    view->updateFilter(QString());
+    int contacts = 0;
+    for (int row = 0; row < m_scene->proxy->rowCount(); ++row) {
+        const QModelIndex group = m_scene->proxy->index(row, 0);
+        for (int child = 0; child < m_scene->proxy->rowCount(group); ++child) {
+            const QModelIndex entry = m_scene->proxy->index(child, 0, group);
+            contacts +=
+                entry.data(VeskRosterModel::TypeRole).toInt() == VeskBuddy::Meta ? m_scene->proxy->rowCount(entry) : 1;
+        }
+    }
+    QCOMPARE(contacts, 399);
 }
 
 VESK_TEST_MAIN(tst_RosterView)
