@@ -142,7 +142,7 @@ VeskRosterView::~VeskRosterView()
         VeskShortcutsManager::instance->releaseShortcuts(this);
     setModel(nullptr);
     delete m_proxy;
-    delete m_model;
+    delete m_model.data();
 }
 
 // Rows and entries.
@@ -200,7 +200,7 @@ void VeskRosterView::setBuddyExpanded(const QModelIndex &index)
 void VeskRosterView::expandRow(const QModelIndex &index)
 {
     const VeskRosterItem *item = VeskRosterModel::itemOf(index);
-    if (!item || index.model() != m_model)
+    if (!item || !m_model || index.model() != m_model)
         return;
     const VeskBuddy buddy = item->getBuddy();
     bool stored = false;
@@ -217,7 +217,7 @@ void VeskRosterView::expandRow(const QModelIndex &index)
 
 void VeskRosterView::collapseRow(const QModelIndex &index)
 {
-    if (index.model() != m_model)
+    if (!m_model || index.model() != m_model)
         return;
     const QModelIndex row = m_proxy->mapFromSource(index);
     if (row.isValid())
@@ -526,6 +526,7 @@ bool VeskRosterView::eventFilter(QObject *object, QEvent *event)
 
 bool VeskRosterView::toolTipRequested(const QPoint &position, const QPoint &globalPosition)
 {
+    VeskSettingsManager::getInstance();
     const QHash<QString, VeskField> settings = VeskSettingsManagerPrivate::settingsMgrPrivInstance->readGlobalSettings(
         {VeskField::checkBox(QString(), QStringLiteral("tooltip_show"), true),
          VeskField::checkBox(QString(), QStringLiteral("tooltip_show_pubdir_info"), true)});

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QTreeView>
 
 class VeskRosterDelegate;
@@ -107,7 +108,7 @@ private:
 
     VeskToolTip *m_toolTip = nullptr;
     VeskRosterDelegate *m_delegate = nullptr;
-    VeskRosterModel *m_model = nullptr;
+    QPointer<VeskRosterModel> m_model;
     VeskRosterFilterProxy *m_proxy = nullptr;
     QHash<VeskBuddy, PubdirCacheEntry> m_pubdirCache;
     bool m_forwardingKey = false;
