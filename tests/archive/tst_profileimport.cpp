@@ -278,9 +278,11 @@ void tst_ProfileImport::historyGoesToTheThread()
     QVERIFY(reports.statuses.contains(QStringLiteral("Finished")));
     {
         QMutexLocker locker(&importer.resultMutex);
-        QCOMPARE(importer.committedProfiles, QStringList({"anna"}));
+        QCOMPARE(importer.doneProfiles, QStringList({"anna"}));
         QCOMPARE(importer.lastImportedIds.value("anna"), 1);
     }
+    // Stored as soon as the profile is committed, before the wizard ends.
+    QTRY_VERIFY(importer.committedProfiles.isEmpty());
     importer.finish();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The committed id is kept for the next run.

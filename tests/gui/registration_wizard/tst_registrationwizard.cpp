@@ -135,6 +135,7 @@ private slots:
     void existingProfileIsLoaded();
     void protocolChangeAdaptsThePage();
     void importPages();
+    void closingMidImportWaitsForTheThread();
 
 private:
     using Drive = std::function<void(QDialog *dialog)>;
@@ -695,6 +696,52 @@ void tst_RegistrationWizard::importPages()
     QSignalSpy closed(m_wizard.data(), &VeskRegistrationWizard::closed);
     next->click();
     QCOMPARE(closed.count(), 1);
+    QTRY_VERIFY(!m_wizard);
+}
+
+// Closing the wizard while the archive thread runs returns once the thread has stopped,
+// and the archive is as it was before.
+void tst_RegistrationWizard::closingMidImportWaitsForTheThread()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QStringLiteral("test"));
+    QTemporaryDir oldDir;
+    VeskOldInstallation old(oldDir.path());
+    old.writeOptions(QStringLiteral("options.dat"), QStringLiteral("<x>1</x>"), 3);
+    old.writeOptions(QStringLiteral("profiles.dat"), QStringLiteral("<p name=\"anna\"><jid>anna</jid></p>"), 3);
+    old.writeOptions(QStringLiteral("Profiles/anna/options.dat"), QStringLiteral("<x>1</x>"), 9);
+    QVERIFY(old.writeLargeArchive(QStringLiteral("anna"), 50, 100000, 0) > 0);
+
+    m_wizard = new VeskRegistrationWizard(VeskRegistrationWizard::Import);
+    QPointer<QDialog> dialog = qobject_cast<QDialog *>(m_wizard->getWindow());
+    QVERIFY(dialog);
+    part<QLineEdit>(dialog, "RegistrationWizard_Directory")->setText(QDir::toNativeSeparators(oldDir.path()));
+    m_wizard->readProfiles();
+    auto *next = part<QPushButton>(dialog, "RegistrationWizard_Next");
+    next->click();
+    for (const char *box : {"RegistrationWizard_AccountsCheckBox", "RegistrationWizard_ContactsCheckBox",
+                            "RegistrationWizard_SettingsCheckBox"})
+        part<QCheckBox>(dialog, box)->setChecked(false);
+    next->click();
+    const QString archive =
+        VeskSettingsManager::getInstance()->getProfilesDir() + QStringLiteral("/anna/settings/archive.db");
+    QVERIFY(QFile::exists(archive));
+    const QByteArray before = [&archive] {
+        QFile file(archive);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    // The thread is writing rows when the wizard goes.
+    auto *info = part<QTextEdit>(dialog, "RegistrationWizard_ImportInfo");
+    QTRY_VERIFY(info->toPlainText().contains(QStringLiteral("Importing chats...")));
+    QSignalSpy closed(m_wizard.data(), &VeskRegistrationWizard::closed);
+    dialog->reject();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!info->toPlainText().contains(QStringLiteral("Finished")));
+    QFile after(archive);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+    QVERIFY(!QFile::exists(archive + QStringLiteral(".backup")));
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("test"));
     QTRY_VERIFY(!m_wizard);
 }
 
