@@ -18,6 +18,7 @@
 #include "veskregistrationanswer.h"
 #include "veskregistrationwizard.h"
 #include "veskscriptedmodals.h"
+#include "vesktestaccounts.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "vesktimescale.h"
@@ -136,6 +137,7 @@ private slots:
     void protocolChangeAdaptsThePage();
     void importPages();
     void closingMidImportWaitsForTheThread();
+    void importEverythingThroughTheWizard();
 
 private:
     using Drive = std::function<void(QDialog *dialog)>;
@@ -742,6 +744,69 @@ void tst_RegistrationWizard::closingMidImportWaitsForTheThread()
     QCOMPARE(after.readAll(), before);
     QVERIFY(!QFile::exists(archive + QStringLiteral(".backup")));
     QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("test"));
+    QTRY_VERIFY(!m_wizard);
+}
+
+// Every box checked, with a running profile and both networks' protocols loaded: the
+// imported profile gets its files and archive, the running one is loaded again untouched.
+void tst_RegistrationWizard::importEverythingThroughTheWizard()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QStringLiteral("test"));
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSetting(
+        VeskField::spinBox(QString(), "avatar_size", 128, 0, 33));
+    VeskTestAccounts main(QStringLiteral("VeskNet"));
+    VeskTestAccounts gadu(QStringLiteral("gadu"));
+    QTemporaryDir oldDir;
+    VeskOldInstallation old(oldDir.path());
+    old.writeOptions(QStringLiteral("options.dat"), QStringLiteral("<x>1</x>"), 3);
+    old.writeOptions(QStringLiteral("profiles.dat"),
+                     QStringLiteral("<p name=\"anna\"><jid>anna</jid><password>secret</password>"
+                                    "<rememberpassword>true</rememberpassword></p>"),
+                     3);
+    old.writeOptions(QStringLiteral("Profiles/anna/options.dat"),
+                     QStringLiteral("<PeopleBox><pbAvatarSize>200</pbAvatarSize></PeopleBox>"
+                                    "<GG><GGUseGG>true</GGUseGG><GGNumber>12345</GGNumber></GG>"),
+                     9);
+    old.writeOptions(QStringLiteral("Profiles/anna/gg.dat"), QStringLiteral("<RosterItems><111>Ola</111></RosterItems>"),
+                     4);
+    const double stamp = VeskOldInstallation::stamp(QDateTime(QDate(2009, 1, 15), QTime(12, 0), Qt::LocalTime));
+    old.writeChats(QStringLiteral("anna"), {{QStringLiteral("bob"), stamp, 0, -1, -1, 1}},
+                   {{1, stamp, 0, QStringLiteral("hello")}});
+
+    m_wizard = new VeskRegistrationWizard(VeskRegistrationWizard::Import);
+    QWidget *dialog = m_wizard->getWindow();
+    part<QLineEdit>(dialog, "RegistrationWizard_Directory")->setText(QDir::toNativeSeparators(oldDir.path()));
+    m_wizard->readProfiles();
+    auto *next = part<QPushButton>(dialog, "RegistrationWizard_Next");
+    next->click();
+    next->click();
+    QTRY_COMPARE(part<QLabel>(dialog, "RegistrationWizard_ProgressLabel")->text(), QStringLiteral("Finished"));
+    QCOMPARE(part<QProgressBar>(dialog, "RegistrationWizard_Progress")->value(), 100);
+    QCOMPARE(next->text(), QStringLiteral("Close"));
+    const QString info = part<QTextEdit>(dialog, "RegistrationWizard_ImportInfo")->toPlainText();
+    for (const char *line : {"Imported contacts for profile anna", "Imported settings for profile anna",
+                             "Importing archive from profile anna", "Finished"})
+        QVERIFY2(info.contains(QLatin1String(line)), line);
+
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("test"));
+    VeskSettingsManagerPrivate *settings = VeskSettingsManagerPrivate::getInstance();
+    QCOMPARE(settings->readGlobalSetting(VeskField::spinBox(QString(), "avatar_size", 128, 0, 5)).getIntValue(), 33);
+    const QString anna = VeskSettingsManager::getInstance()->getProfilesDir() + QStringLiteral("/anna/");
+    QVERIFY(QFile::exists(anna + QStringLiteral("accounts/anna.vesknet")));
+    QVERIFY(QFile::exists(anna + QStringLiteral("accounts/12345.gadu")));
+    QSettings roster(anna + QStringLiteral("accounts/roster/12345.gadu.blist"), QSettings::IniFormat);
+    QCOMPARE(roster.childGroups(), QStringList({"111"}));
+    const VeskField avatar = VeskField::spinBox(QString(), "avatar_size", 128, 0, 5);
+    QCOMPARE(settings->readProfileGlobalSettings("anna", {avatar}).value("avatar_size").getIntValue(), 128);
+    const VeskField mark = VeskField::comboBox(QString(), "last_imported_id", {}, {}, QString());
+    QCOMPARE(settings->readProfileGlobalSettings("anna", {mark}).value("last_imported_id").getComboBoxLabels(),
+             QStringList({"1"}));
+    QVERIFY(!QFile::exists(anna + QStringLiteral("settings/archive.db.backup")));
+    QVERIFY(QFileInfo(anna + QStringLiteral("settings/archive.db")).size() > 0);
+
+    QSignalSpy closed(m_wizard.data(), &VeskRegistrationWizard::closed);
+    next->click();
+    QCOMPARE(closed.count(), 1);
     QTRY_VERIFY(!m_wizard);
 }
 
