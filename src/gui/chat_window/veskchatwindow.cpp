@@ -3,6 +3,8 @@
 #include "veskbuddycontact.h"
 #include "veskchatwindow_p.h"
 
+#include <QPointer>
+
 VeskChatWindow::VeskChatWindow(const VeskBuddy &buddy)
     : d(new VeskChatWindowPrivate(this))
 {
@@ -75,8 +77,11 @@ void VeskChatWindow::flashTaskbar(int msec)
 
 void VeskChatWindow::appendText(const QString &text, TextStyle style, const QString &time, bool parse)
 {
+    // A buddy line may mark the chat read, and a receiver of that may delete this window.
+    QPointer<VeskChatWindowPrivate> alive(d);
     d->appearMessage(text, style, time, parse);
-    d->m_lastActivity = QDateTime::currentDateTime();
+    if (alive)
+        alive->m_lastActivity = QDateTime::currentDateTime();
 }
 
 void VeskChatWindow::notifyMessage(const QString &text)
