@@ -21,7 +21,6 @@
 #include "vesktabchatwindowprivate.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QWidget>
 
 Q_LOGGING_CATEGORY(lcVeskChatManager, "vesk.gui.chatmanager")
@@ -87,10 +86,11 @@ VeskChatWindow *VeskChatManager::createChatWindow(const VeskBuddy &buddy)
         const VeskBuddyContact contact(buddy);
         const VeskArg count = contact.getAttrib(QStringLiteral("chats_count"));
         const int next = count.getType() == VeskArg::Int ? count.toInt() + 1 : 1;
-        QPointer<VeskChatManagerPrivate> alive(d);
-        VeskRoster::getInstance()->updateContactAttrib(contact, QStringLiteral("chats_count"), VeskArg(next));
-        // A receiver of the attribute change may have taken the manager down.
-        if (!alive)
+        // A receiver of the attribute change may take the manager down.
+        VeskChatManagerPrivate *registry = d;
+        if (!vesk_callOut(registry, [&] {
+                VeskRoster::getInstance()->updateContactAttrib(contact, QStringLiteral("chats_count"), VeskArg(next));
+            }))
             return nullptr;
     }
 
@@ -98,9 +98,8 @@ VeskChatWindow *VeskChatManager::createChatWindow(const VeskBuddy &buddy)
     VeskChatWindow *window = d->m_chatWindows.value(buddy, nullptr);
     if (!window)
         return nullptr;
-    QPointer<VeskChatManagerPrivate> alive(d);
-    emit d->chatWindowCreated(window);
-    if (!alive)
+    VeskChatManagerPrivate *registry = d;
+    if (!vesk_callOut(registry, [&] { emit registry->chatWindowCreated(window); }))
         return nullptr;
     return d->m_chatWindows.value(buddy, nullptr);
 }
@@ -171,9 +170,7 @@ void VeskChatManagerPrivate::createChatWindow(const VeskBuddy &buddy)
     d->appendConversationHistory();
     if (buddy.getType() == VeskBuddy::Temporary || readCheck("prepend_pubdir_to_chat", false)) {
         // The request goes out to the protocol, which may answer at once.
-        QPointer<VeskChatWindowPrivate> alive(d);
-        d->appendPubdirInfo();
-        if (!alive)
+        if (!vesk_callOut(d, [d] { d->appendPubdirInfo(); }))
             return;
     }
     if (tabs)
@@ -188,14 +185,14 @@ void VeskChatManagerPrivate::messageReceived(const VeskBuddy &buddy, const QStri
     VeskChatWindow *window = m_manager->createChatWindow(buddy);
     if (!window)
         return;
-    QPointer<VeskChatWindowPrivate> alive(window->d);
-    if (!info.isEmpty())
-        window->appendText(info, VeskChatWindow::InfoMessage, stamp, true);
+    VeskChatWindowPrivate *d = window->d;
     // The buddy's line may mark the chat read, and a receiver of that may remove the window.
-    if (alive)
-        window->appendText(text, VeskChatWindow::BuddyMessage, stamp, true);
-    if (alive)
-        alive->m_resource = resource;
+    if (!info.isEmpty()
+        && !vesk_callOut(d, [&] { window->appendText(info, VeskChatWindow::InfoMessage, stamp, true); }))
+        return;
+    if (!vesk_callOut(d, [&] { window->appendText(text, VeskChatWindow::BuddyMessage, stamp, true); }))
+        return;
+    d->m_resource = resource;
 }
 
 void VeskChatManagerPrivate::messageAboutToBeSend(VeskAccountConnection *owner, const QString &buddyid,

@@ -17,7 +17,6 @@
 #include "veskprotocol.h"
 #include "veskroster.h"
 
-#include <QPointer>
 #include <QTimer>
 
 VeskConferenceChatManager *VeskConferenceChatManager::instance = nullptr;

@@ -1,9 +1,8 @@
 #include "veskchatwindow.h"
 
 #include "veskbuddycontact.h"
+#include "veskcallout.h"
 #include "veskchatwindow_p.h"
-
-#include <QPointer>
 
 VeskChatWindow::VeskChatWindow(const VeskBuddy &buddy)
     : d(new VeskChatWindowPrivate(this))
@@ -78,10 +77,9 @@ void VeskChatWindow::flashTaskbar(int msec)
 void VeskChatWindow::appendText(const QString &text, TextStyle style, const QString &time, bool parse)
 {
     // A buddy line may mark the chat read, and a receiver of that may delete this window.
-    QPointer<VeskChatWindowPrivate> alive(d);
-    d->appearMessage(text, style, time, parse);
-    if (alive)
-        alive->m_lastActivity = QDateTime::currentDateTime();
+    VeskChatWindowPrivate *window = d;
+    if (vesk_callOut(window, [&] { window->appearMessage(text, style, time, parse); }))
+        window->m_lastActivity = QDateTime::currentDateTime();
 }
 
 void VeskChatWindow::notifyMessage(const QString &text)
