@@ -4,6 +4,8 @@
 #include "veskaccountmanager.h"
 #include "veskbuddyfunctions.h"
 #include "veskcallout.h"
+#include "veskchatmanager.h"
+#include "veskchatwindow.h"
 #include "veskmodalrunner.h"
 #include "veskplugin.h"
 #include "veskpluginmanager.h"
@@ -347,7 +349,15 @@ void VeskRosterView::buddyActivated(const VeskBuddy &buddy)
             });
             if (!alive)
                 return;
-            Q_UNUSED(handled)
+            if (!handled) {
+                VeskChatWindow *window = nullptr;
+                if (!vesk_callOut(this, [&] { window = VeskChatManager::getInstance()->createChatWindow(buddy); }))
+                    return;
+                if (window) {
+                    window->bringToFront();
+                    window->switchTab();
+                }
+            }
         }
         break;
     }

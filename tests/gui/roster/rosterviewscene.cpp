@@ -1,5 +1,7 @@
 #include "rosterviewscene.h"
 
+#include "veskarchivemanager.h"
+#include "veskchatmanager.h"
 #include "veskrosterfilterproxy.h"
 #include "veskrostermodel.h"
 #include "veskrosterview.h"
@@ -8,6 +10,13 @@
 #include <QPointer>
 #include <QtTest>
 
+// The chat manager is deleted by its owner only; the view's tests stand in for it.
+class VeskChatManagerTestAccess
+{
+public:
+    static void drop() { delete VeskChatManager::instance; }
+};
+
 RosterViewScene::RosterViewScene()
     : world(std::make_unique<RosterWorld>())
     , view(VeskRosterView::getInstance())
@@ -15,6 +24,8 @@ RosterViewScene::RosterViewScene()
     , proxy(qobject_cast<VeskRosterFilterProxy *>(view->model()))
     , forwarder(std::make_unique<RosterForwarder>(model))
 {
+    // Chat windows show the last conversation from the archive.
+    VeskArchiveManager::load(world->profile->dataDir() + QStringLiteral("archive.db"), 30);
     const QPointer<VeskRosterView> target(view);
     for (VeskTestAccounts *accounts : {world->alpha.get(), world->beta.get()}) {
         const QString protocolId = accounts->protocol().getPluginId();
@@ -43,6 +54,9 @@ RosterViewScene::~RosterViewScene()
         answer->leaveTable();
     forwarder.reset();
     delete VeskRosterView::instance;
+    VeskChatManagerTestAccess::drop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete VeskArchiveManager::getInstance();
     delete VeskShortcutsManager::instance;
     world.reset();
 }

@@ -4,6 +4,8 @@
 
 #include "veskaccountconnection.h"
 #include "veskactionrecorder.h"
+#include "veskchatmanager.h"
+#include "veskchatwindow.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskpluginrosterhandler.h"
@@ -259,21 +261,35 @@ void tst_RosterView::activationAskedOfTheProtocolFirst()
     const VeskBuddyTemporary stranger = m_scene->world->roster->addTemporaryContact(
         alpha(), "stranger@alpha", m_scene->world->presence(VeskPresence::Available));
     m_scene->show();
-    alphaProtocol().handlesActivation = true;
     QSignalSpy opened(m_scene->view, &VeskRosterView::buddyOpened);
+    VeskChatManager *chats = VeskChatManager::getInstance();
 
+    // The protocol leaves it to the chat manager: the chat opens, and is raised again.
     doubleClick(m_scene->pointOf(ann));
     QCOMPARE(opened.count(), 1);
     QCOMPARE(alphaProtocol().calls.count("contactActivated"), 1);
-
-    m_scene->view->setCurrentIndex(m_scene->rowOf(stranger));
+    VeskChatWindow *window = chats->getChatWindow(ann);
+    QVERIFY(window);
+    QVERIFY(!window->isClosed());
     QTest::keyClick(m_scene->view, Qt::Key_Return);
     QCOMPARE(opened.count(), 2);
-    QCOMPARE(alphaProtocol().calls.count("temporaryActivated"), 1);
+    QCOMPARE(chats->getChatWindow(ann), window);
+    QCOMPARE(chats->getExistingChatWindows().size(), 1);
 
+    m_scene->view->setCurrentIndex(m_scene->rowOf(stranger));
     m_scene->view->openChatWindow();
     QCOMPARE(opened.count(), 3);
-    QCOMPARE(alphaProtocol().calls.count("temporaryActivated"), 2);
+    QCOMPARE(alphaProtocol().calls.count("temporaryActivated"), 1);
+    QVERIFY(chats->getChatWindow(stranger));
+
+    // The protocol handles it itself: no window, but the entry counts as opened.
+    chats->removeChatWindow(window);
+    alphaProtocol().handlesActivation = true;
+    m_scene->view->setCurrentIndex(m_scene->rowOf(ann));
+    QTest::keyClick(m_scene->view, Qt::Key_Enter);
+    QCOMPARE(opened.count(), 4);
+    QCOMPARE(alphaProtocol().calls.count("contactActivated"), 3);
+    QVERIFY(!chats->getChatWindow(ann));
 }
 
 void tst_RosterView::activationWithoutRowsOrAccount()
@@ -818,11 +834,12 @@ void tst_RosterView::twoLargeAccounts()
     view->updateFilterAndFocus("beta 017");
     const VeskBuddy match = world.roster->getContactById("b017@beta", world.betaAccount);
     QCOMPARE(view->currentBuddy(), match);
-    world.beta->protocol().handlesActivation = true;
     QSignalSpy opened(view, &VeskRosterView::buddyOpened);
     QTest::keyClick(view, Qt::Key_Enter);
     QCOMPARE(opened.count(), 1);
     QCOMPARE(world.beta->protocol().calls.count("contactActivated"), 1);
+    QVERIFY(VeskChatManager::getInstance()->getChatWindow(match));
+    QCOMPARE(VeskChatManager::getInstance()->getExistingChatWindows().size(), 1);
 
     m_scene->modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
     view->removeContacts();
