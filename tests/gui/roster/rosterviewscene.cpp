@@ -6,6 +6,7 @@
 #include "veskrostermodel.h"
 #include "veskrosterview.h"
 #include "veskshortcutsmanager.h"
+#include "veskstyledchat.h"
 
 #include <QPointer>
 #include <QtTest>
@@ -55,6 +56,8 @@ RosterViewScene::~RosterViewScene()
     forwarder.reset();
     delete VeskRosterView::instance;
     VeskChatManagerTestAccess::drop();
+    // The chat windows' emoticon choosers are shared by the process.
+    VeskStyledChat::clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete VeskArchiveManager::getInstance();
     delete VeskShortcutsManager::instance;
