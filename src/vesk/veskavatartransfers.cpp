@@ -132,22 +132,18 @@ void VeskAvatarDownload::startForContact(const VeskBuddyContact &contact, const 
 {
     expectedDigest = digest;
     addContact(contact);
-    account = contact.getAccount();
-    accountWatch = vesk_watch(account);
-    if (!checkConfiguration())
-        return;
     QString login = contact.getId();
     login.remove(QLatin1Char('@') + VeskNetDefaults::domain(), Qt::CaseInsensitive);
-    url = plugin->configurationUrl(account, baseKey) + plugin->configurationUrl(account, QStringLiteral("avatar-get"));
-    url.replace(QLatin1String("^token^"), plugin->configurationUrl(account, tokenKey));
-    url.replace(QLatin1String("^type^"), VeskNetHttp::encodedValue(type));
-    url.replace(QLatin1String("^login^"), VeskNetHttp::encodedValue(login));
-    counted = true;
-    queuePosition = activeCount.fetchAndAddOrdered(1) + 1;
-    schedule(queuePosition * 2000);
+    start(contact.getAccount(), type, login);
 }
 
 void VeskAvatarDownload::startForAccount(VeskAccountConnection *connection, const QString &type)
+{
+    VeskProtocolPlugin *owner = pluginOf(connection);
+    start(connection, type, owner ? owner->toShortId(connection->getUid()) : QString());
+}
+
+void VeskAvatarDownload::start(VeskAccountConnection *connection, const QString &type, const QString &login)
 {
     account = connection;
     accountWatch = vesk_watch(account);
@@ -156,7 +152,7 @@ void VeskAvatarDownload::startForAccount(VeskAccountConnection *connection, cons
     url = plugin->configurationUrl(account, baseKey) + plugin->configurationUrl(account, QStringLiteral("avatar-get"));
     url.replace(QLatin1String("^token^"), plugin->configurationUrl(account, tokenKey));
     url.replace(QLatin1String("^type^"), VeskNetHttp::encodedValue(type));
-    url.replace(QLatin1String("^login^"), VeskNetHttp::encodedValue(plugin->toShortId(account->getUid())));
+    url.replace(QLatin1String("^login^"), VeskNetHttp::encodedValue(login));
     counted = true;
     queuePosition = activeCount.fetchAndAddOrdered(1) + 1;
     schedule(queuePosition * 2000);

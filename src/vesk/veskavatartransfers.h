@@ -48,6 +48,7 @@ public slots:
     void requestFinished(QNetworkReply *reply);
 
 private:
+    void start(VeskAccountConnection *connection, const QString &type, const QString &login);
     bool checkConfiguration();
     void schedule(int msec);
     void store(const QByteArray &body);

@@ -113,14 +113,14 @@ void TestVeskNetAvatars::spacedRequests()
     VeskNetWorld world;
     avatarLinks(world, world.base());
     QVERIFY(world.online({QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("dave")}));
-    VeskTimeScale::setFactor(0.02);
+    VeskTimeScale::setFactor(0.05);
     const QStringList names = {QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("dave")};
     QStringList digests;
     for (int i = 0; i < names.size(); ++i) {
         const QByteArray picture = png(qRgb(10 * i, 0, 0));
         digests << getArrayMd5(picture);
         Answer answer = Answer::ok(picture, "image/png");
-        answer.delayMs = 300;
+        answer.delayMs = 400;
         world.http.queue(QStringLiteral("/avatar/%1/1/TOK").arg(names.at(i)), answer);
         world.server().inject(presence(names.at(i) + QStringLiteral("@vesk.example"), digests.last()),
                               world.connection());
@@ -150,7 +150,7 @@ void TestVeskNetAvatars::sharedDigest()
     VeskNetWorld world;
     avatarLinks(world, world.base());
     QVERIFY(world.online({QStringLiteral("bob"), QStringLiteral("carol")}));
-    VeskTimeScale::setFactor(0.02);
+    VeskTimeScale::setFactor(0.05);
     const QByteArray picture = png(qRgb(1, 2, 3));
     const QString digest = getArrayMd5(picture);
     world.http.queue(QStringLiteral("/avatar/bob/1/TOK"), Answer::ok(picture, "image/png"));
@@ -213,7 +213,7 @@ void TestVeskNetAvatars::storing()
     VeskNetWorld world;
     avatarLinks(world, world.base());
     QVERIFY(world.online({QStringLiteral("bob")}));
-    VeskTimeScale::setFactor(0.02);
+    VeskTimeScale::setFactor(0.05);
     world.http.queue(QStringLiteral("/avatar/bob/1/TOK"), Answer::ok(body));
     world.server().inject(presence(QStringLiteral("bob@vesk.example"), announced), world.connection());
     QVERIFY(world.settle());
@@ -269,7 +269,7 @@ void TestVeskNetAvatars::unwritableCache()
     VeskNetWorld world;
     avatarLinks(world, world.base());
     QVERIFY(world.online({QStringLiteral("bob")}));
-    VeskTimeScale::setFactor(0.02);
+    VeskTimeScale::setFactor(0.05);
     QString dir = world.plugin->avatarCacheDir();
     dir.chop(1);
     QDir(dir).removeRecursively();
@@ -292,7 +292,7 @@ void TestVeskNetAvatars::ownPicture()
     VeskNetWorld world;
     avatarLinks(world, world.base());
     QVERIFY(world.online());
-    VeskTimeScale::setFactor(0.02);
+    VeskTimeScale::setFactor(0.05);
     const QByteArray picture = png(qRgb(200, 100, 0));
     world.http.queue(QStringLiteral("/avatar/alice/0/TOK"), Answer::ok(picture, "image/png"));
     world.plugin->getAccountAvatar(world.alice);
@@ -484,13 +484,13 @@ void TestVeskNetAvatars::accountRemovedBeforeReply()
     VeskNetWorld world;
     avatarLinks(world, world.base());
     QVERIFY(world.online({QStringLiteral("bob")}));
-    VeskTimeScale::setFactor(0.02);
+    VeskTimeScale::setFactor(0.05);
     Answer slowLogin = loggedIn();
-    slowLogin.delayMs = 200;
+    slowLogin.delayMs = 500;
     world.http.queue(QStringLiteral("//login"), slowLogin);
     world.http.queue(QStringLiteral("/login"), slowLogin);
     Answer slowPicture = Answer::ok(png(qRgb(5, 5, 5)), "image/png");
-    slowPicture.delayMs = 200;
+    slowPicture.delayMs = 500;
     world.http.queue(QStringLiteral("/avatar/bob/1/TOK"), slowPicture);
     const QString path = writePicture(png(qRgb(6, 6, 6)));
 

@@ -73,7 +73,19 @@ private:
     static void mailLinks(VeskNetWorld &world);
     static void useInternalMail(bool internal);
     static QStringList subscribeRequests(VeskNetWorld &world);
+    // The launcher's error box on screen, if any.
+    static QMessageBox *errorBox();
 };
+
+QMessageBox *TestVeskNetMail::errorBox()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible() && box->text() == QLatin1String("Error launching webmail."))
+            return box;
+    }
+    return nullptr;
+}
 
 void TestVeskNetMail::cleanup()
 {
@@ -195,11 +207,7 @@ void TestVeskNetMail::silentServer()
     world.plugin->launchMail(world.alice, QString());
     QVERIFY(world.plugin->emailLauncher()->isBusy());
     QTRY_VERIFY(!world.plugin->emailLauncher()->isBusy());
-    QMessageBox *box = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *found = qobject_cast<QMessageBox *>(widget))
-            box = found;
-    }
+    QMessageBox *box = errorBox();
     QVERIFY(box);
     QCOMPARE(box->text(), QStringLiteral("Error launching webmail."));
     QCOMPARE(box->windowTitle(), QStringLiteral("Vesk"));
@@ -217,8 +225,10 @@ void TestVeskNetMail::logoutBeforeLaunch()
     LinkCatcher browser;
     world.plugin->launchMail(world.alice, QStringLiteral("_logout_"));
     QVERIFY(!world.plugin->emailLauncher()->isBusy());
+    QVERIFY(!errorBox());
     world.plugin->launchMail(world.alice, QString());
     QVERIFY(!world.plugin->emailLauncher()->isBusy());
+    QVERIFY(errorBox());
     QCOMPARE(world.http.requestCount(), 0);
     QVERIFY(browser.opened.isEmpty());
 }
