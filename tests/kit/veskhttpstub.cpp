@@ -180,6 +180,8 @@ private:
         }
         QMetaObject::invokeMethod(m_front, "requestReceived", Qt::QueuedConnection, Q_ARG(int, index));
         connection->busy = true;
+        if (answer.silent)
+            return;
         const bool head = request.method == "HEAD";
         QTimer::singleShot(answer.delayMs, this, [this, connection, answer, head] {
             connection->busy = false;
@@ -256,6 +258,19 @@ VeskHttpStub::Answer VeskHttpStub::Answer::redirect(const QUrl &location, int st
     answer.status = status;
     answer.headers.append(qMakePair(QByteArray("Location"), QByteArray(location.toEncoded())));
     return answer;
+}
+
+VeskHttpStub::Answer VeskHttpStub::Answer::none()
+{
+    Answer answer;
+    answer.silent = true;
+    return answer;
+}
+
+VeskHttpStub::Answer &VeskHttpStub::Answer::withHeader(const QByteArray &name, const QByteArray &value)
+{
+    headers.append(qMakePair(name, value));
+    return *this;
 }
 
 QByteArray VeskHttpStub::Request::header(const QByteArray &name) const

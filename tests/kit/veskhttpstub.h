@@ -36,10 +36,15 @@ public:
         int delayMs = 0;
         // Close the connection without answering at all.
         bool drop = false;
+        // Keep the connection open and never answer.
+        bool silent = false;
 
         static Answer ok(const QByteArray &body, const QByteArray &contentType = "application/octet-stream");
         static Answer error(int status);
         static Answer redirect(const QUrl &location, int status = 302);
+        static Answer none();
+        // The answer with one more header.
+        Answer &withHeader(const QByteArray &name, const QByteArray &value);
     };
 
     struct Request
