@@ -57,6 +57,7 @@ private slots:
     void plusRequest();
     void plusAnswers_data();
     void plusAnswers();
+    void untrustedGatewayFails();
 
     void eraRequest_data();
     void eraRequest();
@@ -314,6 +315,20 @@ void TestSMSOperators::plusAnswers()
     QCOMPARE(report.sent, sent);
     QVERIFY2(QRegExp(text, Qt::CaseSensitive, QRegExp::Wildcard).exactMatch(report.text), qPrintable(report.text));
     QCOMPARE(report.recipient, sent ? QString() : QStringLiteral("601234567"));
+}
+
+void TestSMSOperators::untrustedGatewayFails()
+{
+    // The gateway's certificate names "localhost" only: by its address it is not trusted.
+    VeskSMSOperator *plus = m_sms->smsOperator(QStringLiteral("Plus"));
+    const QString byAddress = QStringLiteral("https://127.0.0.1:%1").arg(m_sms->gateways().stub().port());
+    plus->setPluginPref(QStringLiteral("gateway"), VeskArg(byAddress), false);
+    QCOMPARE(plus->getPluginPref(QStringLiteral("gateway")).getText(), byAddress);
+    Report report;
+    QVERIFY(sendAndWait(QStringLiteral("601234567"), QStringLiteral("hello"), QStringLiteral("Ala"), &report));
+    QVERIFY(!report.sent);
+    QVERIFY2(report.text.startsWith(QLatin1String("Error sending text message: ")), qPrintable(report.text));
+    QCOMPARE(m_sms->gateways().stub().requestCount(), 0);
 }
 
 void TestSMSOperators::eraRequest_data()
