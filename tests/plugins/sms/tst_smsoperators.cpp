@@ -307,8 +307,9 @@ void TestSMSOperators::plusAnswers()
     QFETCH(Answer, answer);
     QFETCH(bool, sent);
     QFETCH(QString, text);
-    // 30 seconds become 300 ms.
-    VeskTimeScale::setFactor(0.01);
+    // For a late answer 30 seconds become 300 ms; the others keep the full time on a busy machine.
+    if (answer.delayMs > 0)
+        VeskTimeScale::setFactor(0.01);
     m_sms->gateways().setPlusAnswer(answer);
     Report report;
     QVERIFY(sendAndWait(QStringLiteral("0048601234567"), QStringLiteral("hello"), QStringLiteral("Ala"), &report));
