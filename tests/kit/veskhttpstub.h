@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class VeskHttpStubPrivate;
@@ -69,6 +71,11 @@ public:
     QUrl url(const QString &path) const;
 
     void queue(const QString &path, const Answer &answer);
+    // A scripted peer's answers on a path: each request there is answered by what the
+    // responder makes of it, before any queued answer. It runs in the stub's thread.
+    using Responder = std::function<Answer(const Request &request)>;
+    void respond(const QString &path, const Responder &responder);
+    // Forgets queued answers and responders.
     void clearAnswers();
 
     QList<Request> requests() const;
@@ -82,3 +89,6 @@ signals:
 private:
     std::unique_ptr<VeskHttpStubPrivate> d;
 };
+
+// Answers go into test data tables.
+Q_DECLARE_METATYPE(VeskHttpStub::Answer)
