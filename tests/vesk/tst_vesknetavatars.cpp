@@ -15,7 +15,6 @@
 #include <QSslConfiguration>
 
 using Answer = VeskHttpStub::Answer;
-Q_DECLARE_METATYPE(VeskHttpStub::Answer)
 
 namespace {
 
@@ -157,7 +156,6 @@ void TestVeskNetAvatars::sharedDigest()
     world.server().inject(presence(QStringLiteral("bob@vesk.example"), digest), world.connection());
     world.server().inject(presence(QStringLiteral("carol@vesk.example"), digest), world.connection());
     const QString path = world.plugin->avatarCacheDir() + digest + QStringLiteral(".png");
-    VeskRoster *roster = VeskRoster::getInstance();
     for (const QString &id : {QStringLiteral("bob@vesk.example"), QStringLiteral("carol@vesk.example")})
         QTRY_COMPARE(avatarOf(world, id), path);
     QCOMPARE(world.http.requestCount(), 1);
@@ -244,13 +242,12 @@ void TestVeskNetAvatars::cachedDigest()
     QVERIFY(QDir().mkpath(dir));
     const QString digest(32, QLatin1Char('b'));
     const QString other(32, QLatin1Char('c'));
-    for (const QString &name : {digest + QStringLiteral(".png"), other + QStringLiteral("x.png")}) {
+    for (const QString &name : QStringList {digest + QStringLiteral(".png"), other + QStringLiteral("x.png")}) {
         QFile file(dir + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     world.server().inject(presence(QStringLiteral("bob@vesk.example"), digest), world.connection());
     QVERIFY(world.settle());
-    VeskRoster *roster = VeskRoster::getInstance();
     QCOMPARE(avatarOf(world, QStringLiteral("bob@vesk.example")), dir + digest + QStringLiteral(".png"));
     QVERIFY(world.plugin->avatarDownloads.isEmpty());
 
