@@ -5,6 +5,7 @@
 #include "veskfilesystem.h"
 #include "vesknetdefaults.h"
 #include "vesknethttp_p.h"
+#include "veskweblink.h"
 #include "veskprotocolplugin.h"
 #include "veskroster.h"
 #include "vesktimescale.h"
@@ -171,7 +172,7 @@ void VeskAvatarDownload::requestAvatar()
     const QUrl link(url);
     // Downloads carry no credentials, but only web links are fetched: a file link would
     // read the machine's own files into the cache.
-    if (!VeskNetHttp::isWebLink(link)) {
+    if (!VeskWebLink::isWebLink(link)) {
         qCWarning(lcVeskNet) << "avatar link is not a web link:" << link.scheme();
         end();
         return;
@@ -321,7 +322,7 @@ void VeskAvatarPut::start()
     if (baseUrl.endsWith(QLatin1Char('/')))
         baseUrl.chop(1);
     const QUrl login(baseUrl + withLeadingSlash(protocol->configurationUrl(account, loginKey)));
-    if (!VeskNetHttp::mayCarryCredentials(login)) {
+    if (!VeskWebLink::mayCarrySecrets(login)) {
         fail(notSentText());
         return;
     }
@@ -363,7 +364,7 @@ void VeskAvatarPut::requestFinished(QNetworkReply *reply)
         upload.replace(QLatin1String("^h^"), QLatin1String("126"));
         upload.replace(QLatin1String("^access^"), QLatin1String("1"));
         const QUrl link(baseUrl + upload);
-        if (!VeskNetHttp::mayCarryCredentials(link)) {
+        if (!VeskWebLink::mayCarrySecrets(link)) {
             fail(notSentText());
             return;
         }
@@ -408,7 +409,7 @@ VeskAvatarRemove::VeskAvatarRemove(VeskAccountConnection *account, const QString
     }
     baseUrl = protocol->configurationUrl(account, baseKey);
     const QUrl login(baseUrl + protocol->configurationUrl(account, loginKey));
-    if (!VeskNetHttp::mayCarryCredentials(login)) {
+    if (!VeskWebLink::mayCarrySecrets(login)) {
         fail(notSentText());
         return;
     }
@@ -449,7 +450,7 @@ void VeskAvatarRemove::requestFinished(QNetworkReply *reply)
         removal.replace(QLatin1String("^token^"), protocol->configurationUrl(account, tokenKey));
         removal.replace(QLatin1String("^type^"), VeskNetHttp::encodedValue(type));
         const QUrl link(baseUrl + removal);
-        if (!VeskNetHttp::mayCarryCredentials(link)) {
+        if (!VeskWebLink::mayCarrySecrets(link)) {
             fail(notSentText());
             return;
         }

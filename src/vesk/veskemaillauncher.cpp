@@ -6,6 +6,7 @@
 #include "veskmessagebox.h"
 #include "vesknetdefaults.h"
 #include "vesknethttp_p.h"
+#include "veskweblink.h"
 #include "veskprotocolplugin.h"
 #include "vesksettingsmanager_p.h"
 #include "vesktimescale.h"
@@ -64,7 +65,7 @@ void VeskEmailLauncher::launch(VeskAccountConnection *connection, const QString 
 
     if (target == logoutTarget) {
         const QUrl link(baseUrl + plugin->configurationUrl(connection, QStringLiteral("logout")));
-        if (!VeskNetHttp::mayCarryCredentials(link)) {
+        if (!VeskWebLink::mayCarrySecrets(link)) {
             busy = false;
             return;
         }
@@ -79,7 +80,7 @@ void VeskEmailLauncher::launch(VeskAccountConnection *connection, const QString 
     loginPath = plugin->configurationUrl(connection, QStringLiteral("login"));
     baseUrl = chosenBase;
     const QUrl login(baseUrl + loginPath);
-    if (!VeskNetHttp::mayCarryCredentials(login)) {
+    if (!VeskWebLink::mayCarrySecrets(login)) {
         busy = false;
         showError();
         return;
@@ -111,7 +112,7 @@ void VeskEmailLauncher::showError()
 void VeskEmailLauncher::openLink(const QString &link)
 {
     const QUrl url(link);
-    if (VeskNetHttp::isWebLink(url))
+    if (VeskWebLink::isWebLink(url))
         QDesktopServices::openUrl(url);
 }
 

@@ -28,12 +28,6 @@ QNetworkAccessManager *newNetwork(QObject *parent);
 // A request of that manager's kind for the link.
 QNetworkRequest request(const QUrl &url);
 
-// Whether a link may carry the account's password or its login cookie: https, or http
-// to this machine.
-bool mayCarryCredentials(const QUrl &url);
-// Whether a link may be fetched at all: http or https with a host.
-bool isWebLink(const QUrl &url);
-
 // "username=...&password=..." in UTF-8, both values percent-encoded.
 QByteArray loginForm(const QString &user, const QString &password);
 // A value put into a link: percent-encoded UTF-8.
