@@ -7,6 +7,10 @@
 #include "veskv4l2camera.h"
 #include "veskv4l2camerafinder.h"
 
+#include "vesktimescale.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 
 namespace {
@@ -22,6 +26,13 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     vesk_fuzzInit();
+    // The capture helper's rings go to the garbage collector, which frees one a tick: a
+    // tick of a millisecond, run below, keeps the fuzzer's memory flat.
+    static const bool fastCollector = [] {
+        VeskTimeScale::setFactor(0.001);
+        return true;
+    }();
+    Q_UNUSED(fastCollector)
     auto io = std::make_shared<VeskV4l2ByteIo>(QByteArray(reinterpret_cast<const char *>(data), int(size)));
     {
         VeskV4l2CameraFinder finder(io);
@@ -36,5 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             QThread::yieldCurrentThread();
     }
     camera.stop();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return 0;
 }
