@@ -10,7 +10,9 @@
 #include "veskvoipengine.h"
 #include "veskvvstreamtransmitter.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QtEndian>
 
 #include <cmath>
@@ -64,6 +66,25 @@ double dominant(const qint16 *samples, int count, int rate)
         }
     }
     return best;
+}
+
+// VESK_MEDIA_SEEDS=<folder> keeps the packets a test feeds in, in the form of the
+// media_packets fuzz target.
+void keepSeed(const QString &name, const QList<QByteArray> &packets)
+{
+    const QString folder = qEnvironmentVariable("VESK_MEDIA_SEEDS");
+    if (folder.isEmpty())
+        return;
+    QByteArray seed;
+    for (const QByteArray &packet : packets) {
+        char length[2];
+        qToLittleEndian<quint16>(quint16(packet.size()), length);
+        seed.append(length, 2);
+        seed.append(packet);
+    }
+    QFile file(QDir(folder).filePath(name));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(seed);
 }
 
 qint32 word(const QByteArray &packet, int offset)
@@ -122,6 +143,10 @@ private slots:
             b.receive(150, packet.mid(8));
         }
         QCOMPARE(toB.sources, (QList<int> {2, 2, 2, 2}));
+        QList<QByteArray> received;
+        for (const QByteArray &packet : qAsConst(toB.packets))
+            received.append(packet.mid(8));
+        keepSeed("voice-speex-wideband", received);
         QCOMPARE(b.decoderCodec(), 7);
         QCOMPARE(m_audio->players.size(), 1);
         const QByteArray played = m_audio->players.last()->written;
@@ -162,6 +187,7 @@ private slots:
         RecordingTransmitter transmitter;
         VeskVoipEngine engine(&transmitter);
         engine.receive(150, packet);
+        keepSeed(QString("voice-codec-%1").arg(codec), {packet, packet.left(11), QByteArray("\x98\0\0\0\0\0\0\0", 8)});
         // Too short for its fields: dropped.
         engine.receive(150, packet.left(11));
         QCOMPARE(m_audio->players.size(), playerRate ? 1 : 0);
