@@ -26,11 +26,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     vesk_fuzzInit();
-    static const bool fakeAudio = [] {
-        VeskAudio::setBackend(new VeskFakeAudioBackend);
-        return true;
-    }();
-    Q_UNUSED(fakeAudio)
+    // A fresh fake per input: it keeps everything played, which would pile up.
+    VeskAudio::setBackend(new VeskFakeAudioBackend);
 
     NullTransmitter transmitter;
     VeskVoipEngine voice(&transmitter);
