@@ -390,8 +390,7 @@ void tst_BuddyDialog::editClosesWhenTheAccountGoes()
     QVERIFY(dialog);
     m_world->accounts->disable(m_world->account);
     m_world->account = nullptr;
-    QVERIFY(!dialog || !dialog->isVisible());
-    QTRY_VERIFY(!dialog);
+    QVERIFY(!dialog);
     // A contact whose account is gone opens nothing.
     VeskBuddyDialog::editBuddyDialog(contact, nullptr);
     QVERIFY(openDialogs().isEmpty());
@@ -476,7 +475,6 @@ void tst_BuddyDialog::validatorFollowsAccount()
     m_other = std::make_unique<VeskTestAccounts>(QStringLiteral("Other"));
     m_other->protocol().idMask = QStringLiteral("");
     VeskAccountConnection *other = m_other->add(QStringLiteral("me@other"));
-    Q_UNUSED(other)
     VeskBuddyDialog::addBuddyDialog(nullptr);
     VeskBuddyDialog *dialog = onlyDialog();
     QVERIFY(dialog);
@@ -484,7 +482,8 @@ void tst_BuddyDialog::validatorFollowsAccount()
     QTest::keyClicks(id, QStringLiteral("12ab"));
     QCOMPARE(id->text(), QStringLiteral("12"));
     // A protocol without a mask leaves the field free.
-    part<QComboBox>(dialog, "BuddyDialog_AddFrame_Acc")->setCurrentIndex(1);
+    auto *accounts = part<QComboBox>(dialog, "BuddyDialog_AddFrame_Acc");
+    accounts->setCurrentIndex(accounts->findData(QVariant::fromValue<void *>(other)));
     QVERIFY(!id->validator());
     QTest::keyClicks(id, QStringLiteral("ab"));
     QCOMPARE(id->text(), QStringLiteral("12ab"));

@@ -483,7 +483,7 @@ void VeskPubdirSearchDialog::showSearchResults(QList<VeskArg> args)
         if (!row)
             continue;
         if (id == QLatin1String("icon")) {
-            row->setIcon(0, QIcon(field.getText()));
+            row->setIcon(0, QIcon(vesk_ownText(field.getText())));
             continue;
         }
         if (field.getType() != VeskField::LineEdit || !columns.contains(id))
