@@ -6,6 +6,8 @@
 #include "veskarg.h"
 #include "veskpluginmanager_p.h"
 
+#include <QFileInfo>
+
 VeskArchiveManager *VeskArchiveManager::instance = nullptr;
 
 namespace {
@@ -26,7 +28,8 @@ void VeskArchiveManager::load(const QString &path, int conversationGap)
 }
 
 VeskArchiveManager::VeskArchiveManager(const QString &path, int conversationGap)
-    : m_conversationGap(conversationGap)
+    : m_databasePath(path)
+    , m_conversationGap(conversationGap)
 {
     m_defaultBackend = new VeskArchive::VeskArchiveModule(path);
     m_activeBackend = m_defaultBackend;
@@ -76,6 +79,27 @@ void VeskArchiveManager::setActiveBackend(const QString &backendId)
 {
     if (VeskArchiveBackend *backend = m_backends.value(backendId))
         m_activeBackend = backend;
+}
+
+bool VeskArchiveManager::detachDatabase(const QString &path)
+{
+    if (m_detached || !m_defaultBackend || QFileInfo(path) != QFileInfo(m_databasePath))
+        return false;
+    uninstallArchiveBackend(m_defaultBackend);
+    m_defaultBackend->close();
+    m_detached = true;
+    return true;
+}
+
+void VeskArchiveManager::attachDatabase()
+{
+    if (!m_detached)
+        return;
+    m_detached = false;
+    m_defaultBackend->open();
+    installArchiveBackend(m_defaultBackend);
+    if (!m_activeBackend)
+        m_activeBackend = m_defaultBackend;
 }
 
 QStringList VeskArchiveManager::installedArchiveBackends() const

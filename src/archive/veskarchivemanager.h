@@ -89,6 +89,14 @@ public:
     // Minutes; takes effect from the next message on.
     void setConversationGap(int minutes) { m_conversationGap = minutes; }
 
+    // The importer writes the database file itself. detachDatabase takes the default
+    // module out and lets go of the file (meanwhile reads answer nothing and what is
+    // recorded is not kept); it answers false when the manager is on another file or is
+    // detached already. attachDatabase opens the file again, reloads it and makes the
+    // module active.
+    bool detachDatabase(const QString &path);
+    void attachDatabase();
+
     static VeskArchiveManager *instance;
 
 protected:
@@ -104,6 +112,8 @@ protected:
     VeskArchiveBackend *m_activeBackend = nullptr;
     // Owned, even while uninstalled.
     VeskArchive::VeskArchiveModule *m_defaultBackend = nullptr;
+    QString m_databasePath;
+    bool m_detached = false;
     QHash<QString, VeskArchiveBackend *> m_backends;
     // Owned records, keyed by conversationKey().
     QHash<QString, VeskArchiveConversation *> m_conversations;

@@ -62,6 +62,13 @@ public:
     void clearGlobalSettings();
     QString getSettingsVersion() const;
 
+    // Global settings of a named profile, loaded or not (the importer keeps its progress
+    // in profiles it does not run). The loaded profile's go through its open file. Writing
+    // answers false when the name is refused, the profile has no folder or the file
+    // cannot be written; reading such a profile answers the templates.
+    QHash<QString, VeskField> readProfileGlobalSettings(const QString &profile, const QList<VeskField> &fields) const;
+    bool writeProfileGlobalSettings(const QString &profile, const QList<VeskField> &fields);
+
     // Opens the profile's globals file (restoring it from the backup when it lost its
     // "version") and resolves the themes. Called by the profile manager only.
     void loadProfile(const QString &name);
@@ -112,5 +119,7 @@ private:
     QSettings *pluginFile(const QString &pluginName);
     QString protocolFilePath(const QString &protocolName) const;
     void openGlobals(const QString &path);
+    QString profileGlobalsPath(const QString &profile) const;
+    bool isLoadedGlobals(const QString &path) const;
     void dropPluginFiles();
 };

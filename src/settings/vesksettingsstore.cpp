@@ -3,6 +3,7 @@
 
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
+#include "veskprofilemanager_p.h"
 
 #include "veskexceptions.h"
 #include "veskowntext.h"
@@ -11,6 +12,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaType>
 #include <QSettings>
 
@@ -24,6 +26,15 @@ const int maxStoredTextLength = 32767;
 QString globalsBackupPath(const QString &globalsPath)
 {
     return globalsPath + QStringLiteral(".bak");
+}
+
+// After every successful write the backup is the file as it now stands.
+void refreshGlobalsBackup(const QString &globalsPath)
+{
+    const QString backup = globalsBackupPath(globalsPath);
+    QFile::remove(backup);
+    if (QFile::copy(globalsPath, backup))
+        QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QString settingsDir()
@@ -318,11 +329,59 @@ void VeskSettingsManagerPrivate::writeGlobalSettings(const QList<VeskField> &fie
     }
     writeWithQSettings(fields, globals);
     vesk_syncPrivate(globals);
-    const QString backup = globalsBackupPath(globals->fileName());
-    QFile::remove(backup);
-    if (QFile::copy(globals->fileName(), backup))
-        QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A backup copied from a file that failed to write would hold the failure too.
+    if (globals->status() == QSettings::NoError)
+        refreshGlobalsBackup(globals->fileName());
     emit settingsChanged(fields);
+}
+
+QString VeskSettingsManagerPrivate::profileGlobalsPath(const QString &profile) const
+{
+    if (profilesDir.isEmpty() || !VeskProfileManagerPrivate::isValidProfileName(profile))
+        return QString();
+    const QString dir = QStringLiteral("%1/%2/").arg(profilesDir, profile);
+    if (!QFileInfo(dir).isDir())
+        return QString();
+    return dir + QStringLiteral("settings//globals");
+}
+
+bool VeskSettingsManagerPrivate::isLoadedGlobals(const QString &path) const
+{
+    return globals && QFileInfo(globals->fileName()) == QFileInfo(path);
+}
+
+QHash<QString, VeskField> VeskSettingsManagerPrivate::readProfileGlobalSettings(const QString &profile,
+                                                                                const QList<VeskField> &fields) const
+{
+    const QString path = profileGlobalsPath(profile);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return templatesById(fields);
+    if (isLoadedGlobals(path))
+        return readGlobalSettings(fields);
+    checkSettingsFile(path);
+    QSettings file(path, QSettings::IniFormat);
+    return readWithQSettings(fields, &file);
+}
+
+bool VeskSettingsManagerPrivate::writeProfileGlobalSettings(const QString &profile, const QList<VeskField> &fields)
+{
+    const QString path = profileGlobalsPath(profile);
+    if (path.isEmpty()) {
+        qCWarning(lcVeskSettings) << "no profile" << profile << ": global settings not written";
+        return false;
+    }
+    if (isLoadedGlobals(path)) {
+        writeGlobalSettings(fields);
+        return globals->status() == QSettings::NoError;
+    }
+    checkSettingsFile(path);
+    QSettings file(path, QSettings::IniFormat);
+    writeWithQSettings(fields, &file);
+    vesk_syncPrivate(&file);
+    if (file.status() != QSettings::NoError)
+        return false;
+    refreshGlobalsBackup(path);
+    return true;
 }
 
 void VeskSettingsManagerPrivate::removeKey(const QString &key)

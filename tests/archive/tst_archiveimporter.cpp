@@ -7,6 +7,7 @@
 #include "veskoldinstallation.h"
 #include "veskoldoptions.h"
 #include "veskprofilefixture.h"
+#include "veskprofilemanager.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 
@@ -364,6 +365,7 @@ void tst_ArchiveImporter::importsRows()
     importer.gaduNumbers.insert(QStringLiteral("me"), QStringLiteral("999"));
     importer.lastImportedIds.insert(QStringLiteral("me"), -1);
     importer.archivePaths.insert(QStringLiteral("me"), archive);
+    VeskProfileManager::getInstance()->addProfile(QStringLiteral("me"));
     runThread(importer);
     QTRY_COMPARE(reports.finished, 1);
 
@@ -393,12 +395,15 @@ void tst_ArchiveImporter::importsRows()
     criteria.words = QStringList {QStringLiteral("quoted")};
     QCOMPARE(module.searchForConversations(criteria, false).size(), 1);
 
-    // finish() hands the mark to the loaded profile's settings.
+    // The mark goes into the imported profile's own settings, not the loaded one's.
     endImport(importer);
-    const VeskField mark = VeskSettingsManagerPrivate::settingsMgrPrivInstance->readGlobalSetting(
-        VeskField::comboBox(QString(), QStringLiteral("last_imported_id"), {}, {}, QString()));
+    const VeskField empty = VeskField::comboBox(QString(), QStringLiteral("last_imported_id"), {}, {}, QString());
+    VeskSettingsManagerPrivate *settings = VeskSettingsManagerPrivate::settingsMgrPrivInstance;
+    const VeskField mark = settings->readProfileGlobalSettings(QStringLiteral("me"), {empty}).value(empty.getId());
     QCOMPARE(mark.getComboBoxIds(), QStringList {QStringLiteral("me")});
     QCOMPARE(mark.getComboBoxLabels(), QStringList {QStringLiteral("5")});
+    QVERIFY(settings->readGlobalSetting(empty).getComboBoxIds().isEmpty());
+    QVERIFY(importer.committedProfiles.isEmpty());
 }
 
 void tst_ArchiveImporter::gaduWithoutNumberIsSkipped()

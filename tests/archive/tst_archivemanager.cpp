@@ -60,6 +60,7 @@ private slots:
     void registry();
     void uninstallingTheActiveModuleEmptiesReads();
     void readsGoToTheActiveModule();
+    void detachedWhileAnotherWriterHasTheFile();
     void lastEntriesReadOnlyWhatIsShown();
     void removingOpenConversations();
     void removalsWithoutAnActiveModule();
@@ -269,6 +270,43 @@ void TestArchiveManager::registry()
     message(QStringLiteral("carol"), 0);
     QVERIFY(first->log.contains(QStringLiteral("start 0 [carol] me xmpp '' -> 1")));
     QVERIFY(sameId->log.isEmpty());
+}
+
+// The importer's hand-over: the file is let go, written by another connection, and taken
+// back with what that connection wrote.
+void TestArchiveManager::detachedWhileAnotherWriterHasTheFile()
+{
+    VeskArchiveManager *manager = VeskArchiveManager::getInstance();
+    message(QStringLiteral("bob"), 0);
+    takeSignals();
+    QVERIFY(!manager->detachDatabase(m_dir.filePath(QStringLiteral("other.db"))));
+    QVERIFY(Access::active());
+    QVERIFY(manager->detachDatabase(m_dir.path() + QStringLiteral("/./archive.db")));
+    QVERIFY(!manager->detachDatabase(m_path));
+    QCOMPARE(takeSignals(), QStringList {QStringLiteral("uninstalled VeskArchiveSQLite")});
+    QVERIFY(manager->getBuddies().isEmpty());
+    {
+        VeskArchive::VeskArchiveModule writer(m_path);
+        const int id = writer.startConversation(Conversation::Chat, {QStringLiteral("carl")}, QStringLiteral("me"),
+                                                QStringLiteral("xmpp"), QString());
+        QVERIFY(id > 0);
+        QVERIFY(writer.storeEntry(id, QStringLiteral("carl"), QStringLiteral("imported"), at(5), QString(),
+                                  Entry::Received));
+    }
+    manager->attachDatabase();
+    QCOMPARE(takeSignals(), QStringList {QStringLiteral("installed VeskArchiveSQLite")});
+    QCOMPARE(Access::active(), static_cast<VeskArchiveBackend *>(Access::defaultModule()));
+    QCOMPARE(sorted(buddyIds(manager->getBuddies())), QStringList({"bob", "carl"}));
+    const Conversation carl = manager->getLastConversationForBuddy(QStringLiteral("carl"), QStringLiteral("me"),
+                                                                   QStringLiteral("xmpp"), Conversation::Chat);
+    QCOMPARE(carl.getEntries().size(), 1);
+    manager->attachDatabase();
+    QVERIFY(takeSignals().isEmpty());
+    message(QStringLiteral("carl"), 300, QStringLiteral("after"));
+    const Conversation after = manager->getLastConversationForBuddy(QStringLiteral("carl"), QStringLiteral("me"),
+                                                                    QStringLiteral("xmpp"), Conversation::Chat);
+    QVERIFY(!after.getEntries().isEmpty());
+    QCOMPARE(after.getEntries().last()->getMessage(), QStringLiteral("after"));
 }
 
 void TestArchiveManager::uninstallingTheActiveModuleEmptiesReads()

@@ -1,14 +1,20 @@
 #include "vesktest.h"
 
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
 #include "veskarchiveimporter.h"
+#include "veskarchivemanager.h"
+#include "veskbuddycontact.h"
 #include "vesknotificationmodule.h"
 #include "vesknotificationrulesfile.h"
 #include "veskoldinstallation.h"
 #include "veskprofilefixture.h"
 #include "veskprofilemanager.h"
+#include "veskroster.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
+#include "vesktestaccounts.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -73,6 +79,7 @@ private slots:
     void runningProfileStaysLoaded();
     void missingOptionsEnds();
     void historyGoesToTheThread();
+    void reimportIntoTheRunningProfile();
 
 private:
     void writeInstallation(VeskOldInstallation &old);
@@ -278,9 +285,11 @@ void tst_ProfileImport::historyGoesToTheThread()
     QVERIFY(reports.statuses.contains(QStringLiteral("Finished")));
     {
         QMutexLocker locker(&importer.resultMutex);
-        QCOMPARE(importer.committedProfiles, QStringList({"anna"}));
+        QCOMPARE(importer.doneProfiles, QStringList({"anna"}));
         QCOMPARE(importer.lastImportedIds.value("anna"), 1);
     }
+    // Stored as soon as the profile is committed, before the wizard ends.
+    QTRY_VERIFY(importer.committedProfiles.isEmpty());
     importer.finish();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The committed id is kept for the next run.
@@ -288,6 +297,89 @@ void tst_ProfileImport::historyGoesToTheThread()
         VeskField::comboBox(QString(), "last_imported_id", {}, {}, QString()));
     QCOMPARE(stored.getComboBoxIds(), QStringList({"anna"}));
     QCOMPARE(stored.getComboBoxLabels(), QStringList({"1"}));
+}
+
+// Importing into the running profile works on its live accounts and roster; a second run
+// takes only the conversations not imported yet, and the open archive is back with them.
+void tst_ProfileImport::reimportIntoTheRunningProfile()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QStringLiteral("anna"));
+    VeskRoster *roster = VeskRoster::getInstance();
+    {
+        VeskTestAccounts main(QStringLiteral("VeskNet"));
+        VeskTestAccounts gadu(QStringLiteral("gadu"));
+        VeskArchiveManager::load(VeskSettingsManager::getInstance()->getSettingsDir() + QStringLiteral("archive.db"),
+                                 30);
+        VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+        VeskOldInstallation old(m_dir->path());
+        writeInstallation(old);
+        const double first = VeskOldInstallation::stamp(QDateTime(QDate(2009, 1, 15), QTime(12, 0), Qt::LocalTime));
+        const double second = VeskOldInstallation::stamp(QDateTime(QDate(2009, 2, 1), QTime(9, 0), Qt::LocalTime));
+        old.writeChats(QStringLiteral("anna"), {{QStringLiteral("bob"), first, 0, -1, -1, 1}},
+                       {{1, first, 0, QStringLiteral("hello")}});
+
+        const auto run = [this](bool accounts) {
+            VeskArchiveImporter importer;
+            Reports reports(&importer);
+            importer.setOldVeskSettingsDir(m_dir->path());
+            importer.setProfiles({QStringLiteral("anna")});
+            importer.import(true, accounts, false, true);
+            // The open archive let go of the file for the thread.
+            QVERIFY(VeskArchiveManager::getInstance()->getBuddies().isEmpty());
+            QTRY_COMPARE(reports.finished, 1);
+            QTRY_VERIFY(importer.detachedProfile.isEmpty());
+            importer.finish();
+        };
+        run(true);
+        VeskAccountConnection *account = VeskAccountManager::getInstance()->getAccount("anna", "VeskNet");
+        VeskAccountConnection *gg = VeskAccountManager::getInstance()->getAccount("12345", "gadu");
+        QVERIFY(account);
+        QVERIFY(gg);
+        QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("anna"));
+        QStringList buddies;
+        for (const VeskArchiveBuddy &buddy : archive->getBuddies())
+            buddies << buddy.getID();
+        QVERIFY2(buddies.contains(QStringLiteral("bob@vesknet.pl")), qPrintable(buddies.join(',')));
+
+        // Live contacts: the phone replaces what was there, then the personal data follow.
+        const VeskBuddyContact bob = roster->getContactById("bob", account);
+        QVERIFY(bob.isValid());
+        QStringList extra;
+        for (const VeskField &field : bob.getExtraInfo())
+            extra << field.getId() + '=' + field.getText();
+        QCOMPARE(extra, QStringList({"phone=700", "first=Robert", "city=Gdansk"}));
+        QVERIFY(roster->getContactById("111", gg).isValid());
+        // No SMS plug-in takes the phone entries: they are kept in the owner's file.
+        QSettings phones(VeskSettingsManager::getInstance()->getAccountsDir()
+                             + "roster/custom_VeskPluginLoader.SMS.blist",
+                         QSettings::IniFormat);
+        QCOMPARE(phones.childGroups().size(), 1);
+
+        // A newer conversation in the older archive: only it comes in the second time.
+        old.writeChats(QStringLiteral("anna"),
+                       {{QStringLiteral("bob"), first, 0, -1, -1, 1}, {QStringLiteral("carl"), second, 0, -1, -1, 2}},
+                       {{1, first, 0, QStringLiteral("hello")}, {2, second, 0, QStringLiteral("later")}});
+        run(false);
+        QCOMPARE(archive->searchForConversations(VeskArchiveBackendSearchCriteria(), false).size(), 2);
+        const VeskField mark = VeskSettingsManagerPrivate::getInstance()->readGlobalSetting(
+            VeskField::comboBox(QString(), "last_imported_id", {}, {}, QString()));
+        QCOMPARE(mark.getComboBoxLabels(), QStringList({"2"}));
+        // The phone is not stacked up by the second run.
+        extra.clear();
+        const VeskBuddyContact bobAgain = roster->getContactById("bob", account);
+        for (const VeskField &field : bobAgain.getExtraInfo())
+            extra << field.getId() + '=' + field.getText();
+        QCOMPARE(extra, QStringList({"phone=700", "first=Robert", "city=Gdansk"}));
+        // Recording goes on into the archive that was taken back.
+        archive->addMessage(QStringLiteral("carl"), QStringLiteral("anna"), QStringLiteral("VeskNet"),
+                            QStringLiteral("now"), VeskArchiveBackendConversationEntry::Received, QDateTime(),
+                            QString());
+        QCOMPARE(archive->searchForConversations(VeskArchiveBackendSearchCriteria(), false).size(), 3);
+        delete VeskArchiveManager::instance;
+        VeskArchiveManager::instance = nullptr;
+    }
+    roster->unload();
+    delete roster;
 }
 
 QTEST_MAIN(tst_ProfileImport)

@@ -105,6 +105,10 @@ public:
     {
         roomRequest(connection, {QStringLiteral("enterConference"), room, nick});
     }
+    void leaveConference(VeskAccountConnection *connection, const QString &room) override
+    {
+        roomRequest(connection, {QStringLiteral("leaveConference"), room});
+    }
     void kickFromConference(VeskAccountConnection *connection, const QString &room, const QString &nick,
                             const QString &reason, int seconds) override
     {

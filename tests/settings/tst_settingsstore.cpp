@@ -104,6 +104,7 @@ private slots:
     void namesStayInsideTheirFolder();
     void pluginFilesByLowerCasedName();
     void pluginFilesFollowTheLoadedProfile();
+    void globalsOfANamedProfile();
     void filesAndFoldersArePrivate();
 };
 
@@ -652,6 +653,49 @@ void TestSettingsStore::pluginFilesFollowTheLoadedProfile()
     QSettings second(profilesDir + QStringLiteral("/second/settings/blocker"), QSettings::IniFormat);
     QCOMPARE(first.value("question").toString(), QStringLiteral("first's"));
     QCOMPARE(second.value("question").toString(), QStringLiteral("second's"));
+}
+
+// Another profile's globals are written in its own file and leave the loaded one alone;
+// the loaded profile's go through the open file, so what it reads next is the new value.
+void TestSettingsStore::globalsOfANamedProfile()
+{
+    VeskProfileFixture fixture(QStringLiteral("first"));
+    VeskProfileManager *profiles = VeskProfileManager::getInstance();
+    VeskSettingsManagerPrivate *settings = store();
+    profiles->addProfile("second");
+    profiles->loadProfile("second");
+    profiles->loadProfile("first");
+    const QString profilesDir = VeskSettingsManager::getInstance()->getProfilesDir();
+    const VeskField gap = VeskField::spinBox("Gap", "conversation_gap", 600, 1, 30);
+    const VeskField template_ = VeskField::spinBox("Gap", "conversation_gap", 600, 1, 5);
+    ChangeRecorder changed(settings);
+
+    QVERIFY(settings->writeProfileGlobalSettings("second", {VeskField::spinBox("Gap", "conversation_gap", 600, 1, 45)}));
+    QCOMPARE(changed.emissions.size(), 0);
+    QCOMPARE(settings->readGlobalSetting(template_).getIntValue(), 5);
+    QCOMPARE(settings->readProfileGlobalSettings("second", {template_}).value("conversation_gap").getIntValue(), 45);
+    QSettings second(profilesDir + QStringLiteral("/second/settings/globals"), QSettings::IniFormat);
+    QCOMPARE(second.value("conversation_gap").toInt(), 45);
+    QVERIFY(QFile::exists(profilesDir + QStringLiteral("/second/settings/globals.bak")));
+
+    QVERIFY(settings->writeProfileGlobalSettings("first", {gap}));
+    QCOMPARE(changed.emissions.size(), 1);
+    QCOMPARE(settings->readGlobalSetting(template_).getIntValue(), 30);
+    QCOMPARE(settings->readProfileGlobalSettings("second", {template_}).value("conversation_gap").getIntValue(), 45);
+
+    for (const char *refused : {"../first", "", "missing"}) {
+        QVERIFY2(!settings->writeProfileGlobalSettings(refused, {gap}), refused);
+        QCOMPARE(settings->readProfileGlobalSettings(refused, {template_}).value("conversation_gap").getIntValue(), 5);
+    }
+    QVERIFY(!QFile::exists(profilesDir + QStringLiteral("/missing")));
+
+    // A file that cannot be written answers false and leaves the backup as it was.
+    const QString secondGlobals = profilesDir + QStringLiteral("/second/settings/globals");
+    const QByteArray backup = fileContent(secondGlobals + ".bak");
+    QVERIFY(QFile::remove(secondGlobals));
+    QVERIFY(QDir().mkpath(secondGlobals + "/in-the-way"));
+    QVERIFY(!settings->writeProfileGlobalSettings("second", {gap}));
+    QCOMPARE(fileContent(secondGlobals + ".bak"), backup);
 }
 
 void TestSettingsStore::filesAndFoldersArePrivate()

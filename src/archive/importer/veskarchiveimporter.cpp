@@ -1,4 +1,5 @@
 #include "veskarchiveimporter.h"
+#include "veskarchivemanager.h"
 
 #include "veskimporterthread.h"
 #include "veskprofilemanager_p.h"
@@ -152,25 +153,57 @@ void VeskArchiveImporter::finish()
         importThread = nullptr;
         storeLastImportedIds();
     }
+    // A stopped thread may never have reached the running profile's end.
+    if (!detachedProfile.isEmpty() && VeskArchiveManager::getInstance())
+        VeskArchiveManager::getInstance()->attachDatabase();
+    detachedProfile.clear();
+}
+
+void VeskArchiveImporter::reportProfileDone(const QString &profile)
+{
+    {
+        QMutexLocker locker(&resultMutex);
+        doneProfiles << profile;
+    }
+    QMetaObject::invokeMethod(this, [this] { settleDoneProfiles(); }, Qt::QueuedConnection);
+}
+
+void VeskArchiveImporter::settleDoneProfiles()
+{
+    storeLastImportedIds();
+    bool runningDone = false;
+    {
+        QMutexLocker locker(&resultMutex);
+        runningDone = !detachedProfile.isEmpty() && doneProfiles.contains(detachedProfile, Qt::CaseInsensitive);
+    }
+    if (runningDone && VeskArchiveManager::getInstance()) {
+        VeskArchiveManager::getInstance()->attachDatabase();
+        detachedProfile.clear();
+    }
 }
 
 void VeskArchiveImporter::storeLastImportedIds()
 {
     VeskSettingsManager::getInstance();
     VeskSettingsManagerPrivate *settings = VeskSettingsManagerPrivate::settingsMgrPrivInstance;
-    if (!settings || !settings->globals)
+    if (!settings)
         return;
-    QMutexLocker locker(&resultMutex);
-    if (committedProfiles.isEmpty())
-        return;
-    const VeskField stored = settings->readGlobalSetting(
-        VeskField::comboBox(QString(), QStringLiteral("last_imported_id"), {}, {}, QString()));
-    QStringList ids = stored.getComboBoxIds();
-    QStringList labels = stored.getComboBoxLabels();
-    while (labels.size() < ids.size())
-        labels << QString();
-    for (const QString &profile : qAsConst(committedProfiles)) {
-        const QString id = QString::number(lastImportedIds.value(profile));
+    QHash<QString, int> committed;
+    {
+        QMutexLocker locker(&resultMutex);
+        for (const QString &profile : qAsConst(committedProfiles))
+            committed.insert(profile, lastImportedIds.value(profile));
+    }
+    const VeskField empty = VeskField::comboBox(QString(), QStringLiteral("last_imported_id"), {}, {}, QString());
+    QStringList stored;
+    for (auto it = committed.cbegin(); it != committed.cend(); ++it) {
+        const QString &profile = it.key();
+        const VeskField field = settings->readProfileGlobalSettings(profile, {empty}).value(empty.getId(), empty);
+        QStringList ids = field.getComboBoxIds();
+        QStringList labels = field.getComboBoxLabels();
+        while (labels.size() < ids.size())
+            labels << QString();
+        const QString id = QString::number(it.value());
         const int at = ids.indexOf(profile);
         if (at >= 0) {
             labels[at] = id;
@@ -178,10 +211,15 @@ void VeskArchiveImporter::storeLastImportedIds()
             ids << profile;
             labels << id;
         }
+        if (settings->writeProfileGlobalSettings(
+                profile, {VeskField::comboBox(QString(), QStringLiteral("last_imported_id"), ids, labels, QString())}))
+            stored << profile;
+        else
+            qCWarning(lcVeskImporter) << "the last imported conversation of" << profile << "could not be stored";
     }
-    committedProfiles.clear();
-    settings->writeGlobalSetting(
-        VeskField::comboBox(QString(), QStringLiteral("last_imported_id"), ids, labels, QString()));
+    QMutexLocker locker(&resultMutex);
+    for (const QString &profile : qAsConst(stored))
+        committedProfiles.removeAll(profile);
 }
 
 bool VeskArchiveImporter::isSafeProfileName(const QString &name)

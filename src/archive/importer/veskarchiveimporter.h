@@ -76,8 +76,14 @@ public:
     QMutex stopMutex;
     // Guards lastImportedIds and committedProfiles, which the thread hands over.
     QMutex resultMutex;
-    // The profiles whose archive import was committed by the last run.
+    // The profiles whose archive import was committed by the last run, until their
+    // "last_imported_id" is stored.
     QStringList committedProfiles;
+    // The profiles the thread is done with, committed or not.
+    QStringList doneProfiles;
+    // The running profile whose open archive was let go for the thread, until it is taken
+    // back.
+    QString detachedProfile;
 
     bool isStopRequested();
     // Called on the worker thread with each status line before it is sent (tests stop
@@ -97,8 +103,12 @@ private:
     void reportStatus(const QString &status);
     void reportProgress(int percent);
     void reportFinished();
+    void reportProfileDone(const QString &profile);
 
-    // Writes "last_imported_id" of the loaded profile for the committed profiles.
+    // On the GUI thread, after each profile: keeps the committed ids and gives the running
+    // profile its archive back once the thread is done with it.
+    void settleDoneProfiles();
+    // Writes "last_imported_id" of each committed profile into that profile's own globals.
     void storeLastImportedIds();
     // The keystreams of this installation's option files, found once per settings folder.
     bool resolveKeystream();

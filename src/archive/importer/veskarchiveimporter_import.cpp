@@ -3,6 +3,7 @@
 // other profile is loaded just long enough to write its files, and the running profile is
 // loaded again before import() returns.
 #include "veskarchiveimporter.h"
+#include "veskarchivemanager.h"
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
@@ -727,15 +728,25 @@ void VeskArchiveImporter::prepareArchive(const VeskImportTarget &target)
 void VeskArchiveImporter::startArchiveThread()
 {
     VeskSettingsManagerPrivate *store = VeskSettingsManagerPrivate::getInstance();
-    const VeskField stored =
-        store->readGlobalSetting(VeskField::comboBox(QString(), QStringLiteral("last_imported_id"), {}, {}, QString()));
-    const QStringList ids = stored.getComboBoxIds();
-    const QStringList labels = stored.getComboBoxLabels();
+    const VeskField empty = VeskField::comboBox(QString(), QStringLiteral("last_imported_id"), {}, {}, QString());
     {
         QMutexLocker locker(&resultMutex);
+        doneProfiles.clear();
         for (const QString &name : qAsConst(importProfiles)) {
-            const int at = ids.indexOf(name);
-            lastImportedIds.insert(name, at < 0 ? -1 : number(labels.value(at)));
+            const VeskField stored = store->readProfileGlobalSettings(name, {empty}).value(empty.getId(), empty);
+            const int at = stored.getComboBoxIds().indexOf(name);
+            lastImportedIds.insert(name, at < 0 ? -1 : number(stored.getComboBoxLabels().value(at)));
+        }
+    }
+    // The running profile's open archive lets go of its file while the thread writes it;
+    // that profile goes first, so it is back as soon as the thread is done with it.
+    const QString running = VeskProfileManager::getInstance()->getCurrentProfile();
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    for (const QString &name : qAsConst(importProfiles)) {
+        if (archive && !running.isEmpty() && name.compare(running, Qt::CaseInsensitive) == 0
+            && archive->detachDatabase(archivePaths.value(name))) {
+            detachedProfile = name;
+            break;
         }
     }
     importThread = new VeskImporterThread(this);

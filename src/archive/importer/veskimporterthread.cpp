@@ -572,6 +572,7 @@ void VeskImporterThread::run()
             importer->lastImportedIds.insert(profile, lastId);
             importer->committedProfiles << profile;
         }
+        importer->reportProfileDone(profile);
         if (stopped)
             break;
     }

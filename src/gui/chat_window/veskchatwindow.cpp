@@ -1,6 +1,7 @@
 #include "veskchatwindow.h"
 
 #include "veskbuddycontact.h"
+#include "veskcallout.h"
 #include "veskchatwindow_p.h"
 
 VeskChatWindow::VeskChatWindow(const VeskBuddy &buddy)
@@ -75,8 +76,10 @@ void VeskChatWindow::flashTaskbar(int msec)
 
 void VeskChatWindow::appendText(const QString &text, TextStyle style, const QString &time, bool parse)
 {
-    d->appearMessage(text, style, time, parse);
-    d->m_lastActivity = QDateTime::currentDateTime();
+    // A buddy line may mark the chat read, and a receiver of that may delete this window.
+    VeskChatWindowPrivate *window = d;
+    if (vesk_callOut(window, [&] { window->appearMessage(text, style, time, parse); }))
+        window->m_lastActivity = QDateTime::currentDateTime();
 }
 
 void VeskChatWindow::notifyMessage(const QString &text)

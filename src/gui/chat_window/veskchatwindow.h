@@ -18,6 +18,8 @@ class VESK_GUI_CHAT_WINDOW_EXPORT VeskChatWindow
 {
     friend class VeskChatManager;
     friend class VeskChatManagerPrivate;
+    friend class VeskConferenceChatManager;
+    friend class VeskConferenceChatManagerPrivate;
     friend class VeskTabChatWindowPrivate;
     friend class VeskChatWindowPrivate;
     // Defined only in the tests, which create and delete windows as the manager does.

@@ -31,6 +31,8 @@ public:
     QString getId() const;
 
 private:
+    friend class VeskChatManager;
+    friend class VeskChatManagerPrivate;
     friend class VeskConferenceChatManager;
     friend class VeskConferenceChatManagerPrivate;
     friend class VeskGuiPlugin;

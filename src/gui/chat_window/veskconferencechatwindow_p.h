@@ -117,6 +117,8 @@ protected:
 
 private:
     friend class VeskConferenceChatWindow;
+    friend class VeskConferenceChatManager;
+    friend class VeskConferenceChatManagerPrivate;
     friend class VeskConferenceChatWindowTestAccess;
 
     // The account while it exists, else null: every call out checks it.

@@ -1,11 +1,13 @@
 #include "vesknotificationmodule.h"
 
+#include "veskchatwindownotificationmethod.h"
 #include "veskhintnotificationmethod.h"
 #include "vesknotification.h"
 #include "vesknotificationmethod.h"
 #include "vesknotificationrule.h"
 #include "vesknotificationrulesfile.h"
 #include "vesksoundnotificationmethod.h"
+#include "vesktaskbarnotificationmethod.h"
 
 #include "veskprofilemanager.h"
 #include "veskprofilemanager_p.h"
@@ -105,6 +107,8 @@ VeskNotificationModule::VeskNotificationModule()
     trayIcon = new VeskTrayIcon;
     hintMethod = new VeskHintNotificationMethod;
     soundMethod = new VeskSoundNotificationMethod;
+    chatWindowMethod = new VeskChatWindowNotificationMethod;
+    taskbarMethod = new VeskTaskbarNotificationMethod;
 
     QString rosterTheme = VeskSettingsManager::getInstance()->getCurrentRosterThemeDir();
     if (rosterTheme.isEmpty()) {
@@ -117,6 +121,8 @@ VeskNotificationModule::VeskNotificationModule()
 
     installNotificationMethod(hintMethod);
     installNotificationMethod(soundMethod);
+    installNotificationMethod(chatWindowMethod);
+    installNotificationMethod(taskbarMethod);
 
     if (VeskProfileManager *profiles = VeskProfileManagerPrivate::instance)
         connect(profiles->d, &VeskProfileManagerPrivate::profileChanged, this, &VeskNotificationModule::profileChanged);
@@ -135,6 +141,8 @@ VeskNotificationModule::~VeskNotificationModule()
     notificationOrder.clear();
     delete hintMethod;
     delete soundMethod;
+    delete chatWindowMethod;
+    delete taskbarMethod;
 }
 
 void VeskNotificationModule::init()

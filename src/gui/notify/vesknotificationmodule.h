@@ -103,6 +103,8 @@ private:
     VeskTrayIcon *trayIcon = nullptr;
     VeskHintNotificationMethod *hintMethod = nullptr;
     VeskNotificationMethod *soundMethod = nullptr;
+    VeskNotificationMethod *chatWindowMethod = nullptr;
+    VeskNotificationMethod *taskbarMethod = nullptr;
     QHash<QString, VeskNotificationMethod *> notificationMethods;
     // In the order they were installed, which is the order they are asked for defaults.
     QList<VeskNotificationMethod *> methodOrder;

@@ -331,7 +331,9 @@ void TestNotifyModule::beforeInit()
     QStringList methods;
     for (VeskNotificationMethod *method : f.module->getRegisteredNotificationMethods())
         methods.append(method->getId());
-    QCOMPARE(methods, QStringList({"vesk_hint_notification_method", "vesk_sound_notification_method"}));
+    QCOMPARE(methods,
+             QStringList({"vesk_hint_notification_method", "vesk_sound_notification_method",
+                          "vesk_chat_window_notification_method", "vesk_taskbar_notification_method"}));
     f.module->init();
     QCOMPARE(f.module->getRegisteredNotifications().size(), 18);
 }

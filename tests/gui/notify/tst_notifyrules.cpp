@@ -52,16 +52,31 @@ QByteArray hintRule(bool sticky, bool group)
         + box("group", group) + "</fieldlist></vesk_hint_notification_method>";
 }
 
-// The built-in methods' defaults: the sound method is asked last, so its rule comes first.
+const QByteArray chatWindowRule =
+    "<vesk_chat_window_notification_method><fieldlist/></vesk_chat_window_notification_method>";
+
+QByteArray taskbarRule(int seconds)
+{
+    return "<vesk_taskbar_notification_method><fieldlist><field type=\"spinbox\" max=\"6400\" min=\"0\" val=\""
+        + QByteArray::number(seconds)
+        + "\"><id>taskbar_flash_time</id></field></fieldlist></vesk_taskbar_notification_method>";
+}
+
+// The built-in methods' defaults: a method installed later is asked later, so its rule
+// comes first (installed: hint, sound, chat window, taskbar).
 const QMap<QString, QByteArray> &defaultFiles()
 {
     static const QMap<QString, QByteArray> files = {
-        {"alert_received_notify", "<rules>" + soundRule("bell.wav") + "</rules>"},
+        {"alert_received_notify", "<rules>" + chatWindowRule + soundRule("bell.wav") + "</rules>"},
+        {"alert_sent_notify", "<rules>" + chatWindowRule + "</rules>"},
+        {"buddy_changed_status", "<rules>" + chatWindowRule + "</rules>"},
         {"email_notify", "<rules>" + soundRule("mail.wav") + hintRule(false, true) + "</rules>"},
         {"buddy_connected", "<rules>" + soundRule("online.wav") + "</rules>"},
         {"message_received", "<rules>" + soundRule("message.wav") + "</rules>"},
-        {"message_received_initial", "<rules>" + soundRule("message.wav") + hintRule(false, false) + "</rules>"},
-        {"message_received_background", "<rules>" + soundRule("message.wav") + hintRule(false, false) + "</rules>"},
+        {"message_received_initial",
+         "<rules>" + taskbarRule(0) + soundRule("message.wav") + hintRule(false, false) + "</rules>"},
+        {"message_received_background",
+         "<rules>" + taskbarRule(0) + soundRule("message.wav") + hintRule(false, false) + "</rules>"},
         {"info_notify", "<rules>" + soundRule("file.wav") + hintRule(false, false) + "</rules>"},
         {"error_notify", "<rules>" + soundRule("file.wav") + hintRule(true, false) + "</rules>"},
         {"logged_in", "<rules>" + soundRule("login.wav") + hintRule(false, false) + "</rules>"},
@@ -69,7 +84,7 @@ const QMap<QString, QByteArray> &defaultFiles()
     return files;
 }
 
-const int defaultRuleCount = 15;
+const int defaultRuleCount = 20;
 
 QString rulesDir()
 {

@@ -18,6 +18,7 @@
 #include "veskregistrationanswer.h"
 #include "veskregistrationwizard.h"
 #include "veskscriptedmodals.h"
+#include "vesktestaccounts.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "vesktimescale.h"
@@ -135,6 +136,8 @@ private slots:
     void existingProfileIsLoaded();
     void protocolChangeAdaptsThePage();
     void importPages();
+    void closingMidImportWaitsForTheThread();
+    void importEverythingThroughTheWizard();
 
 private:
     using Drive = std::function<void(QDialog *dialog)>;
@@ -691,6 +694,115 @@ void tst_RegistrationWizard::importPages()
     profiles.sort();
     QCOMPARE(profiles, QStringList({"bob", "test"}));
     QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("test"));
+
+    QSignalSpy closed(m_wizard.data(), &VeskRegistrationWizard::closed);
+    next->click();
+    QCOMPARE(closed.count(), 1);
+    QTRY_VERIFY(!m_wizard);
+}
+
+// Closing the wizard while the archive thread runs returns once the thread has stopped,
+// and the archive is as it was before.
+void tst_RegistrationWizard::closingMidImportWaitsForTheThread()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QStringLiteral("test"));
+    QTemporaryDir oldDir;
+    VeskOldInstallation old(oldDir.path());
+    old.writeOptions(QStringLiteral("options.dat"), QStringLiteral("<x>1</x>"), 3);
+    old.writeOptions(QStringLiteral("profiles.dat"), QStringLiteral("<p name=\"anna\"><jid>anna</jid></p>"), 3);
+    old.writeOptions(QStringLiteral("Profiles/anna/options.dat"), QStringLiteral("<x>1</x>"), 9);
+    QVERIFY(old.writeLargeArchive(QStringLiteral("anna"), 50, 100000, 0) > 0);
+
+    m_wizard = new VeskRegistrationWizard(VeskRegistrationWizard::Import);
+    QPointer<QDialog> dialog = qobject_cast<QDialog *>(m_wizard->getWindow());
+    QVERIFY(dialog);
+    part<QLineEdit>(dialog, "RegistrationWizard_Directory")->setText(QDir::toNativeSeparators(oldDir.path()));
+    m_wizard->readProfiles();
+    auto *next = part<QPushButton>(dialog, "RegistrationWizard_Next");
+    next->click();
+    for (const char *box : {"RegistrationWizard_AccountsCheckBox", "RegistrationWizard_ContactsCheckBox",
+                            "RegistrationWizard_SettingsCheckBox"})
+        part<QCheckBox>(dialog, box)->setChecked(false);
+    next->click();
+    const QString archive =
+        VeskSettingsManager::getInstance()->getProfilesDir() + QStringLiteral("/anna/settings/archive.db");
+    QVERIFY(QFile::exists(archive));
+    const QByteArray before = [&archive] {
+        QFile file(archive);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    // The thread is writing rows when the wizard goes.
+    auto *info = part<QTextEdit>(dialog, "RegistrationWizard_ImportInfo");
+    QTRY_VERIFY(info->toPlainText().contains(QStringLiteral("Importing chats...")));
+    QSignalSpy closed(m_wizard.data(), &VeskRegistrationWizard::closed);
+    dialog->reject();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!info->toPlainText().contains(QStringLiteral("Finished")));
+    QFile after(archive);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+    QVERIFY(!QFile::exists(archive + QStringLiteral(".backup")));
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("test"));
+    QTRY_VERIFY(!m_wizard);
+}
+
+// Every box checked, with a running profile and both networks' protocols loaded: the
+// imported profile gets its files and archive, the running one is loaded again untouched.
+void tst_RegistrationWizard::importEverythingThroughTheWizard()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QStringLiteral("test"));
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSetting(
+        VeskField::spinBox(QString(), "avatar_size", 128, 0, 33));
+    VeskTestAccounts main(QStringLiteral("VeskNet"));
+    VeskTestAccounts gadu(QStringLiteral("gadu"));
+    QTemporaryDir oldDir;
+    VeskOldInstallation old(oldDir.path());
+    old.writeOptions(QStringLiteral("options.dat"), QStringLiteral("<x>1</x>"), 3);
+    old.writeOptions(QStringLiteral("profiles.dat"),
+                     QStringLiteral("<p name=\"anna\"><jid>anna</jid><password>secret</password>"
+                                    "<rememberpassword>true</rememberpassword></p>"),
+                     3);
+    old.writeOptions(QStringLiteral("Profiles/anna/options.dat"),
+                     QStringLiteral("<PeopleBox><pbAvatarSize>200</pbAvatarSize></PeopleBox>"
+                                    "<GG><GGUseGG>true</GGUseGG><GGNumber>12345</GGNumber></GG>"),
+                     9);
+    old.writeOptions(QStringLiteral("Profiles/anna/gg.dat"), QStringLiteral("<RosterItems><111>Ola</111></RosterItems>"),
+                     4);
+    const double stamp = VeskOldInstallation::stamp(QDateTime(QDate(2009, 1, 15), QTime(12, 0), Qt::LocalTime));
+    old.writeChats(QStringLiteral("anna"), {{QStringLiteral("bob"), stamp, 0, -1, -1, 1}},
+                   {{1, stamp, 0, QStringLiteral("hello")}});
+
+    m_wizard = new VeskRegistrationWizard(VeskRegistrationWizard::Import);
+    QWidget *dialog = m_wizard->getWindow();
+    part<QLineEdit>(dialog, "RegistrationWizard_Directory")->setText(QDir::toNativeSeparators(oldDir.path()));
+    m_wizard->readProfiles();
+    auto *next = part<QPushButton>(dialog, "RegistrationWizard_Next");
+    next->click();
+    next->click();
+    QTRY_COMPARE(part<QLabel>(dialog, "RegistrationWizard_ProgressLabel")->text(), QStringLiteral("Finished"));
+    QCOMPARE(part<QProgressBar>(dialog, "RegistrationWizard_Progress")->value(), 100);
+    QCOMPARE(next->text(), QStringLiteral("Close"));
+    const QString info = part<QTextEdit>(dialog, "RegistrationWizard_ImportInfo")->toPlainText();
+    for (const char *line : {"Imported contacts for profile anna", "Imported settings for profile anna",
+                             "Importing archive from profile anna", "Finished"})
+        QVERIFY2(info.contains(QLatin1String(line)), line);
+
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("test"));
+    VeskSettingsManagerPrivate *settings = VeskSettingsManagerPrivate::getInstance();
+    QCOMPARE(settings->readGlobalSetting(VeskField::spinBox(QString(), "avatar_size", 128, 0, 5)).getIntValue(), 33);
+    const QString anna = VeskSettingsManager::getInstance()->getProfilesDir() + QStringLiteral("/anna/");
+    QVERIFY(QFile::exists(anna + QStringLiteral("accounts/anna.vesknet")));
+    QVERIFY(QFile::exists(anna + QStringLiteral("accounts/12345.gadu")));
+    QSettings roster(anna + QStringLiteral("accounts/roster/12345.gadu.blist"), QSettings::IniFormat);
+    QCOMPARE(roster.childGroups(), QStringList({"111"}));
+    const VeskField avatar = VeskField::spinBox(QString(), "avatar_size", 128, 0, 5);
+    QCOMPARE(settings->readProfileGlobalSettings("anna", {avatar}).value("avatar_size").getIntValue(), 128);
+    const VeskField mark = VeskField::comboBox(QString(), "last_imported_id", {}, {}, QString());
+    QCOMPARE(settings->readProfileGlobalSettings("anna", {mark}).value("last_imported_id").getComboBoxLabels(),
+             QStringList({"1"}));
+    QVERIFY(!QFile::exists(anna + QStringLiteral("settings/archive.db.backup")));
+    QVERIFY(QFileInfo(anna + QStringLiteral("settings/archive.db")).size() > 0);
 
     QSignalSpy closed(m_wizard.data(), &VeskRegistrationWizard::closed);
     next->click();
