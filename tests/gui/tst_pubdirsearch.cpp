@@ -3,8 +3,10 @@
 #include "rosterfixture.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskarchivemanager.h"
 #include "veskbuddycontact.h"
 #include "veskbuddydialog.h"
+#include "veskchatmanager.h"
 #include "veskpubdirsearchdialog.h"
 #include "veskscriptedmodals.h"
 #include "veskshortcutsmanager.h"
@@ -145,6 +147,7 @@ private slots:
     void noResultsClearsThePage();
     void unloadingKeepsPagesInStep();
     void addOpensTheAddDialog();
+    void startChat();
     void searchForBuddy();
     void advancedToggle();
 
@@ -179,6 +182,12 @@ void tst_PubdirSearch::init()
 
 void tst_PubdirSearch::cleanup()
 {
+    // The chat manager lives on with the process; its windows go with each test.
+    if (VeskChatManager *chats = VeskChatManager::instance) {
+        for (VeskChatWindow *window : chats->getExistingChatWindows())
+            chats->removeChatWindow(window);
+    }
+    delete VeskArchiveManager::getInstance();
     delete VeskPubdirSearchDialog::getInstance();
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (qobject_cast<VeskBuddyDialog *>(widget))
@@ -436,6 +445,35 @@ void tst_PubdirSearch::addOpensTheAddDialog()
     QVERIFY(id->isReadOnly());
     auto *accounts = added->findChild<QComboBox *>(QStringLiteral("BuddyDialog_AddFrame_Acc"));
     QCOMPARE(accounts->currentData().value<void *>(), static_cast<void *>(account));
+}
+
+void tst_PubdirSearch::startChat()
+{
+    VeskArchiveManager::load(m_world->profile->dataDir() + QStringLiteral("archive.db"), 30);
+    protocol().fullIdDomain = QStringLiteral("host");
+    VeskAccountConnection *account = loadedAndLoggedIn();
+    const VeskBuddyContact bob = m_world->contact(account, QStringLiteral("bob@host"), QString());
+    button("Search_SearchButton")->click();
+    results(account, {line("id", "ann"), line("id", "bob@host")}, false);
+    QTreeWidget *list = shownResults();
+    list->sortItems(0, Qt::AscendingOrder);
+
+    list->topLevelItem(0)->setSelected(true);
+    button("Search_StartChatButton")->click();
+    // A person not on the roster chats as a temporary contact of the account, by full id.
+    const VeskBuddy ann = m_world->roster->getContactById(QStringLiteral("ann@host"), account);
+    QCOMPARE(ann.getType(), VeskBuddy::Temporary);
+    QVERIFY(VeskChatManager::getInstance()->getChatWindow(ann));
+
+    // A person the account has already gets that entry's chat and no temporary contact.
+    list->clearSelection();
+    list->topLevelItem(1)->setSelected(true);
+    button("Search_StartChatButton")->click();
+    QCOMPARE(m_world->roster->getContactById(QStringLiteral("bob@host"), account), VeskBuddy(bob));
+    QVERIFY(VeskChatManager::getInstance()->getChatWindow(bob));
+    QCOMPARE(VeskChatManager::getInstance()->getExistingChatWindows().size(), 2);
+    // Start chat opens no add dialog.
+    QVERIFY(!searchWindow()->findChild<VeskBuddyDialog *>());
 }
 
 void tst_PubdirSearch::searchForBuddy()

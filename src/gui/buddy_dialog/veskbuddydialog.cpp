@@ -7,6 +7,7 @@
 #include "veskbuddygroup.h"
 #include "veskbuddymeta.h"
 #include "veskbuddytemporary.h"
+#include "veskcallout.h"
 #include "veskfield.h"
 #include "veskfieldwidget.h"
 #include "veskformat.h"
@@ -29,7 +30,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegExpValidator>
 #include <QRegularExpression>
@@ -73,12 +73,15 @@ bool autoRequestAuthorization()
 
 void exportToLoggedInAccounts(bool tags, bool extraInfo)
 {
-    // Each export may call out; the list is taken again for every account still there.
-    const QList<VeskAccountConnection *> accounts = VeskAccountManager::getInstance()->getLoggedInAccounts();
-    for (VeskAccountConnection *account : accounts) {
-        if (tags && isLive(account) && account->getProtocol())
+    // Each export may call out and take accounts away: every one is watched.
+    QList<QPair<VeskAccountConnection *, VeskLifeWatch>> accounts;
+    for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getLoggedInAccounts())
+        accounts << qMakePair(account, vesk_watch(account));
+    for (const auto &entry : qAsConst(accounts)) {
+        VeskAccountConnection *account = entry.first;
+        if (tags && entry.second.isAlive() && account->getProtocol())
             account->getProtocol()->exportAdditionalContactsInfo(VeskProtocol::ContactTags, account);
-        if (extraInfo && isLive(account) && account->getProtocol())
+        if (extraInfo && entry.second.isAlive() && account->getProtocol())
             account->getProtocol()->exportAdditionalContactsInfo(VeskProtocol::ContactsExtraInfo, account);
     }
 }
@@ -479,18 +482,17 @@ VeskBuddyContact VeskBuddyDialog::addBuddyImpl()
         return VeskBuddyContact();
     }
 
+    // From here on every call may reach receivers that take the account away.
+    const VeskLifeWatch accountAlive = vesk_watch(account);
     const VeskPresence offline = protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
     const VeskBuddyContact contact = roster->addContact(account, id, nick, offline, group, QString(),
                                                         VeskSubscriptionType(QString(), QString(), 0, QString()));
-    if (!contact.isValid())
+    if (!contact.isValid() || !accountAlive.isAlive())
         return contact;
-
-    // Each call below may reach receivers that take the account away.
-    account->addContact(contact);
-    if (!isLive(account))
+    if (!vesk_callOut(account, [&] { account->addContact(contact); }))
         return contact;
     roster->saveRoster(account);
-    if (autoRequestAuthorization() && isLive(account) && account->getProtocol())
+    if (autoRequestAuthorization() && accountAlive.isAlive() && account->getProtocol())
         account->getProtocol()->requestAuthorization(contact);
     roster->updateContact(contact, nick, group, QString(), QList<VeskField>(), tagList(tagsText));
     exportToLoggedInAccounts(true, false);
@@ -508,10 +510,11 @@ void VeskBuddyDialog::addBuddy()
 {
     if (m_mode != AddMode || !canSave())
         return;
-    const QPointer<VeskBuddyDialog> alive(this);
-    const VeskBuddyContact contact = addBuddyImpl();
+    VeskBuddyContact contact;
+    if (!vesk_callOut(this, [&] { contact = addBuddyImpl(); }))
+        return;
     // After "User already exists" the dialog stays with what was typed.
-    if (alive && contact.isValid())
+    if (contact.isValid())
         finishSaving();
 }
 
@@ -522,7 +525,6 @@ void VeskBuddyDialog::editBuddy()
     VeskAccountConnection *account = liveAccount();
     if (!account || !account->getProtocol())
         return;
-    const QPointer<VeskBuddyDialog> alive(this);
     VeskRoster *roster = VeskRoster::getInstance();
     const QString newId = account->getProtocol()->toFullId(m_idEdit->text());
     const QString tagsText = m_tagsEdit->text();
@@ -531,8 +533,8 @@ void VeskBuddyDialog::editBuddy()
     const QList<VeskField> fields = m_extraInfo->getFields();
 
     if (newId != m_contact.getId()) {
-        const VeskBuddyContact added = addBuddyImpl();
-        if (!alive)
+        VeskBuddyContact added;
+        if (!vesk_callOut(this, [&] { added = addBuddyImpl(); }))
             return;
         if (added.isValid()) {
             const VeskBuddyContact old = m_contact;
@@ -540,12 +542,14 @@ void VeskBuddyDialog::editBuddy()
             const QString avatar = old.getAvatarPath();
             const QHash<QString, VeskArg> attribs = old.getAttribs();
             m_contact = added;
-            roster->removeContact(old);
-            for (auto it = attribs.constBegin(); it != attribs.constEnd(); ++it)
-                roster->updateContactAttrib(added, it.key(), it.value());
-            roster->updateContactAvatar(added, avatar);
-            roster->updateContactLocalAvatar(added, localAvatar);
-            if (!alive)
+            const bool stayed = vesk_callOut(this, [&] {
+                roster->removeContact(old);
+                for (auto it = attribs.constBegin(); it != attribs.constEnd(); ++it)
+                    roster->updateContactAttrib(added, it.key(), it.value());
+                roster->updateContactAvatar(added, avatar);
+                roster->updateContactLocalAvatar(added, localAvatar);
+            });
+            if (!stayed)
                 return;
         }
     }
@@ -561,12 +565,15 @@ void VeskBuddyDialog::editBuddy()
     const bool tagsChanged = tags != contact.getTags();
     const bool extraChanged = fields != contact.getExtraInfo();
 
-    roster->updateContact(contact, nick, group, QString(), fields, tags);
-    if (isLive(account))
-        roster->saveRoster(account);
-    if (tagsChanged || extraChanged)
-        exportToLoggedInAccounts(tagsChanged, extraChanged);
-    if (alive)
+    const VeskLifeWatch accountAlive = vesk_watch(account);
+    const bool stayed = vesk_callOut(this, [&] {
+        roster->updateContact(contact, nick, group, QString(), fields, tags);
+        if (accountAlive.isAlive())
+            roster->saveRoster(account);
+        if (tagsChanged || extraChanged)
+            exportToLoggedInAccounts(tagsChanged, extraChanged);
+    });
+    if (stayed)
         finishSaving();
 }
 

@@ -4,6 +4,10 @@
 #include "veskaccountmanager.h"
 #include "veskbuddydialog.h"
 #include "veskbuddyfunctions.h"
+#include "veskbuddytemporary.h"
+#include "veskcallout.h"
+#include "veskchatmanager.h"
+#include "veskchatwindow.h"
 #include "veskfield.h"
 #include "veskfieldwidget.h"
 #include "veskformat.h"
@@ -11,6 +15,7 @@
 #include "veskowntext.h"
 #include "veskpluginmanager.h"
 #include "veskprotocol.h"
+#include "veskroster.h"
 #include "veskshortcutactions.h"
 #include "veskshortcutsmanager.h"
 #include "veskuiloader.h"
@@ -24,7 +29,6 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegExpValidator>
 #include <QShortcut>
@@ -167,6 +171,7 @@ void VeskPubdirSearchDialog::setupGui()
     connect(m_clearButton, &QPushButton::clicked, this, &VeskPubdirSearchDialog::clearSearchForm);
     connect(m_searchButton, &QPushButton::clicked, this, QOverload<>::of(&VeskPubdirSearchDialog::searchPubdir));
     connect(m_addButton, &QPushButton::clicked, this, &VeskPubdirSearchDialog::addSelectedContact);
+    connect(m_startChatButton, &QPushButton::clicked, this, &VeskPubdirSearchDialog::addSelectedContact);
     connect(m_nextButton, &QPushButton::clicked, this, &VeskPubdirSearchDialog::nextPage);
     connect(m_previousButton, &QPushButton::clicked, this, &VeskPubdirSearchDialog::previousPage);
 
@@ -500,9 +505,7 @@ void VeskPubdirSearchDialog::showSearchResults(QList<VeskArg> args)
         m_clearButton->setEnabled(true);
         return;
     }
-    const QPointer<VeskPubdirSearchDialog> alive(this);
-    informNoResult(translated("No results found for given criteria.", "nc"));
-    if (alive)
+    if (vesk_callOut(this, [&] { informNoResult(translated("No results found for given criteria.", "nc")); }))
         clearSearchForm();
 }
 
@@ -535,6 +538,7 @@ void VeskPubdirSearchDialog::clearSearchForm()
 
 void VeskPubdirSearchDialog::addSelectedContact()
 {
+    const bool chat = sender() && sender() == m_startChatButton;
     auto *results = qobject_cast<QTreeWidget *>(m_resultsStack->currentWidget());
     if (!results || results->selectedItems().isEmpty())
         return;
@@ -547,7 +551,30 @@ void VeskPubdirSearchDialog::addSelectedContact()
     if (!account)
         return;
     const QString id = results->selectedItems().first()->data(0, rawIdRole).toString();
-    VeskBuddyDialog::addBuddyWithIdAndAcc(id, account, m_window);
+    if (chat)
+        startChat(account, id);
+    else
+        VeskBuddyDialog::addBuddyWithIdAndAcc(id, account, m_window);
+}
+
+void VeskPubdirSearchDialog::startChat(VeskAccountConnection *account, const QString &id)
+{
+    VeskProtocol *protocol = account->getProtocol();
+    if (!protocol)
+        return;
+    const QString fullId = protocol->toFullId(id);
+    VeskRoster *roster = VeskRoster::getInstance();
+    // The roster makes no temporary contact for a person the account has already: that
+    // entry's own chat opens.
+    VeskBuddy buddy = roster->getContactById(fullId, account);
+    if (!buddy.isValid()) {
+        const VeskPresence offline = protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+        buddy = roster->addTemporaryContact(account, fullId, offline);
+    }
+    if (!buddy.isValid())
+        return;
+    if (VeskChatWindow *window = VeskChatManager::getInstance()->createChatWindow(buddy))
+        window->bringToFront();
 }
 
 void VeskPubdirSearchDialog::searchForBuddy(const VeskBuddy &buddy)
@@ -565,9 +592,7 @@ void VeskPubdirSearchDialog::searchForBuddy(const VeskBuddy &buddy)
                                                                   Qt::MatchExactly | Qt::MatchCaseSensitive);
                 if (accountIndex >= 0)
                     page->accounts->setCurrentIndex(accountIndex);
-                const QPointer<VeskPubdirSearchDialog> alive(this);
-                searchPubdir(0);
-                if (!alive)
+                if (!vesk_callOut(this, [&] { searchPubdir(0); }))
                     return;
             }
         }

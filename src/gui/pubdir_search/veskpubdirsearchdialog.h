@@ -86,6 +86,8 @@ private:
     // The account chosen on the page when the account manager reports it enabled; else null.
     VeskAccountConnection *chosenAccount(const Page &page, const QString &protocolName) const;
     void informNoResult(const QString &text);
+    // Opens the chat with the person: their roster entry's, else a new temporary contact's.
+    void startChat(VeskAccountConnection *account, const QString &id);
 
     QWidget *m_window = nullptr;
     QComboBox *m_protocolBox = nullptr;
