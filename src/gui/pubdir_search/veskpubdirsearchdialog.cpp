@@ -429,8 +429,7 @@ void VeskPubdirSearchDialog::searchPubdir(int page)
     m_clearButton->setEnabled(true);
     m_searchPending = true;
     m_pendingAccount = account;
-    m_pendingUid = account->getUid();
-    m_pendingProtocol = account->getProtocolName();
+    m_pendingAlive = vesk_watch(account);
     if (!id.isEmpty())
         protocol->searchPubdir(account, id);
     else
@@ -461,8 +460,7 @@ void VeskPubdirSearchDialog::showSearchResults(QList<VeskArg> args)
         return;
     VeskAccountConnection *account = args.at(0).toAccount();
     // Tool-tips and chat windows ask the directory too: only the answer to our own request counts.
-    if (!account || account != m_pendingAccount || account->getUid() != m_pendingUid
-        || account->getProtocolName() != m_pendingProtocol)
+    if (!account || account != m_pendingAccount || !m_pendingAlive.isAlive())
         return;
     m_searchPending = false;
     m_pendingAccount = nullptr;

@@ -4,6 +4,7 @@
 
 #include "veskarg.h"
 #include "veskbuddy.h"
+#include "veskcallout.h"
 
 #include <QHash>
 #include <QList>
@@ -109,8 +110,8 @@ private:
     bool m_searchPending = false;
     // The account the pending request went to: its answer alone is shown.
     VeskAccountConnection *m_pendingAccount = nullptr;
-    QString m_pendingUid;
-    QString m_pendingProtocol;
+    // A new account made where a deleted one was is not the one asked.
+    VeskLifeWatch m_pendingAlive;
 
     static VeskPubdirSearchDialog *instance;
 };
