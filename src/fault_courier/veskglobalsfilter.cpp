@@ -54,7 +54,7 @@ QByteArray vesk_filterGlobals(const QByteArray &ini, const QByteArray &homeFolde
     while (home.size() > 1 && home.endsWith('/'))
         home.chop(1);
     QByteArray result;
-    QByteArray section;
+    bool secretSection = false;
     const QList<QByteArray> lines = ini.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
         QByteArray entry = lines.at(i);
@@ -66,19 +66,23 @@ QByteArray vesk_filterGlobals(const QByteArray &ini, const QByteArray &homeFolde
         if (trimmed.isEmpty())
             continue;
         if (trimmed.startsWith('[') && trimmed.endsWith(']') && !trimmed.contains('\n')) {
-            section = trimmed.mid(1, trimmed.size() - 2);
-            if (!vesk_isSecretKey(section))
+            secretSection = vesk_isSecretKey(trimmed.mid(1, trimmed.size() - 2)) || trimmed.contains("@ByteArray(");
+            if (!secretSection)
                 result += trimmed + "\r\n";
             continue;
         }
         const int equals = entry.indexOf('=');
         if (equals <= 0)
             continue;
+        // A key never spans lines; trimming must not make one that seems to.
+        if (entry.left(equals).contains('\n'))
+            continue;
         const QByteArray key = entry.left(equals).trimmed();
         const QByteArray value = entry.mid(equals + 1).trimmed();
-        if (key.isEmpty() || key.contains('\n') || vesk_isSecretKey(section) || vesk_isSecretKey(key))
+        if (key.isEmpty() || secretSection || vesk_isSecretKey(key))
             continue;
-        if (value.contains("@ByteArray("))
+        // The scrambled form of a password field, wherever the line holds it.
+        if (entry.contains("@ByteArray("))
             continue;
         result += key + '=' + hideHome(value, home) + "\r\n";
     }
