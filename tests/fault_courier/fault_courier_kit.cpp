@@ -32,6 +32,12 @@ QString labelText(QWidget *window, const char *name)
     return label ? label->text() : QString();
 }
 
+QString buttonText(QWidget *window, const char *name)
+{
+    QPushButton *button = window->findChild<QPushButton *>(QLatin1String(name));
+    return button ? button->text() : QString();
+}
+
 // Logs the finishing texts and closes the window once its close button is enabled.
 class CloseWatcher : public QObject
 {
@@ -63,8 +69,11 @@ void answer(QWidget *window)
     const QString name = window->objectName();
     log(QStringLiteral("window\t") + name + QLatin1Char('\t') + window->windowTitle());
     if (name == QLatin1String("FaultCourier_Info_MainWindow")) {
-        log(QStringLiteral("texts\t") + labelText(window, "FaultCourier_Info_Intro") + QLatin1Char('\t')
-            + labelText(window, "FaultCourier_Info_Info"));
+        log(QStringList {QStringLiteral("texts"), labelText(window, "FaultCourier_Info_Intro"),
+                         labelText(window, "FaultCourier_Info_Info"), labelText(window, "FaultCourier_Info_Contents"),
+                         labelText(window, "label_2"), buttonText(window, "FaultCourier_Info_Send"),
+                         buttonText(window, "FaultCourier_Info_Cancel")}
+                .join(QLatin1Char('\t')));
         if (auto *edit = window->findChild<QTextEdit *>(QStringLiteral("FaultCourier_Info_Description")))
             edit->setPlainText(QString::fromUtf8(qgetenv("VESK_FAULT_COURIER_KIT_COMMENT")));
         const bool send = qEnvironmentVariable("VESK_FAULT_COURIER_KIT_ACTION") == QLatin1String("send");
@@ -73,8 +82,10 @@ void answer(QWidget *window)
         if (button)
             QTimer::singleShot(0, button, &QPushButton::click);
     } else if (name == QLatin1String("FaultCourier_Sending_MainWindow")) {
-        log(QStringLiteral("texts\t") + labelText(window, "FaultCourier_Sending_Intro") + QLatin1Char('\t')
-            + labelText(window, "FaultCourier_Sending_Info"));
+        log(QStringList {QStringLiteral("texts"), labelText(window, "FaultCourier_Sending_Intro"),
+                         labelText(window, "FaultCourier_Sending_Info"),
+                         buttonText(window, "FaultCourier_Sending_Close")}
+                .join(QLatin1Char('\t')));
         if (auto *button = window->findChild<QPushButton *>(QStringLiteral("FaultCourier_Sending_Close")))
             new CloseWatcher(window, button);
     }

@@ -31,6 +31,12 @@ const QByteArray filteredGlobals = "[General]\r\n"
                                    "user=ala\r\n"
                                    "[session]\r\n"
                                    "theme=default\r\n";
+const QString introTexts =
+    QStringLiteral("texts\tWygląda na to, że wystąpił błąd. Przepraszamy.\tWysłanie przez Ciebie informacji o błędzie "
+                   "pomoże nam ulepszyć VeskNet\\nSzanujemy Twój czas - wystarczy wcisnąć guzik \"Wyślij\"\\nChronimy "
+                   "Twoją prywatność - wysłane dane są anonimowe\tZgłoszenie zawiera raport o błędzie, Twój opis i "
+                   "ustawienia programu bez haseł.\tProszę opisać w jakiej sytuacji doszło do wystąpienia błedu"
+                   "\tWyślij\tAnuluj");
 const QString finishedPolish = QStringLiteral("finished\tWgrywanie zakończne\tDziekujemy za Twoją cierpliwość.");
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -63,7 +69,9 @@ private slots:
     void refusedDumps_data();
     void refusedDumps();
     void cancelSendsNothing();
+    void sendPostsTheReport_data();
     void sendPostsTheReport();
+    void withoutGlobalsTheBodyStillCloses_data();
     void withoutGlobalsTheBodyStillCloses();
     void serverFailuresFinishAlike_data();
     void serverFailuresFinishAlike();
@@ -76,11 +84,12 @@ private:
     int run(const QStringList &arguments, const QString &action, const QUrl &url,
             const QStringList &extraEnvironment = {});
     QStringList logLines() const;
-    void writeProfile();
+    void writeProfile(const QString &dataFolder = QStringLiteral("appdata"), const QByteArray &name = "Ala");
 
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<VeskHttpStub> m_stub;
+    QString m_workingFolder;
     const QString comment = QStringLiteral("Zażółć gęślą jaźń\nprzy wysyłaniu pliku");
 };
 
@@ -88,19 +97,21 @@ void TestFaultCourier::init()
 {
     m_temp.reset(new QTemporaryDir);
     m_home.reset(new QTemporaryDir);
+    m_workingFolder.clear();
     QVERIFY(m_temp->isValid() && m_home->isValid());
     m_stub.reset(new VeskHttpStub(VeskHttpStub::Tls));
     QVERIFY(m_stub->listen());
     QVERIFY(writeFile(m_temp->filePath(dumpName + QStringLiteral(".dmp")), dumpBytes));
 }
 
-void TestFaultCourier::writeProfile()
+void TestFaultCourier::writeProfile(const QString &dataFolder, const QByteArray &name)
 {
-    const QString profiles = m_home->filePath(QStringLiteral("appdata/VeskNet/vesk_profiles/"));
-    QVERIFY(writeFile(profiles + QStringLiteral("profiles.ini"), "[General]\ndefault=Ala\n"));
-    QVERIFY(writeFile(profiles + QStringLiteral("Ala/settings/globals"),
+    const QString profiles = m_home->filePath(dataFolder + QStringLiteral("/VeskNet/vesk_profiles/"));
+    QVERIFY(writeFile(profiles + QStringLiteral("profiles.ini"), "[General]\ndefault=" + name + "\n"));
+    const QString profile = profiles + QString::fromUtf8(name);
+    QVERIFY(writeFile(profile + QStringLiteral("/settings/globals"),
                       QByteArray(globals).replace("@HOME@", QFile::encodeName(m_home->path()))));
-    QVERIFY(writeFile(profiles + QStringLiteral("Ala/accounts/4711.vesk.example"), "[General]\nuid=4711\n"));
+    QVERIFY(writeFile(profile + QStringLiteral("/accounts/4711.vesk.example"), "[General]\nuid=4711\n"));
 }
 
 int TestFaultCourier::run(const QStringList &arguments, const QString &action, const QUrl &url,
@@ -119,6 +130,8 @@ int TestFaultCourier::run(const QStringList &arguments, const QString &action, c
     for (const QString &entry : extraEnvironment)
         environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(environment);
+    if (!m_workingFolder.isEmpty())
+        process.setWorkingDirectory(m_workingFolder);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QStringLiteral(VESK_FAULT_COURIER_KIT), arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -183,24 +196,38 @@ void TestFaultCourier::cancelSendsNothing()
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), QStringLiteral("window\tFaultCourier_Info_MainWindow\tWysyłanie błędu"));
-    QCOMPARE(lines.at(1),
-             QStringLiteral("texts\tWygląda na to, że wystąpił błąd. Przepraszamy.\tWysłanie przez Ciebie informacji o "
-                            "błędzie pomoże nam ulepszyć VeskNet\\nSzanujemy Twój czas - wystarczy wcisnąć guzik "
-                            "\"Wyślij\"\\nChronimy Twoją prywatność - wysłane dane są anonimowe"));
+    QCOMPARE(lines.at(1), introTexts);
     QCOMPARE(lines.at(2), QStringLiteral("exit\t0"));
     QCOMPARE(m_stub->requestCount(), 0);
 }
 
+void TestFaultCourier::sendPostsTheReport_data()
+{
+    QTest::addColumn<QString>("dataFolder");
+    QTest::newRow("APPDATA") << "appdata";
+    // Without APPDATA: the desktop's data folder, never the working folder.
+    QTest::newRow("XDG data folder") << "xdg";
+}
+
 void TestFaultCourier::sendPostsTheReport()
 {
-    writeProfile();
+    QFETCH(QString, dataFolder);
+    writeProfile(dataFolder);
     m_stub->queue(QStringLiteral("/dump/"), VeskHttpStub::Answer::ok("OK"));
-    QCOMPARE(run({dumpName}, QStringLiteral("send"), m_stub->url(QStringLiteral("/dump/"))), 0);
+    QStringList environment;
+    if (dataFolder == QLatin1String("xdg")) {
+        environment << QStringLiteral("APPDATA=") << QStringLiteral("XDG_DATA_HOME=") + m_home->filePath(dataFolder);
+        // What a run from the folder that holds "vesk_profiles" would find without APPDATA.
+        writeProfile(QStringLiteral("cwd"));
+        m_workingFolder = m_home->filePath(QStringLiteral("cwd/VeskNet"));
+    }
+    QCOMPARE(run({dumpName}, QStringLiteral("send"), m_stub->url(QStringLiteral("/dump/")), environment), 0);
     QCOMPARE(logLines(),
-             (QStringList {QStringLiteral("window\tFaultCourier_Info_MainWindow\tWysyłanie błędu"), logLines().value(1),
+             (QStringList {QStringLiteral("window\tFaultCourier_Info_MainWindow\tWysyłanie błędu"), introTexts,
                            QStringLiteral("window\tFaultCourier_Sending_MainWindow\tWysyłanie błędu"),
                            QStringLiteral("texts\tWysyłanie w toku\tDziękujemy za zgłoszenie błędu! Wysyłanie może "
-                                          "potrwać kilka chwil, w zależności od szybkości łącza internetowego."),
+                                          "potrwać kilka chwil, w zależności od szybkości łącza internetowego.\t"
+                                          "Zamknij okno"),
                            finishedPolish, QStringLiteral("exit\t0")}));
 
     QCOMPARE(m_stub->requestCount(), 1);
@@ -216,15 +243,35 @@ void TestFaultCourier::sendPostsTheReport()
     const QByteArray expected = part(boundary, "os", "Linux") + part(boundary, "veskid", ": " + comment.toUtf8())
         + part(boundary, "version", "7120")
         + filePart(boundary, "dump", QFile::encodeName(m_temp->filePath(dumpName + QStringLiteral(".dmp"))), dumpBytes)
-        + filePart(boundary, "dump_log", "~/appdata/VeskNet/vesk_profiles/Ala/settings/globals", filteredGlobals) + "--"
-        + boundary + "--\r\n";
+        + filePart(boundary, "dump_log", "~/" + dataFolder.toUtf8() + "/VeskNet/vesk_profiles/Ala/settings/globals",
+                   filteredGlobals)
+        + "--" + boundary + "--\r\n";
     QCOMPARE(request.body, expected);
     QVERIFY(!request.body.contains("4711"));
     QVERIFY(!request.body.contains("c2VjcmV0") && !request.body.contains("hunter2"));
 }
 
+void TestFaultCourier::withoutGlobalsTheBodyStillCloses_data()
+{
+    QTest::addColumn<QByteArray>("profile");
+    QTest::newRow("no profile") << QByteArray();
+    QTest::newRow("profile name leaving the folder") << QByteArray("../../outside");
+    QTest::newRow("empty globals") << QByteArray("Empty");
+}
+
 void TestFaultCourier::withoutGlobalsTheBodyStillCloses()
 {
+    QFETCH(QByteArray, profile);
+    if (!profile.isEmpty()) {
+        writeProfile(QStringLiteral("appdata"), profile);
+        if (profile == "Empty")
+            QVERIFY(writeFile(m_home->filePath(QStringLiteral("appdata/VeskNet/vesk_profiles/Empty/settings/globals")),
+                              QByteArray()));
+        else
+            QVERIFY(
+                QFile::exists(m_home->filePath(QStringLiteral("appdata/VeskNet/vesk_profiles/")
+                                               + QString::fromUtf8(profile) + QStringLiteral("/settings/globals"))));
+    }
     m_stub->queue(QStringLiteral("/dump/"), VeskHttpStub::Answer::ok("OK"));
     QCOMPARE(run({dumpName}, QStringLiteral("send"), m_stub->url(QStringLiteral("/dump/"))), 0);
     QCOMPARE(m_stub->requestCount(), 1);

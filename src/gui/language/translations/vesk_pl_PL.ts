@@ -265,6 +265,10 @@ Szanujemy Twój czas - wystarczy wcisnąć guzik &quot;Wyślij&quot;
 Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
     </message>
     <message>
+        <source>The report holds the crash report, your description and the program settings without passwords.</source>
+        <translation>Zgłoszenie zawiera raport o błędzie, Twój opis i ustawienia programu bez haseł.</translation>
+    </message>
+    <message>
         <source>Please describe situation:</source>
         <translation>Proszę opisać w jakiej sytuacji doszło do wystąpienia błedu</translation>
     </message>
