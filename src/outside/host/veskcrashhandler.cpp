@@ -86,7 +86,8 @@ void writeDump(int signal)
     ::backtrace_symbols_fd(frames, count, fd);
     ::close(fd);
 
-    const pid_t child = ::fork();
+    // _Fork, unlike fork, runs no fork handlers and is safe in a signal handler.
+    const pid_t child = ::_Fork();
     if (child == 0) {
         sigset_t none;
         sigemptyset(&none);
