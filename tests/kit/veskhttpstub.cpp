@@ -51,6 +51,7 @@ struct Shared
 {
     mutable QMutex mutex;
     QHash<QString, QList<VeskHttpStub::Answer>> answers;
+    QHash<QString, VeskHttpStub::Responder> responders;
     QList<VeskHttpStub::Request> requests;
     int connections = 0;
 };
@@ -169,15 +170,20 @@ private:
         }
         request.connection = connection->number;
         VeskHttpStub::Answer answer = VeskHttpStub::Answer::error(404);
+        VeskHttpStub::Responder responder;
         int index = 0;
         {
             QMutexLocker lock(&m_shared->mutex);
             index = m_shared->requests.size();
             m_shared->requests.append(request);
+            responder = m_shared->responders.value(request.path);
             auto found = m_shared->answers.find(request.path);
-            if (found != m_shared->answers.end() && !found->isEmpty())
+            if (!responder && found != m_shared->answers.end() && !found->isEmpty())
                 answer = found->size() > 1 ? found->takeFirst() : found->first();
         }
+        // Outside the lock: a responder may read the stub's records.
+        if (responder)
+            answer = responder(request);
         QMetaObject::invokeMethod(m_front, "requestReceived", Qt::QueuedConnection, Q_ARG(int, index));
         connection->busy = true;
         const bool head = request.method == "HEAD";
@@ -326,6 +332,12 @@ void VeskHttpStub::clearAnswers()
 {
     QMutexLocker lock(&d->shared.mutex);
     d->shared.answers.clear();
+}
+
+void VeskHttpStub::respond(const QString &path, Responder responder)
+{
+    QMutexLocker lock(&d->shared.mutex);
+    d->shared.responders.insert(path, std::move(responder));
 }
 
 QList<VeskHttpStub::Request> VeskHttpStub::requests() const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class VeskHttpStubPrivate;
@@ -65,6 +66,10 @@ public:
 
     void queue(const QString &path, const Answer &answer);
     void clearAnswers();
+    // Answers every request of a path by calling the responder (on the stub's thread)
+    // instead of taking queued answers, for servers whose answer depends on the request.
+    using Responder = std::function<Answer(const Request &)>;
+    void respond(const QString &path, Responder responder);
 
     QList<Request> requests() const;
     int requestCount() const;
