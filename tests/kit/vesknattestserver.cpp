@@ -1,6 +1,8 @@
 #include "vesknattestserver.h"
 
 #include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -22,7 +24,49 @@ bool VeskNatTestServer::start()
         }
         connect(m_sockets[server][0], &QUdpSocket::readyRead, this, [this, server] { read(server); });
     }
+    // One port on both addresses: take a free one on the first and hope it is free on
+    // the second, a few times.
+    for (int attempt = 0; attempt < 20 && !m_tcp[1]; ++attempt) {
+        delete m_tcp[0];
+        m_tcp[0] = new QTcpServer(this);
+        if (!m_tcp[0]->listen(addresses[0], 0))
+            return false;
+        auto *second = new QTcpServer(this);
+        if (second->listen(addresses[1], m_tcp[0]->serverPort()))
+            m_tcp[1] = second;
+        else
+            delete second;
+    }
+    if (!m_tcp[1])
+        return false;
+    m_tcpPort = m_tcp[0]->serverPort();
+    for (int server = 0; server < 2; ++server)
+        connect(m_tcp[server], &QTcpServer::newConnection, this, [this, server] { accept(server); });
     return true;
+}
+
+void VeskNatTestServer::accept(int server)
+{
+    while (QTcpSocket *client = m_tcp[server]->nextPendingConnection()) {
+        client->setParent(this);
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QTcpSocket::readyRead, this, [this, server, client] {
+            if (client->bytesAvailable() < 7 || client->property("answered").toBool())
+                return;
+            if (client->read(7) != "nattest") {
+                client->abort();
+                return;
+            }
+            client->setProperty("answered", true);
+            m_tcpRequests << qMakePair(server + 1, client->peerPort());
+            const QHostAddress reported = m_reportedAddress.isNull() ? client->peerAddress() : m_reportedAddress;
+            QByteArray answer(16, '\0');
+            answer[1] = 1;
+            qToBigEndian(reported.toIPv4Address(), answer.data() + 2);
+            qToLittleEndian(m_reportedTcpPorts.value(server + 1, client->peerPort()), answer.data() + 6);
+            client->write(answer);
+        });
+    }
 }
 
 quint16 VeskNatTestServer::firstUdpPort() const

@@ -5,13 +5,23 @@
 #include "vesktimescale.h"
 #include "veskupnp.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtEndian>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -253,4 +263,182 @@ void VeskUdpNatDiscovery::finish()
     m_socket = nullptr;
     disconnect(socket, &QUdpSocket::readyRead, this, &VeskUdpNatDiscovery::readPendingDatagrams);
     emit detected(socket, m_natType, QHostAddress(m_answers.address2).toString(), publicPort);
+}
+
+VeskTcpNatDiscovery::VeskTcpNatDiscovery(const VeskNatServers &servers, QObject *parent)
+    : VeskNatDiscovery(servers, parent)
+{
+    connect(this, &QThread::finished, this, &VeskTcpNatDiscovery::connected);
+}
+
+VeskTcpNatDiscovery::~VeskTcpNatDiscovery()
+{
+    stop();
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    delete m_socket;
+}
+
+void VeskTcpNatDiscovery::stop()
+{
+    m_stopping = true;
+    wait();
+}
+
+void VeskTcpNatDiscovery::startDiscovery()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    VeskUpnp *upnp = VeskUpnp::getInstance();
+    connect(upnp, &VeskUpnp::getMapping, this, &VeskTcpNatDiscovery::getMapping, Qt::QueuedConnection);
+    connect(upnp, &VeskUpnp::failedMapping, this, &VeskTcpNatDiscovery::failedMapping, Qt::QueuedConnection);
+    requestMapping(NatMapping::Tcp);
+}
+
+void VeskTcpNatDiscovery::getMapping(NatMapping mapping, void *cookie)
+{
+    if (!isOwnCookie(cookie) || isRunning() || m_localPort >= 0)
+        return;
+    m_mapping = mapping;
+    start();
+}
+
+void VeskTcpNatDiscovery::failedMapping(void *cookie)
+{
+    if (!isOwnCookie(cookie) || isRunning() || m_localPort >= 0)
+        return;
+    start();
+}
+
+int VeskTcpNatDiscovery::openBound(const QHostAddress &address, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        qWarning("NAT: %s", strerror(errno));
+        return -1;
+    }
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = htonl(address.isNull() ? INADDR_ANY : address.toIPv4Address());
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+        qWarning("bind: %s", strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void VeskTcpNatDiscovery::run()
+{
+    m_descriptor = -1;
+    int fd = -1;
+    const bool firstRun = m_localPort < 0;
+    if (firstRun) {
+        for (int attempt = 0; attempt < 10 && fd < 0 && !m_stopping; ++attempt) {
+            const quint16 port =
+                m_mapping.success ? m_mapping.internalPort : quint16(QRandomGenerator::global()->bounded(10001, 20001));
+            fd = openBound(QHostAddress(), port);
+            if (fd >= 0)
+                m_localPort = port;
+        }
+    } else {
+        fd = openBound(m_localAddress, quint16(m_localPort));
+    }
+    if (fd < 0)
+        return;
+    sockaddr_in server = {};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(m_servers.tcpPort);
+    server.sin_addr.s_addr = htonl(QHostAddress(firstRun ? m_servers.first : m_servers.second).toIPv4Address());
+    int error = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            // Waits in slices, so that stop() is heard between them.
+            QDeadlineTimer deadline(VeskTimeScale::interval(connectTimeoutMsec));
+            error = ETIMEDOUT;
+            while (!m_stopping && !deadline.hasExpired()) {
+                pollfd waiting = {fd, POLLOUT, 0};
+                const int ready = ::poll(&waiting, 1, int(qMin<qint64>(100, deadline.remainingTime())));
+                if (ready > 0) {
+                    socklen_t length = sizeof error;
+                    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                    break;
+                }
+            }
+            if (m_stopping)
+                error = ECANCELED;
+        }
+    }
+    if (error != 0) {
+        qWarning("NAT: %s", strerror(error));
+        ::close(fd);
+        return;
+    }
+    sockaddr_in bound = {};
+    socklen_t length = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length);
+    m_localAddress = QHostAddress(ntohl(bound.sin_addr.s_addr));
+    m_descriptor = fd;
+}
+
+void VeskTcpNatDiscovery::connected()
+{
+    if (m_stopping)
+        return;
+    if (m_descriptor < 0) {
+        emit failed();
+        return;
+    }
+    m_socket = new QTcpSocket;
+    const int fd = m_descriptor;
+    m_descriptor = -1;
+    if (!m_socket->setSocketDescriptor(fd, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        delete m_socket;
+        m_socket = nullptr;
+        emit failed();
+        return;
+    }
+    connect(m_socket, &QTcpSocket::readyRead, this, &VeskTcpNatDiscovery::receiveDataSlot);
+    m_socket->write("nattest", 7);
+}
+
+int VeskTcpNatDiscovery::publicPort(int firstPort, int secondPort)
+{
+    return secondPort == firstPort + 1 && secondPort < 65535 ? secondPort + 1 : secondPort;
+}
+
+void VeskTcpNatDiscovery::receiveDataSlot()
+{
+    if (!m_socket || m_socket->bytesAvailable() < 16)
+        return;
+    const QByteArray answer = m_socket->read(16);
+    disconnect(m_socket, &QTcpSocket::readyRead, this, &VeskTcpNatDiscovery::receiveDataSlot);
+    const QHostAddress address(qFromBigEndian<quint32>(answer.constData() + 2));
+    const int port = qFromLittleEndian<quint16>(answer.constData() + 6);
+    if (m_firstPort < 0) {
+        m_firstPort = port;
+        connect(m_socket, &QTcpSocket::disconnected, this, &VeskTcpNatDiscovery::disconnected);
+        m_socket->disconnectFromHost();
+        return;
+    }
+    QTcpSocket *socket = m_socket;
+    m_socket = nullptr;
+    emit detected(socket, 0, address.toString(), publicPort(m_firstPort, port));
+}
+
+void VeskTcpNatDiscovery::disconnected()
+{
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    m_socket->deleteLater();
+    m_socket = nullptr;
+    if (!m_stopping)
+        start();
 }

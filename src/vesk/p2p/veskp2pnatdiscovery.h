@@ -7,6 +7,9 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
+class QTcpSocket;
 class QTimer;
 class QUdpSocket;
 
@@ -116,4 +119,50 @@ private:
     QTimer *m_timer = nullptr;
     QUdpSocket *m_socket = nullptr;
     bool m_started = false;
+};
+
+// The TCP discovery: two connections from the same local port, to the first and then the
+// second test server, each answered with the address and port the server saw. The native
+// sockets are made and connected on the object's own thread, without blocking: each
+// connection waits at most 10 s, and stop() ends a run between its steps.
+class VeskTcpNatDiscovery : public VeskNatDiscovery
+{
+    Q_OBJECT
+
+public:
+    static constexpr int connectTimeoutMsec = 10000;
+
+    explicit VeskTcpNatDiscovery(const VeskNatServers &servers, QObject *parent = nullptr);
+    // Stops and joins a running thread first.
+    ~VeskTcpNatDiscovery() override;
+
+    void startDiscovery() override;
+    // Asks a running thread to stop and waits for it.
+    void stop();
+
+    // The public port from the two ports the servers saw: one more than the second when
+    // the NAT gave the ports in sequence.
+    static int publicPort(int firstPort, int secondPort);
+
+public slots:
+    void receiveDataSlot();
+    void disconnected();
+    void connected();
+    void getMapping(NatMapping mapping, void *cookie);
+    void failedMapping(void *cookie);
+
+protected:
+    void run() override;
+
+private:
+    int openBound(const QHostAddress &address, quint16 port);
+
+    std::atomic<bool> m_stopping {false};
+    bool m_started = false;
+    // Written by the thread, read on the owner's thread after finished().
+    int m_firstPort = -1;
+    int m_localPort = -1;
+    int m_descriptor = -1;
+    QHostAddress m_localAddress;
+    QTcpSocket *m_socket = nullptr;
 };

@@ -55,6 +55,11 @@ private slots:
     void discoveryAgainstServers();
     void unansweredProbesGoFourTimes();
     void mappedSocketNeedsNoLookup();
+    void tcpPublicPort();
+    void tcpDiscovery_data();
+    void tcpDiscovery();
+    void tcpUnreachableServerFails();
+    void tcpDeletedWhileRunning();
 
 private:
     VeskNatServers servers(const VeskNatTestServer &server) const;
@@ -266,6 +271,90 @@ void TestP2PNatDiscovery::mappedSocketNeedsNoLookup()
     QCOMPARE(result.socket->localPort(), mapping.internalPort);
     QCOMPARE(result.socket->localAddress(), mapping.internalAddress);
     QCOMPARE(igd.actions("AddPortMapping").size(), 1);
+}
+
+void TestP2PNatDiscovery::tcpPublicPort()
+{
+    QCOMPARE(VeskTcpNatDiscovery::publicPort(50000, 50001), 50002);
+    QCOMPARE(VeskTcpNatDiscovery::publicPort(50000, 50007), 50007);
+    QCOMPARE(VeskTcpNatDiscovery::publicPort(50001, 50000), 50000);
+}
+
+void TestP2PNatDiscovery::tcpDiscovery_data()
+{
+    QTest::addColumn<int>("secondPort");
+    QTest::addColumn<int>("publicPort");
+    QTest::newRow("in sequence") << 50001 << 50002;
+    QTest::newRow("apart") << 50007 << 50007;
+}
+
+void TestP2PNatDiscovery::tcpDiscovery()
+{
+    QFETCH(int, secondPort);
+    VeskNatTestServer server;
+    QVERIFY(server.start());
+    server.setReportedAddress(QHostAddress(QStringLiteral("203.0.113.7")));
+    server.setReportedTcpPort(1, 50000);
+    server.setReportedTcpPort(2, quint16(secondPort));
+    VeskNatServers servers = this->servers(server);
+    servers.tcpPort = server.tcpPort();
+    VeskTcpNatDiscovery discovery(servers);
+    Result result;
+    connect(&discovery, &VeskNatDiscovery::detected, this,
+            [&result](QAbstractSocket *socket, int natType, const QString &address, int port) {
+                result.socket.reset(socket);
+                result.natType = natType;
+                result.address = address;
+                result.port = port;
+            });
+    connect(&discovery, &VeskNatDiscovery::failed, this, [&result] { result.failed = true; });
+    discovery.startDiscovery();
+    QTRY_VERIFY_WITH_TIMEOUT(result.natType >= 0 || result.failed, 15000);
+    QVERIFY(!result.failed);
+    QCOMPARE(result.natType, 0);
+    QCOMPARE(result.address, QStringLiteral("203.0.113.7"));
+    QTEST(result.port, "publicPort");
+    // Both connections left from one local port; the second one is handed over open.
+    const QList<QPair<int, quint16>> requests = server.tcpRequests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(0).first, 1);
+    QCOMPARE(requests.at(1).first, 2);
+    QCOMPARE(requests.at(0).second, requests.at(1).second);
+    QCOMPARE(result.socket->localPort(), requests.at(1).second);
+    QCOMPARE(result.socket->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(result.socket->peerAddress(), QHostAddress(VeskNatTestServer::secondAddress()));
+}
+
+void TestP2PNatDiscovery::tcpUnreachableServerFails()
+{
+    VeskNatTestServer server;
+    QVERIFY(server.start());
+    VeskNatServers servers = this->servers(server);
+    servers.tcpPort = server.tcpPort();
+    servers.second = QStringLiteral("127.0.0.3"); // nothing listens there
+    VeskTcpNatDiscovery discovery(servers);
+    QSignalSpy failed(&discovery, &VeskNatDiscovery::failed);
+    QSignalSpy detected(&discovery, &VeskNatDiscovery::detected);
+    discovery.startDiscovery();
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 15000);
+    QCOMPARE(detected.count(), 0);
+    QCOMPARE(server.tcpRequests().size(), 1);
+}
+
+void TestP2PNatDiscovery::tcpDeletedWhileRunning()
+{
+    // A server that never accepts: the connect waits until the discovery goes.
+    VeskTimeScale::setFactor(1);
+    VeskNatServers servers;
+    servers.first = QStringLiteral("192.0.2.1");
+    servers.second = QStringLiteral("192.0.2.2");
+    auto *discovery = new VeskTcpNatDiscovery(servers);
+    QSignalSpy failed(discovery, &VeskNatDiscovery::failed);
+    discovery->startDiscovery();
+    QTRY_VERIFY(discovery->isRunning() || failed.count() > 0);
+    delete discovery; // joins the thread; nothing follows
+    VeskTimeScale::setFactor(0.1);
+    QTest::qWait(50);
 }
 
 VESK_TEST_MAIN(TestP2PNatDiscovery)
