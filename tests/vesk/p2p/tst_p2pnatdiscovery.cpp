@@ -1,6 +1,9 @@
+#include "veskfield.h"
 #include "vesknattestserver.h"
 #include "veskp2pnatdiscovery.h"
+#include "veskprofilefixture.h"
 #include "veskscriptedigd.h"
+#include "vesksettingsmanager.h"
 #include "vesktest.h"
 #include "vesktimescale.h"
 #include "veskupnp.h"
@@ -48,6 +51,7 @@ class TestP2PNatDiscovery : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void serversFromSettings();
     void classification_data();
     void classification();
     void answersThatDoNotCount();
@@ -106,6 +110,25 @@ void TestP2PNatDiscovery::run(const VeskNatServers &servers, Result *result, Ves
     if (!kept)
         delete discovery;
     QVERIFY(done);
+}
+
+void TestP2PNatDiscovery::serversFromSettings()
+{
+    VeskProfileFixture profile;
+    VeskNatServers servers = VeskNatServers::fromSettings();
+    QVERIFY(servers.first.isEmpty());
+    QVERIFY(servers.second.isEmpty());
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::lineEdit(QString(), QStringLiteral("p2p_nat_server1"), QStringLiteral(" 198.51.100.7 ")));
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::lineEdit(QString(), QStringLiteral("p2p_nat_server2"), QStringLiteral("198.51.100.8")));
+    servers = VeskNatServers::fromSettings();
+    QCOMPARE(servers.first, QStringLiteral("198.51.100.7"));
+    QCOMPARE(servers.second, QStringLiteral("198.51.100.8"));
+    QCOMPARE(servers.firstUdpPort, quint16(8888));
+    QCOMPARE(servers.secondUdpPort, quint16(8889));
+    QCOMPARE(servers.tcpPort, quint16(9991));
+    QCOMPARE(servers.lookupPort, quint16(80));
 }
 
 void TestP2PNatDiscovery::classification_data()
