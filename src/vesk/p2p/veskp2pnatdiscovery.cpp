@@ -1,11 +1,11 @@
 #include "veskp2pnatdiscovery.h"
 
 #include "veskfield.h"
+#include "veskp2pnativetcp.h"
 #include "vesksettingsmanager.h"
 #include "vesktimescale.h"
 #include "veskupnp.h"
 
-#include <QDeadlineTimer>
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QTcpSocket>
@@ -14,14 +14,7 @@
 #include <QtEndian>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -274,8 +267,7 @@ VeskTcpNatDiscovery::VeskTcpNatDiscovery(const VeskNatServers &servers, QObject 
 VeskTcpNatDiscovery::~VeskTcpNatDiscovery()
 {
     stop();
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
+    VeskNativeTcp::close(m_descriptor);
     delete m_socket;
 }
 
@@ -311,27 +303,6 @@ void VeskTcpNatDiscovery::failedMapping(void *cookie)
     start();
 }
 
-int VeskTcpNatDiscovery::openBound(const QHostAddress &address, quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        qWarning("NAT: %s", strerror(errno));
-        return -1;
-    }
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(address.isNull() ? INADDR_ANY : address.toIPv4Address());
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
-        qWarning("bind: %s", strerror(errno));
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 void VeskTcpNatDiscovery::run()
 {
     m_descriptor = -1;
@@ -341,48 +312,24 @@ void VeskTcpNatDiscovery::run()
         for (int attempt = 0; attempt < 10 && fd < 0 && !m_stopping; ++attempt) {
             const quint16 port =
                 m_mapping.success ? m_mapping.internalPort : quint16(QRandomGenerator::global()->bounded(10001, 20001));
-            fd = openBound(QHostAddress(), port);
+            fd = VeskNativeTcp::openBound(QHostAddress(), port);
             if (fd >= 0)
                 m_localPort = port;
         }
     } else {
-        fd = openBound(m_localAddress, quint16(m_localPort));
+        fd = VeskNativeTcp::openBound(m_localAddress, quint16(m_localPort));
     }
     if (fd < 0)
         return;
-    sockaddr_in server = {};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(m_servers.tcpPort);
-    server.sin_addr.s_addr = htonl(QHostAddress(firstRun ? m_servers.first : m_servers.second).toIPv4Address());
-    int error = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0) {
-        error = errno;
-        if (error == EINPROGRESS) {
-            // Waits in slices, so that stop() is heard between them.
-            QDeadlineTimer deadline(VeskTimeScale::interval(connectTimeoutMsec));
-            error = ETIMEDOUT;
-            while (!m_stopping && !deadline.hasExpired()) {
-                pollfd waiting = {fd, POLLOUT, 0};
-                const int ready = ::poll(&waiting, 1, int(qMin<qint64>(100, deadline.remainingTime())));
-                if (ready > 0) {
-                    socklen_t length = sizeof error;
-                    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-                    break;
-                }
-            }
-            if (m_stopping)
-                error = ECANCELED;
-        }
-    }
+    const QHostAddress server(firstRun ? m_servers.first : m_servers.second);
+    const int error = VeskNativeTcp::connectWithin(fd, server, m_servers.tcpPort,
+                                                   VeskTimeScale::interval(connectTimeoutMsec), m_stopping);
     if (error != 0) {
         qWarning("NAT: %s", strerror(error));
-        ::close(fd);
+        VeskNativeTcp::close(fd);
         return;
     }
-    sockaddr_in bound = {};
-    socklen_t length = sizeof bound;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length);
-    m_localAddress = QHostAddress(ntohl(bound.sin_addr.s_addr));
+    m_localAddress = VeskNativeTcp::localAddress(fd);
     m_descriptor = fd;
 }
 
@@ -398,7 +345,7 @@ void VeskTcpNatDiscovery::connected()
     const int fd = m_descriptor;
     m_descriptor = -1;
     if (!m_socket->setSocketDescriptor(fd, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
-        ::close(fd);
+        VeskNativeTcp::close(fd);
         delete m_socket;
         m_socket = nullptr;
         emit failed();

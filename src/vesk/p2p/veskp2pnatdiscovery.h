@@ -155,8 +155,6 @@ protected:
     void run() override;
 
 private:
-    int openBound(const QHostAddress &address, quint16 port);
-
     std::atomic<bool> m_stopping {false};
     bool m_started = false;
     // Written by the thread, read on the owner's thread after finished().
