@@ -22,11 +22,23 @@ int openBound(const QHostAddress &address, quint16 port)
     }
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     local.sin_addr.s_addr = htonl(address.isNull() ? INADDR_ANY : address.toIPv4Address());
     if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+        qWarning("bind: %s", strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int listenBound(const QHostAddress &address, quint16 port)
+{
+    const int fd = openBound(address, port);
+    if (fd >= 0 && ::listen(fd, 1) != 0) {
         qWarning("bind: %s", strerror(errno));
         ::close(fd);
         return -1;

@@ -10,7 +10,11 @@
 namespace VeskNativeTcp {
 
 // A new socket bound to the address (null: any) and port; -1 on failure, logged "bind".
+// Ports are shared (SO_REUSEPORT as well as SO_REUSEADDR): a connection that was just
+// closed keeps its port until the other end closes too.
 int openBound(const QHostAddress &address, quint16 port);
+// The same, listening for one connection at a time.
+int listenBound(const QHostAddress &address, quint16 port);
 // Connects and waits at most timeoutMsec; 0 when connected, else the error (ECANCELED when
 // stopping was set). The socket stays open either way.
 int connectWithin(int fd, const QHostAddress &address, quint16 port, int timeoutMsec,
