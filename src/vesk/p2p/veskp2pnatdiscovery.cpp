@@ -360,14 +360,23 @@ int VeskTcpNatDiscovery::publicPort(int firstPort, int secondPort)
     return secondPort == firstPort + 1 && secondPort < 65535 ? secondPort + 1 : secondPort;
 }
 
+bool VeskTcpNatDiscovery::parseAnswer(const QByteArray &answer, QHostAddress *address, int *port)
+{
+    if (answer.size() < 16)
+        return false;
+    *address = QHostAddress(qFromBigEndian<quint32>(answer.constData() + 2));
+    *port = qFromLittleEndian<quint16>(answer.constData() + 6);
+    return true;
+}
+
 void VeskTcpNatDiscovery::receiveDataSlot()
 {
     if (!m_socket || m_socket->bytesAvailable() < 16)
         return;
-    const QByteArray answer = m_socket->read(16);
+    QHostAddress address;
+    int port = 0;
+    parseAnswer(m_socket->read(16), &address, &port);
     disconnect(m_socket, &QTcpSocket::readyRead, this, &VeskTcpNatDiscovery::receiveDataSlot);
-    const QHostAddress address(qFromBigEndian<quint32>(answer.constData() + 2));
-    const int port = qFromLittleEndian<quint16>(answer.constData() + 6);
     if (m_firstPort < 0) {
         m_firstPort = port;
         connect(m_socket, &QTcpSocket::disconnected, this, &VeskTcpNatDiscovery::disconnected);

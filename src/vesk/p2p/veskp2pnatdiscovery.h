@@ -143,6 +143,8 @@ public:
     // The public port from the two ports the servers saw: one more than the second when
     // the NAT gave the ports in sequence.
     static int publicPort(int firstPort, int secondPort);
+    // Reads a server's 16-byte answer; false when it is shorter.
+    static bool parseAnswer(const QByteArray &answer, QHostAddress *address, int *port);
 
 public slots:
     void receiveDataSlot();

@@ -63,6 +63,7 @@ private slots:
     void tcpDiscovery_data();
     void tcpDiscovery();
     void tcpUnreachableServerFails();
+    void tcpUsesTheMappedPort();
     void tcpDeletedWhileRunning();
 
 private:
@@ -72,6 +73,7 @@ private:
 
 void TestP2PNatDiscovery::initTestCase()
 {
+    qRegisterMetaType<QAbstractSocket *>();
     VeskTimeScale::setFactor(0.1);
     // No router: a description address where nothing listens.
     VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/rootDesc.xml"));
@@ -362,6 +364,32 @@ void TestP2PNatDiscovery::tcpUnreachableServerFails()
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 15000);
     QCOMPARE(detected.count(), 0);
     QCOMPARE(server.tcpRequests().size(), 1);
+}
+
+void TestP2PNatDiscovery::tcpUsesTheMappedPort()
+{
+    VeskScriptedIgd igd;
+    QVERIFY(igd.listen());
+    delete VeskUpnp::getInstance();
+    VeskUpnp::setRouterDescriptionUrl(igd.descriptionUrl().toString());
+    VeskNatTestServer server;
+    QVERIFY(server.start());
+    VeskNatServers servers = this->servers(server);
+    servers.tcpPort = server.tcpPort();
+    VeskTcpNatDiscovery discovery(servers);
+    QSignalSpy detected(&discovery, &VeskNatDiscovery::detected);
+    QSignalSpy failed(&discovery, &VeskNatDiscovery::failed);
+    discovery.startDiscovery();
+    QTRY_VERIFY_WITH_TIMEOUT(detected.count() + failed.count() > 0, 15000);
+    VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/rootDesc.xml"));
+    QCOMPARE(detected.count(), 1);
+    std::unique_ptr<QAbstractSocket> socket(detected.at(0).at(0).value<QAbstractSocket *>());
+    const NatMapping mapping = discovery.mapping();
+    QVERIFY(mapping.success);
+    QCOMPARE(mapping.type, quint32(NatMapping::Tcp));
+    QCOMPARE(socket->localPort(), mapping.internalPort);
+    for (const auto &request : server.tcpRequests())
+        QCOMPARE(request.second, mapping.internalPort);
 }
 
 void TestP2PNatDiscovery::tcpDeletedWhileRunning()
