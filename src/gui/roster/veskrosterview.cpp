@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskbuddydialog.h"
 #include "veskbuddyfunctions.h"
 #include "veskcallout.h"
 #include "veskchatmanager.h"
@@ -514,7 +515,16 @@ void VeskRosterView::mergeContacts()
     selectedBuddies();
 }
 
-void VeskRosterView::addTemporaryContacts() { }
+void VeskRosterView::addTemporaryContacts()
+{
+    const QList<VeskBuddy> selected = selectedBuddies();
+    for (const VeskBuddy &buddy : selected) {
+        if (buddy.getType() != VeskBuddy::Temporary)
+            continue;
+        if (!vesk_callOut(this, [&] { VeskBuddyDialog::addTemporaryBuddy(VeskBuddyTemporary(buddy), this); }))
+            return;
+    }
+}
 
 // The contact card.
 

@@ -4,6 +4,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskactionrecorder.h"
+#include "veskbuddydialog.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskpluginmanager.h"
@@ -19,6 +20,7 @@
 #include "vesktimescale.h"
 #include "vesktooltip.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -101,6 +103,7 @@ private slots:
     void removeContactsWithoutQuestion();
     void removedNamesShowAsTyped();
     void changeBuddyGroupLeavesTheMetaContact();
+    void addTemporaryContactsOpensADialogEach();
     void quickSearchSelectsTheFirstMatch();
     void nextAndPreviousSelection();
     void keysReachTheMainWindowFirst();
@@ -460,6 +463,47 @@ void tst_RosterView::changeBuddyGroupLeavesTheMetaContact()
     QVERIFY(m_scene->rowOf(plain).isValid());
     QCOMPARE(m_scene->rowOf(plain).parent().data().toString(), QString("Work"));
     Q_UNUSED(roster)
+}
+
+void tst_RosterView::addTemporaryContactsOpensADialogEach()
+{
+    VeskRoster *roster = m_scene->world->roster;
+    const VeskPresence available = m_scene->world->presence(VeskPresence::Available);
+    const VeskBuddyTemporary tom = roster->addTemporaryContact(alpha(), "tom@alpha", available);
+    const VeskBuddyTemporary tim = roster->addTemporaryContact(alpha(), "tim@alpha", available);
+    const VeskBuddyContact ann = contact("ann@alpha", "Ann");
+    m_scene->show();
+    QItemSelectionModel *selection = m_scene->view->selectionModel();
+
+    m_scene->view->addTemporaryContacts();
+    QVERIFY(m_scene->view->findChildren<VeskBuddyDialog *>().isEmpty());
+
+    for (const VeskBuddy &buddy : {VeskBuddy(tom), VeskBuddy(ann), VeskBuddy(tim), ann.getParent()})
+        selection->select(m_scene->rowOf(buddy), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_scene->view->addTemporaryContacts();
+    const QList<VeskBuddyDialog *> dialogs = m_scene->view->findChildren<VeskBuddyDialog *>();
+    QCOMPARE(dialogs.size(), 2);
+    QStringList ids;
+    VeskBuddyDialog *tomDialog = nullptr;
+    for (VeskBuddyDialog *dialog : dialogs) {
+        QVERIFY(dialog->isVisible());
+        auto *id = dialog->findChild<QLineEdit *>("BuddyDialog_IdEdit");
+        QVERIFY(id && id->isReadOnly());
+        ids << id->text();
+        if (id->text() == QLatin1String("tom@alpha"))
+            tomDialog = dialog;
+    }
+    ids.sort();
+    QCOMPARE(ids, QStringList({"tim@alpha", "tom@alpha"}));
+
+    // Saving one makes a roster contact of it.
+    QVERIFY(tomDialog);
+    QTest::keyClick(tomDialog->findChild<QComboBox *>("BuddyDialog_Group"), Qt::Key_Return);
+    QCOMPARE(roster->getContactById("tom@alpha", alpha()).getType(), VeskBuddy::Contact);
+    for (VeskBuddyDialog *dialog : m_scene->view->findChildren<VeskBuddyDialog *>())
+        dialog->reject();
+    QTRY_VERIFY(m_scene->view->findChildren<VeskBuddyDialog *>().isEmpty());
+    QCOMPARE(m_scene->modals.unexpected, 0);
 }
 
 void tst_RosterView::quickSearchSelectsTheFirstMatch()
