@@ -2,7 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
-#include "veskbusrecorder.h"
+#include "veskbuslisteners.h"
 #include "veskd.h"
 #include "vesknetfixture.h"
 #include "veskprotocolplugin.h"
@@ -43,25 +43,16 @@ struct TestVeskNetDirectory::World
 {
     DirectoryPlugin *plugin = new DirectoryPlugin;
     VeskNetFixture fixture {plugin};
-    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
-    std::vector<std::unique_ptr<VeskBusRecorder>> recorders;
+    VeskBusListeners listeners {QStringLiteral("VeskNet")};
+    std::shared_ptr<VeskBusRecorder::Log> log = listeners.log;
 
     World()
     {
-        for (const QString &signal :
-             {QStringLiteral("account_logged_in"), QStringLiteral("xml_protocol_node_sent"),
+        listeners.listen(
+            {QStringLiteral("account_logged_in"), QStringLiteral("xml_protocol_node_sent"),
               QStringLiteral("new_mail_sig"), QStringLiteral("user_version_checked"),
               QStringLiteral("pubdir_search_result_received"), QStringLiteral("pubdir_account_data_received"),
-              QStringLiteral("pubdir_account_data_edited"), QStringLiteral("pubdir_account_data_removed")}) {
-            recorders.push_back(std::make_unique<VeskBusRecorder>(signal, log));
-            recorders.back()->enterTable();
-            recorders.back()->connectTo(QStringLiteral("VeskNet"), signal);
-        }
-    }
-    ~World()
-    {
-        for (auto &r : recorders)
-            r->leaveTable();
+              QStringLiteral("pubdir_account_data_edited"), QStringLiteral("pubdir_account_data_removed")});
     }
     Veskd &server() { return fixture.server(); }
     int connectionOf(VeskAccountConnection *account)
