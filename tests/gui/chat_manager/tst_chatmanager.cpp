@@ -10,7 +10,7 @@
 #include "veskarg.h"
 #include "veskbuddyfunctions.h"
 #include "veskbuddytemporary.h"
-#include "veskbusrecorder.h"
+#include "veskbuslisteners.h"
 #include "veskchatbrowser.h"
 #include "veskchatmanager.h"
 #include "veskchatmanager_p.h"
@@ -65,33 +65,22 @@ class CoreListeners
 public:
     CoreListeners()
     {
-        for (const char *name : {"message_about_to_send", "conference_private_message_about_to_send", "message_read",
-                                 "conference_message_about_to_send", "conference_leave"}) {
-            auto recorder = std::make_unique<VeskBusRecorder>(QLatin1String(name), log);
-            recorder->enterTable();
-            recorder->connectTo(coreId, QLatin1String(name));
-            m_recorders.push_back(std::move(recorder));
-        }
-    }
-    ~CoreListeners()
-    {
-        for (auto &recorder : m_recorders)
-            recorder->leaveTable();
+        m_listeners.listen({QStringLiteral("message_about_to_send"),
+                            QStringLiteral("conference_private_message_about_to_send"), QStringLiteral("message_read"),
+                            QStringLiteral("conference_message_about_to_send"), QStringLiteral("conference_leave")});
     }
     QList<QList<VeskArg>> heard(const QString &name) const
     {
         QList<QList<VeskArg>> found;
-        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
+        for (const VeskBusRecorder::Call &call : qAsConst(*m_listeners.log)) {
             if (call.receiver == name)
                 found << call.args;
         }
         return found;
     }
 
-    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
-
 private:
-    std::vector<std::unique_ptr<VeskBusRecorder>> m_recorders;
+    VeskBusListeners m_listeners {coreId};
 };
 
 } // namespace
