@@ -22,3 +22,13 @@ void VeskBusListeners::listen(const QString &signal, const QString &name)
     m_recorders.back()->enterTable();
     m_recorders.back()->connectTo(m_ownerId, signal);
 }
+
+QList<VeskBusRecorder::Call> VeskBusListeners::calls(const QString &name) const
+{
+    QList<VeskBusRecorder::Call> found;
+    for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
+        if (call.receiver == name)
+            found << call;
+    }
+    return found;
+}

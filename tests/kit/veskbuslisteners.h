@@ -23,6 +23,8 @@ public:
     void listen(const QStringList &signalNames);
     // A recorder that logs the signal's calls under name.
     void listen(const QString &signal, const QString &name);
+    // The calls logged under name, in order.
+    QList<VeskBusRecorder::Call> calls(const QString &name) const;
 
     const std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
 

@@ -96,15 +96,7 @@ struct TestVeskNetDirectory::World
         const QList<VeskBusRecorder::Call> sent = calls(QStringLiteral("xml_protocol_node_sent"));
         return sent.isEmpty() ? VeskXmlNode() : sent.last().args.at(1).toXmlNode();
     }
-    QList<VeskBusRecorder::Call> calls(const QString &signal) const
-    {
-        QList<VeskBusRecorder::Call> found;
-        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
-            if (call.receiver == signal)
-                found << call;
-        }
-        return found;
-    }
+    QList<VeskBusRecorder::Call> calls(const QString &signal) const { return listeners.calls(signal); }
     // The iq stanzas the account writes while run runs, as veskd received them.
     QList<VeskdElement> written(VeskAccountConnection *account, const std::function<void()> &run)
     {

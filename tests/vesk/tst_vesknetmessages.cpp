@@ -49,15 +49,7 @@ struct TestVeskNetMessages::World
         fixture.connect(account);
         return QTest::qWaitFor([account] { return account->isLoggedIn(); }, 10000) ? account : nullptr;
     }
-    QList<VeskBusRecorder::Call> calls(const QString &signal) const
-    {
-        QList<VeskBusRecorder::Call> found;
-        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
-            if (call.receiver == signal)
-                found << call;
-        }
-        return found;
-    }
+    QList<VeskBusRecorder::Call> calls(const QString &signal) const { return listeners.calls(signal); }
     QList<VeskdElement> messagesFrom(VeskAccountConnection *account)
     {
         return server().received(QStringLiteral("message"), connectionOf(account));

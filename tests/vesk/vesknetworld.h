@@ -92,15 +92,7 @@ struct VeskNetWorld
                         connection());
         return QTest::qWaitFor([&] { return calls(QStringLiteral("user_version_checked")).size() > before; }, 10000);
     }
-    QList<VeskBusRecorder::Call> calls(const QString &signal) const
-    {
-        QList<VeskBusRecorder::Call> found;
-        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
-            if (call.receiver == signal)
-                found << call;
-        }
-        return found;
-    }
+    QList<VeskBusRecorder::Call> calls(const QString &signal) const { return listeners.calls(signal); }
     QList<VeskHttpStub::Request> requestsTo(const QString &path) const
     {
         QList<VeskHttpStub::Request> found;

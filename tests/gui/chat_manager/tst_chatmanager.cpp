@@ -72,10 +72,8 @@ public:
     QList<QList<VeskArg>> heard(const QString &name) const
     {
         QList<QList<VeskArg>> found;
-        for (const VeskBusRecorder::Call &call : qAsConst(*m_listeners.log)) {
-            if (call.receiver == name)
-                found << call.args;
-        }
+        for (const VeskBusRecorder::Call &call : m_listeners.calls(name))
+            found << call.args;
         return found;
     }
 
