@@ -266,6 +266,83 @@ void VeskAvatarDownload::end()
     deleteLater();
 }
 
+// ---- VeskAvatarSession
+
+VeskAvatarSession::VeskAvatarSession(VeskAccountConnection *account, const QString &type)
+    : account(account)
+    , accountWatch(vesk_watch(account))
+    , protocol(pluginOf(account))
+    , protocolWatch(vesk_watch(protocol))
+    , type(type)
+{ }
+
+VeskAvatarSession::~VeskAvatarSession() = default;
+
+bool VeskAvatarSession::isConfigured(const QString &key) const
+{
+    return account && protocol && protocol->hasConfiguration(account, {baseKey, loginKey, tokenKey, key});
+}
+
+void VeskAvatarSession::login(const QString &base, const QString &loginPath)
+{
+    baseUrl = base;
+    const QUrl url(baseUrl + loginPath);
+    if (!VeskWebLink::mayCarrySecrets(url)) {
+        fail(notSentText());
+        return;
+    }
+    network = VeskNetHttp::newNetwork(this);
+    connect(network, &QNetworkAccessManager::finished, this, &VeskAvatarSession::requestFinished);
+    postLogin(network, url, account);
+}
+
+QString VeskAvatarSession::filledLink(QString link) const
+{
+    link.replace(QLatin1String("^token^"), protocol->configurationUrl(account, tokenKey));
+    link.replace(QLatin1String("^type^"), VeskNetHttp::encodedValue(type));
+    return link;
+}
+
+void VeskAvatarSession::fail(const QString &text)
+{
+    deleteLater();
+    if (VeskNetHttp::liveAccount(account, accountWatch) && protocolWatch.isAlive())
+        protocol->accountAvatarSetError(account, text);
+}
+
+void VeskAvatarSession::requestFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (!VeskNetHttp::liveAccount(account, accountWatch) || !protocolWatch.isAlive()) {
+        deleteLater();
+        return;
+    }
+    if (!ssid.isEmpty()) {
+        deleteLater();
+        answered(reply);
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError && VeskNetHttp::status(reply) == 0) {
+        fail(reply->errorString());
+        return;
+    }
+    const QList<QNetworkCookie> cookies = VeskNetHttp::replyCookies(reply);
+    const QNetworkCookie cookie = VeskNetHttp::findCookie(cookies, "ssid");
+    if (cookie.name().isEmpty() || cookie.value().isEmpty()) {
+        deleteLater();
+        return;
+    }
+    ssid = QString::fromLatin1(cookie.value());
+    const QUrl link(baseUrl + requestPath());
+    if (!VeskWebLink::mayCarrySecrets(link)) {
+        fail(notSentText());
+        return;
+    }
+    QNetworkRequest request = VeskNetHttp::request(link);
+    request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
+    send(request);
+}
+
 // ---- VeskAvatarPut
 
 VeskAvatarPut::VeskAvatarPut(VeskAccountConnection *account, const QString &type, const QString &path)
@@ -273,12 +350,8 @@ VeskAvatarPut::VeskAvatarPut(VeskAccountConnection *account, const QString &type
 { }
 
 VeskAvatarPut::VeskAvatarPut(VeskAccountConnection *account, const QString &type, const QString &path, int attempt)
-    : type(type)
+    : VeskAvatarSession(account, type)
     , path(path)
-    , account(account)
-    , accountWatch(vesk_watch(account))
-    , protocol(pluginOf(account))
-    , protocolWatch(vesk_watch(protocol))
     , attempt(attempt)
 {
     start();
@@ -299,8 +372,7 @@ QByteArray VeskAvatarPut::formBody(const QByteArray &picture)
 
 void VeskAvatarPut::start()
 {
-    if (!account || !protocol
-        || !protocol->hasConfiguration(account, {baseKey, loginKey, tokenKey, QStringLiteral("avatar-upload")})) {
+    if (!isConfigured(QStringLiteral("avatar-upload"))) {
         deleteLater();
         return;
     }
@@ -318,65 +390,30 @@ void VeskAvatarPut::start()
         fail(tr("The picture file cannot be read: %1", "avatar file unreadable").arg(file.errorString()));
         return;
     }
-    baseUrl = protocol->configurationUrl(account, baseKey);
-    if (baseUrl.endsWith(QLatin1Char('/')))
-        baseUrl.chop(1);
-    const QUrl login(baseUrl + withLeadingSlash(protocol->configurationUrl(account, loginKey)));
-    if (!VeskWebLink::mayCarrySecrets(login)) {
-        fail(notSentText());
-        return;
-    }
-    network = VeskNetHttp::newNetwork(this);
-    connect(network, &QNetworkAccessManager::finished, this, &VeskAvatarPut::requestFinished);
-    postLogin(network, login, account);
+    QString base = protocol->configurationUrl(account, baseKey);
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    login(base, withLeadingSlash(protocol->configurationUrl(account, loginKey)));
 }
 
-void VeskAvatarPut::fail(const QString &text)
+QString VeskAvatarPut::requestPath() const
 {
-    deleteLater();
-    if (VeskNetHttp::liveAccount(account, accountWatch) && protocolWatch.isAlive())
-        protocol->accountAvatarSetError(account, text);
+    QString upload = filledLink(withLeadingSlash(protocol->configurationUrl(account, QStringLiteral("avatar-upload"))));
+    upload.replace(QLatin1String("^w^"), QLatin1String("126"));
+    upload.replace(QLatin1String("^h^"), QLatin1String("126"));
+    upload.replace(QLatin1String("^access^"), QLatin1String("1"));
+    return upload;
 }
 
-void VeskAvatarPut::requestFinished(QNetworkReply *reply)
+void VeskAvatarPut::send(QNetworkRequest &request)
 {
-    reply->deleteLater();
-    if (!VeskNetHttp::liveAccount(account, accountWatch) || !protocolWatch.isAlive()) {
-        deleteLater();
-        return;
-    }
-    if (ssid.isEmpty()) {
-        if (reply->error() != QNetworkReply::NoError && VeskNetHttp::status(reply) == 0) {
-            fail(reply->errorString());
-            return;
-        }
-        const QList<QNetworkCookie> cookies = VeskNetHttp::replyCookies(reply);
-        const QNetworkCookie cookie = VeskNetHttp::findCookie(cookies, "ssid");
-        if (cookie.name().isEmpty() || cookie.value().isEmpty()) {
-            deleteLater();
-            return;
-        }
-        ssid = QString::fromLatin1(cookie.value());
-        QString upload = withLeadingSlash(protocol->configurationUrl(account, QStringLiteral("avatar-upload")));
-        upload.replace(QLatin1String("^token^"), protocol->configurationUrl(account, tokenKey));
-        upload.replace(QLatin1String("^type^"), VeskNetHttp::encodedValue(type));
-        upload.replace(QLatin1String("^w^"), QLatin1String("126"));
-        upload.replace(QLatin1String("^h^"), QLatin1String("126"));
-        upload.replace(QLatin1String("^access^"), QLatin1String("1"));
-        const QUrl link(baseUrl + upload);
-        if (!VeskWebLink::mayCarrySecrets(link)) {
-            fail(notSentText());
-            return;
-        }
-        QNetworkRequest request = VeskNetHttp::request(link);
-        request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("multipart/form-data; boundary=--------AaB03x"));
-        network->post(request, formBody(picture));
-        return;
-    }
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("multipart/form-data; boundary=--------AaB03x"));
+    network->post(request, formBody(picture));
+}
 
-    deleteLater();
+void VeskAvatarPut::answered(QNetworkReply *reply)
+{
     if (VeskNetHttp::status(reply) != 200) {
         protocol->accountAvatarSetError(account, reply->errorString());
         return;
@@ -396,72 +433,30 @@ void VeskAvatarPut::requestFinished(QNetworkReply *reply)
 // ---- VeskAvatarRemove
 
 VeskAvatarRemove::VeskAvatarRemove(VeskAccountConnection *account, const QString &type)
-    : account(account)
-    , accountWatch(vesk_watch(account))
-    , protocol(pluginOf(account))
-    , protocolWatch(vesk_watch(protocol))
-    , type(type)
+    : VeskAvatarSession(account, type)
 {
-    if (!account || !protocol
-        || !protocol->hasConfiguration(account, {baseKey, loginKey, tokenKey, QStringLiteral("avatar-remove")})) {
+    if (!isConfigured(QStringLiteral("avatar-remove"))) {
         deleteLater();
         return;
     }
-    baseUrl = protocol->configurationUrl(account, baseKey);
-    const QUrl login(baseUrl + protocol->configurationUrl(account, loginKey));
-    if (!VeskWebLink::mayCarrySecrets(login)) {
-        fail(notSentText());
-        return;
-    }
-    network = VeskNetHttp::newNetwork(this);
-    connect(network, &QNetworkAccessManager::finished, this, &VeskAvatarRemove::requestFinished);
-    postLogin(network, login, account);
+    login(protocol->configurationUrl(account, baseKey), protocol->configurationUrl(account, loginKey));
 }
 
 VeskAvatarRemove::~VeskAvatarRemove() = default;
 
-void VeskAvatarRemove::fail(const QString &text)
+QString VeskAvatarRemove::requestPath() const
 {
-    deleteLater();
-    if (VeskNetHttp::liveAccount(account, accountWatch) && protocolWatch.isAlive())
-        protocol->accountAvatarSetError(account, text);
+    return filledLink(protocol->configurationUrl(account, QStringLiteral("avatar-remove")));
 }
 
-void VeskAvatarRemove::requestFinished(QNetworkReply *reply)
+void VeskAvatarRemove::send(QNetworkRequest &request)
 {
-    reply->deleteLater();
-    if (!VeskNetHttp::liveAccount(account, accountWatch) || !protocolWatch.isAlive()) {
-        deleteLater();
-        return;
-    }
-    if (ssid.isEmpty()) {
-        if (reply->error() != QNetworkReply::NoError && VeskNetHttp::status(reply) == 0) {
-            fail(reply->errorString());
-            return;
-        }
-        const QList<QNetworkCookie> cookies = VeskNetHttp::replyCookies(reply);
-        const QNetworkCookie cookie = VeskNetHttp::findCookie(cookies, "ssid");
-        if (cookie.name().isEmpty() || cookie.value().isEmpty()) {
-            deleteLater();
-            return;
-        }
-        ssid = QString::fromLatin1(cookie.value());
-        QString removal = protocol->configurationUrl(account, QStringLiteral("avatar-remove"));
-        removal.replace(QLatin1String("^token^"), protocol->configurationUrl(account, tokenKey));
-        removal.replace(QLatin1String("^type^"), VeskNetHttp::encodedValue(type));
-        const QUrl link(baseUrl + removal);
-        if (!VeskWebLink::mayCarrySecrets(link)) {
-            fail(notSentText());
-            return;
-        }
-        QNetworkRequest request = VeskNetHttp::request(link);
-        request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
-        request.setRawHeader("Accept", "text/xml");
-        network->get(request);
-        return;
-    }
+    request.setRawHeader("Accept", "text/xml");
+    network->get(request);
+}
 
-    deleteLater();
+void VeskAvatarRemove::answered(QNetworkReply *reply)
+{
     if (VeskNetHttp::status(reply) != 200) {
         protocol->accountAvatarSetError(account, tr("Unknown error", "setting avatar occured unknown error"));
         return;

@@ -11,6 +11,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QTimer;
 class VeskAccountConnection;
 class VeskProtocolPlugin;
@@ -72,11 +73,55 @@ private:
     bool ended = false;
 };
 
+// What the upload and the removal share: a login to the picture service for the session
+// cookie "ssid", then the transfer's own request with that cookie. The object deletes itself
+// after its last reply; errors come as "account_avatar_set_error".
+class VESK_PROTOCOL_PLUGIN_EXPORT VeskAvatarSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~VeskAvatarSession() override;
+
+protected:
+    VeskAvatarSession(VeskAccountConnection *account, const QString &type);
+
+    // Whether the account and its plug-in are there and the server names the service's
+    // base, login and token links and the transfer's own link under key.
+    bool isConfigured(const QString &key) const;
+    // Logs in at base + loginPath, unless that link may not carry the password.
+    void login(const QString &base, const QString &loginPath);
+    // The link with the account's token and the picture's type filled in.
+    QString filledLink(QString link) const;
+    void fail(const QString &text);
+
+    // The path of the transfer's own request, below the base, once the session is open.
+    virtual QString requestPath() const = 0;
+    // Sends that request; it carries the session's cookies already.
+    virtual void send(QNetworkRequest &request) = 0;
+    // The service's answer to it, from a live account; the object is deleted after.
+    virtual void answered(QNetworkReply *reply) = 0;
+
+    VeskAccountConnection *account = nullptr;
+    VeskLifeWatch accountWatch;
+    VeskProtocolPlugin *protocol = nullptr;
+    VeskLifeWatch protocolWatch;
+    QString type;
+    QNetworkAccessManager *network = nullptr;
+
+private slots:
+    void requestFinished(QNetworkReply *reply);
+
+private:
+    QString ssid;
+    QString baseUrl;
+};
+
 // Uploads a picture file as the account's avatar: a login for the session cookie "ssid",
 // then the file as a form upload. A login the service refuses once ("errno" 401) is tried
 // again with a fresh login; the outcome comes as "account_avatar_set" or
 // "account_avatar_set_error".
-class VESK_PROTOCOL_PLUGIN_EXPORT VeskAvatarPut : public QObject
+class VESK_PROTOCOL_PLUGIN_EXPORT VeskAvatarPut : public VeskAvatarSession
 {
     Q_OBJECT
 
@@ -87,30 +132,21 @@ public:
     // The body of the upload for the picture's bytes.
     static QByteArray formBody(const QByteArray &picture);
 
-private slots:
-    void requestFinished(QNetworkReply *reply);
-
 private:
     VeskAvatarPut(VeskAccountConnection *account, const QString &type, const QString &path, int attempt);
     void start();
-    void fail(const QString &text);
+    QString requestPath() const override;
+    void send(QNetworkRequest &request) override;
+    void answered(QNetworkReply *reply) override;
 
-    QString ssid;
-    QString type;
     QString path;
-    QString baseUrl;
-    QNetworkAccessManager *network = nullptr;
-    VeskAccountConnection *account = nullptr;
-    VeskLifeWatch accountWatch;
-    VeskProtocolPlugin *protocol = nullptr;
-    VeskLifeWatch protocolWatch;
     QByteArray picture;
     int attempt = 0;
 };
 
 // Deletes the account's avatar on the service: a login for the session cookie, then the
 // removal link; the outcome comes as "account_avatar_removed" or "account_avatar_set_error".
-class VESK_PROTOCOL_PLUGIN_EXPORT VeskAvatarRemove : public QObject
+class VESK_PROTOCOL_PLUGIN_EXPORT VeskAvatarRemove : public VeskAvatarSession
 {
     Q_OBJECT
 
@@ -118,18 +154,8 @@ public:
     VeskAvatarRemove(VeskAccountConnection *account, const QString &type);
     ~VeskAvatarRemove() override;
 
-private slots:
-    void requestFinished(QNetworkReply *reply);
-
 private:
-    void fail(const QString &text);
-
-    QString ssid;
-    QString baseUrl;
-    VeskAccountConnection *account = nullptr;
-    VeskLifeWatch accountWatch;
-    VeskProtocolPlugin *protocol = nullptr;
-    VeskLifeWatch protocolWatch;
-    QString type;
-    QNetworkAccessManager *network = nullptr;
+    QString requestPath() const override;
+    void send(QNetworkRequest &request) override;
+    void answered(QNetworkReply *reply) override;
 };

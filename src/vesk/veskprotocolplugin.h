@@ -261,6 +261,7 @@ private:
     friend class VeskAvatarDownload;
     friend class VeskAvatarPut;
     friend class VeskAvatarRemove;
+    friend class VeskAvatarSession;
     friend class VeskEmailLauncher;
     friend VESK_PROTOCOL_PLUGIN_EXPORT VeskLifeWatch vesk_watch(const VeskProtocolPlugin *plugin);
     VeskLife life;

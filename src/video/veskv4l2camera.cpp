@@ -58,6 +58,26 @@ void appendOnce(QList<QSize> &sizes, const QSize &size)
         sizes.append(size);
 }
 
+// Capture through buffers the driver maps: the request of count of them (0 frees them).
+v4l2_requestbuffers mappedRequest(quint32 count)
+{
+    v4l2_requestbuffers request {};
+    request.count = count;
+    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    request.memory = V4L2_MEMORY_MMAP;
+    return request;
+}
+
+// The mapped capture buffer of an index, for QUERYBUF, QBUF and DQBUF.
+v4l2_buffer mappedBuffer(quint32 index)
+{
+    v4l2_buffer buffer {};
+    buffer.index = index;
+    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buffer.memory = V4L2_MEMORY_MMAP;
+    return buffer;
+}
+
 } // namespace
 
 VeskV4l2Camera::VeskV4l2Camera(std::shared_ptr<VeskV4l2Io> io, const QString &node)
@@ -240,10 +260,7 @@ void VeskV4l2Camera::requestFrameRate(int fps)
 
 bool VeskV4l2Camera::mapBuffers()
 {
-    v4l2_requestbuffers request {};
-    request.count = WantedBufferCount;
-    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    request.memory = V4L2_MEMORY_MMAP;
+    v4l2_requestbuffers request = mappedRequest(WantedBufferCount);
     if (m_io->ioctl(m_fd, VIDIOC_REQBUFS, &request) < 0)
         return false;
     m_requested = true;
@@ -255,10 +272,7 @@ bool VeskV4l2Camera::mapBuffers()
         : size_t(m_bytesPerLine) * size_t(m_realHeight - 1) + size_t(m_realWidth) * size_t(m_bytesPerPixel);
     m_buffers.reserve(request.count);
     for (quint32 index = 0; index < request.count; ++index) {
-        v4l2_buffer buffer {};
-        buffer.index = index;
-        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        buffer.memory = V4L2_MEMORY_MMAP;
+        v4l2_buffer buffer = mappedBuffer(index);
         if (m_io->ioctl(m_fd, VIDIOC_QUERYBUF, &buffer) < 0)
             return false;
         if (buffer.length < needed || buffer.length > MaxBufferBytes || buffer.m.offset > quint32(LONG_MAX))
@@ -269,10 +283,7 @@ bool VeskV4l2Camera::mapBuffers()
         m_buffers.push_back({static_cast<unsigned char *>(address), buffer.length});
     }
     for (quint32 index = 0; index < request.count; ++index) {
-        v4l2_buffer buffer {};
-        buffer.index = index;
-        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        buffer.memory = V4L2_MEMORY_MMAP;
+        v4l2_buffer buffer = mappedBuffer(index);
         if (m_io->ioctl(m_fd, VIDIOC_QBUF, &buffer) < 0)
             return false;
     }
@@ -370,9 +381,7 @@ void VeskV4l2Camera::captureLoop()
 
 int VeskV4l2Camera::takeFrame()
 {
-    v4l2_buffer buffer {};
-    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    buffer.memory = V4L2_MEMORY_MMAP;
+    v4l2_buffer buffer = mappedBuffer(0);
     const int result = m_io->ioctl(m_fd, VIDIOC_DQBUF, &buffer);
     if (result == -EAGAIN)
         return 0;
@@ -409,10 +418,7 @@ int VeskV4l2Camera::takeFrame()
         }
     }
     // A short or damaged frame is dropped; its buffer goes back either way.
-    v4l2_buffer requeue {};
-    requeue.index = buffer.index;
-    requeue.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    requeue.memory = V4L2_MEMORY_MMAP;
+    v4l2_buffer requeue = mappedBuffer(buffer.index);
     return m_io->ioctl(m_fd, VIDIOC_QBUF, &requeue);
 }
 
@@ -441,9 +447,7 @@ void VeskV4l2Camera::release()
         for (const Mapping &mapping : m_buffers)
             m_io->munmap(mapping.data, mapping.length);
         if (m_requested) {
-            v4l2_requestbuffers request {};
-            request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            request.memory = V4L2_MEMORY_MMAP;
+            v4l2_requestbuffers request = mappedRequest(0);
             m_io->ioctl(m_fd, VIDIOC_REQBUFS, &request);
         }
         m_io->close(m_fd);

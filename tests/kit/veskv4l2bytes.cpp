@@ -36,6 +36,17 @@ unsigned char VeskV4l2ByteIo::statusOf(int error)
     return 0;
 }
 
+short VeskV4l2ByteIo::eventsOf(unsigned char pollByte)
+{
+    return short(((pollByte & 1) ? POLLIN : 0) | ((pollByte & 2) ? POLLERR : 0) | ((pollByte & 4) ? POLLHUP : 0));
+}
+
+unsigned char VeskV4l2ByteIo::pollByteOf(short events)
+{
+    return static_cast<unsigned char>(((events & POLLIN) ? 1 : 0) | ((events & POLLERR) ? 2 : 0)
+                                      | ((events & POLLHUP) ? 4 : 0));
+}
+
 VeskV4l2ByteIo::VeskV4l2ByteIo(const QByteArray &bytes)
     : m_bytes(bytes)
 { }
@@ -131,9 +142,7 @@ int VeskV4l2ByteIo::poll(pollfd *fds, int count, int timeoutMs)
         if (m_pos >= m_bytes.size()) {
             fds[i].revents = POLLERR | POLLHUP;
         } else {
-            const unsigned char events = static_cast<unsigned char>(m_bytes.at(m_pos++));
-            fds[i].revents =
-                short(((events & 1) ? POLLIN : 0) | ((events & 2) ? POLLERR : 0) | ((events & 4) ? POLLHUP : 0));
+            fds[i].revents = eventsOf(static_cast<unsigned char>(m_bytes.at(m_pos++)));
         }
         if (fds[i].revents)
             ++ready;
@@ -234,8 +243,7 @@ int VeskV4l2RecordingIo::poll(pollfd *fds, int count, int timeoutMs)
         if (std::find(m_deviceFds.begin(), m_deviceFds.end(), fds[i].fd) == m_deviceFds.end())
             continue;
         const short events = result > 0 ? fds[i].revents : 0;
-        m_recorded.append(
-            char(((events & POLLIN) ? 1 : 0) | ((events & POLLERR) ? 2 : 0) | ((events & POLLHUP) ? 4 : 0)));
+        m_recorded.append(char(VeskV4l2ByteIo::pollByteOf(events)));
     }
     return result;
 }

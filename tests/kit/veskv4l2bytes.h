@@ -23,6 +23,9 @@ public:
     static constexpr size_t MaxMapping = size_t(4096) * 4096 * 4;
     static int errorOf(unsigned char status);
     static unsigned char statusOf(int error);
+    // A poll byte and the revents it stands for.
+    static short eventsOf(unsigned char pollByte);
+    static unsigned char pollByteOf(short events);
 
     explicit VeskV4l2ByteIo(const QByteArray &bytes);
     ~VeskV4l2ByteIo() override;

@@ -1,7 +1,7 @@
 #include "vesktest.h"
 
 #include "veskaccountconnection.h"
-#include "veskbusrecorder.h"
+#include "veskbuslisteners.h"
 #include "veskd.h"
 #include "vesknetfixture.h"
 #include "veskprotocolplugin.h"
@@ -98,26 +98,18 @@ struct TestVeskNetChats::World
 {
     VeskProtocolPlugin *plugin = new ChatsPlugin;
     VeskNetFixture fixture {plugin};
-    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
-    std::vector<std::unique_ptr<VeskBusRecorder>> recorders;
+    VeskBusListeners listeners {QStringLiteral("VeskNet")};
+    std::shared_ptr<VeskBusRecorder::Log> log = listeners.log;
     VeskAccountConnection *alice = nullptr;
 
     World()
     {
-        for (const char *name : roomSignals) {
-            recorders.push_back(std::make_unique<VeskBusRecorder>(QLatin1String(name), log));
-            recorders.back()->enterTable();
-            recorders.back()->connectTo(QStringLiteral("VeskNet"), QLatin1String(name));
-        }
+        for (const char *name : roomSignals)
+            listeners.listen(QLatin1String(name), QLatin1String(name));
         alice = fixture.addAccount(QStringLiteral("alice"), QStringLiteral("secret"), QStringLiteral("Home"));
         fixture.connect(alice);
         if (!QTest::qWaitFor([this] { return alice->isLoggedIn(); }, 10000))
             qWarning("alice did not log in");
-    }
-    ~World()
-    {
-        for (auto &recorder : recorders)
-            recorder->leaveTable();
     }
     Veskd &server() { return fixture.server(); }
     VeskAccountConnection *online(const QString &uid)

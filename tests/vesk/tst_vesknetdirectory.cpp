@@ -2,7 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
-#include "veskbusrecorder.h"
+#include "veskbuslisteners.h"
 #include "veskd.h"
 #include "vesknetfixture.h"
 #include "veskprotocolplugin.h"
@@ -43,25 +43,16 @@ struct TestVeskNetDirectory::World
 {
     DirectoryPlugin *plugin = new DirectoryPlugin;
     VeskNetFixture fixture {plugin};
-    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
-    std::vector<std::unique_ptr<VeskBusRecorder>> recorders;
+    VeskBusListeners listeners {QStringLiteral("VeskNet")};
+    std::shared_ptr<VeskBusRecorder::Log> log = listeners.log;
 
     World()
     {
-        for (const QString &signal :
-             {QStringLiteral("account_logged_in"), QStringLiteral("xml_protocol_node_sent"),
+        listeners.listen(
+            {QStringLiteral("account_logged_in"), QStringLiteral("xml_protocol_node_sent"),
               QStringLiteral("new_mail_sig"), QStringLiteral("user_version_checked"),
               QStringLiteral("pubdir_search_result_received"), QStringLiteral("pubdir_account_data_received"),
-              QStringLiteral("pubdir_account_data_edited"), QStringLiteral("pubdir_account_data_removed")}) {
-            recorders.push_back(std::make_unique<VeskBusRecorder>(signal, log));
-            recorders.back()->enterTable();
-            recorders.back()->connectTo(QStringLiteral("VeskNet"), signal);
-        }
-    }
-    ~World()
-    {
-        for (auto &r : recorders)
-            r->leaveTable();
+              QStringLiteral("pubdir_account_data_edited"), QStringLiteral("pubdir_account_data_removed")});
     }
     Veskd &server() { return fixture.server(); }
     int connectionOf(VeskAccountConnection *account)
@@ -105,15 +96,7 @@ struct TestVeskNetDirectory::World
         const QList<VeskBusRecorder::Call> sent = calls(QStringLiteral("xml_protocol_node_sent"));
         return sent.isEmpty() ? VeskXmlNode() : sent.last().args.at(1).toXmlNode();
     }
-    QList<VeskBusRecorder::Call> calls(const QString &signal) const
-    {
-        QList<VeskBusRecorder::Call> found;
-        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
-            if (call.receiver == signal)
-                found << call;
-        }
-        return found;
-    }
+    QList<VeskBusRecorder::Call> calls(const QString &signal) const { return listeners.calls(signal); }
     // The iq stanzas the account writes while run runs, as veskd received them.
     QList<VeskdElement> written(VeskAccountConnection *account, const std::function<void()> &run)
     {

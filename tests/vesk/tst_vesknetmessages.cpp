@@ -1,7 +1,7 @@
 #include "vesktest.h"
 
 #include "veskaccountconnection.h"
-#include "veskbusrecorder.h"
+#include "veskbuslisteners.h"
 #include "veskd.h"
 #include "vesknetfixture.h"
 #include "veskprotocolplugin.h"
@@ -27,24 +27,15 @@ private:
 struct TestVeskNetMessages::World
 {
     VeskNetFixture fixture;
-    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
-    std::vector<std::unique_ptr<VeskBusRecorder>> recorders;
+    VeskBusListeners listeners {QStringLiteral("VeskNet")};
+    std::shared_ptr<VeskBusRecorder::Log> log = listeners.log;
 
     World()
     {
-        for (const QString &signal :
-             {QStringLiteral("message_received"), QStringLiteral("typing_notify"), QStringLiteral("message_sent"),
+        listeners.listen(
+            {QStringLiteral("message_received"), QStringLiteral("typing_notify"), QStringLiteral("message_sent"),
               QStringLiteral("alert_received"), QStringLiteral("system_message_received"),
-              QStringLiteral("vesk_sms_received"), QStringLiteral("pubdir_account_data_removed")}) {
-            recorders.push_back(std::make_unique<VeskBusRecorder>(signal, log));
-            recorders.back()->enterTable();
-            recorders.back()->connectTo(QStringLiteral("VeskNet"), signal);
-        }
-    }
-    ~World()
-    {
-        for (auto &r : recorders)
-            r->leaveTable();
+              QStringLiteral("vesk_sms_received"), QStringLiteral("pubdir_account_data_removed")});
     }
     VeskProtocolPlugin *plugin() { return fixture.plugin(); }
     Veskd &server() { return fixture.server(); }
@@ -58,15 +49,7 @@ struct TestVeskNetMessages::World
         fixture.connect(account);
         return QTest::qWaitFor([account] { return account->isLoggedIn(); }, 10000) ? account : nullptr;
     }
-    QList<VeskBusRecorder::Call> calls(const QString &signal) const
-    {
-        QList<VeskBusRecorder::Call> found;
-        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
-            if (call.receiver == signal)
-                found << call;
-        }
-        return found;
-    }
+    QList<VeskBusRecorder::Call> calls(const QString &signal) const { return listeners.calls(signal); }
     QList<VeskdElement> messagesFrom(VeskAccountConnection *account)
     {
         return server().received(QStringLiteral("message"), connectionOf(account));

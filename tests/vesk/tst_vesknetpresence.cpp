@@ -3,6 +3,7 @@
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
 #include "veskbuddyresource.h"
+#include "veskbuslisteners.h"
 #include "veskd.h"
 #include "vesknetfixture.h"
 #include "veskprotocolplugin.h"
@@ -91,8 +92,8 @@ struct TestVeskNetPresence::World
 {
     RoutingPlugin *plugin = new RoutingPlugin;
     VeskNetFixture fixture {plugin};
-    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
-    std::vector<std::unique_ptr<VeskBusRecorder>> recorders;
+    VeskBusListeners listeners {QStringLiteral("VeskNet")};
+    std::shared_ptr<VeskBusRecorder::Log> log = listeners.log;
 
     World()
     {
@@ -101,18 +102,9 @@ struct TestVeskNetPresence::World
             {QStringLiteral("account_authorization_error"), QStringLiteral("auth_error")},
             {QStringLiteral("account_presence_changed"), QStringLiteral("presence_changed")},
             {QStringLiteral("xml_protocol_node_sent"), QStringLiteral("sent")}};
-        for (const auto &w : watched) {
-            recorders.push_back(std::make_unique<VeskBusRecorder>(w.second, log));
-            recorders.back()->enterTable();
-            recorders.back()->connectTo(QStringLiteral("VeskNet"), w.first);
-        }
+        for (const auto &w : watched)
+            listeners.listen(w.first, w.second);
     }
-    ~World()
-    {
-        for (auto &r : recorders)
-            r->leaveTable();
-    }
-
     Veskd &server() { return fixture.server(); }
     int connectionOf(VeskAccountConnection *account)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "veskaccountconnection.h"
-#include "veskbusrecorder.h"
+#include "veskbuslisteners.h"
 #include "veskd.h"
 #include "veskhttpstub.h"
 #include "vesknetfixture.h"
@@ -26,8 +26,8 @@ struct VeskNetWorld
     Plugin *plugin = new Plugin;
     VeskNetFixture fixture {plugin};
     VeskHttpStub http;
-    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
-    std::vector<std::unique_ptr<VeskBusRecorder>> recorders;
+    VeskBusListeners listeners {QStringLiteral("VeskNet")};
+    std::shared_ptr<VeskBusRecorder::Log> log = listeners.log;
     VeskAccountConnection *alice = nullptr;
 
     explicit VeskNetWorld(VeskHttpStub::Mode mode = VeskHttpStub::Plain)
@@ -36,20 +36,14 @@ struct VeskNetWorld
         const bool listening = http.listen();
         Q_ASSERT(listening);
         Q_UNUSED(listening);
-        for (const QString &signal :
-             {QStringLiteral("account_avatar_set"), QStringLiteral("account_avatar_set_error"),
+        listeners.listen(
+            {QStringLiteral("account_avatar_set"), QStringLiteral("account_avatar_set_error"),
               QStringLiteral("account_avatar_removed"), QStringLiteral("account_avatar_received"),
               QStringLiteral("open_mail_sig"), QStringLiteral("user_version_checked"),
-              QStringLiteral("xml_protocol_node_sent")}) {
-            recorders.push_back(std::make_unique<VeskBusRecorder>(signal, log));
-            recorders.back()->enterTable();
-            recorders.back()->connectTo(QStringLiteral("VeskNet"), signal);
-        }
+              QStringLiteral("xml_protocol_node_sent")});
     }
     ~VeskNetWorld()
     {
-        for (auto &r : recorders)
-            r->leaveTable();
         VeskTimeScale::setFactor(1);
     }
 
@@ -98,15 +92,7 @@ struct VeskNetWorld
                         connection());
         return QTest::qWaitFor([&] { return calls(QStringLiteral("user_version_checked")).size() > before; }, 10000);
     }
-    QList<VeskBusRecorder::Call> calls(const QString &signal) const
-    {
-        QList<VeskBusRecorder::Call> found;
-        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
-            if (call.receiver == signal)
-                found << call;
-        }
-        return found;
-    }
+    QList<VeskBusRecorder::Call> calls(const QString &signal) const { return listeners.calls(signal); }
     QList<VeskHttpStub::Request> requestsTo(const QString &path) const
     {
         QList<VeskHttpStub::Request> found;

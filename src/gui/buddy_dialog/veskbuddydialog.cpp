@@ -167,17 +167,26 @@ VeskBuddyDialog *VeskBuddyDialog::create(QWidget *parent)
     return new VeskBuddyDialog(parent);
 }
 
+VeskBuddyDialog *VeskBuddyDialog::createAddDialog(QWidget *parent, VeskAccountConnection *account, bool single)
+{
+    VeskBuddyDialog *dialog = create(parent);
+    dialog->m_single = single;
+    dialog->m_account = account;
+    if (!dialog->setupAddBuddyDialog()) {
+        delete dialog;
+        return nullptr;
+    }
+    return dialog;
+}
+
 void VeskBuddyDialog::addBuddyDialog(QWidget *parent)
 {
     if (opened)
         return;
     opened = true;
-    VeskBuddyDialog *dialog = create(parent);
-    dialog->m_single = true;
-    if (!dialog->setupAddBuddyDialog()) {
-        delete dialog;
+    VeskBuddyDialog *dialog = createAddDialog(parent, nullptr, true);
+    if (!dialog)
         return;
-    }
     dialog->setWindowTitle(translated("Add buddy", "add buddy dialog title"));
     connect(dialog, &QDialog::finished, dialog, &VeskBuddyDialog::closed);
     dialog->show();
@@ -185,12 +194,9 @@ void VeskBuddyDialog::addBuddyDialog(QWidget *parent)
 
 void VeskBuddyDialog::addBuddyWithIdAndAcc(const QString &id, VeskAccountConnection *account, QWidget *parent)
 {
-    VeskBuddyDialog *dialog = create(parent);
-    dialog->m_account = account;
-    if (!dialog->setupAddBuddyDialog()) {
-        delete dialog;
+    VeskBuddyDialog *dialog = createAddDialog(parent, account);
+    if (!dialog)
         return;
-    }
     dialog->setWindowTitle(translated("Add buddy", "add buddy dialog title"));
     dialog->m_idEdit->setText(id);
     dialog->m_idEdit->setReadOnly(true);
@@ -200,12 +206,9 @@ void VeskBuddyDialog::addBuddyWithIdAndAcc(const QString &id, VeskAccountConnect
 
 void VeskBuddyDialog::addTemporaryBuddy(const VeskBuddyTemporary &temporary, QWidget *parent)
 {
-    VeskBuddyDialog *dialog = create(parent);
-    dialog->m_account = temporary.getAccount();
-    if (!dialog->setupAddBuddyDialog()) {
-        delete dialog;
+    VeskBuddyDialog *dialog = createAddDialog(parent, temporary.getAccount());
+    if (!dialog)
         return;
-    }
     dialog->m_idEdit->setText(temporary.getId());
     dialog->m_idEdit->setReadOnly(true);
     dialog->fillGroups();

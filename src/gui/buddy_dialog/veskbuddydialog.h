@@ -66,6 +66,9 @@ private:
     enum Mode { EditMode = 0, AddMode = 1 };
 
     static VeskBuddyDialog *create(QWidget *parent);
+    // An add dialog for the account (null: the user picks one), set up; null when it cannot
+    // be. single: the one addBuddyDialog keeps open.
+    static VeskBuddyDialog *createAddDialog(QWidget *parent, VeskAccountConnection *account, bool single = false);
     bool setupGui(const QString &formName);
     bool setupAddBuddyDialog();
     bool setupEditDialog(const VeskBuddyContact &contact);

@@ -5,11 +5,12 @@
 #include "veskaccountconnection.h"
 #include "veskaccountconnection_p.h"
 #include "veskactionrecorder.h"
+#include "veskalertrecorder.h"
 #include "veskarchivemanager.h"
 #include "veskarg.h"
 #include "veskbuddyfunctions.h"
 #include "veskbuddytemporary.h"
-#include "veskbusrecorder.h"
+#include "veskbuslisteners.h"
 #include "veskchatbrowser.h"
 #include "veskchatmanager.h"
 #include "veskchatmanager_p.h"
@@ -30,6 +31,7 @@
 #include "vesktab.h"
 #include "vesktabchatwindowprivate.h"
 #include "vesktabwidget.h"
+#include "vesktestsettings.h"
 #include "vesktextedit.h"
 
 #include <QComboBox>
@@ -44,36 +46,17 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
 
 Q_DECLARE_METATYPE(VeskChatWindow *)
 Q_DECLARE_METATYPE(VeskArg)
 
 namespace {
 
+using VeskTestSettings::writeCheck;
+using VeskTestSettings::writeNumber;
+
 const QString coreId = QStringLiteral("__VeskPluginCore");
-
-VeskSettingsManagerPrivate *store()
-{
-    VeskSettingsManager::getInstance();
-    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
-}
-
-void writeCheck(const QString &key, bool on)
-{
-    store()->writeGlobalSetting(VeskField::checkBox(QString(), key, on));
-}
-
-void writeNumber(const QString &key, int value)
-{
-    store()->writeGlobalSetting(VeskField::spinBox(QString(), key, INT_MAX, INT_MIN, value));
-}
-
-QList<QPair<QWidget *, int>> alerts;
-
-void recordAlert(QWidget *widget, int msec)
-{
-    alerts << qMakePair(widget, msec);
-}
 
 // Plug-ins on the bus that record the core signals the managers raise, one per signal,
 // in one log whose receiver names are the signal names.
@@ -82,33 +65,20 @@ class CoreListeners
 public:
     CoreListeners()
     {
-        for (const char *name : {"message_about_to_send", "conference_private_message_about_to_send", "message_read",
-                                 "conference_message_about_to_send", "conference_leave"}) {
-            auto recorder = std::make_unique<VeskBusRecorder>(QLatin1String(name), log);
-            recorder->enterTable();
-            recorder->connectTo(coreId, QLatin1String(name));
-            m_recorders.push_back(std::move(recorder));
-        }
-    }
-    ~CoreListeners()
-    {
-        for (auto &recorder : m_recorders)
-            recorder->leaveTable();
+        m_listeners.listen({QStringLiteral("message_about_to_send"),
+                            QStringLiteral("conference_private_message_about_to_send"), QStringLiteral("message_read"),
+                            QStringLiteral("conference_message_about_to_send"), QStringLiteral("conference_leave")});
     }
     QList<QList<VeskArg>> heard(const QString &name) const
     {
         QList<QList<VeskArg>> found;
-        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
-            if (call.receiver == name)
-                found << call.args;
-        }
+        for (const VeskBusRecorder::Call &call : m_listeners.calls(name))
+            found << call.args;
         return found;
     }
 
-    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
-
 private:
-    std::vector<std::unique_ptr<VeskBusRecorder>> m_recorders;
+    VeskBusListeners m_listeners {coreId};
 };
 
 } // namespace
@@ -202,7 +172,7 @@ private:
 
     std::unique_ptr<RosterFixture> m_world;
     std::unique_ptr<CoreListeners> m_bus;
-    VeskGuiUtils::AlertFunction m_previousAlert = nullptr;
+    std::optional<VeskAlertRecorder> m_alerts;
 };
 
 void VeskChatManagerTestAccess::init()
@@ -212,8 +182,7 @@ void VeskChatManagerTestAccess::init()
     VeskArchiveManager::load(m_world->profile->dataDir() + QStringLiteral("archive.db"), 30);
     m_bus = std::make_unique<CoreListeners>();
     VeskChatWindowPrivate::closedChats.clear();
-    alerts.clear();
-    m_previousAlert = VeskGuiUtils::setAlertFunction(recordAlert);
+    m_alerts.emplace();
 }
 
 void VeskChatManagerTestAccess::cleanup()
@@ -225,7 +194,7 @@ void VeskChatManagerTestAccess::cleanup()
     QVERIFY(!VeskConferenceChatManager::instance);
     m_bus.reset();
     delete VeskArchiveManager::getInstance();
-    VeskGuiUtils::setAlertFunction(m_previousAlert);
+    m_alerts.reset();
     delete VeskShortcutsManager::instance;
     m_world.reset();
 }
@@ -850,9 +819,9 @@ void VeskChatManagerTestAccess::containerMaximizedAndFlash()
     elsewhere.show();
     elsewhere.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
-    alerts.clear();
+    m_alerts->alerts.clear();
     bob->flashTaskbar(7000);
-    QCOMPARE(alerts, (QList<QPair<QWidget *, int>>({qMakePair(static_cast<QWidget *>(container), 7000)})));
+    QCOMPARE(m_alerts->alerts, (QList<QPair<QWidget *, int>>({qMakePair(static_cast<QWidget *>(container), 7000)})));
 
     container->showMinimized();
     QTRY_VERIFY(container->isMinimized());

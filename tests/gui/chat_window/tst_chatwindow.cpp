@@ -7,6 +7,7 @@
 #include "veskaccountconnection_p.h"
 #include "veskaction.h"
 #include "veskactionrecorder.h"
+#include "veskalertrecorder.h"
 #include "veskarchivemanager.h"
 #include "veskarg.h"
 #include "veskbuddyfunctions.h"
@@ -22,6 +23,7 @@
 #include "vesktab.h"
 #include "vesktabchatwindowprivate.h"
 #include "vesktabwidget.h"
+#include "vesktestsettings.h"
 #include "vesktextedit.h"
 #include "vesktimescale.h"
 
@@ -42,6 +44,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <optional>
 
 // The window's signal arguments, for QSignalSpy.
 Q_DECLARE_METATYPE(VeskBuddy)
@@ -50,28 +53,9 @@ Q_DECLARE_METATYPE(QList<VeskTextFormat>)
 
 namespace {
 
-QList<QPair<QWidget *, int>> alerts;
-
-void recordAlert(QWidget *widget, int msec)
-{
-    alerts << qMakePair(widget, msec);
-}
-
-VeskSettingsManagerPrivate *store()
-{
-    VeskSettingsManager::getInstance();
-    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
-}
-
-void writeCheck(const QString &key, bool on)
-{
-    store()->writeGlobalSetting(VeskField::checkBox(QString(), key, on));
-}
-
-void writeNumber(const QString &key, int value)
-{
-    store()->writeGlobalSetting(VeskField::spinBox(QString(), key, INT_MAX, INT_MIN, value));
-}
+using VeskTestSettings::store;
+using VeskTestSettings::writeCheck;
+using VeskTestSettings::writeNumber;
 
 QRect available()
 {
@@ -150,7 +134,7 @@ private:
     void useChatForm(const QList<QPair<QByteArray, QByteArray>> &replacements);
 
     std::unique_ptr<RosterFixture> m_world;
-    VeskGuiUtils::AlertFunction m_previousAlert = nullptr;
+    std::optional<VeskAlertRecorder> m_alerts;
 };
 
 void VeskChatWindowTestAccess::init()
@@ -161,13 +145,12 @@ void VeskChatWindowTestAccess::init()
     m_world = std::make_unique<RosterFixture>();
     VeskChatWindowPrivate::setLastSize(QSize());
     VeskChatWindowPrivate::closedChats.clear();
-    alerts.clear();
-    m_previousAlert = VeskGuiUtils::setAlertFunction(recordAlert);
+    m_alerts.emplace();
 }
 
 void VeskChatWindowTestAccess::cleanup()
 {
-    VeskGuiUtils::setAlertFunction(m_previousAlert);
+    m_alerts.reset();
     delete VeskShortcutsManager::instance;
     m_world.reset();
 }
@@ -460,20 +443,20 @@ void VeskChatWindowTestAccess::showingAndFlashing()
     window->showMinimized();
     QVERIFY(window->isVisible());
     QVERIFY(d->QMainWindow::isMinimized());
-    QCOMPARE(alerts, (QList<QPair<QWidget *, int>>() << qMakePair(static_cast<QWidget *>(d), 0)));
-    alerts.clear();
+    QCOMPARE(m_alerts->alerts, (QList<QPair<QWidget *, int>>() << qMakePair(static_cast<QWidget *>(d), 0)));
+    m_alerts->alerts.clear();
 
     window->bringToFront();
     QVERIFY(QTest::qWaitForWindowActive(d));
     QVERIFY(!d->QMainWindow::isMinimized());
     QVERIFY(window->hasFocus());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->m_input));
-    alerts.clear();
+    m_alerts->alerts.clear();
 
     // Active: neither a show nor a flash alerts.
     window->showMinimized();
     window->flashTaskbar(0);
-    QVERIFY(alerts.isEmpty());
+    QVERIFY(m_alerts->alerts.isEmpty());
 
     // Another window takes the focus: now the flash alerts; a minimized show of the
     // visible window does nothing else.
@@ -487,7 +470,7 @@ void VeskChatWindowTestAccess::showingAndFlashing()
     QVERIFY(!d->QMainWindow::isMinimized());
     QCOMPARE(d->geometry(), before);
     window->flashTaskbar(0);
-    QCOMPARE(alerts.size(), 2);
+    QCOMPARE(m_alerts->alerts.size(), 2);
 
     // A buddy line just arrived: closing is refused until the delay has passed.
     d->m_lastBuddyMessage = QDateTime::currentDateTime();

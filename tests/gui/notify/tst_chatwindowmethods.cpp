@@ -2,6 +2,7 @@
 
 #include "rosterfixture.h"
 
+#include "veskalertrecorder.h"
 #include "veskarchivemanager.h"
 #include "veskarg.h"
 #include "veskchatbrowser.h"
@@ -20,25 +21,16 @@
 #include "veskshortcutsmanager.h"
 #include "veskstyledchat.h"
 #include "vesktaskbarnotificationmethod.h"
+#include "vesktestsettings.h"
 
 #include <QWebFrame>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
-QList<QPair<QWidget *, int>> alerts;
-
-void recordAlert(QWidget *widget, int msec)
-{
-    alerts << qMakePair(widget, msec);
-}
-
-VeskSettingsManagerPrivate *store()
-{
-    VeskSettingsManager::getInstance();
-    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
-}
+using VeskTestSettings::store;
 
 QList<VeskField> flashFor(int seconds)
 {
@@ -98,15 +90,14 @@ private:
     }
 
     std::unique_ptr<RosterFixture> m_world;
-    VeskGuiUtils::AlertFunction m_previousAlert = nullptr;
+    std::optional<VeskAlertRecorder> m_alerts;
 };
 
 void TestChatWindowMethods::init()
 {
     m_world = std::make_unique<RosterFixture>();
     VeskArchiveManager::load(m_world->profile->dataDir() + QStringLiteral("archive.db"), 30);
-    alerts.clear();
-    m_previousAlert = VeskGuiUtils::setAlertFunction(recordAlert);
+    m_alerts.emplace();
 }
 
 void TestChatWindowMethods::cleanup()
@@ -115,7 +106,7 @@ void TestChatWindowMethods::cleanup()
     VeskChatManagerTestAccess::destroy();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete VeskArchiveManager::getInstance();
-    VeskGuiUtils::setAlertFunction(m_previousAlert);
+    m_alerts.reset();
     delete VeskShortcutsManager::instance;
     m_world.reset();
 }
@@ -196,7 +187,7 @@ void TestChatWindowMethods::taskbarFlashTimes()
     VeskTaskbarNotificationMethod method;
     const VeskBuddyContact ann = contact(QStringLiteral("ann@host"));
     post(method, QString(), flashFor(3), {VeskArg(VeskBuddy(ann))});
-    QVERIFY(alerts.isEmpty());
+    QVERIFY(m_alerts->alerts.isEmpty());
 
     VeskChatWindow *window = VeskChatManager::getInstance()->createChatWindow(ann);
     post(method, QString(), flashFor(0), {VeskArg(VeskBuddy(ann))});
@@ -206,7 +197,7 @@ void TestChatWindowMethods::taskbarFlashTimes()
     post(method, QString(), flashFor(5), {});
     post(method, QString(), flashFor(5), {VeskArg(42)});
     QWidget *own = Access::d(window);
-    QCOMPARE(alerts, (QList<QPair<QWidget *, int>>({qMakePair(own, 0), qMakePair(own, 7000)})));
+    QCOMPARE(m_alerts->alerts, (QList<QPair<QWidget *, int>>({qMakePair(own, 0), qMakePair(own, 7000)})));
 }
 
 void TestChatWindowMethods::taskbarFlashesRooms()
@@ -218,9 +209,9 @@ void TestChatWindowMethods::taskbarFlashesRooms()
     VeskConferenceChatWindow *room = VeskConferenceChatManager::getInstance()->createConferenceChatWindow(
         m_world->account, QStringLiteral("room@conf"), QStringLiteral("me"), QStringLiteral("Room"), QString(), {});
     post(method, QString(), flashFor(2), {VeskArg(QStringLiteral("other@conf"))});
-    QVERIFY(alerts.isEmpty());
+    QVERIFY(m_alerts->alerts.isEmpty());
     post(method, QString(), flashFor(2), {VeskArg(QStringLiteral("room@conf"))});
-    QCOMPARE(alerts, (QList<QPair<QWidget *, int>>({qMakePair(VeskConferenceChatWindowTestAccess::d(room), 2000)})));
+    QCOMPARE(m_alerts->alerts, (QList<QPair<QWidget *, int>>({qMakePair(VeskConferenceChatWindowTestAccess::d(room), 2000)})));
 }
 
 VESK_TEST_MAIN(TestChatWindowMethods)
