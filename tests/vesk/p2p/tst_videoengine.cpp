@@ -228,7 +228,6 @@ private slots:
         QCOMPARE(a.ring(), first);
         a.receive(2, framePacket(176, 144, 0));
         QCOMPARE(a.peerSize(), QSize(176, 144));
-        QVERIFY(a.ring() != first);
         QCOMPARE(a.ring()->getSize(), 176 * 144 * 4);
         QCOMPARE(a.framesShown(), 3);
         // Undecodable bytes show nothing.
@@ -355,6 +354,9 @@ private slots:
         b.receive(7, announced);
         QCOMPARE(toA.ofKind(8).size(), 1);
         QCOMPARE(toA.ofKind(8).first().mid(8), announced.mid(8));
+        keepSeed("video-encoding",
+                 {announced, toA.ofKind(8).first(), encodingPacket(9, 128, 96, 60, 15), words({11, 8, 352, 288}),
+                  words({12, 4, 2})});
 
         // With a ten-second gap, steady reductions send no second announcement.
         VeskTimeScale::setFactor(1);

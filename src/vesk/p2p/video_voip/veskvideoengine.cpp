@@ -87,9 +87,20 @@ VeskVideoEngine::VeskVideoEngine(VeskVVStreamTransmitter *transmitter, QObject *
 VeskVideoEngine::~VeskVideoEngine()
 {
     deleteCamera();
-    // The surfaces may still show decoded pictures.
-    if (m_ring)
+    dropRing();
+}
+
+void VeskVideoEngine::dropRing()
+{
+    if (!m_ring)
+        return;
+    // A surface may still show a picture of it; a ring nobody holds goes now, so a peer
+    // changing sizes does not pile rings up between the collector's ticks.
+    if (m_ring->isUnused())
+        delete m_ring;
+    else
         VeskGarbageCollector::getInstance()->add(m_ring);
+    m_ring = nullptr;
 }
 
 void VeskVideoEngine::newFrame(VeskBuffer *frame, int width, int height, quint64 frameId)
@@ -182,8 +193,7 @@ bool VeskVideoEngine::initDecoder(int width, int height)
         m_transmitter->close();
         return false;
     }
-    if (m_ring)
-        VeskGarbageCollector::getInstance()->add(m_ring);
+    dropRing();
     m_ring = new VeskRingBuffer(RingBuffers, width * height * 4);
     return true;
 }

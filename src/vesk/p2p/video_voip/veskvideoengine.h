@@ -96,6 +96,7 @@ private:
     void startCapture();
     bool obtainCamera();
     void deleteCamera();
+    void dropRing();
     void receiveFrame(const QByteArray &packet);
     void receiveEncoding(int kind, const QByteArray &packet);
     // Applies one step to the fields; the size only to the target.
