@@ -1,5 +1,7 @@
 #include "vesktest.h"
 
+#include "mediaseeds.h"
+
 #include "veskprofilefixture.h"
 #include "vesktestpatternfinder.h"
 
@@ -123,24 +125,6 @@ int colourfulPixels(VeskVideoSurface *surface)
         }
     }
     return count;
-}
-
-// VESK_MEDIA_SEEDS=<folder> keeps packets in the form of the media_packets fuzz target.
-void keepSeed(const QString &name, const QList<QByteArray> &packets)
-{
-    const QString folder = qEnvironmentVariable("VESK_MEDIA_SEEDS");
-    if (folder.isEmpty())
-        return;
-    QByteArray seed;
-    for (const QByteArray &packet : packets) {
-        char length[2];
-        qToLittleEndian<quint16>(quint16(packet.size()), length);
-        seed.append(length, 2);
-        seed.append(packet);
-    }
-    QFile file(QDir(folder).filePath(name));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(seed);
 }
 
 } // namespace

@@ -282,9 +282,15 @@ void VeskVideoEngine::receive(int kind, const QByteArray &packet)
             return;
         m_peerVersion = wordAt(packet, 8);
         m_peerAnnounced = true;
-        // Our camera runs only while the user lets our own video out.
-        if (m_sending)
+        // Our camera runs only while the user lets our own video out. Without it we still
+        // answer with our version, which is what makes the peer send its pictures.
+        if (m_sending) {
             startCapture();
+        } else if (!m_receiveOnly) {
+            m_receiveOnly = true;
+            m_clock.start();
+            sendWords(KindStart, {ProtocolVersion});
+        }
         return;
     case KindFrame:
         receiveFrame(packet);

@@ -133,6 +133,7 @@ private:
     bool m_peerOverloaded = false;
     bool m_announcePending = false;
     bool m_peerAnnounced = false;
+    bool m_receiveOnly = false;
     int m_framesSent = 0;
     int m_framesShown = 0;
     int m_frameNumber = 0;
