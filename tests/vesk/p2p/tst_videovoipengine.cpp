@@ -213,6 +213,19 @@ private slots:
         // Ticks adapt the video: with little in flight the rate goes up.
         QTRY_VERIFY(a.engine->video()->fps() > 15);
 
+        // A larger surface lets the peer grow: kind 11 with the surface's size.
+        a.engine->guiValueChanged(Window, "VideoSurface", VeskArg(QStringList {"352", "288"}));
+        QTRY_COMPARE(b.engine->video()->maxSize(), QSize(352, 288));
+        // "Pause" checks both buttons and stops camera and recorder; unchecking resumes both.
+        a.engine->guiValueChanged(Window, "Pause", VeskArg(true));
+        QCOMPARE(checked(a, "PauseVideo"), QVariant(true));
+        QCOMPARE(checked(a, "PauseVoip"), QVariant(true));
+        QVERIFY(!a.engine->video()->camera()->isStarted());
+        a.engine->guiValueChanged(Window, "Pause", VeskArg(false));
+        QCOMPARE(checked(a, "PauseVideo"), QVariant(false));
+        QCOMPARE(checked(a, "PauseVoip"), QVariant(false));
+        QVERIFY(a.engine->video()->camera()->isStarted());
+
         // Closing the window: the close packet ends both sides; each finishes after its engines.
         a.engine->stop();
         QCOMPARE(a.info.state, int(VeskP2PSingleConnectionInfo::Closing));

@@ -256,6 +256,21 @@ private slots:
         QCOMPARE(transmitter.packets.size(), sent);
         QVERIFY(!recorder->framer);
     }
+
+    void stopAfterARestartedRecorderFinishesAtOnce()
+    {
+        RecordingTransmitter transmitter;
+        VeskVoipEngine engine(&transmitter);
+        engine.start();
+        record(engine);
+        record(engine);
+        // The new recorder has delivered nothing: nothing is left to wait for.
+        engine.setRecordingPaused(true);
+        engine.setRecordingPaused(false);
+        QCOMPARE(engine.pending(), VeskVoipEngine::NothingPending);
+        engine.stop();
+        QCOMPARE(transmitter.finishedSources, QList<int> {2});
+    }
 };
 
 VESK_TEST_MAIN(TestVoipEngine)
