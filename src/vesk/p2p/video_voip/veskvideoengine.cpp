@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -335,7 +336,7 @@ void VeskVideoEngine::receiveFrame(const QByteArray &packet)
         return;
     const qint32 flag = wordAt(packet, 16);
     if (m_peerVersion != 1 && m_clock.isValid())
-        m_delay = int(m_clock.elapsed()) - wordAt(packet, 24);
+        m_delay = int(qBound<qint64>(INT_MIN, m_clock.elapsed() - wordAt(packet, 24), INT_MAX));
 
     bool ready = true;
     if (m_requestedWidth == -1) {
