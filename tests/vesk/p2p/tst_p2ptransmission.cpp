@@ -1,3 +1,4 @@
+#include "veskloopbacktcppair.h"
 #include "veskp2p.h"
 #include "veskp2paes.h"
 #include "veskp2ptransmissions.h"
@@ -43,32 +44,8 @@ struct Listener
     QList<QByteArray> received;
 };
 
-// A connected pair of loopback TCP sockets.
-struct TcpPair
-{
-    TcpPair()
-    {
-        server.listen(QHostAddress::LocalHost);
-        client = new QTcpSocket;
-        client->connectToHost(QHostAddress::LocalHost, server.serverPort());
-        if (server.waitForNewConnection(5000))
-            accepted = server.nextPendingConnection();
-        client->waitForConnected(5000);
-        if (accepted)
-            accepted->setParent(nullptr);
-    }
-    // Whatever no transmission took over.
-    ~TcpPair()
-    {
-        delete client.data();
-        delete accepted.data();
-    }
-    QTcpServer server;
-    QPointer<QTcpSocket> client;
-    QPointer<QTcpSocket> accepted;
-};
+using TcpPair = VeskLoopbackTcpPair;
 
-// Two endpoints connected over loopback, plain or reliable.
 struct UdpPair
 {
     explicit UdpPair(bool reliable)

@@ -1,6 +1,9 @@
 #include "vesktest.h"
 
+#include "mediaseeds.h"
+
 #include "veskfakeaudiobackend.h"
+#include "voicetone.h"
 
 #include "veskaudio.h"
 #include "veskaudioframer.h"
@@ -37,55 +40,6 @@ public:
     QList<int> finishedSources;
     int closes = 0;
 };
-
-QByteArray toneBytes(double frequency, int rate, int samples, int offset = 0)
-{
-    QByteArray bytes(samples * 2, Qt::Uninitialized);
-    auto *out = reinterpret_cast<qint16 *>(bytes.data());
-    for (int i = 0; i < samples; ++i)
-        out[i] = qint16(8000 * std::sin(2 * M_PI * frequency * (i + offset) / rate));
-    return bytes;
-}
-
-// The strongest of 250, 500, ... 3000 Hz (Goertzel).
-double dominant(const qint16 *samples, int count, int rate)
-{
-    double best = 0, bestPower = -1;
-    for (double f = 250; f <= 3000; f += 250) {
-        const double c = 2 * std::cos(2 * M_PI * f / rate);
-        double s1 = 0, s2 = 0;
-        for (int i = 0; i < count; ++i) {
-            const double s = samples[i] + c * s1 - s2;
-            s2 = s1;
-            s1 = s;
-        }
-        const double p = s1 * s1 + s2 * s2 - c * s1 * s2;
-        if (p > bestPower) {
-            bestPower = p;
-            best = f;
-        }
-    }
-    return best;
-}
-
-// VESK_MEDIA_SEEDS=<folder> keeps the packets a test feeds in, in the form of the
-// media_packets fuzz target.
-void keepSeed(const QString &name, const QList<QByteArray> &packets)
-{
-    const QString folder = qEnvironmentVariable("VESK_MEDIA_SEEDS");
-    if (folder.isEmpty())
-        return;
-    QByteArray seed;
-    for (const QByteArray &packet : packets) {
-        char length[2];
-        qToLittleEndian<quint16>(quint16(packet.size()), length);
-        seed.append(length, 2);
-        seed.append(packet);
-    }
-    QFile file(QDir(folder).filePath(name));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(seed);
-}
 
 qint32 word(const QByteArray &packet, int offset)
 {
@@ -301,6 +255,21 @@ private slots:
         QCOMPARE(transmitter.finishedSources, QList<int> {2});
         QCOMPARE(transmitter.packets.size(), sent);
         QVERIFY(!recorder->framer);
+    }
+
+    void stopAfterARestartedRecorderFinishesAtOnce()
+    {
+        RecordingTransmitter transmitter;
+        VeskVoipEngine engine(&transmitter);
+        engine.start();
+        record(engine);
+        record(engine);
+        // The new recorder has delivered nothing: nothing is left to wait for.
+        engine.setRecordingPaused(true);
+        engine.setRecordingPaused(false);
+        QCOMPARE(engine.pending(), VeskVoipEngine::NothingPending);
+        engine.stop();
+        QCOMPARE(transmitter.finishedSources, QList<int> {2});
     }
 };
 

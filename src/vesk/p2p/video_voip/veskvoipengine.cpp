@@ -133,6 +133,8 @@ bool VeskVoipEngine::startRecorder()
     const int rate = VeskVoipCodecs::codec(m_encoderCodec).deviceRate;
     if (rate <= 0 || packetBytes() <= 0)
         return true;
+    // A new recorder counts its buffers from the start; the old one has none left in flight.
+    m_lastBufferId = 0;
     m_recorder = VeskAudio::getInstance()->createVeskRawAudioRecorder(rate, this, packetBytes());
     if (m_recorder && !m_recorder->start()) {
         delete m_recorder;

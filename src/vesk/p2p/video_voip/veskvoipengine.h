@@ -66,6 +66,7 @@ public:
     int framesPerPacket() const { return m_framesPerPacket; }
     int levelFailures(int level) const { return m_levelFailures[size_t(level)]; }
     Pending pending() const { return m_pending; }
+    int congestion() const { return m_congestion; }
 
 protected:
     bool event(QEvent *event) override;
