@@ -3,6 +3,7 @@
 #include "veskaccountmanager.h"
 #include "veskargfit.h"
 #include "veskbuddycustom.h"
+#include "veskcallout.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
@@ -480,8 +481,10 @@ void VeskGuiPlugin::protocolLoaded(const QString &, QList<VeskArg> &args)
     VeskPlugin *protocol = args.at(1).toPlugin();
     if (!protocol)
         return;
-    emit helper->protocolLoaded(args.at(0).toString());
     const QString id = protocol->getPluginId();
+    // The windows that hear of it may end the plug-in (and its helper with it).
+    if (!vesk_callOut(helper, [&] { emit helper->protocolLoaded(args.at(0).toString()); }))
+        return;
     QList<Subscription> subscriptions = protocolSubscriptions();
     if (id == mainProtocolId)
         subscriptions += mainProtocolSubscriptions();
@@ -499,8 +502,8 @@ void VeskGuiPlugin::protocolUnloaded(const QString &, QList<VeskArg> &args)
 void VeskGuiPlugin::appInitialized(const QString &, QList<VeskArg> &)
 {
     guiReady = true;
-    helper->allPluginsLoaded();
-    openChatNow();
+    if (vesk_callOut(helper, [this] { helper->allPluginsLoaded(); }))
+        openChatNow();
 }
 
 void VeskGuiPlugin::registerAccount(const QString &, QList<VeskArg> &)

@@ -124,6 +124,21 @@ VeskService service(const QString &id)
 
 } // namespace
 
+// The updater's plug-in as the GUI plug-in meets it: a QObject with the signal quitVesk().
+class QuittingPlugin : public QObject, public VeskBusRecorder
+{
+    Q_OBJECT
+
+public:
+    explicit QuittingPlugin(const QString &name)
+        : VeskBusRecorder(name)
+    { }
+    int quitReceivers() const { return receivers(SIGNAL(quitVesk())); }
+
+signals:
+    void quitVesk();
+};
+
 class TestGuiPlugin : public QObject
 {
     Q_OBJECT
@@ -137,6 +152,7 @@ private slots:
     void protocolSubscriptions();
     void pluginSubscriptions();
     void catalogueWhileLoaded();
+    void updaterMayQuit();
     void listsThatDoNotFit();
     void directCalls();
     void firstWindow_data();
@@ -344,6 +360,33 @@ void TestGuiPlugin::catalogueWhileLoaded()
     unloaded("Translated");
     QCOMPARE(greeting(), QStringLiteral("Good morning"));
     QVERIFY(m_world->plugin->translators.isEmpty());
+}
+
+// Only the updater's own id, and only a QObject with the signal, is connected to the quit.
+void TestGuiPlugin::updaterMayQuit()
+{
+    const QString updaterId = QStringLiteral("VeskPluginLoader.Updater");
+    QuittingPlugin updater(QStringLiteral("Updater"));
+    QuittingPlugin other(QStringLiteral("Other"));
+    VeskBusRecorder plain(QStringLiteral("Plain"));
+    bus()->pluginsById.insert(updaterId, &updater);
+    other.enterTable();
+    auto leave = qScopeGuard([&] {
+        bus()->pluginsById.remove(updaterId);
+        other.leaveTable();
+    });
+    const auto loaded = [](const QString &id) {
+        bus()->emitCoreSignal(QStringLiteral("plugin_loaded"),
+                              {VeskArg(id), VeskArg(QList<VeskService>()), VeskArg(QStringList())});
+    };
+    loaded(updaterId);
+    loaded(QStringLiteral("Other"));
+    QCOMPARE(updater.quitReceivers(), 1);
+    QCOMPARE(other.quitReceivers(), 0);
+
+    // An updater that is no QObject is left alone.
+    bus()->pluginsById.insert(updaterId, &plain);
+    loaded(updaterId);
 }
 
 void TestGuiPlugin::listsThatDoNotFit()
