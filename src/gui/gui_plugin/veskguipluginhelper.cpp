@@ -192,6 +192,11 @@ void VeskGuiPluginHelper::showMainWindow()
 
 // The slots below are filled in with the features they serve.
 
+bool VeskGuiPluginHelper::eventFilter(QObject *watched, QEvent *event)
+{
+    return QObject::eventFilter(watched, event);
+}
+
 void VeskGuiPluginHelper::prepareApplicationQuit(bool, bool) { }
 
 void VeskGuiPluginHelper::showTrayMenu(VeskContextMenu *) { }

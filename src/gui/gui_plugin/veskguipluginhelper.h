@@ -15,6 +15,7 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+class QEvent;
 class QListWidgetItem;
 class QMenu;
 class QSplashScreen;
@@ -48,6 +49,9 @@ public:
     // The first window after start-up.
     void allPluginsLoaded();
     bool needRestart() const { return restartWish; }
+
+    // Watches the roster view for its menus.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     VeskTrayIcon *trayIcon = nullptr;
     // The application's splash screen; finished on the first window shown.
