@@ -128,15 +128,10 @@ int main(int argc, char *argv[])
     VeskArchiveManager::load(root.path() + QStringLiteral("/archive.db"), 30);
     VeskArchiveManager *archive = VeskArchiveManager::getInstance();
     const QDateTime start(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
-    const int count = argc > 1 && QByteArray(argv[1]) == "long" ? 0 : conversations;
-    for (int i = 0; i < count; ++i) {
-        VeskArchiveConversation *record =
-            archive->startConversation({correspondent(i % correspondents)}, owner, QStringLiteral("Bench"),
-                                       VeskArchiveBackendConversation::Chat, start.addSecs(i * 60), QString());
-        record->finishConversation();
-        delete record;
-    }
-    // Not a contact, so its row in the list shows its id.
+    // Not a contact, so its row in the list shows its id. Written first, so that it is listed
+    // last (the list shows the newest first): the row made current when "All chats" is
+    // chosen is then one of the short ones, and the listing is timed without the rendering
+    // of 20,000 entries, which the long conversation's own figure times.
     const QString talker = QStringLiteral("long@bench.example");
     {
         VeskArchiveConversation *record = archive->startConversation(
@@ -151,6 +146,14 @@ int main(int argc, char *argv[])
         delete record;
     }
 
+    const int count = argc > 1 && QByteArray(argv[1]) == "long" ? 0 : conversations;
+    for (int i = 0; i < count; ++i) {
+        VeskArchiveConversation *record =
+            archive->startConversation({correspondent(i % correspondents)}, owner, QStringLiteral("Bench"),
+                                       VeskArchiveBackendConversation::Chat, start.addSecs(i * 60), QString());
+        record->finishConversation();
+        delete record;
+    }
     // openArchive chooses the first contact; "All chats" then lists every conversation.
     VeskArchiveBackendSearchCriteria first;
     first.types << VeskArchiveBackendConversation::Chat;

@@ -3,7 +3,8 @@
 //   QTcpSocket copy in 64 KiB blocks, both with at most 1 MiB written and not yet sent;
 // - 16 MiB through the reliable transfer over UDP, through a loopback relay dropping 1 %
 //   of the datagrams, against the same through the relay dropping none.
-// The figure is the ratio of the rates (channel / baseline). Real timers throughout.
+// The figure is the ratio of the rates (channel / baseline), from medians of 3 runs (the
+// reliable runs with a different relay seed each). Real timers throughout.
 //
 // bench_p2p_transfer
 #include "benchtiming.h"
@@ -224,17 +225,22 @@ int main(int argc, char *argv[])
     std::printf("|------------------------------------------|-----------|-----------|-------|------|\n");
     row("64 MiB, encrypted TCP transmission (3)", 64, median(channel), median(plain), ">= 0.5");
     std::fflush(stdout);
-    // The reliable runs take long with real timers: one each.
-    int droppedClean = 0;
+    std::vector<double> clean, lossy;
     int droppedLossy = 0;
-    const double clean = reliableSeconds(0, 1000, &droppedClean);
-    const double lossy = clean < 0 ? -1 : reliableSeconds(0.01, 2000, &droppedLossy);
-    if (clean < 0 || lossy < 0) {
+    for (int run = 0; run < runs; ++run) {
+        int dropped = 0;
+        clean.push_back(reliableSeconds(0, 1000 + run, &dropped));
+        lossy.push_back(reliableSeconds(0.01, 2000 + run, &dropped));
+        droppedLossy += dropped;
+        std::printf("(run %d: %.1f s at 0 %%, %.1f s at 1 %%)\n", run + 1, clean.back(), lossy.back());
+        std::fflush(stdout);
+    }
+    if (failed(clean) || failed(lossy)) {
         std::fprintf(stderr, "a reliable transfer failed or stalled\n");
         return 1;
     }
-    row("16 MiB, reliable UDP at 1 % loss (1)", 16, lossy, clean, ">= 0.5");
-    std::printf("(%.1f s at 0 %%, %.1f s at 1 %%; the relay dropped %d datagrams at 1 %%, %d at 0 %%)\n", clean, lossy,
-                droppedLossy, droppedClean);
+    row("16 MiB, reliable UDP at 1 % loss (3)", 16, median(lossy), median(clean), ">= 0.5");
+    std::printf("(medians %.1f s at 0 %%, %.1f s at 1 %%; the relay dropped %d datagrams in the lossy runs)\n",
+                median(clean), median(lossy), droppedLossy);
     return 0;
 }

@@ -35,6 +35,10 @@ packages=(
     libhunspell-dev hunspell-pl
     # video codec: Theora over Ogg packets
     libtheora-dev libogg-dev
+    # cameras: the kernel's Video4Linux2 declarations (plain ioctls, no libv4l2)
+    linux-libc-dev
+    # voice calls: the Speex and GSM 06.10 codecs
+    libspeex-dev libgsm1-dev
     # CRC-32 and compressed contact lists
     zlib1g-dev
     # fuzz targets: clang with libFuzzer and its sanitizers

@@ -65,20 +65,36 @@ QString leftWhole(const QString &text, int count)
 
 QString singleLineText(const QString &text)
 {
+    // Most names hold nothing to change: they are returned as they are, and the copy is
+    // made only from the first unit that changes.
     QString result;
-    result.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        const uint code = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
-            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
-            : text.at(i).unicode();
-        const int units = code > 0xffff ? 2 : 1;
+    bool changed = false;
+    const QChar *units = text.constData();
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const uint code = units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate()
+            ? QChar::surrogateToUcs4(units[i], units[i + 1])
+            : units[i].unicode();
+        const int length = code > 0xffff ? 2 : 1;
         const QChar::Category category = QChar::category(code);
-        if (category == QChar::Other_Control || category == QChar::Separator_Line
-            || category == QChar::Separator_Paragraph)
-            result += QChar(QChar::ReplacementCharacter);
-        else if (category != QChar::Other_Format)
-            result += text.mid(i, units);
-        i += units - 1;
+        const bool replaced = category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph;
+        const bool dropped = category == QChar::Other_Format;
+        if ((replaced || dropped) && !changed) {
+            result.reserve(size);
+            result.append(units, i);
+            changed = true;
+        }
+        if (changed) {
+            if (replaced)
+                result += QChar(QChar::ReplacementCharacter);
+            else if (!dropped)
+                result.append(units + i, length);
+        }
+        i += length - 1;
     }
-    return result;
+    if (changed)
+        return result;
+    // Never null, as the copy was not.
+    return text.isNull() ? QString(QLatin1String("")) : text;
 }

@@ -15,6 +15,7 @@ class QDebug;
 class VeskFieldPrivate;
 class VeskPluginAction;
 class VeskXmlNode;
+class QXmlStreamReader;
 
 // One typed form control with its current value: the common description of settings,
 // account options, directory forms and plug-in preferences. Copies share one record;
@@ -163,6 +164,9 @@ public:
     // One entry per template, in template order, with the values of the matching elements;
     // an empty list when the node is not a "fieldlist".
     static QList<VeskField> fromXml(const QList<VeskField> &templates, const VeskXmlNode &node);
+    // The same from the start tag the reader stands on, read up to its end tag without
+    // building a document (large stored lists hold thousands of field lists).
+    static QList<VeskField> fromXml(const QList<VeskField> &templates, QXmlStreamReader &reader);
 
 private:
     template<typename T> bool write(T VeskFieldPrivate::*member, const T &value);

@@ -7,6 +7,10 @@
 #include "veskscrambler.h"
 #include "veskxmlnode.h"
 
+#include <QXmlStreamReader>
+
+#include <vector>
+
 namespace {
 
 const QString fieldName = QStringLiteral("field");
@@ -37,30 +41,101 @@ QString unscramble(const QString &text)
     return QString::fromUtf8(bytes);
 }
 
-// The text of the first "string" child, unscrambled when it says so; empty without one.
-QString stringOf(const VeskXmlNode &node)
+// An element read from a stream with its attributes, its first text and its child elements:
+// what reading fields looks at, without building a document. Offers the part of
+// VeskXmlNode's interface that reading fields uses, so one reader serves both.
+class StreamedElement
 {
-    const VeskXmlNode string = node.getChild(stringName);
+public:
+    StreamedElement() = default;
+
+    // Reads the element the reader stands on, up to its end tag; elements more than
+    // `levels` below it are skipped (fields are read no deeper), which also bounds the
+    // recursion. Text is kept as a document built from the stream keeps it: whitespace-only
+    // runs dropped, the runs before the first child element joined.
+    void read(QXmlStreamReader &reader, int levels)
+    {
+        m_null = false;
+        m_name = reader.qualifiedName().toString();
+        m_attributes = reader.attributes();
+        bool textOpen = true;
+        while (!reader.atEnd()) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (token == QXmlStreamReader::EndElement)
+                return;
+            if (token == QXmlStreamReader::StartElement) {
+                textOpen = false;
+                if (levels > 0) {
+                    m_children.emplace_back();
+                    m_children.back().read(reader, levels - 1);
+                } else {
+                    reader.skipCurrentElement();
+                }
+            } else if (token == QXmlStreamReader::Characters && !reader.isWhitespace()) {
+                if (!m_hasText)
+                    m_text = reader.text().toString();
+                else if (textOpen)
+                    m_text += reader.text();
+                m_hasText = true;
+            }
+        }
+    }
+
+    bool isNull() const { return m_null; }
+    QString name() const { return m_name; }
+    QString getAttribute(const QString &name) const
+    {
+        const QStringRef value = m_attributes.value(name);
+        return value.isNull() ? QLatin1String("") : value.toString();
+    }
+    bool hasAttribute(const QString &name) const { return m_attributes.hasAttribute(name); }
+    QString getData() const { return m_text; }
+    bool hasData() const { return m_hasText; }
+    const std::vector<StreamedElement> &getChildNodes() const { return m_children; }
+    // The first child element of that name, or a null element.
+    const StreamedElement &getChild(const QString &name) const
+    {
+        static const StreamedElement none;
+        for (const StreamedElement &child : m_children) {
+            if (child.m_name == name)
+                return child;
+        }
+        return none;
+    }
+
+private:
+    bool m_null = true;
+    bool m_hasText = false;
+    QString m_name;
+    QXmlStreamAttributes m_attributes;
+    QString m_text;
+    std::vector<StreamedElement> m_children;
+};
+
+// The text of the first "string" child, unscrambled when it says so; empty without one.
+template<typename Node> QString stringOf(const Node &node)
+{
+    const auto &string = node.getChild(stringName);
     if (string.isNull())
         return QString();
     const QString text = string.getData();
     return string.getAttribute(scrambledName) == QLatin1String("1") ? unscramble(text) : text;
 }
 
-int intAttribute(const VeskXmlNode &node, const QString &name)
+template<typename Node> int intAttribute(const Node &node, const QString &name)
 {
     return node.getAttribute(name).toInt();
 }
 
-double doubleAttribute(const VeskXmlNode &node, const QString &name)
+template<typename Node> double doubleAttribute(const Node &node, const QString &name)
 {
     return node.getAttribute(name).toDouble();
 }
 
 // The id an element names, or a null string when it names none.
-QString idOf(const VeskXmlNode &node)
+template<typename Node> QString idOf(const Node &node)
 {
-    const VeskXmlNode id = node.getChild(idName);
+    const auto &id = node.getChild(idName);
     return id.isNull() || !id.hasData() ? QString() : id.getData();
 }
 
@@ -131,33 +206,26 @@ void writeField(const VeskField &field, VeskXmlNode &node)
     }
 }
 
-} // namespace
-
-VeskXmlNode VeskField::toXml() const
+// Applies a "field" element made for the field's id and kind; anything else changes nothing.
+template<typename Node> void readField(VeskField &field, const Node &node)
 {
-    VeskXmlNode node(fieldName);
-    writeField(*this, node);
-    return node;
-}
-
-void VeskField::fromXml(const VeskXmlNode &node)
-{
-    if (!d)
+    if (field.isNull())
         return;
     const QString id = idOf(node);
-    if (id.isEmpty() || id != d->id)
+    if (id.isEmpty() || id != field.getId())
         return;
-    const Type type = d->type;
-    const char *word = type >= None && type <= Date ? kindWords[type] : nullptr;
+    using Type = VeskField::Type;
+    const Type type = field.getType();
+    const char *word = type >= VeskField::None && type <= VeskField::Date ? kindWords[type] : nullptr;
     if (!word || node.getAttribute(typeName) != QLatin1String(word))
         return;
 
     switch (type) {
-    case ComboBox: {
+    case VeskField::ComboBox: {
         QString selected = node.getAttribute(QStringLiteral("selectedid"));
         QStringList ids;
         QStringList labels;
-        for (const VeskXmlNode &child : node.getChildNodes()) {
+        for (const auto &child : node.getChildNodes()) {
             if (child.isNull() || !child.hasData())
                 continue;
             const QString name = child.name();
@@ -172,53 +240,89 @@ void VeskField::fromXml(const VeskXmlNode &node)
                     selected = child.getAttribute(idName);
             }
         }
-        setComboBoxItems(ids, labels);
-        setSelectedId(selected);
+        field.setComboBoxItems(ids, labels);
+        field.setSelectedId(selected);
         break;
     }
-    case CheckBox:
-    case RadioButton:
-        setChecked(node.getAttribute(QStringLiteral("checked")) == QLatin1String("1"));
+    case VeskField::CheckBox:
+    case VeskField::RadioButton:
+        field.setChecked(node.getAttribute(QStringLiteral("checked")) == QLatin1String("1"));
         break;
-    case LineEdit:
-    case DirEdit:
-    case FileEdit:
-    case SoundEdit:
-    case PasswordEdit: {
+    case VeskField::LineEdit:
+    case VeskField::DirEdit:
+    case VeskField::FileEdit:
+    case VeskField::SoundEdit:
+    case VeskField::PasswordEdit: {
         const int maxLength = intAttribute(node, QStringLiteral("maxlength"));
         if (maxLength != 0)
-            setMaxTextLength(maxLength);
-        setText(stringOf(node));
+            field.setMaxTextLength(maxLength);
+        field.setText(stringOf(node));
         break;
     }
-    case TextEdit:
-        setText(stringOf(node));
+    case VeskField::TextEdit:
+        field.setText(stringOf(node));
         break;
-    case SpinBox: {
+    case VeskField::SpinBox: {
         const int value = intAttribute(node, QStringLiteral("val"));
         const int maximum = intAttribute(node, QStringLiteral("max"));
         const int minimum = intAttribute(node, QStringLiteral("min"));
-        setSpinBoxMin(minimum);
-        setSpinBoxMax(maximum);
-        setIntValue(value);
+        field.setSpinBoxMin(minimum);
+        field.setSpinBoxMax(maximum);
+        field.setIntValue(value);
         break;
     }
-    case DoubleSpinBox: {
+    case VeskField::DoubleSpinBox: {
         const double value = doubleAttribute(node, QStringLiteral("val"));
         const double maximum = doubleAttribute(node, QStringLiteral("max"));
         const double minimum = doubleAttribute(node, QStringLiteral("min"));
-        setDoubleSpinBoxMin(minimum);
-        setDoubleSpinBoxMax(maximum);
-        setDoubleValue(value);
+        field.setDoubleSpinBoxMin(minimum);
+        field.setDoubleSpinBoxMax(maximum);
+        field.setDoubleValue(value);
         break;
     }
-    case Date:
-        setDate(QDate::fromString(node.getAttribute(QStringLiteral("date")), Qt::TextDate));
+    case VeskField::Date:
+        field.setDate(QDate::fromString(node.getAttribute(QStringLiteral("date")), Qt::TextDate));
         break;
     default:
         // Labels and images are never read back.
         break;
     }
+}
+
+// One entry per template, in template order, with the values of the matching elements.
+template<typename Node> QList<VeskField> readFields(const QList<VeskField> &templates, const Node &node)
+{
+    QList<VeskField> result;
+    const auto &children = node.getChildNodes();
+    std::vector<const Node *> pool;
+    for (const Node &child : children) {
+        if (!child.isNull())
+            pool.push_back(&child);
+    }
+    result.reserve(templates.size());
+    for (const VeskField &fieldTemplate : templates) {
+        VeskField field = fieldTemplate;
+        const QString id = field.getId();
+        for (auto it = pool.begin(); it != pool.end();) {
+            if ((*it)->name() == fieldName && !id.isEmpty() && idOf(**it) == id) {
+                readField(field, **it);
+                it = pool.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        result.append(field);
+    }
+    return result;
+}
+
+} // namespace
+
+VeskXmlNode VeskField::toXml() const
+{
+    VeskXmlNode node(fieldName);
+    writeField(*this, node);
+    return node;
 }
 
 VeskXmlNode VeskField::toXml(const QList<VeskField> &fields)
@@ -231,29 +335,28 @@ VeskXmlNode VeskField::toXml(const QList<VeskField> &fields)
     return list;
 }
 
+void VeskField::fromXml(const VeskXmlNode &node)
+{
+    readField(*this, node);
+}
+
 QList<VeskField> VeskField::fromXml(const QList<VeskField> &templates, const VeskXmlNode &node)
 {
-    QList<VeskField> result;
     if (node.name() != fieldListName)
-        return result;
-    QList<VeskXmlNode> pool;
-    for (const VeskXmlNode &child : node.getChildNodes()) {
-        if (!child.isNull())
-            pool.append(child);
+        return QList<VeskField>();
+    return readFields(templates, node);
+}
+
+QList<VeskField> VeskField::fromXml(const QList<VeskField> &templates, QXmlStreamReader &reader)
+{
+    if (!reader.isStartElement())
+        return QList<VeskField>();
+    if (reader.qualifiedName() != fieldListName) {
+        reader.skipCurrentElement();
+        return QList<VeskField>();
     }
-    result.reserve(templates.size());
-    for (const VeskField &fieldTemplate : templates) {
-        VeskField field = fieldTemplate;
-        const QString id = field.getId();
-        for (auto it = pool.begin(); it != pool.end();) {
-            if (it->name() == fieldName && !id.isEmpty() && idOf(*it) == id) {
-                field.fromXml(*it);
-                it = pool.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        result.append(field);
-    }
-    return result;
+    // A list, its fields and their parts: nothing deeper is read.
+    StreamedElement list;
+    list.read(reader, 2);
+    return readFields(templates, list);
 }

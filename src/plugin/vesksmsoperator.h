@@ -2,6 +2,14 @@
 
 #include "veskplugin.h"
 
+// What an operator tells the SMS plug-in about itself.
+struct VeskSMSOperatorInfo
+{
+    QString name;
+    // Passed on to the SMS plug-in as it is.
+    bool operatorFlag = false;
+};
+
 // The base of the SMS-gateway plug-ins: each sends text messages to the phones of one
 // operator's network. Operators are found by their service "sms"; the outcome of a
 // sending comes later on their bus signals "sms_success" and "sms_error".
@@ -25,6 +33,8 @@ public:
     virtual QString operatorName() = 0;
     // In characters; 0 for no limit.
     virtual unsigned int maximumMessageLength() const;
+    // Fills in the operator's display name and flag.
+    virtual void getOperatorInfo(VeskSMSOperatorInfo &info) const = 0;
 
     // Emits "sms_success" with the text to show.
     void smsSent(const QString &message);

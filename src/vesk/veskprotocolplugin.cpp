@@ -3,6 +3,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskavatartransfers.h"
 #include "veskemaillauncher.h"
 #include "vesknetdefaults.h"
 #include "veskprotocolplugin_p.h"
@@ -70,6 +71,10 @@ VeskProtocolPlugin::VeskProtocolPlugin()
 VeskProtocolPlugin::~VeskProtocolPlugin()
 {
     VeskProtocolPlugin::unload();
+    // Downloads still waiting have nobody left to tell.
+    const QList<VeskAvatarDownload *> downloads = avatarDownloads.values();
+    avatarDownloads.clear();
+    qDeleteAll(downloads);
     if (instance == this)
         instance = nullptr;
 }
@@ -182,13 +187,11 @@ void VeskProtocolPlugin::setCustomHostAndPort(const QString &host, int port)
         m_serverPort = port;
 }
 
-void VeskProtocolPlugin::launchMail(VeskAccountConnection *, const QString &) { }
-
-// The menu entries of the network arrive with the menus; the receivers exist so that
-// loading already ties the plug-in to the GUI plug-in's signals.
-void VeskProtocolPlugin::rosterContextMenu(const QString &, QList<VeskArg> &) { }
-
-void VeskProtocolPlugin::chatWindowCreated(const QString &, QList<VeskArg> &) { }
+void VeskProtocolPlugin::launchMail(VeskAccountConnection *connection, const QString &mail)
+{
+    if (launcher)
+        launcher->launch(connection, mail);
+}
 
 void VeskProtocolPlugin::accountEnabled(const QString &, QList<VeskArg> &args)
 {
@@ -249,4 +252,9 @@ Cipher *VeskProtocolPlugin::getCipher(VeskAccountConnection *connection) const
 {
     const VeskNetConnectionState *entry = connections.value(connection);
     return entry && entry->cipher && entry->cipher->enabled ? entry->cipher.get() : nullptr;
+}
+
+VeskLifeWatch vesk_watch(const VeskProtocolPlugin *plugin)
+{
+    return plugin ? VeskLifeWatch(plugin->life) : VeskLifeWatch();
 }

@@ -2,6 +2,7 @@
 
 #include "vesk_protocol_plugin_export.h"
 
+#include "veskcallout.h"
 #include "veskxmlnode.h"
 #include "veskxmlprotocol.h"
 
@@ -16,6 +17,7 @@
 
 class Cipher;
 class QTimer;
+class VeskAvatarDownload;
 class VeskEmailLauncher;
 struct VeskNetConnectionState;
 
@@ -70,6 +72,9 @@ public:
     QString validIdMask() override;
     int maxDescriptionLength() override;
     void launchMail(VeskAccountConnection *connection, const QString &mail) override;
+    void setAccountAvatar(VeskAccountConnection *connection, const QString &path) override;
+    void getAccountAvatar(VeskAccountConnection *connection) override;
+    void removeAccountAvatar(VeskAccountConnection *connection) override;
     void requestAuthorization(const VeskBuddyContact &contact) override;
     void addContact(const VeskBuddyContact &contact) override;
     void removeContact(const VeskBuddyContact &contact) override;
@@ -129,12 +134,22 @@ public:
     // "avatar-token", ...); empty before the answer.
     QString configurationUrl(VeskAccountConnection *connection, const QString &key) const;
     QString configurationMethod(VeskAccountConnection *connection, const QString &key) const;
+    // Whether the connection's server configuration holds every one of the keys.
+    bool hasConfiguration(VeskAccountConnection *connection, const QStringList &keys) const;
+
+    // Downloads of contacts' pictures under way, by digest; the downloads own themselves
+    // and leave the table when they end.
+    QHash<QString, VeskAvatarDownload *> avatarDownloads;
+    // Where pictures are cached by their digest.
+    QString avatarCacheDir() const;
 
     // The connection's cipher once the server has accepted it; null before and without one.
     Cipher *getCipher(VeskAccountConnection *connection) const;
 
     // The answer of an authorization question: Bool granted, String id, Account.
     void authorizationReply(QList<VeskArg> &args);
+    // The "Request authorization" entries: a Buddy, or a Pointer to the chat window.
+    void requestAuthorizationAction(QList<VeskArg> &args);
 
     // Bus receivers.
     void rosterContextMenu(const QString &ownerId, QList<VeskArg> &args);
@@ -210,6 +225,9 @@ protected:
     virtual void setAvatarToken(const VeskXmlNode &node, VeskAccountConnection *connection);
     virtual void notifyAboutNewMail(const VeskXmlNode &node, VeskAccountConnection *connection);
     virtual void getAvatar(const VeskBuddyContact &contact, const QString &type, const QString &digest);
+    // Whether the contact gets a "Request authorization" entry: one of this network whose
+    // presence the user does not see.
+    bool offersAuthorizationRequest(const VeskBuddyContact &contact) const;
 
     int roomConfigurationToFlags(const QList<VeskField> &options) const;
     // Shows the error's box once the stanza at hand is handled, without blocking; one box
@@ -239,6 +257,13 @@ protected:
 
 private:
     Q_DISABLE_COPY(VeskProtocolPlugin)
+    // The transfers and the launcher report through the protocol's signals.
+    friend class VeskAvatarDownload;
+    friend class VeskAvatarPut;
+    friend class VeskAvatarRemove;
+    friend class VeskEmailLauncher;
+    friend VESK_PROTOCOL_PLUGIN_EXPORT VeskLifeWatch vesk_watch(const VeskProtocolPlugin *plugin);
+    VeskLife life;
 
     // Tells, after a call out, whether the connection's stream is still the one it was.
     class StreamGuard
@@ -291,3 +316,6 @@ private:
     QString m_serverHost;
     int m_serverPort;
 };
+
+// Transfers outlive calls out and may outlive the plug-in: see vesk_callOut.
+VESK_PROTOCOL_PLUGIN_EXPORT VeskLifeWatch vesk_watch(const VeskProtocolPlugin *plugin);

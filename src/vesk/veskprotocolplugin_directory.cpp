@@ -158,6 +158,18 @@ QString VeskProtocolPlugin::configurationMethod(VeskAccountConnection *connectio
     return entry ? entry->serverConfiguration.value(key).method : QString();
 }
 
+bool VeskProtocolPlugin::hasConfiguration(VeskAccountConnection *connection, const QStringList &keys) const
+{
+    const VeskNetConnectionState *entry = connections.value(connection);
+    if (!entry)
+        return false;
+    for (const QString &key : keys) {
+        if (!entry->serverConfiguration.contains(key))
+            return false;
+    }
+    return true;
+}
+
 void VeskProtocolPlugin::parseConfiguration(const VeskXmlNode &query, VeskAccountConnection *connection)
 {
     if (!connection)

@@ -200,5 +200,3 @@ void VeskProtocolPlugin::getConfiguration(VeskAccountConnection *connection)
     iq.addChild(QStringLiteral("query")).addChild(QStringLiteral("t"));
     writeData(connection, iq);
 }
-
-void VeskProtocolPlugin::getAvatar(const VeskBuddyContact &, const QString &, const QString &) { }

@@ -39,32 +39,16 @@ struct StoredEntry
 {
     QXmlStreamAttributes attributes;
     QList<QXmlStreamAttributes> items;
-    VeskXmlNode fields;
+    bool hasFields = false;
+    QList<VeskField> fields;
 };
-
-// Copies the element the reader stands on, with everything inside it, under node.
-void copyElement(QXmlStreamReader &reader, VeskXmlNode node)
-{
-    for (const QXmlStreamAttribute &attribute : reader.attributes())
-        node.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement)
-            return;
-        if (token == QXmlStreamReader::StartElement)
-            copyElement(reader, node.addChild(reader.qualifiedName().toString()));
-        else if (token == QXmlStreamReader::Characters && !reader.isWhitespace())
-            node.insertData(reader.text().toString());
-    }
-}
 
 // Reads a key document (its root's name is not examined); false when it is not well formed.
 // The key documents are large (thousands of contacts), so they are streamed, not built
-// as a tree; only a contact's field list becomes a node, for VeskField::fromXml.
-bool readKeyDocument(const QByteArray &xml, QList<StoredEntry> &entries)
+// as a tree; a contact's field list is read onto the extra-information templates as it
+// streams past.
+bool readKeyDocument(const QByteArray &xml, const QList<VeskField> &fieldTemplates, QList<StoredEntry> &entries)
 {
-    // One document holds every field list: a document each costs more than reading them.
-    VeskXmlNode holder(QStringLiteral("fieldlists"));
     QXmlStreamReader reader(xml);
     reader.setNamespaceProcessing(false);
     if (!reader.readNextStartElement())
@@ -75,9 +59,9 @@ bool readKeyDocument(const QByteArray &xml, QList<StoredEntry> &entries)
         while (reader.readNextStartElement()) {
             if (reader.qualifiedName() == QLatin1String("ExtraInfo")) {
                 while (reader.readNextStartElement()) {
-                    if (reader.qualifiedName() == QLatin1String("fieldlist") && entry.fields.isNull()) {
-                        entry.fields = holder.addChild(QStringLiteral("fieldlist"));
-                        copyElement(reader, entry.fields);
+                    if (reader.qualifiedName() == QLatin1String("fieldlist") && !entry.hasFields) {
+                        entry.fields = VeskField::fromXml(fieldTemplates, reader);
+                        entry.hasFields = true;
                     } else {
                         reader.skipCurrentElement();
                     }
@@ -412,6 +396,7 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
     VeskRoster *roster = VeskRoster::getInstance();
     VeskAccountManager *accounts = VeskAccountManager::getInstance();
     const ServerDataScope quiet(this);
+    const QList<VeskField> extraInfoTemplate = getBuddyExtraInfo();
 
     for (const VeskXmlNode &key : childElements(store)) {
         if (key.getAttribute(QStringLiteral("code")) != QLatin1String("200"))
@@ -420,7 +405,7 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
         if (name != metaGroupsKey && name != tagsKey && name != extraInfoKey)
             continue;
         QList<StoredEntry> entries;
-        if (!readKeyDocument(QByteArray::fromPercentEncoding(key.getData().toUtf8()), entries)) {
+        if (!readKeyDocument(QByteArray::fromPercentEncoding(key.getData().toUtf8()), extraInfoTemplate, entries)) {
             qCWarning(lcVeskNet).noquote() << "the stored key" << name << "is not a well-formed document; skipped";
             continue;
         }
@@ -450,7 +435,6 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
                                           contact.getExtraInfo(), contact.getTags());
             }
         } else {
-            const QList<VeskField> extraInfoTemplate = getBuddyExtraInfo();
             for (const StoredEntry &entry : qAsConst(entries)) {
                 VeskAccountConnection *account =
                     accounts->getAccount(storedAttribute(entry.attributes, QStringLiteral("account")),
@@ -466,11 +450,10 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
                         storedAttribute(entry.attributes, QStringLiteral("tags")).split(QLatin1Char(','));
                     roster->updateContact(contact, contact.getDisplay(), groupOf(contact), metaOf(contact),
                                           contact.getExtraInfo(), tags);
-                } else if (!entry.fields.isNull()) {
-                    roster->updateContact(contact, VeskField::fromXml(extraInfoTemplate, entry.fields));
+                } else if (entry.hasFields) {
+                    roster->updateContact(contact, entry.fields);
                 }
             }
         }
     }
 }
-

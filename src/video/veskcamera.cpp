@@ -2,6 +2,8 @@
 
 #include "veskfield.h"
 #include "vesksettingsmanager.h"
+#include "veskv4l2camerafinder.h"
+#include "veskv4l2io.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -126,13 +128,6 @@ VeskCamera *VeskCameraFinder::getDefaultCamera()
 
 namespace {
 
-// Until the device layer lands the machine reports no camera.
-class VeskNoCameraFinder : public VeskCameraFinder
-{
-public:
-    QList<VeskCamera *> getCameras() override { return {}; }
-};
-
 QMutex &factoryLock()
 {
     static QMutex lock;
@@ -156,7 +151,7 @@ VeskCameraFinder *VeskCameraFactory::getVeskCameraFinder()
     }
     if (factory)
         return factory();
-    return new VeskNoCameraFinder;
+    return new VeskV4l2CameraFinder(VeskV4l2Io::system());
 }
 
 void VeskCameraFactory::setFinderFactory(const std::function<VeskCameraFinder *()> &factory)

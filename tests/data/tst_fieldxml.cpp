@@ -5,6 +5,8 @@
 
 #include "veskscrambler.h"
 
+#include <QXmlStreamReader>
+
 namespace {
 
 // A document parsed from text, as a peer or a stored file delivers it.
@@ -52,6 +54,7 @@ private slots:
     void foreignElementsChangeNothing();
     void listMatching();
     void notAFieldList();
+    void streamedListReadsAsTheDocument();
     void readingDetaches();
 };
 
@@ -274,6 +277,53 @@ void TestFieldXml::notAFieldList()
     QVERIFY(VeskField::fromXml(list, parse("<fields><field type=\"lineedit\"><id>a</id></field></fields>")).isEmpty());
     QVERIFY(VeskField::fromXml(list, VeskXmlNode()).isEmpty());
     QCOMPARE(VeskField::fromXml(list, parse("<fieldlist/>")), list);
+}
+
+void TestFieldXml::streamedListReadsAsTheDocument()
+{
+    VeskPlugin plugin;
+    QList<VeskField> written = templates(plugin);
+    written[0].setSelectedId("b");
+    written[3].setText("line <text> & more");
+    written[7].setText("pa55 wörd");
+    written[8].setText("two\nlines");
+    written[9].setIntValue(42);
+    written[14].setDate(QDate(2024, 2, 29));
+    const QStringList lists = {
+        VeskField::toXml(written).toString(),
+        "<fieldlist><field type=\"lineedit\"><id>line</id><string>first</string></field>"
+        "<field type=\"checkbox\" checked=\"1\"><id>check</id></field>"
+        "<field type=\"lineedit\"><id>line</id><string>second</string></field><other><id>text</id></other>"
+        "</fieldlist>",
+        // Only the text before a child element counts.
+        "<fieldlist><field type=\"textedit\"><id>text</id><string>a &amp; &lt;b&gt;<i/>d</string>"
+        "</field></fieldlist>",
+        "<fieldlist><field type=\"combobox\" selectedid=\"q\"><id>combo</id><item id=\"gone\"></item>"
+        "<string_id>p</string_id><string_label>P</string_label><string_id>q</string_id>"
+        "<string_label>Q</string_label></field></fieldlist>",
+        // Elements nested deeper than a field's parts are never read.
+        "<fieldlist><field type=\"lineedit\"><id>line</id><string>s<deep><id>x</id></deep></string>"
+        "</field></fieldlist>",
+        "<fieldlist/>",
+        "<fields><field type=\"lineedit\"><id>line</id><string>x</string></field></fields>",
+    };
+    for (const QString &list : lists) {
+        const QList<VeskField> fromDocument = VeskField::fromXml(templates(plugin), parse(list));
+        QXmlStreamReader reader("<stored>" + list + "<after/></stored>");
+        QVERIFY(reader.readNextStartElement());
+        QVERIFY(reader.readNextStartElement());
+        const QList<VeskField> streamed = VeskField::fromXml(templates(plugin), reader);
+        QVERIFY2(reader.isEndElement(), qPrintable(list));
+        QVERIFY(reader.readNextStartElement());
+        QCOMPARE(reader.name().toString(), QString("after"));
+        QCOMPARE(streamed.size(), fromDocument.size());
+        for (int i = 0; i < streamed.size(); ++i) {
+            QVERIFY2(streamed.at(i) == fromDocument.at(i), qPrintable(list + " " + streamed.at(i).getId()));
+            QCOMPARE(streamed.at(i).getText(), fromDocument.at(i).getText());
+            QCOMPARE(streamed.at(i).getComboBoxIds(), fromDocument.at(i).getComboBoxIds());
+            QCOMPARE(streamed.at(i).getSelectedId(), fromDocument.at(i).getSelectedId());
+        }
+    }
 }
 
 void TestFieldXml::readingDetaches()

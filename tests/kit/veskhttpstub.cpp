@@ -51,6 +51,7 @@ struct Shared
 {
     mutable QMutex mutex;
     QHash<QString, QList<VeskHttpStub::Answer>> answers;
+    QHash<QString, VeskHttpStub::Responder> responders;
     QList<VeskHttpStub::Request> requests;
     int connections = 0;
 };
@@ -169,17 +170,23 @@ private:
         }
         request.connection = connection->number;
         VeskHttpStub::Answer answer = VeskHttpStub::Answer::error(404);
+        VeskHttpStub::Responder responder;
         int index = 0;
         {
             QMutexLocker lock(&m_shared->mutex);
             index = m_shared->requests.size();
             m_shared->requests.append(request);
+            responder = m_shared->responders.value(request.path);
             auto found = m_shared->answers.find(request.path);
-            if (found != m_shared->answers.end() && !found->isEmpty())
+            if (!responder && found != m_shared->answers.end() && !found->isEmpty())
                 answer = found->size() > 1 ? found->takeFirst() : found->first();
         }
+        if (responder)
+            answer = responder(request);
         QMetaObject::invokeMethod(m_front, "requestReceived", Qt::QueuedConnection, Q_ARG(int, index));
         connection->busy = true;
+        if (answer.silent)
+            return;
         const bool head = request.method == "HEAD";
         QTimer::singleShot(answer.delayMs, this, [this, connection, answer, head] {
             connection->busy = false;
@@ -258,6 +265,19 @@ VeskHttpStub::Answer VeskHttpStub::Answer::redirect(const QUrl &location, int st
     return answer;
 }
 
+VeskHttpStub::Answer VeskHttpStub::Answer::none()
+{
+    Answer answer;
+    answer.silent = true;
+    return answer;
+}
+
+VeskHttpStub::Answer &VeskHttpStub::Answer::withHeader(const QByteArray &name, const QByteArray &value)
+{
+    headers.append(qMakePair(name, value));
+    return *this;
+}
+
 QByteArray VeskHttpStub::Request::header(const QByteArray &name) const
 {
     for (const auto &header : headers) {
@@ -322,10 +342,17 @@ void VeskHttpStub::queue(const QString &path, const Answer &answer)
     d->shared.answers[path].append(answer);
 }
 
+void VeskHttpStub::respond(const QString &path, const Responder &responder)
+{
+    QMutexLocker lock(&d->shared.mutex);
+    d->shared.responders.insert(path, responder);
+}
+
 void VeskHttpStub::clearAnswers()
 {
     QMutexLocker lock(&d->shared.mutex);
     d->shared.answers.clear();
+    d->shared.responders.clear();
 }
 
 QList<VeskHttpStub::Request> VeskHttpStub::requests() const

@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class VeskHttpStubPrivate;
@@ -36,10 +38,15 @@ public:
         int delayMs = 0;
         // Close the connection without answering at all.
         bool drop = false;
+        // Keep the connection open and never answer.
+        bool silent = false;
 
         static Answer ok(const QByteArray &body, const QByteArray &contentType = "application/octet-stream");
         static Answer error(int status);
         static Answer redirect(const QUrl &location, int status = 302);
+        static Answer none();
+        // The answer with one more header.
+        Answer &withHeader(const QByteArray &name, const QByteArray &value);
     };
 
     struct Request
@@ -64,6 +71,11 @@ public:
     QUrl url(const QString &path) const;
 
     void queue(const QString &path, const Answer &answer);
+    // A scripted peer's answers on a path: each request there is answered by what the
+    // responder makes of it, before any queued answer. It runs in the stub's thread.
+    using Responder = std::function<Answer(const Request &request)>;
+    void respond(const QString &path, const Responder &responder);
+    // Forgets queued answers and responders.
     void clearAnswers();
 
     QList<Request> requests() const;
@@ -77,3 +89,6 @@ signals:
 private:
     std::unique_ptr<VeskHttpStubPrivate> d;
 };
+
+// Answers go into test data tables.
+Q_DECLARE_METATYPE(VeskHttpStub::Answer)

@@ -15,7 +15,7 @@ VeskNetFixture::VeskNetFixture(VeskProtocolPlugin *plugin, bool withGui)
 {
     if (withGui) {
         m_gui.enterTable();
-        m_gui.signalRegister(QStringLiteral("context_menu_requested"), {VeskArg::Buddy, VeskArg::Pointer});
+        m_gui.signalRegister(QStringLiteral("context_menu_requested"), {VeskArg::Pointer, VeskArg::Int, VeskArg::Int});
         m_gui.signalRegister(QStringLiteral("chat_window_created"), {VeskArg::Pointer});
     }
     const bool listening = m_server.listen();

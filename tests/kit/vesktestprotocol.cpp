@@ -43,10 +43,27 @@ QString VeskTestProtocol::toFullId(const QString &id)
     return id + QLatin1Char('@') + fullIdDomain;
 }
 
+QString VeskTestProtocol::validIdMask()
+{
+    return idMask.isNull() ? VeskProtocol::validIdMask() : idMask;
+}
+
+void VeskTestProtocol::requestAuthorization(const VeskBuddyContact &contact)
+{
+    calls << QStringLiteral("requestAuthorization");
+    authorizationRequests << contact.getId();
+}
+
+void VeskTestProtocol::addContact(const VeskBuddyContact &contact)
+{
+    calls << QStringLiteral("addContact");
+    addedContacts << contact.getId();
+}
+
 void VeskTestProtocol::exportAdditionalContactsInfo(VeskProtocol::InfoType type, VeskAccountConnection *connection)
 {
-    Q_UNUSED(connection)
     calls << QStringLiteral("exportAdditionalContactsInfo:%1").arg(type);
+    exports << qMakePair(type, connection);
 }
 
 void VeskTestProtocol::updateContact(const VeskBuddyContact &contact)

@@ -57,6 +57,11 @@ public:
         pubdirSearches << qMakePair(connection, text);
         record(QStringLiteral("searchPubdir"), connection);
     }
+    void searchPubdir(VeskAccountConnection *connection, const QList<VeskField> &form, int page) override
+    {
+        pubdirFormSearches << PubdirFormSearch {connection, form, page};
+        record(QStringLiteral("searchPubdirForm"), connection);
+    }
     void getAccountPubdirInfo(VeskAccountConnection *connection) override
     {
         record(QStringLiteral("getAccountPubdirInfo"), connection);
@@ -158,6 +163,10 @@ public:
     // Completes an id without a domain with "@" and fullIdDomain when that is set, as
     // protocols with user@host ids do.
     QString toFullId(const QString &id) override;
+    // idMask when it is set, else the base's mask.
+    QString validIdMask() override;
+    void requestAuthorization(const VeskBuddyContact &contact) override;
+    void addContact(const VeskBuddyContact &contact) override;
     void exportAdditionalContactsInfo(VeskProtocol::InfoType type, VeskAccountConnection *connection) override;
     void updateContact(const VeskBuddyContact &contact) override;
     void removeContact(const VeskBuddyContact &contact) override;
@@ -230,9 +239,24 @@ public:
     // The ids of the contacts passed to updateContact and removeContact, in call order.
     QStringList updatedContacts;
     QStringList removedContacts;
+    // The ids of the contacts passed to addContact and requestAuthorization, in call order.
+    QStringList addedContacts;
+    QStringList authorizationRequests;
+    // Every export of extra contact data: its kind and the account it was asked for.
+    QList<QPair<VeskProtocol::InfoType, VeskAccountConnection *>> exports;
+    // What validIdMask answers when it is not null.
+    QString idMask;
     QString fullIdDomain;
     // The account and the text of every directory search by text, in call order.
     QList<QPair<VeskAccountConnection *, QString>> pubdirSearches;
+    // Every directory search by form, in call order.
+    struct PubdirFormSearch
+    {
+        VeskAccountConnection *connection;
+        QList<VeskField> form;
+        int page;
+    };
+    QList<PubdirFormSearch> pubdirFormSearches;
     // Every typing state sent, in call order.
     struct TypingNotice
     {

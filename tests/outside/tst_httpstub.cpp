@@ -15,6 +15,7 @@ private slots:
     void queuedAnswersPerPath();
     void requestBodiesAndFraming();
     void droppedConnection();
+    void responderAnswersFromTheRequest();
 
 private:
     static QByteArray exchange(QTcpSocket *socket, const QByteArray &request, const QByteArray &until);
@@ -94,6 +95,25 @@ void TestHttpStub::droppedConnection()
     QCOMPARE(exchange(&socket, "GET / HTTP/1.1\r\n\r\n", "HTTP"), QByteArray());
     QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(stub.requestCount(), 1);
+}
+
+void TestHttpStub::responderAnswersFromTheRequest()
+{
+    VeskHttpStub stub;
+    QVERIFY(stub.listen());
+    stub.queue(QStringLiteral("/echo"), Answer::ok("queued"));
+    stub.respond(QStringLiteral("/echo"), [](const VeskHttpStub::Request &request) {
+        return Answer::ok(request.body.isEmpty() ? QByteArray("nothing") : "got " + request.body);
+    });
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, stub.port());
+    QVERIFY(socket.waitForConnected(5000));
+    // The responder goes before the queue, request by request.
+    QVERIFY(exchange(&socket, "POST /echo HTTP/1.1\r\nContent-Length: 2\r\n\r\nab", "got ab").endsWith("got ab"));
+    QVERIFY(exchange(&socket, "GET /echo HTTP/1.1\r\n\r\n", "nothing").endsWith("nothing"));
+    stub.clearAnswers();
+    QVERIFY(exchange(&socket, "GET /echo HTTP/1.1\r\n\r\n", "Found").startsWith("HTTP/1.1 404"));
+    QCOMPARE(stub.requestCount(), 3);
 }
 
 VESK_TEST_MAIN(TestHttpStub)

@@ -5,8 +5,12 @@
 #include "veskbuffer.h"
 #include "veskcamera.h"
 #include "veskfield.h"
+#include "veskscriptedv4l2device.h"
 #include "vesksettingsmanager.h"
 #include "vesktestpatterncamera.h"
+#include "veskv4l2camerafinder.h"
+
+#include "recordingframereceiver.h"
 
 #include <QMutex>
 #include <QSemaphore>
@@ -22,23 +26,22 @@ struct Device
     QString name;
 };
 
-// The devices the finder installed by the tests reports.
+// The devices the scripted bus of each test shows, one node each, named by their
+// /dev/v4l/by-id links.
 QList<Device> g_devices;
 
-class ListFinder : public VeskCameraFinder
+std::shared_ptr<VeskScriptedV4l2Bus> scriptedBus()
 {
-public:
-    QList<VeskCamera *> getCameras() override
-    {
-        QList<VeskCamera *> cameras;
-        for (const Device &device : qAsConst(g_devices)) {
-            auto *camera = new VeskTestPatternCamera(6, QSize(64, 48));
-            camera->setInfo(device.devName, device.name, QStringLiteral("pattern"), QString());
-            cameras.append(camera);
-        }
-        return cameras;
+    auto bus = std::make_shared<VeskScriptedV4l2Bus>();
+    int node = 0;
+    for (const Device &device : qAsConst(g_devices)) {
+        auto camera = std::make_shared<VeskScriptedV4l2Device>(device.name);
+        camera->addFormat(VeskScriptedV4l2Device::discrete(V4L2_PIX_FMT_YUYV, {QSize(64, 48)}));
+        bus->addNode(QString("video%1").arg(node), camera, device.devName);
+        node += 2;
     }
-};
+    return bus;
+}
 
 VeskField storedCapture()
 {
@@ -47,61 +50,7 @@ VeskField storedCapture()
                             {QStringLiteral("not written")}, QString()));
 }
 
-// Keeps the first `keep` frames, releases the others at once, and samples pixels.
-class Receiver : public VeskCameraFrameReceiver
-{
-public:
-    explicit Receiver(int keep = 0)
-        : m_keep(keep)
-    { }
-    ~Receiver() override { releaseHeld(); }
-
-    void newFrame(VeskBuffer *frame, int width, int height, quint64 frameId) override
-    {
-        QMutexLocker lock(&m_lock);
-        ids.append(frameId);
-        sizes.append(QSize(width, height));
-        if (samples.size() < 3) {
-            QByteArray picture(reinterpret_cast<const char *>(frame->getData()), width * height * 4);
-            samples.append(picture);
-        }
-        count.fetch_add(1);
-        if (held.size() < m_keep) {
-            held.append(frame);
-            return;
-        }
-        frame->release();
-        if (pauseWhenFull && !gate.tryAcquire()) {
-            // Capture waits here with exactly the held buffers in use.
-            paused.store(true);
-            lock.unlock();
-            gate.acquire();
-        }
-    }
-    void releaseHeld()
-    {
-        QMutexLocker lock(&m_lock);
-        for (VeskBuffer *buffer : qAsConst(held))
-            buffer->release();
-        held.clear();
-    }
-    int heldCount()
-    {
-        QMutexLocker lock(&m_lock);
-        return held.size();
-    }
-
-    QMutex m_lock;
-    int m_keep;
-    QList<quint64> ids;
-    QList<QSize> sizes;
-    QList<QByteArray> samples;
-    QList<VeskBuffer *> held;
-    std::atomic<int> count {0};
-    bool pauseWhenFull = false;
-    std::atomic<bool> paused {false};
-    QSemaphore gate;
-};
+using Receiver = RecordingFrameReceiver;
 
 } // namespace
 
@@ -113,21 +62,21 @@ private slots:
     void init()
     {
         g_devices.clear();
-        VeskCameraFactory::setFinderFactory([] { return new ListFinder; });
+        VeskCameraFactory::setFinderFactory([] { return new VeskV4l2CameraFinder(scriptedBus()); });
     }
     void cleanup() { VeskCameraFactory::setFinderFactory({}); }
 
     void equalNamesAreTwoDevices()
     {
-        g_devices = {{"/dev/video0", "Cam"}, {"/dev/video2", "Cam"}};
+        g_devices = {{"/dev/v4l/by-id/usb-cam-1", "Cam"}, {"/dev/v4l/by-id/usb-cam-2", "Cam"}};
         std::unique_ptr<VeskCameraFinder> finder(VeskCameraFactory::getVeskCameraFinder());
         const QList<VeskCamera *> cameras = finder->getCameras();
         QCOMPARE(cameras.size(), 2);
         qDeleteAll(cameras);
-        std::unique_ptr<VeskCamera> second(finder->getCamera("/dev/video2"));
+        std::unique_ptr<VeskCamera> second(finder->getCamera("/dev/v4l/by-id/usb-cam-2"));
         QVERIFY(second);
-        QCOMPARE(second->getDevName(), QString("/dev/video2"));
-        QVERIFY(!finder->getCamera("/dev/VIDEO2"));
+        QCOMPARE(second->getDevName(), QString("/dev/v4l/by-id/usb-cam-2"));
+        QVERIFY(!finder->getCamera("/dev/v4l/by-id/USB-cam-2"));
     }
 
     void defaultCamera_data()

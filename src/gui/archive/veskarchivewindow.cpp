@@ -34,6 +34,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -46,6 +47,7 @@
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
@@ -54,6 +56,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcVeskArchiveWindow, "vesk.gui.archive")
 
@@ -198,6 +201,79 @@ QDateTime midnight(const QDate &date)
 {
     return QDateTime(date, QTime(0, 0));
 }
+
+// The width remote names are elided to, as VeskGuiUtils::singleLineRemoteText chooses it.
+int buddyLabelWidth()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() / 2 : 400;
+}
+
+// An archive stamp (UTC) in local time, in the locale's short form.
+QString localStampText(const QDateTime &timeStamp)
+{
+    QDateTime utc = timeStamp;
+    utc.setTimeSpec(Qt::UTC);
+    return QLocale().toString(utc.toLocalTime(), QLocale::ShortFormat);
+}
+
+// Archive stamps (UTC) in local time, as the conversation list shows them. Converting a
+// stamp asks the system for its zone's offset; the list has a stamp per conversation, so the
+// offset is asked once per UTC hour met, at its first and last second, and shifts the stamps
+// of an hour whose two agree. The hour of a change converts each stamp itself, and so does a
+// date format that names the zone. Formatting is the other cost: the locale's short form is
+// its date and its time joined by a blank, so each date and each time of day is formatted
+// once, as long as the joined parts read as the whole does (checked for every date met).
+class LocalStamps
+{
+public:
+    QString toString(const QDateTime &stamp)
+    {
+        QDateTime utc = stamp;
+        utc.setTimeSpec(Qt::UTC);
+        if (!m_shiftable || !utc.isValid())
+            return localStampText(stamp);
+        const qint64 seconds = utc.toSecsSinceEpoch();
+        const qint64 hour = seconds >= 0 ? seconds / 3600 : -((-seconds + 3599) / 3600);
+        auto found = m_offsets.constFind(hour);
+        if (found == m_offsets.constEnd()) {
+            const int first = QDateTime::fromSecsSinceEpoch(hour * 3600, Qt::UTC).toLocalTime().offsetFromUtc();
+            const int last = QDateTime::fromSecsSinceEpoch(hour * 3600 + 3599, Qt::UTC).toLocalTime().offsetFromUtc();
+            found = m_offsets.insert(hour, first == last ? first : changing);
+        }
+        if (found.value() == changing)
+            return localStampText(stamp);
+        // The wall-clock time, formatted without a zone.
+        const QDateTime wall = utc.addSecs(found.value());
+        if (!m_joinable)
+            return m_locale.toString(wall, QLocale::ShortFormat);
+        const QDate date = wall.date();
+        const QTime time = wall.time();
+        auto timeText = m_times.constFind(time.msecsSinceStartOfDay());
+        if (timeText == m_times.constEnd())
+            timeText = m_times.insert(time.msecsSinceStartOfDay(), m_locale.toString(time, QLocale::ShortFormat));
+        if (date != m_date) {
+            m_dateText = m_locale.toString(date, QLocale::ShortFormat);
+            m_date = date;
+            const QString whole = m_locale.toString(wall, QLocale::ShortFormat);
+            if (whole != m_dateText + QLatin1Char(' ') + timeText.value()) {
+                m_joinable = false;
+                return whole;
+            }
+        }
+        return m_dateText + QLatin1Char(' ') + timeText.value();
+    }
+
+private:
+    static constexpr int changing = std::numeric_limits<int>::min();
+    QLocale m_locale;
+    bool m_shiftable = !m_locale.dateTimeFormat(QLocale::ShortFormat).contains(QLatin1Char('t'));
+    QHash<qint64, int> m_offsets;
+    bool m_joinable = true;
+    QDate m_date;
+    QString m_dateText;
+    QHash<int, QString> m_times;
+};
 
 } // namespace
 
@@ -382,11 +458,15 @@ void VeskArchiveWindow::prepare()
         qDeleteAll(group->takeChildren());
     m_archiveBuddies.clear();
     m_rosterBuddies.clear();
+    m_buddyLabelNames.clear();
+    m_buddyLabelFont = m_buddiesList->font();
+    m_buddyLabelWidth = buddyLabelWidth();
 
     const QHash<QString, VeskAccountConnection *> accounts = enabledAccounts(QLatin1Char('.'));
     VeskPluginManager *plugins = VeskPluginManager::getInstance();
     VeskRoster *roster = VeskRoster::getInstance();
     const QFontMetrics metrics(m_buddiesList->font());
+    const QFont plain = QApplication::font();
     QList<QTreeWidgetItem *> withBuddy;
     QList<QTreeWidgetItem *> withTemporary;
 
@@ -407,7 +487,12 @@ void VeskArchiveWindow::prepare()
         if (contact.isValid())
             label = contact.getDisplay();
 
-        auto *item = new QTreeWidgetItem(QStringList(VeskGuiUtils::singleLineRemoteText(label, metrics)));
+        auto *item =
+            new QTreeWidgetItem(QStringList(VeskGuiUtils::singleLineRemoteText(label, metrics, m_buddyLabelWidth)));
+        m_buddyLabelNames.insert(item, label);
+        // The font search() gives every entry, set while the entry is outside the list: set
+        // there, each entry would make the list update on its own.
+        item->setFont(0, plain);
         m_archiveBuddies.insert(item, buddy);
         if (contact.isValid()) {
             m_rosterBuddies.insert(item, contact);
@@ -528,9 +613,7 @@ QString VeskArchiveWindow::getSearchPhrase() const
 
 QString VeskArchiveWindow::timeStampToString(const QDateTime &timeStamp)
 {
-    QDateTime utc = timeStamp;
-    utc.setTimeSpec(Qt::UTC);
-    return QLocale().toString(utc.toLocalTime(), QLocale::ShortFormat);
+    return localStampText(timeStamp);
 }
 
 void VeskArchiveWindow::search()
@@ -645,15 +728,31 @@ void VeskArchiveWindow::search()
 
     QList<QTreeWidgetItem *> rows;
     rows.reserve(m_conversations.size());
+    m_conversationIndex.reserve(m_conversations.size());
+    LocalStamps stamps;
+    // Nothing changes the roster while the list is made: each correspondent's name is looked
+    // up once, and the account once for each run of rows of the same owner.
+    QHash<QPair<VeskAccountConnection *, QString>, QString> shownNames;
+    QString lastOwner;
+    QString lastProtocol;
+    VeskAccountConnection *account = nullptr;
     for (int i = 0; i < m_conversations.size(); ++i) {
         const VeskArchiveBackendConversation &conversation = m_conversations.at(i);
         QStringList names = conversation.getRecipients();
-        const QString key = (conversation.getOwnerId() + QLatin1Char('@') + conversation.getProtocolId()).toLower();
-        if (VeskAccountConnection *account = accounts.value(key)) {
+        if (i == 0 || conversation.getOwnerId() != lastOwner || conversation.getProtocolId() != lastProtocol) {
+            lastOwner = conversation.getOwnerId();
+            lastProtocol = conversation.getProtocolId();
+            account = accounts.value((lastOwner + QLatin1Char('@') + lastProtocol).toLower());
+        }
+        if (account) {
             for (QString &name : names) {
-                const VeskBuddy contact = roster->getContactById(name, account);
-                if (contact.isValid())
-                    name = contact.getDisplay();
+                auto shown = shownNames.constFind(qMakePair(account, name));
+                if (shown == shownNames.constEnd()) {
+                    const VeskBuddy contact = roster->getContactById(name, account);
+                    shown =
+                        shownNames.insert(qMakePair(account, name), contact.isValid() ? contact.getDisplay() : name);
+                }
+                name = shown.value();
             }
         }
         auto *item = new QTreeWidgetItem(0);
@@ -666,7 +765,7 @@ void VeskArchiveWindow::search()
             conversation.getType() == VeskArchiveBackendConversation::PresenceLog ? m_presenceIcon : m_chatIcon;
         if (!typeIcon.isNull())
             item->setIcon(0, typeIcon);
-        item->setText(1, timeStampToString(conversation.getTimestamp()));
+        item->setText(1, stamps.toString(conversation.getTimestamp()));
         item->setText(2, singleLineText(conversation.getOwnerId()));
         const QIcon ownerIcon = conversation.getProtocolId() == QLatin1String("META")
             ? metaIcon
@@ -679,13 +778,24 @@ void VeskArchiveWindow::search()
     m_resultsList->insertTopLevelItems(0, rows);
 
     const QFont plain = QApplication::font();
-    const QFontMetrics buddyMetrics(m_buddiesList->font());
+    const QFont buddyFont = m_buddiesList->font();
+    const QFontMetrics buddyMetrics(buddyFont);
+    const int width = buddyLabelWidth();
+    // Eliding with font metrics costs more than anything else here: labels whose name,
+    // font and width are those they were made with stay as they are.
+    const bool sameLook = buddyFont == m_buddyLabelFont && width == m_buddyLabelWidth;
     for (auto it = m_archiveBuddies.constBegin(); it != m_archiveBuddies.constEnd(); ++it) {
         const VeskBuddyContact contact = m_rosterBuddies.value(it.key());
         const QString name = contact.isValid() ? contact.getDisplay() : it.value().getID();
-        it.key()->setText(0, VeskGuiUtils::singleLineRemoteText(name, buddyMetrics));
+        QString &madeFrom = m_buddyLabelNames[it.key()];
+        if (!sameLook || madeFrom != name || madeFrom.isNull()) {
+            it.key()->setText(0, VeskGuiUtils::singleLineRemoteText(name, buddyMetrics, width));
+            madeFrom = name;
+        }
         it.key()->setFont(0, plain);
     }
+    m_buddyLabelFont = buddyFont;
+    m_buddyLabelWidth = width;
 
     if (!rows.isEmpty())
         m_resultsList->setCurrentItem(rows.constFirst());

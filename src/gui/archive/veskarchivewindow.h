@@ -9,6 +9,7 @@
 #include "veskbuddycontact.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -106,6 +107,11 @@ private:
     QHash<QTreeWidgetItem *, int> m_conversationIndex;
     QHash<QTreeWidgetItem *, VeskArchiveBuddy> m_archiveBuddies;
     QHash<QTreeWidgetItem *, VeskBuddyContact> m_rosterBuddies;
+    // The name each buddy entry's label was made from, and the font and width it was elided
+    // to: a label is made again only when one of them changes.
+    QHash<QTreeWidgetItem *, QString> m_buddyLabelNames;
+    QFont m_buddyLabelFont;
+    int m_buddyLabelWidth = 0;
     QTreeWidgetItem *m_allChats = nullptr;
     QTreeWidgetItem *m_withBuddy = nullptr;
     QTreeWidgetItem *m_withTemporary = nullptr;

@@ -410,20 +410,25 @@ void VeskConferenceChatWindowPrivate::flashTaskbar(int msec)
 
 void VeskConferenceChatWindowPrivate::setTitle()
 {
-    // Name, id and caption never change: cleaned once.
-    if (m_titleParts.isEmpty()) {
+    // Name, id and caption never change: the title is made once around the count, which
+    // alone changes on each join. The cleaned texts hold no control character, so U+0001
+    // marks the count's place whatever order the translation puts the parts in.
+    if (!m_titleMade) {
         const QFontMetrics metrics(font());
-        m_titleParts << VeskGuiUtils::singleLineRemoteText(m_roomName, metrics)
-                     << VeskGuiUtils::singleLineRemoteText(m_roomId, metrics)
-                     << VeskGuiUtils::singleLineRemoteText(m_roomCaption, metrics);
+        const QString name = VeskGuiUtils::singleLineRemoteText(m_roomName, metrics);
+        const QString id = VeskGuiUtils::singleLineRemoteText(m_roomId, metrics);
+        const QString caption = VeskGuiUtils::singleLineRemoteText(m_roomCaption, metrics);
+        const QString marker(QChar(0x0001));
+        const QString title = !m_roomCaption.isEmpty()
+            ? translated("%1(%2), %3, buddies: %4", "vesk chats").arg(name, id, caption, marker)
+            : translated("%1(%2) buddies: %3", "vesk chats").arg(name, id, marker);
+        const int at = title.indexOf(marker);
+        m_titleHead = at < 0 ? title : title.left(at);
+        m_titleTail = at < 0 ? QString() : title.mid(at + 1);
+        m_titleCounted = at >= 0;
+        m_titleMade = true;
     }
-    const QString count = QString::number(m_memberCount);
-    if (!m_roomCaption.isEmpty())
-        setWindowTitle(translated("%1(%2), %3, buddies: %4", "vesk chats")
-                           .arg(m_titleParts.at(0), m_titleParts.at(1), m_titleParts.at(2), count));
-    else
-        setWindowTitle(
-            translated("%1(%2) buddies: %3", "vesk chats").arg(m_titleParts.at(0), m_titleParts.at(1), count));
+    setWindowTitle(m_titleCounted ? m_titleHead + QString::number(m_memberCount) + m_titleTail : m_titleHead);
 }
 
 // The frame's position with the client's size: what restoreGeometry applies, so a reopened
@@ -511,7 +516,7 @@ void VeskConferenceChatWindowPrivate::addParticipant(const VeskBuddy &participan
         QCollatorSortKey key = m_collator.sortKey(entry->text());
         const int row = insertRow(key);
         m_members->insertItem(row, entry);
-        m_sortKeys.insert(m_sortKeys.begin() + row, std::move(key));
+        m_sortKeys.insert(row, std::move(key));
         m_entries.insert(id, entry);
     }
 
@@ -547,7 +552,7 @@ void VeskConferenceChatWindowPrivate::removeBuddy(const VeskBuddy &participant, 
         else
             addInfoLine(translated("%1 left chat", "chats").arg(name));
         if (QListWidgetItem *entry = m_entries.take(id)) {
-            m_sortKeys.erase(m_sortKeys.begin() + m_members->row(entry));
+            m_sortKeys.remove(m_members->row(entry));
             delete entry;
             --m_memberCount;
         }
@@ -563,6 +568,8 @@ void VeskConferenceChatWindowPrivate::removeBuddy(const VeskBuddy &participant, 
 
 void VeskConferenceChatWindowPrivate::setBuddyColor(QListWidgetItem *entry, int role)
 {
+    // Made once per role: a font and a brush of their own for every entry cost more than
+    // the rest of a join.
     int weight = QFont::Normal;
     QColor color(0, 0, 0);
     switch (role) {
@@ -584,10 +591,15 @@ void VeskConferenceChatWindowPrivate::setBuddyColor(QListWidgetItem *entry, int 
     default:
         break;
     }
-    QFont font = entry->font();
-    font.setWeight(weight);
-    entry->setFont(font);
-    entry->setForeground(color);
+    auto look = m_looks.find(role);
+    if (look == m_looks.end()) {
+        // An entry's font sets only the weight; the rest comes from the list.
+        QFont font;
+        font.setWeight(weight);
+        look = m_looks.insert(role, {font, QBrush(color)});
+    }
+    entry->setFont(look->font);
+    entry->setForeground(look->foreground);
 }
 
 void VeskConferenceChatWindowPrivate::openChatWindow(QListWidgetItem *entry)

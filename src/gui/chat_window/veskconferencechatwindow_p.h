@@ -6,9 +6,11 @@
 #include "veskbuddy.h"
 #include "vesktextformat.h"
 
+#include <QBrush>
 #include <QCollator>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -18,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextCharFormat>
+#include <QVector>
 
 #include <memory>
 #include <vector>
@@ -183,10 +186,21 @@ private:
     // Participant id to its entry; the entries stay sorted by m_collator.
     QHash<QString, QListWidgetItem *> m_entries;
     QCollator m_collator;
-    // The entries' sort keys, in the list's order.
-    std::vector<QCollatorSortKey> m_sortKeys;
+    // The entries' sort keys, in the list's order (moved by memmove on insertion).
+    QVector<QCollatorSortKey> m_sortKeys;
+    // An entry's font and colour by role, shared by the entries of that role.
+    struct EntryLook
+    {
+        QFont font;
+        QBrush foreground;
+    };
+    QHash<int, EntryLook> m_looks;
     QHash<QString, QIcon> m_icons;
     QString m_defaultAvatar;
-    QStringList m_titleParts;
+    // The title before and after the member count.
+    QString m_titleHead;
+    QString m_titleTail;
+    bool m_titleCounted = false;
+    bool m_titleMade = false;
     bool m_leavePending = false;
 };

@@ -3,6 +3,8 @@
 #include "veskchattext.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
 #include <QUrl>
 
@@ -57,6 +59,20 @@ QString specialAlternatives(const char *order)
     return out;
 }
 
+// The emoticon texts of each pattern made by emoticonPattern, by the pattern's text, so that
+// parse can tell text that none of its alternatives can match.
+struct KnownPatterns
+{
+    QMutex mutex;
+    QHash<QString, QStringList> texts;
+};
+
+KnownPatterns &knownPatterns()
+{
+    static KnownPatterns known;
+    return known;
+}
+
 } // namespace
 
 QRegExp emoticonPattern(const QStringList &texts)
@@ -75,6 +91,19 @@ QRegExp emoticonPattern(const QStringList &texts)
     for (const QString &text : unique)
         pattern += QLatin1Char('|') + literal(text);
     pattern += specialAlternatives("&<>\n\t\r'\\");
+    // Only texts of ASCII letters are sought without the pattern: case-insensitive
+    // comparison of other letters is left to the pattern itself.
+    bool ascii = true;
+    for (const QString &text : qAsConst(unique)) {
+        for (const QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+    }
+    KnownPatterns &known = knownPatterns();
+    const QMutexLocker lock(&known.mutex);
+    if (ascii)
+        known.texts.insert(pattern, unique);
+    else
+        known.texts.remove(pattern);
     return QRegExp(pattern, Qt::CaseInsensitive, QRegExp::RegExp2);
 }
 
@@ -154,11 +183,58 @@ QString image(const QString &token, const ImageResolver &images)
 
 } // namespace
 
+namespace {
+
+// Whether the pattern, the plain one or one of emoticonPattern's, may match somewhere in the
+// text: every alternative needs a special character, "://" or "www." (links), "@" (mail
+// addresses) or an emoticon text. Most messages hold none, and the search of the pattern
+// at every place costs far more than these look-ups. Unknown patterns may always match.
+bool mayMatch(const QString &text, const QRegExp &pattern)
+{
+    QStringList emoticons;
+    if (&pattern != &plainPattern()) {
+        KnownPatterns &known = knownPatterns();
+        const QMutexLocker lock(&known.mutex);
+        const auto found = known.texts.constFind(pattern.pattern());
+        if (found == known.texts.constEnd() || pattern.caseSensitivity() != Qt::CaseInsensitive
+            || pattern.patternSyntax() != QRegExp::RegExp2)
+            return true;
+        emoticons = found.value();
+    }
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+        case '<':
+        case '>':
+        case '\n':
+        case '\t':
+        case '\r':
+        case '\'':
+        case '\\':
+        case '@':
+            return true;
+        default:
+            break;
+        }
+    }
+    if (text.contains(QLatin1String("://")) || text.contains(QLatin1String("www."), Qt::CaseInsensitive))
+        return true;
+    for (const QString &emoticon : qAsConst(emoticons)) {
+        if (text.contains(emoticon, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString parse(const QString &text, const QRegExp &pattern, const QHash<QString, QString> &emoticonFiles,
               const QString &emoticonsDir, const ImageResolver &images)
 {
     static const QRegExp web(webPattern(), Qt::CaseInsensitive, QRegExp::RegExp2);
     static const QRegExp mail(mailPattern(), Qt::CaseInsensitive, QRegExp::RegExp2);
+    if (!mayMatch(text, pattern))
+        return vesk_chatEscape(text);
     QString out;
     out.reserve(text.size() + text.size() / 4);
     int from = 0;

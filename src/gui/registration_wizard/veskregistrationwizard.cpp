@@ -20,6 +20,7 @@
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "vesktimescale.h"
+#include "veskweblink.h"
 
 #include "veskarchiveimporter.h"
 #include <QCheckBox>
@@ -33,7 +34,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,14 +82,6 @@ QString systemUserName()
     if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
         return QString();
     return QString::fromLocal8Bit(found->pw_name);
-}
-
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
@@ -245,10 +237,7 @@ QUrl VeskRegistrationWizard::registrationUrl()
     if (text.isEmpty())
         return QUrl();
     const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    const bool allowedScheme =
-        scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
-    if (!url.isValid() || !allowedScheme || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery()
+    if (!VeskWebLink::mayCarrySecrets(url) || !url.userInfo().isEmpty() || url.hasQuery()
         || url.hasFragment() || (!url.path().isEmpty() && url.path() != QLatin1String("/"))) {
         return QUrl();
     }

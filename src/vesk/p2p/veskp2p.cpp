@@ -106,6 +106,12 @@ void VeskP2P::send(QByteArray &data)
     emit sentData();
 }
 
+void VeskP2P::writePending()
+{
+    if (m_state != Closed)
+        flush();
+}
+
 void VeskP2P::flush()
 {
     if (!m_socket)

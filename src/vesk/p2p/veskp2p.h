@@ -39,6 +39,9 @@ public:
     quint16 peerPort() const { return m_peerPort; }
     // Finished datagrams not yet written (nothing is written before init gives a socket).
     const QQueue<QByteArray> &pendingDatagrams() const { return m_sendQueue; }
+    // Writes the queued datagrams now rather than at the next tick, for a user that paces
+    // its datagrams by a faster clock of its own. A closed endpoint writes nothing.
+    void writePending();
 
 signals:
     void connected();

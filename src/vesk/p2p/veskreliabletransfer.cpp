@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cmath>
+
 VeskReliableTransfer::VeskReliableTransfer(QObject *parent)
     : VeskP2P(parent)
     , m_carrier(new VeskP2P)
@@ -105,28 +107,68 @@ bool VeskReliableTransfer::emitSentData()
 void VeskReliableTransfer::transmitNew()
 {
     for (int sent = 0; sent < m_burst && m_inFlight < m_peerWindow && m_nextToTransmit < m_sendQueue.size(); ++sent) {
-        m_carrier->send(m_sendQueue[m_nextToTransmit].bytes);
+        Segment &segment = m_sendQueue[m_nextToTransmit];
+        segment.sentAt = m_clock;
+        ++segment.transmissions;
+        m_carrier->send(segment.bytes);
         ++m_inFlight;
         ++m_nextToTransmit;
     }
-    if (m_nextToTransmit == m_sendQueue.size() || m_inFlight == m_peerWindow) {
+    m_carrier->writePending();
+    // A shrunk window can leave more in flight than it allows; that is a full window too,
+    // or nothing would ever time out.
+    if (m_nextToTransmit == m_sendQueue.size() || m_inFlight >= m_peerWindow) {
         m_allTransmitted = true;
         m_retransmitTicks = 0;
     }
 }
 
-void VeskReliableTransfer::resend(int count)
+// Resending goes back to the first unacknowledged segment and runs the queue again
+// through the ordinary transmission, so it keeps to the window and the burst. Everything
+// after a lost segment goes again too: the receiver counts one segment in order per
+// arriving segment, so it needs as many arrivals as it has segments waiting.
+void VeskReliableTransfer::goBack()
 {
-    // peerWindow minus what an acknowledgement released can be negative.
-    count = qBound(0, count, m_sendQueue.size());
-    for (int i = 0; i < count; ++i)
-        m_carrier->send(m_sendQueue[i].bytes);
+    m_nextToTransmit = 0;
+    m_inFlight = 0;
+    m_allTransmitted = false;
+}
+
+bool VeskReliableTransfer::headOverdue() const
+{
+    return m_nextToTransmit > 0 && m_clock - m_sendQueue.first().sentAt > m_resendTimeout;
+}
+
+int VeskReliableTransfer::resendWait() const
+{
+    // The receiver answers a full window at once; a part of one only after its delay.
+    int wait = m_resendTimeout;
+    if (m_inFlight < m_peerWindow)
+        wait += m_peerWindow / 5 + 10;
+    for (int i = 0; i < m_backoff && wait < resendRoundTicks; ++i)
+        wait *= 2;
+    return qMin(wait, resendRoundTicks);
+}
+
+void VeskReliableTransfer::measureRoundTrip(int ticks)
+{
+    if (!m_rttMeasured) {
+        m_smoothedRtt = ticks;
+        m_rttVariation = ticks / 2.0;
+        m_rttMeasured = true;
+    } else {
+        m_rttVariation = 0.75 * m_rttVariation + 0.25 * qAbs(m_smoothedRtt - ticks);
+        m_smoothedRtt = 0.875 * m_smoothedRtt + 0.125 * ticks;
+    }
+    const int timeout = int(std::ceil(m_smoothedRtt + 4 * m_rttVariation)) + 1;
+    m_resendTimeout = qBound(minResendTicks, timeout, resendRoundTicks);
 }
 
 void VeskReliableTransfer::sendAck()
 {
     QByteArray ack = encode(0, m_nextExpected, AckSegment, m_ownWindow, QByteArray());
     m_carrier->send(ack);
+    m_carrier->writePending();
     m_ackPending = false;
     m_ackDelay = 0;
 }
@@ -207,7 +249,11 @@ void VeskReliableTransfer::receiveData2(QByteArray &bytes)
     } else if (segment.flags & AckSegment) {
         m_idleRounds = 0;
         int released = 0;
+        int newestSentOnce = -1;
         while (!m_sendQueue.isEmpty() && m_sendQueue.first().seq < segment.ack) {
+            const Segment &head = m_sendQueue.first();
+            if (head.transmissions == 1)
+                newestSentOnce = qMax(newestSentOnce, head.sentAt);
             m_sendQueue.removeFirst();
             ++released;
             --m_inFlight;
@@ -220,10 +266,18 @@ void VeskReliableTransfer::receiveData2(QByteArray &bytes)
             m_inFlight = 0;
         if (m_nextToTransmit < 0)
             m_nextToTransmit = 0;
-        if (!m_sendQueue.isEmpty() && released != m_peerWindow) {
-            resend(m_peerWindow - released);
-            m_retransmitTicks = 0;
-        }
+        if (released > 0)
+            m_backoff = 0;
+        // The receiver answers a full window as its last segment arrives, so the answer
+        // times the round trip from that segment's transmission. Segments sent more than
+        // once are left out: which copy was answered is unknown.
+        if (released >= m_peerWindow && newestSentOnce >= 0)
+            measureRoundTrip(m_clock - newestSentOnce);
+        // A current acknowledgement that stops at a segment sent longer ago than the
+        // round trip allows means that segment was lost. Resending waits for that, not
+        // for every acknowledgement, so a repeated one cannot start a second resend.
+        if (!m_sendQueue.isEmpty() && segment.ack == m_sendQueue.first().seq && headOverdue())
+            goBack();
         applyPeerWindow(segment.window);
         if (!emitSentData())
             return;
@@ -235,28 +289,29 @@ void VeskReliableTransfer::onTimer2()
 {
     if (!m_connected)
         return;
+    ++m_clock;
     if (m_ackDelay >= m_ackDelayLimit) {
         shrinkWindow();
         sendAck();
         if (!deliver())
             return;
     }
-    if (m_idleRounds == 20) {
+    if (m_idleRounds == maxIdleRounds) {
         m_connected = false;
         if (!vesk_callOut(this, [&] { emit disconnected(); }))
             return;
     }
-    if (m_retransmitTicks == 570) {
-        // With nothing outstanding no acknowledgement is owed: an idle channel stays up.
-        if (!m_sendQueue.isEmpty()) {
-            resend(m_peerWindow);
-            ++m_idleRounds;
+    // Only transmitted, unacknowledged segments are owed an answer: an idle channel stays up.
+    if (m_allTransmitted && m_nextToTransmit > 0) {
+        const int wait = resendWait();
+        if (++m_retransmitTicks >= wait) {
+            goBack();
+            ++m_backoff;
+            if (wait >= resendRoundTicks)
+                ++m_idleRounds;
         }
-        m_retransmitTicks = 0;
     }
-    if (m_allTransmitted)
-        ++m_retransmitTicks;
-    else
+    if (!m_allTransmitted)
         transmitNew();
     if (m_ackPending)
         ++m_ackDelay;

@@ -20,6 +20,13 @@ public:
     static constexpr int tickMsec = 10;
     // How far above the next segment to deliver a data segment may be and still be kept.
     static constexpr quint32 receiveSpan = 4096;
+    // The longest wait for an acknowledgement before resending; twenty such waits in a
+    // row without one end the connection.
+    static constexpr int resendRoundTicks = 570;
+    static constexpr int maxIdleRounds = 20;
+    // The resend time-out before the first round trip is measured, and its floor.
+    static constexpr int initialResendTicks = 100;
+    static constexpr int minResendTicks = 1;
 
     struct Segment
     {
@@ -29,6 +36,8 @@ public:
         quint16 window = 0;
         QByteArray payload; // received segments only
         QByteArray bytes; // encoded for the carrier, byte 0 reserved
+        int sentAt = 0; // tick of the latest transmission
+        int transmissions = 0;
     };
 
     explicit VeskReliableTransfer(QObject *parent = nullptr);
@@ -53,6 +62,8 @@ public:
     quint32 nextExpected() const { return m_nextExpected; }
     quint32 nextDeliver() const { return m_nextDeliver; }
     int queuedSegments() const { return m_sendQueue.size(); }
+    // Ticks this side waits for an acknowledgement of a full window before resending.
+    int resendTimeout() const { return m_resendTimeout; }
 
 public slots:
     void onTimer2();
@@ -62,7 +73,10 @@ public slots:
 
 private:
     void transmitNew();
-    void resend(int count);
+    void goBack();
+    bool headOverdue() const;
+    int resendWait() const;
+    void measureRoundTrip(int ticks);
     void sendAck();
     // Each answers whether this object still exists afterwards.
     bool deliver();
@@ -94,4 +108,12 @@ private:
     bool m_ackPending = false;
     int m_nextToTransmit = 0;
     bool m_connected = false;
+    // Resend timing: ticks while connected, the smoothed round trip and its variation in
+    // ticks, and the time-outs in a row without an acknowledgement.
+    int m_clock = 0;
+    bool m_rttMeasured = false;
+    double m_smoothedRtt = 0;
+    double m_rttVariation = 0;
+    int m_resendTimeout = initialResendTicks;
+    int m_backoff = 0;
 };

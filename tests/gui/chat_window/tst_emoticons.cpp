@@ -49,6 +49,7 @@ private slots:
     void setsPerProtocol();
     void emptyProtocolName();
     void pattern();
+    void parseWithoutMatchesIsEscapedText();
     void builtInSet();
     void badFiles_data();
     void badFiles();
@@ -184,6 +185,38 @@ void tst_Emoticons::pattern()
     const QRegExp odd = VeskMessageText::emoticonPattern({QStringLiteral("(.*)")});
     QCOMPARE(odd.indexIn(QStringLiteral("abc")), -1);
     QCOMPARE(odd.indexIn(QStringLiteral("x(.*)")), 1);
+}
+
+void tst_Emoticons::parseWithoutMatchesIsEscapedText()
+{
+    // Text that no alternative can match skips the search; the result must be that of the
+    // search itself, which a pattern parse does not know (the same, wrapped) always runs.
+    const QStringList texts = {QStringLiteral(":)"), QStringLiteral("xD"), QStringLiteral("(Beer)")};
+    const QRegExp emoticons = VeskMessageText::emoticonPattern(texts);
+    const QHash<QString, QString> files = {{QStringLiteral(":)"), QStringLiteral("smile.gif")},
+                                           {QStringLiteral("xd"), QStringLiteral("laugh.gif")},
+                                           {QStringLiteral("(beer)"), QStringLiteral("beer.gif")}};
+    const QStringList messages = {
+        QStringLiteral("Message 8 of the long conversation, with a few more words"),
+        QStringLiteral("plain \"quoted\" text"),
+        QStringLiteral("XD and (BEER) in capitals"),
+        QStringLiteral("a :) smile"),
+        QStringLiteral("see WWW.example.com or ftp://example.com/x"),
+        QStringLiteral("write to a.b@c.d"),
+        QStringLiteral("1 < 2 & 'three'\tfour\nfive\\"),
+        QStringLiteral("boorgard://save/1"),
+        QStringLiteral("an image>/tmp/x.png<image marker"),
+        QString(),
+    };
+    for (const QRegExp *pattern : {&emoticons, &VeskMessageText::plainPattern()}) {
+        const QRegExp unknown(QStringLiteral("(?:") + pattern->pattern() + QLatin1Char(')'), Qt::CaseInsensitive,
+                              QRegExp::RegExp2);
+        const QHash<QString, QString> used = pattern == &emoticons ? files : QHash<QString, QString>();
+        for (const QString &message : messages) {
+            const QString searched = VeskMessageText::parse(message, unknown, used, QStringLiteral(":/e/"), nullptr);
+            QCOMPARE(VeskMessageText::parse(message, *pattern, used, QStringLiteral(":/e/"), nullptr), searched);
+        }
+    }
 }
 
 void tst_Emoticons::builtInSet()

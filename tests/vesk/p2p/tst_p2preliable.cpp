@@ -31,6 +31,28 @@ QByteArray dataSegment(quint32 seq)
     return wire(seq, 1, 1, 0, QByteArray(4, char(seq)));
 }
 
+// A carried segment as the peer's carrier hands it on.
+QByteArray delivered(const Segment &s)
+{
+    return wire(s.seq, s.ack, s.flags, s.window, s.payload);
+}
+
+QList<quint32> seqs(const QList<Segment> &segments)
+{
+    QList<quint32> out;
+    for (const Segment &s : segments)
+        out << s.seq;
+    return out;
+}
+
+QList<quint32> range(quint32 first, quint32 last)
+{
+    QList<quint32> out;
+    for (quint32 seq = first; seq <= last; ++seq)
+        out << seq;
+    return out;
+}
+
 // A transfer driven by hand: its carrier has no socket, so every datagram it is given
 // stays in its queue for the test to read.
 struct Driven
@@ -82,7 +104,9 @@ private slots:
     void sendCutsSegments();
     void acknowledgesFullWindow();
     void outOfOrderAdvancesOneStep();
-    void acknowledgementReleasesAndResends();
+    void acknowledgementReleasesWithoutResending();
+    void shrunkWindowStillResends();
+    void lossCostsAboutARoundTrip();
     void peerWindow_data();
     void peerWindow();
     void idleRoundsDisconnect();
@@ -151,25 +175,119 @@ void TestP2PReliable::outOfOrderAdvancesOneStep()
     QCOMPARE(d.transfer.nextExpected(), 4u);
 }
 
-void TestP2PReliable::acknowledgementReleasesAndResends()
+void TestP2PReliable::acknowledgementReleasesWithoutResending()
 {
     Driven d;
-    QByteArray data(16 * 1024, 'd');
+    QByteArray data(20 * 1024, 'd');
     d.transfer.send(data);
-    d.ticks(2); // a burst of 8 per tick
-    QCOMPARE(d.carried().size(), 16);
+    d.ticks(2); // a burst of 8 per tick, a window of 16
+    QCOMPARE(seqs(d.carried()), range(1, 16));
     QSignalSpy sent(&d.transfer, &VeskP2P::sentData);
     d.feed(wire(0, 5, 2, 16));
-    QCOMPARE(d.transfer.queuedSegments(), 12);
-    const QList<Segment> resent = d.carried();
-    QCOMPARE(resent.size(), 12);
-    QCOMPARE(resent.first().seq, 5u);
-    QCOMPARE(resent.last().seq, 16u);
+    QCOMPARE(d.transfer.queuedSegments(), 16);
     QCOMPARE(sent.count(), 1);
-    // Releasing more than the window leaves nothing to resend, never a negative count.
-    d.feed(wire(0, 17, 2, 4));
+    // Neither the acknowledgement nor its repetitions resend anything at once.
+    for (int i = 0; i < 3; ++i)
+        d.feed(wire(0, 5, 2, 16));
+    QVERIFY(d.carried().isEmpty());
+    // The freed room goes to new segments; then, with no answer, the time-out resends
+    // from the first unacknowledged segment, once each and a burst per tick.
+    d.ticks(1);
+    QCOMPARE(seqs(d.carried()), range(17, 20));
+    int waited = 0;
+    QList<Segment> resent;
+    while (resent.isEmpty() && waited < VeskReliableTransfer::resendRoundTicks) {
+        d.ticks(1);
+        ++waited;
+        resent = d.carried();
+    }
+    QVERIFY(waited > 1);
+    d.ticks(3);
+    resent += d.carried();
+    QCOMPARE(seqs(resent), range(5, 20));
+    d.ticks(5);
+    QVERIFY(d.carried().isEmpty());
+    // An old acknowledgement changes nothing; one that releases more than the window
+    // leaves nothing to resend.
+    d.feed(wire(0, 3, 2, 16));
+    d.ticks(1);
+    QVERIFY(d.carried().isEmpty());
+    d.feed(wire(0, 21, 2, 4));
+    d.ticks(VeskReliableTransfer::resendRoundTicks);
     QCOMPARE(d.transfer.queuedSegments(), 0);
     QVERIFY(d.carried().isEmpty());
+}
+
+void TestP2PReliable::shrunkWindowStillResends()
+{
+    Driven d;
+    QByteArray data(32 * 1024, 's');
+    d.transfer.send(data);
+    d.ticks(2);
+    QCOMPARE(d.carried().size(), 16);
+    // The receiver takes two and shrinks its window to 2 with 14 segments still in
+    // flight: the window is over-full, not waiting for room, and the time-out still runs.
+    d.feed(wire(0, 3, 2, 2));
+    QList<Segment> resent;
+    for (int tick = 0; tick < VeskReliableTransfer::resendRoundTicks && resent.isEmpty(); ++tick) {
+        d.ticks(1);
+        resent = d.carried();
+    }
+    QCOMPARE(seqs(resent), range(3, 4));
+}
+
+void TestP2PReliable::lossCostsAboutARoundTrip()
+{
+    // Two transfers joined by hand: data goes straight across, acknowledgements take
+    // `delay` ticks back. Once the round trip is measured, a lost segment is resent a
+    // few ticks after its window went out, not after the long resend round.
+    const int delay = 6;
+    Driven sender, receiver;
+    QByteArray data(400 * 1024, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 % 253);
+    int offset = 0;
+    auto feed = [&] {
+        while (offset < data.size() && sender.transfer.queuedSegments() < sender.transfer.queueLimit()) {
+            QByteArray piece = data.mid(offset, 16 * 1024);
+            offset += piece.size();
+            sender.transfer.send(piece);
+        }
+    };
+    QObject::connect(&sender.transfer, &VeskP2P::sentData, feed);
+    feed();
+    QList<QPair<int, Segment>> acksOnTheWay;
+    const quint32 lost = 300;
+    bool lostOnce = false;
+    int lostAt = -1;
+    int resentAt = -1;
+    int timeoutAtLoss = 0;
+    for (int tick = 0; tick < 3000 && receiver.delivered.size() < 400; ++tick) {
+        sender.ticks(1);
+        for (const Segment &s : sender.carried()) {
+            if (s.seq == lost && !lostOnce) {
+                lostOnce = true;
+                lostAt = tick;
+                timeoutAtLoss = sender.transfer.resendTimeout();
+                continue;
+            }
+            if (s.seq == lost && resentAt < 0)
+                resentAt = tick;
+            receiver.feed(delivered(s));
+        }
+        receiver.ticks(1);
+        for (const Segment &ack : receiver.carried())
+            acksOnTheWay.append({tick + delay, ack});
+        while (!acksOnTheWay.isEmpty() && acksOnTheWay.first().first <= tick)
+            sender.feed(delivered(acksOnTheWay.takeFirst().second));
+    }
+    QVERIFY(lostOnce);
+    QVERIFY(timeoutAtLoss > delay);
+    QVERIFY(timeoutAtLoss <= delay + 4);
+    QVERIFY(resentAt > lostAt);
+    QVERIFY(resentAt - lostAt <= 2 * delay + 10);
+    QCOMPARE(receiver.delivered.size(), 400);
+    QCOMPARE(receiver.delivered.join(), data);
 }
 
 void TestP2PReliable::peerWindow_data()
@@ -204,17 +322,27 @@ void TestP2PReliable::idleRoundsDisconnect()
     d.transfer.send(data);
     d.ticks(1);
     QCOMPARE(d.carried().size(), 3);
-    // Every 571 ticks the window goes again; the twentieth round without an answer ends it.
-    int rounds = 0;
-    for (int tick = 0; tick < 20 * 571 && down.isEmpty(); ++tick) {
+    // Unanswered resends come further and further apart, up to one long round; the
+    // twentieth such round without an answer ends the connection.
+    QList<int> gaps;
+    int sinceLast = 0;
+    for (int tick = 0; tick < 40 * VeskReliableTransfer::resendRoundTicks && down.isEmpty(); ++tick) {
         d.ticks(1);
-        if (!d.carried().isEmpty())
-            ++rounds;
+        ++sinceLast;
+        const QList<Segment> resent = d.carried();
+        if (!resent.isEmpty()) {
+            QCOMPARE(seqs(resent), range(1, 3));
+            gaps << sinceLast;
+            sinceLast = 0;
+        }
     }
-    QCOMPARE(rounds, 20);
-    d.ticks(1);
     QCOMPARE(down.count(), 1);
     QVERIFY(!d.transfer.isConnected());
+    QVERIFY(gaps.size() > 20);
+    for (int i = 1; i < gaps.size(); ++i)
+        QVERIFY(gaps[i] >= gaps[i - 1]);
+    QCOMPARE(gaps.count(VeskReliableTransfer::resendRoundTicks), 20);
+    QVERIFY(gaps.first() < VeskReliableTransfer::resendRoundTicks / 4);
     d.ticks(2000);
     QCOMPARE(down.count(), 1);
 }
@@ -236,11 +364,15 @@ void TestP2PReliable::lostLastAcknowledgementRepeated()
     QCOMPARE(acks[0].ack, 3u);
     QCOMPARE(receiver.delivered.size(), 2);
 
-    // The sender's resend after 5.7 s is acknowledged again, and that ends the resending.
+    // The sender's resend after its time-out is acknowledged again, and that ends the
+    // resending.
     QSignalSpy down(&sender.transfer, &VeskP2P::disconnected);
-    sender.ticks(571);
-    const QList<Segment> resent = sender.carried();
-    QCOMPARE(resent.size(), 2);
+    QList<Segment> resent;
+    for (int tick = 0; tick < VeskReliableTransfer::resendRoundTicks && resent.isEmpty(); ++tick) {
+        sender.ticks(1);
+        resent = sender.carried();
+    }
+    QCOMPARE(seqs(resent), range(1, 2));
     for (const Segment &s : resent)
         receiver.feed(VeskReliableTransfer::encode(s.seq, s.ack, s.flags, s.window, s.payload).mid(1));
     receiver.ticks(30);
@@ -351,9 +483,7 @@ void TestP2PReliable::lossyRelayTransfer()
     faults.maxDelayMsec = 3;
     relay.setFaults(faults);
 
-    // Half a megabyte: past about 1.5 MiB the grown window makes every acknowledgement
-    // resend all that is unacknowledged and the lossy link floods with duplicates.
-    const int total = 512 * 1024;
+    const int total = 8 * 1024 * 1024;
     QByteArray data(total, '\0');
     quint32 x = 12345;
     for (int i = 0; i < total; ++i) {
@@ -375,7 +505,7 @@ void TestP2PReliable::lossyRelayTransfer()
     };
     connect(&a, &VeskP2P::sentData, feed);
     feed();
-    deadline.setRemainingTime(240000);
+    deadline.setRemainingTime(120000);
     while (received.size() < total && down.isEmpty() && !deadline.hasExpired())
         step();
     QCOMPARE(received.size(), total);
