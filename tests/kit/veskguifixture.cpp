@@ -10,6 +10,7 @@
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "vesknotificationmodule.h"
+#include "veskpubdirsearchdialog.h"
 #include "veskroster.h"
 #include "veskshortcutsmanager.h"
 #include "veskstubmainwindow.h"
@@ -30,6 +31,7 @@ VeskGuiFixture::VeskGuiFixture(const QString &profileName)
     VeskConferenceChatManager::getInstance();
     VeskNotificationModule::getInstance()->init();
     VeskAccountsTab::getInstance();
+    VeskPubdirSearchDialog::getInstance();
     VeskTransfersManager::getInstance();
 
     mainWindow = new VeskStubMainWindow;
@@ -47,6 +49,7 @@ VeskGuiFixture::~VeskGuiFixture()
     delete VeskGuiPlugin::instance;
     delete mainWindow;
     delete VeskTransfersManager::instance;
+    delete VeskPubdirSearchDialog::getInstance();
     delete VeskAccountsTab::instance;
     delete VeskNotificationModule::existingInstance();
     delete VeskConferenceChatManager::instance;

@@ -8,6 +8,7 @@
 #include "veskfield.h"
 #include "veskguiplugin.h"
 #include "veskloginwindow.h"
+#include "veskpubdirsearchdialog.h"
 #include "veskregistrationwizard.h"
 #include "vesksettingsmanager.h"
 #include "veskstatuswindow.h"
@@ -86,38 +87,47 @@ void VeskGuiPluginHelper::setMainWindow(QWidget *window)
 void VeskGuiPluginHelper::connectWindows()
 {
     VeskAccountsTab *accountsTab = VeskAccountsTab::getInstance();
+    VeskPubdirSearchDialog *search = VeskPubdirSearchDialog::getInstance();
+    QWidget *window = mainWindow;
 
     connect(this, &VeskGuiPluginHelper::protocolLoaded, accountsTab, &VeskAccountsTab::readProtocolAccounts);
-    if (mainWindow)
-        connect(this, SIGNAL(protocolLoaded(QString)), mainWindow, SLOT(protocolChanged(const QString &)));
+    connect(this, &VeskGuiPluginHelper::protocolLoaded, search, &VeskPubdirSearchDialog::readProtocolAccounts);
+    if (window)
+        connect(this, SIGNAL(protocolLoaded(QString)), window, SLOT(protocolChanged(const QString &)));
     connect(this, &VeskGuiPluginHelper::protocolUnloaded, accountsTab, &VeskAccountsTab::removeProtocolAccounts);
-    if (mainWindow)
-        connect(this, SIGNAL(protocolUnloaded(QString)), mainWindow, SLOT(protocolChanged(const QString &)));
-    if (mainWindow) {
-        connect(this, SIGNAL(accountLoggedIn(VeskAccountConnection *)), mainWindow,
+    connect(this, &VeskGuiPluginHelper::protocolUnloaded, search, &VeskPubdirSearchDialog::removeProtocolAccounts);
+    if (window)
+        connect(this, SIGNAL(protocolUnloaded(QString)), window, SLOT(protocolChanged(const QString &)));
+    connect(this, &VeskGuiPluginHelper::accountLoggedIn, search, &VeskPubdirSearchDialog::addAccount);
+    if (window) {
+        connect(this, SIGNAL(accountLoggedIn(VeskAccountConnection *)), window,
                 SLOT(accountPresenceChanged(VeskAccountConnection *)));
-        connect(this, SIGNAL(accountPresenceChanged(VeskAccountConnection *)), mainWindow,
+    }
+    connect(this, &VeskGuiPluginHelper::accountLoggedOut, search, &VeskPubdirSearchDialog::removeAccount);
+    if (window) {
+        connect(this, SIGNAL(accountPresenceChanged(VeskAccountConnection *)), window,
                 SLOT(accountPresenceChanged(VeskAccountConnection *)));
-        connect(this, SIGNAL(accountAvatarChanged(VeskAccountConnection *)), mainWindow,
+        connect(this, SIGNAL(accountAvatarChanged(VeskAccountConnection *)), window,
                 SLOT(accountAvatarChanged(VeskAccountConnection *)));
     }
+    connect(this, &VeskGuiPluginHelper::pubdirSearchResultReceived, search, &VeskPubdirSearchDialog::showSearchResults);
     if (VeskChatManagerPrivate::instance) {
         connect(this, &VeskGuiPluginHelper::pubdirSearchResultReceived, VeskChatManagerPrivate::instance,
                 &VeskChatManagerPrivate::showSearchResults);
     }
-    if (mainWindow) {
-        connect(this, SIGNAL(newMail(VeskAccountConnection *, QString)), mainWindow,
-                SLOT(newMail(VeskAccountConnection *, QString)));
-        connect(this, SIGNAL(showRoster()), mainWindow, SLOT(showRoster()));
-        connect(this, SIGNAL(typingNotify(VeskAccountConnection *, int)), mainWindow,
-                SLOT(typingNotify(VeskAccountConnection *, int)));
-        connect(this, SIGNAL(updateFilters()), mainWindow, SLOT(updateFilterTabs()));
-        connect(this, SIGNAL(readMessage(VeskBuddy)), mainWindow, SLOT(readMessage(const VeskBuddy &)));
-        connect(this, SIGNAL(unreadMessage(VeskBuddy)), mainWindow, SLOT(unreadMessage(const VeskBuddy &)));
-        connect(this, SIGNAL(composeMail(QUrl)), mainWindow, SLOT(composeMail(const QUrl &)));
-        connect(this, SIGNAL(openMail(VeskAccountConnection *, QString, QByteArray)), mainWindow,
-                SLOT(openMail(VeskAccountConnection *, const QString &, const QByteArray &)));
-    }
+    if (!window)
+        return;
+    connect(this, SIGNAL(newMail(VeskAccountConnection *, QString)), window,
+            SLOT(newMail(VeskAccountConnection *, QString)));
+    connect(this, SIGNAL(showRoster()), window, SLOT(showRoster()));
+    connect(this, SIGNAL(typingNotify(VeskAccountConnection *, int)), window,
+            SLOT(typingNotify(VeskAccountConnection *, int)));
+    connect(this, SIGNAL(updateFilters()), window, SLOT(updateFilterTabs()));
+    connect(this, SIGNAL(readMessage(VeskBuddy)), window, SLOT(readMessage(const VeskBuddy &)));
+    connect(this, SIGNAL(unreadMessage(VeskBuddy)), window, SLOT(unreadMessage(const VeskBuddy &)));
+    connect(this, SIGNAL(composeMail(QUrl)), window, SLOT(composeMail(const QUrl &)));
+    connect(this, SIGNAL(openMail(VeskAccountConnection *, QString, QByteArray)), window,
+            SLOT(openMail(VeskAccountConnection *, const QString &, const QByteArray &)));
 }
 
 void VeskGuiPluginHelper::updateRosterView()
