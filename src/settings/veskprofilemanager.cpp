@@ -1,5 +1,6 @@
 #include "veskprofilemanager.h"
 #include "veskprofilemanager_p.h"
+#include "veskprofilename.h"
 
 #include "veskfilesystem.h"
 #include "veskprivatefiles.h"
@@ -68,13 +69,7 @@ VeskProfileManagerPrivate::~VeskProfileManagerPrivate() = default;
 
 bool VeskProfileManagerPrivate::isValidProfileName(const QString &name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1String("..")))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isNull() || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
+    return vesk_isValidProfileName(name);
 }
 
 QString VeskProfileManagerPrivate::listedName(const QString &name) const

@@ -183,6 +183,10 @@ void tst_ProfileImport::firstStartWritesFiles()
     QVERIFY(ruleMethods("email_notify").contains("vesk_hint_notification_method"));
     QVERIFY(ruleMethods("email_notify").contains("vesk_sound_notification_method"));
     QVERIFY(!ruleMethods("buddy_connected").contains("vesk_hint_notification_method"));
+    // A file made from the defaults has every built-in method's default rules, not only
+    // those of the methods the import changes.
+    QCOMPARE(ruleMethods("message_received_initial"),
+             QStringList({"vesk_taskbar_notification_method", "vesk_hint_notification_method"}));
 
     // Accounts: passwords scrambled in the files.
     const QList<VeskField> main = settings->readAccountGlobals("anna", "VeskNet");

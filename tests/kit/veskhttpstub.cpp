@@ -181,6 +181,7 @@ private:
             if (!responder && found != m_shared->answers.end() && !found->isEmpty())
                 answer = found->size() > 1 ? found->takeFirst() : found->first();
         }
+        // Outside the lock: a responder may read the stub's records.
         if (responder)
             answer = responder(request);
         QMetaObject::invokeMethod(m_front, "requestReceived", Qt::QueuedConnection, Q_ARG(int, index));

@@ -62,6 +62,21 @@ public:
         pubdirFormSearches << PubdirFormSearch {connection, form, page};
         record(QStringLiteral("searchPubdirForm"), connection);
     }
+    void getLastActivity(VeskAccountConnection *connection, const QString &id) override
+    {
+        lastActivityRequests << qMakePair(connection, id);
+        record(QStringLiteral("getLastActivity"), connection);
+    }
+    bool contactActivated(const VeskBuddyContact &) override
+    {
+        record(QStringLiteral("contactActivated"), nullptr);
+        return handlesActivation;
+    }
+    bool temporaryActivated(const VeskBuddyTemporary &) override
+    {
+        record(QStringLiteral("temporaryActivated"), nullptr);
+        return handlesActivation;
+    }
     void getAccountPubdirInfo(VeskAccountConnection *connection) override
     {
         record(QStringLiteral("getAccountPubdirInfo"), connection);
@@ -249,6 +264,10 @@ public:
     QString fullIdDomain;
     // The account and the text of every directory search by text, in call order.
     QList<QPair<VeskAccountConnection *, QString>> pubdirSearches;
+    // The account and the contact id of every last-activity request, in call order.
+    QList<QPair<VeskAccountConnection *, QString>> lastActivityRequests;
+    // What contactActivated and temporaryActivated answer: true opens no chat window.
+    bool handlesActivation = false;
     // Every directory search by form, in call order.
     struct PubdirFormSearch
     {

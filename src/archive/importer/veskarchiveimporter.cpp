@@ -2,6 +2,7 @@
 #include "veskarchivemanager.h"
 
 #include "veskimporterthread.h"
+#include "vesknotificationmethod.h"
 #include "veskprofilemanager_p.h"
 #include "veskregistry.h"
 #include "vesksettingsmanager.h"

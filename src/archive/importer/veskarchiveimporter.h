@@ -13,13 +13,13 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class VeskAccountConnection;
 class VeskField;
-class VeskHintNotificationMethod;
 class VeskImporterThread;
+class VeskNotificationMethod;
 class VeskPlugin;
-class VeskSoundNotificationMethod;
 struct VeskImportTarget;
 
 // Brings the profiles of an older installation into the current data root: finds its
@@ -127,8 +127,8 @@ private:
     void startArchiveThread();
 
     // Stand-ins for the module's methods when rules files are edited directly.
-    std::shared_ptr<VeskSoundNotificationMethod> m_soundMethod;
-    std::shared_ptr<VeskHintNotificationMethod> m_hintMethod;
+    // Every built-in method: a rules file rewritten with fewer would lose the others' rules.
+    std::vector<std::unique_ptr<VeskNotificationMethod>> m_methods;
     QString m_keystreamDir;
     // The keystreams that read every file of the installation read so far.
     QList<VeskOldKeystream> m_keystreams;

@@ -10,6 +10,7 @@
 #include "veskaccountstab.h"
 #include "veskarchivemodule.h"
 #include "veskaudio.h"
+#include "veskchatwindownotificationmethod.h"
 #include "veskhintnotificationmethod.h"
 #include "veskimporterthread.h"
 #include "veskmessagebox.h"
@@ -26,6 +27,7 @@
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "vesksoundnotificationmethod.h"
+#include "vesktaskbarnotificationmethod.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -512,13 +514,21 @@ void VeskArchiveImporter::editRule(const VeskImportTarget &target, const QString
             module->removeNotificationRule(eventId, methodId);
         return;
     }
-    if (!m_soundMethod)
-        m_soundMethod = std::make_shared<VeskSoundNotificationMethod>();
-    if (!m_hintMethod)
-        m_hintMethod = std::make_shared<VeskHintNotificationMethod>();
-    const QList<VeskNotificationMethod *> methods = {m_soundMethod.get(), m_hintMethod.get()};
-    VeskNotificationMethod *method =
-        methodId == soundMethodId ? static_cast<VeskNotificationMethod *>(m_soundMethod.get()) : m_hintMethod.get();
+    if (m_methods.empty()) {
+        m_methods.push_back(std::make_unique<VeskHintNotificationMethod>());
+        m_methods.push_back(std::make_unique<VeskSoundNotificationMethod>());
+        m_methods.push_back(std::make_unique<VeskChatWindowNotificationMethod>());
+        m_methods.push_back(std::make_unique<VeskTaskbarNotificationMethod>());
+    }
+    QList<VeskNotificationMethod *> methods;
+    VeskNotificationMethod *method = nullptr;
+    for (const auto &candidate : m_methods) {
+        methods << candidate.get();
+        if (candidate->getId() == methodId)
+            method = candidate.get();
+    }
+    if (!method)
+        return;
     const QString settingsDir = VeskSettingsManager::getInstance()->getSettingsDir();
     QList<VeskNotificationRule> rules;
     QString error;

@@ -69,12 +69,6 @@ QString themeFile(const char *name)
     return VeskSettingsManager::getInstance()->getCurrentThemeDir() + QLatin1String(name);
 }
 
-// Numbers from the server that are not numbers count as 0.
-int number(const VeskArg &arg)
-{
-    return arg.toString().toInt();
-}
-
 // The strings of each whole entry of `size` strings; an incomplete tail is dropped.
 QList<QStringList> entries(const QList<VeskArg> &list, int size)
 {

@@ -15,6 +15,8 @@ class VESK_GUI_ROSTER_EXPORT VeskRosterFilterProxy : public QSortFilterProxyMode
 
 public:
     explicit VeskRosterFilterProxy(QObject *parent = nullptr);
+    // Filters again without sorting again.
+    using QSortFilterProxyModel::invalidateFilter;
 
 signals:
     void expandRow(const VeskBuddy &buddy);

@@ -2,6 +2,8 @@
 #include "veskupnp_p.h"
 
 #include <QDeadlineTimer>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -12,6 +14,8 @@
 namespace {
 VeskUpnp *instance = nullptr;
 std::atomic<int> discoveryTimeout {2000};
+QMutex routerUrlMutex;
+QString routerUrl;
 
 const char *protocolName(quint32 type)
 {
@@ -78,10 +82,10 @@ QStringList VeskUpnpPrivate::searchRouters(int timeoutMs)
     return locations;
 }
 
-void VeskUpnpPrivate::discover(int timeoutMs)
+void VeskUpnpPrivate::discover(int timeoutMs, const QString &descriptionUrl)
 {
     emit q->changeStatus(VeskUpnp::tr("searching for a UPnP router..."));
-    const QStringList locations = searchRouters(timeoutMs);
+    const QStringList locations = descriptionUrl.isEmpty() ? searchRouters(timeoutMs) : QStringList(descriptionUrl);
     for (const QString &location : locations) {
         char lan[64] = {};
         char external[64] = {};
@@ -165,8 +169,13 @@ VeskUpnp::VeskUpnp()
     d->thread.setObjectName(QStringLiteral("upnp"));
     d->thread.start();
     const int timeout = discoveryTimeout;
+    QString descriptionUrl;
+    {
+        QMutexLocker lock(&routerUrlMutex);
+        descriptionUrl = routerUrl;
+    }
     QMetaObject::invokeMethod(
-        d, [this, timeout] { d->discover(timeout); }, Qt::QueuedConnection);
+        d, [this, timeout, descriptionUrl] { d->discover(timeout, descriptionUrl); }, Qt::QueuedConnection);
 }
 
 VeskUpnp::~VeskUpnp()
@@ -218,4 +227,10 @@ void VeskUpnp::quit()
 void VeskUpnp::setDiscoveryTimeout(int milliseconds)
 {
     discoveryTimeout = milliseconds;
+}
+
+void VeskUpnp::setRouterDescriptionUrl(const QString &url)
+{
+    QMutexLocker lock(&routerUrlMutex);
+    routerUrl = url;
 }

@@ -31,6 +31,9 @@ public:
     // How long the search for a router waits for answers, for services made after the
     // call; 2000 ms unless changed (tests shorten it).
     static void setDiscoveryTimeout(int milliseconds);
+    // The router's description address, for services made after the call: when set, no
+    // search is made and the router is read from there. Empty (search) unless set.
+    static void setRouterDescriptionUrl(const QString &url);
 
 signals:
     void getMapping(NatMapping mapping, void *cookie);

@@ -23,7 +23,7 @@ public:
 
     // The description addresses of the routers that answer within the time.
     QStringList searchRouters(int timeoutMs);
-    void discover(int timeoutMs);
+    void discover(int timeoutMs, const QString &descriptionUrl);
     void addMapping(NatMapping::Type type, void *cookie);
     void deleteMapping(const NatMapping &mapping);
     void deleteAllMappings();

@@ -317,11 +317,21 @@ void tst_RosterDelegate::descriptionLimits_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("painted");
     QTest::addColumn<QString>("measured");
-    QTest::newRow("length") << 10 << 0 << "123456789012" << "1234567890..." << "1234567890...";
-    QTest::newRow("short enough") << 10 << 0 << "1234567890" << "1234567890" << "1234567890";
-    QTest::newRow("lines") << 0 << 2 << "one\ntwo\nthree" << "one\ntwo..." << "one\ntwo";
-    QTest::newRow("empty lines count") << 0 << 2 << "\n\nthree" << "\n..." << "\n";
-    QTest::newRow("both") << 6 << 1 << "ab\ncdefgh" << "ab..." << "ab";
+    QTest::newRow("length") << 10 << 0 << "123456789012"
+                            << "1234567890..."
+                            << "1234567890...";
+    QTest::newRow("short enough") << 10 << 0 << "1234567890"
+                                  << "1234567890"
+                                  << "1234567890";
+    QTest::newRow("lines") << 0 << 2 << "one\ntwo\nthree"
+                           << "one\ntwo..."
+                           << "one\ntwo";
+    QTest::newRow("empty lines count") << 0 << 2 << "\n\nthree"
+                                       << "\n..."
+                                       << "\n";
+    QTest::newRow("both") << 6 << 1 << "ab\ncdefgh"
+                          << "ab..."
+                          << "ab";
 }
 
 void tst_RosterDelegate::descriptionLimits()

@@ -90,33 +90,112 @@ void tst_RosterFilters::matrix_data()
     // Items: group, meta, contact, sub (a contact in the meta contact), temporary, custom.
     QTest::addColumn<QString>("passing");
 
-    QTest::newRow("presence is") << "presence" << "is" << "available" << "meta contact sub";
-    QTest::newRow("presence is not") << "presence" << "is not" << "available" << "group temporary custom";
-    QTest::newRow("display contains special") << "display" << "contains" << "a.b[1\nE" << "contact";
-    QTest::newRow("display contains, dot is literal") << "display" << "contains" << "Ann.a" << "";
-    QTest::newRow("display contains, case counts") << "display" << "contains" << "ANN" << "";
-    QTest::newRow("display contains") << "display" << "contains" << "Bob" << "meta sub";
-    QTest::newRow("display does not contain") << "display" << "does not contain" << "a.b[1\nE" << "group meta sub temporary custom";
-    QTest::newRow("display contains across a line break") << "display" << "contains" << "End" << "contact";
-    QTest::newRow("display does not contain across a line break") << "display" << "does not contain" << "End" << "group meta sub temporary custom";
-    QTest::newRow("display does not contain empty") << "display" << "does not contain" << "" << "";
-    QTest::newRow("display match exactly") << "display" << "match exactly" << specialText << "contact";
-    QTest::newRow("display match exactly part") << "display" << "match exactly" << "a.b[1" << "";
-    QTest::newRow("id contains") << "id" << "contains" << "@" << "meta contact sub temporary";
-    QTest::newRow("id of a group is its name") << "id" << "match exactly" << "Friends" << "group";
-    QTest::newRow("id of a custom item") << "id" << "match exactly" << "Phone 123" << "custom";
-    QTest::newRow("description contains") << "description" << "contains" << ".[now]\nre" << "contact";
-    QTest::newRow("description is not empty") << "description" << "is not empty" << "" << "contact custom";
-    QTest::newRow("description does not contain") << "description" << "does not contain" << "zzz" << "contact sub custom";
-    QTest::newRow("protocol is") << "protocol" << "is" << "Alpha" << "contact temporary";
-    QTest::newRow("protocol is not") << "protocol" << "is not" << "Alpha" << "group meta sub custom";
-    QTest::newRow("account is") << "account" << "is" << "me@beta@Beta" << "meta sub";
-    QTest::newRow("account is not") << "account" << "is not" << "me@beta@Beta" << "group contact temporary custom";
-    QTest::newRow("group is") << "group" << "is" << "Friends" << "contact sub custom";
-    QTest::newRow("group is not") << "group" << "is not" << "Friends" << "group meta temporary";
-    QTest::newRow("group is empty") << "group" << "is" << "" << "group meta";
-    QTest::newRow("tags") << "tags" << "" << "x,work" << "contact";
-    QTest::newRow("empty tag") << "tags" << "" << "" << "";
+    QTest::newRow("presence is") << "presence"
+                                 << "is"
+                                 << "available"
+                                 << "meta contact sub";
+    QTest::newRow("presence is not") << "presence"
+                                     << "is not"
+                                     << "available"
+                                     << "group temporary custom";
+    QTest::newRow("display contains special") << "display"
+                                              << "contains"
+                                              << "a.b[1\nE"
+                                              << "contact";
+    QTest::newRow("display contains, dot is literal") << "display"
+                                                      << "contains"
+                                                      << "Ann.a"
+                                                      << "";
+    QTest::newRow("display contains, case counts") << "display"
+                                                   << "contains"
+                                                   << "ANN"
+                                                   << "";
+    QTest::newRow("display contains") << "display"
+                                      << "contains"
+                                      << "Bob"
+                                      << "meta sub";
+    QTest::newRow("display does not contain") << "display"
+                                              << "does not contain"
+                                              << "a.b[1\nE"
+                                              << "group meta sub temporary custom";
+    QTest::newRow("display contains across a line break") << "display"
+                                                          << "contains"
+                                                          << "End"
+                                                          << "contact";
+    QTest::newRow("display does not contain across a line break") << "display"
+                                                                  << "does not contain"
+                                                                  << "End"
+                                                                  << "group meta sub temporary custom";
+    QTest::newRow("display does not contain empty") << "display"
+                                                    << "does not contain"
+                                                    << ""
+                                                    << "";
+    QTest::newRow("display match exactly") << "display"
+                                           << "match exactly" << specialText << "contact";
+    QTest::newRow("display match exactly part") << "display"
+                                                << "match exactly"
+                                                << "a.b[1"
+                                                << "";
+    QTest::newRow("id contains") << "id"
+                                 << "contains"
+                                 << "@"
+                                 << "meta contact sub temporary";
+    QTest::newRow("id of a group is its name") << "id"
+                                               << "match exactly"
+                                               << "Friends"
+                                               << "group";
+    QTest::newRow("id of a custom item") << "id"
+                                         << "match exactly"
+                                         << "Phone 123"
+                                         << "custom";
+    QTest::newRow("description contains") << "description"
+                                          << "contains"
+                                          << ".[now]\nre"
+                                          << "contact";
+    QTest::newRow("description is not empty") << "description"
+                                              << "is not empty"
+                                              << ""
+                                              << "contact custom";
+    QTest::newRow("description does not contain") << "description"
+                                                  << "does not contain"
+                                                  << "zzz"
+                                                  << "contact sub custom";
+    QTest::newRow("protocol is") << "protocol"
+                                 << "is"
+                                 << "Alpha"
+                                 << "contact temporary";
+    QTest::newRow("protocol is not") << "protocol"
+                                     << "is not"
+                                     << "Alpha"
+                                     << "group meta sub custom";
+    QTest::newRow("account is") << "account"
+                                << "is"
+                                << "me@beta@Beta"
+                                << "meta sub";
+    QTest::newRow("account is not") << "account"
+                                    << "is not"
+                                    << "me@beta@Beta"
+                                    << "group contact temporary custom";
+    QTest::newRow("group is") << "group"
+                              << "is"
+                              << "Friends"
+                              << "contact sub custom";
+    QTest::newRow("group is not") << "group"
+                                  << "is not"
+                                  << "Friends"
+                                  << "group meta temporary";
+    QTest::newRow("group is empty") << "group"
+                                    << "is"
+                                    << ""
+                                    << "group meta";
+    QTest::newRow("tags") << "tags"
+                          << ""
+                          << "x,work"
+                          << "contact";
+    QTest::newRow("empty tag") << "tags"
+                               << ""
+                               << ""
+                               << "";
 }
 
 void tst_RosterFilters::matrix()
@@ -145,7 +224,8 @@ void tst_RosterFilters::configurationRoundTrip_data()
         for (const char *mode : {"contains", "does not contain", "match exactly"})
             QTest::addRow("%s %s", kind, mode) << kind << mode;
     }
-    QTest::newRow("description is not empty") << "description" << "is not empty";
+    QTest::newRow("description is not empty") << "description"
+                                              << "is not empty";
 }
 
 void tst_RosterFilters::configurationRoundTrip()

@@ -153,6 +153,14 @@
         <comment>nc</comment>
         <translation>Prosze pobrać i zainstalować vesk ze strony https://vesknet.pl</translation>
     </message>
+    <message>
+        <source>Thank you for your patience.</source>
+        <translation>Dziekujemy za Twoją cierpliwość.</translation>
+    </message>
+    <message>
+        <source>Upload finished</source>
+        <translation>Wgrywanie zakończne</translation>
+    </message>
 </context>
 <context>
     <name>Updater_Changelog_MainWindow</name>
@@ -236,6 +244,60 @@
     <message>
         <source>Close</source>
         <translation>Zamknij</translation>
+    </message>
+</context>
+<context>
+    <name>FaultCourier_Info_MainWindow</name>
+    <message>
+        <source>Error reporting</source>
+        <translation>Wysyłanie błędu</translation>
+    </message>
+    <message>
+        <source>It seems an error occured. We&apos;re very sorry.</source>
+        <translation>Wygląda na to, że wystąpił błąd. Przepraszamy.</translation>
+    </message>
+    <message>
+        <source>Help us - this information can help improve VeskNet IM
+We respect your time - just click &quot;Send&quot;
+We respect your privacy - information sent is anonymous</source>
+        <translation>Wysłanie przez Ciebie informacji o błędzie pomoże nam ulepszyć VeskNet
+Szanujemy Twój czas - wystarczy wcisnąć guzik &quot;Wyślij&quot;
+Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
+    </message>
+    <message>
+        <source>The report holds the crash report, your description and the program settings without passwords.</source>
+        <translation>Zgłoszenie zawiera raport o błędzie, Twój opis i ustawienia programu bez haseł.</translation>
+    </message>
+    <message>
+        <source>Please describe situation:</source>
+        <translation>Proszę opisać w jakiej sytuacji doszło do wystąpienia błedu</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Wyślij</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+</context>
+<context>
+    <name>FaultCourier_Sending_MainWindow</name>
+    <message>
+        <source>Error reporting</source>
+        <translation>Wysyłanie błędu</translation>
+    </message>
+    <message>
+        <source>Sending in progress</source>
+        <translation>Wysyłanie w toku</translation>
+    </message>
+    <message>
+        <source>Thank you! Sending the information can take some time, depending on your internet connection.</source>
+        <translation>Dziękujemy za zgłoszenie błędu! Wysyłanie może potrwać kilka chwil, w zależności od szybkości łącza internetowego.</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>Zamknij okno</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,177 @@
+#include "veskp2pnativetcp.h"
+#include "veskp2ptcpnattraversal.h"
+#include "vesktest.h"
+#include "vesktimescale.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+namespace {
+
+// What the traversal starts from: a socket on a port of its own, connected to a stand-in
+// for the second NAT test server, made as the TCP discovery makes it.
+struct DiscoverySocket
+{
+    explicit DiscoverySocket(QTcpServer *server)
+    {
+        socket = new QTcpSocket;
+        const std::atomic<bool> stopping {false};
+        const int fd = VeskNativeTcp::openBound(QHostAddress::LocalHost, 0);
+        if (fd >= 0
+            && (VeskNativeTcp::connectWithin(fd, server->serverAddress(), server->serverPort(), 5000, stopping) != 0
+                || !socket->setSocketDescriptor(fd)))
+            VeskNativeTcp::close(fd);
+        port = socket->localPort();
+    }
+    QTcpSocket *socket;
+    quint16 port = 0;
+};
+
+struct Outcome
+{
+    std::unique_ptr<QTcpSocket> socket;
+    bool failed = false;
+    qint64 at = -1;
+
+    void watch(VeskP2PTcpNatTraversal *traversal, const QElapsedTimer *clock)
+    {
+        QObject::connect(traversal, &VeskP2PTcpNatTraversal::connected, [this, clock](QTcpSocket *s) {
+            socket.reset(s);
+            at = clock->elapsed();
+        });
+        QObject::connect(traversal, &VeskP2PTcpNatTraversal::connectionFailed, [this] { failed = true; });
+    }
+    bool done() const { return socket || failed; }
+};
+
+// A free loopback port with nothing listening on it.
+quint16 deadPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+} // namespace
+
+class TestP2PTraversal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        VeskTimeScale::setFactor(0.2);
+        QVERIFY(m_testServer.listen(QHostAddress::LocalHost, 0));
+    }
+    void firstConnectsFromItsPort();
+    void firstRefusedFails();
+    void firstDeletedWhileRunning();
+    void secondListensOnItsPortAndIsDrivenLater();
+    void secondRefusedFails();
+
+private:
+    QTcpServer m_testServer;
+};
+
+void TestP2PTraversal::firstConnectsFromItsPort()
+{
+    // The peer's end is open here; through NAT routers both ends connect at once.
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
+    DiscoverySocket discovery(&m_testServer);
+    QVERIFY(discovery.port != 0);
+    QElapsedTimer clock;
+    clock.start();
+    VeskP2PTcpNatTraversal1 traversal;
+    Outcome outcome;
+    outcome.watch(&traversal, &clock);
+    traversal.startTraversal(discovery.socket, QHostAddress::LocalHost, peer.serverPort(), true);
+    QTRY_VERIFY(outcome.done());
+    QVERIFY(outcome.socket);
+    QCOMPARE(outcome.socket->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(outcome.socket->localPort(), discovery.port);
+    QCOMPARE(outcome.socket->peerPort(), peer.serverPort());
+    QTRY_VERIFY(peer.hasPendingConnections());
+    std::unique_ptr<QTcpSocket> accepted(peer.nextPendingConnection());
+    QCOMPARE(accepted->peerPort(), discovery.port);
+}
+
+void TestP2PTraversal::firstRefusedFails()
+{
+    DiscoverySocket discovery(&m_testServer);
+    QElapsedTimer clock;
+    clock.start();
+    VeskP2PTcpNatTraversal1 traversal;
+    Outcome outcome;
+    outcome.watch(&traversal, &clock);
+    QSignalSpy failed(&traversal, &VeskP2PTcpNatTraversal::connectionFailed);
+    traversal.startTraversal(discovery.socket, QHostAddress::LocalHost, deadPort(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 15000);
+    QVERIFY(outcome.failed);
+    QCOMPARE(failed.count(), 1);
+}
+
+void TestP2PTraversal::firstDeletedWhileRunning()
+{
+    DiscoverySocket discovery(&m_testServer);
+    auto *traversal = new VeskP2PTcpNatTraversal1;
+    int connected = 0;
+    connect(traversal, &VeskP2PTcpNatTraversal::connected, this, [&connected](QTcpSocket *socket) {
+        ++connected;
+        delete socket;
+    });
+    QSignalSpy failed(traversal, &VeskP2PTcpNatTraversal::connectionFailed);
+    // A documentation address: the connects wait (or fail at once where there is no route).
+    traversal->startTraversal(discovery.socket, QHostAddress(QStringLiteral("192.0.2.1")), 9, true);
+    QTRY_VERIFY(traversal->isRunning() || failed.count() > 0);
+    delete traversal;
+    QTest::qWait(20);
+    QCOMPARE(connected, 0);
+}
+
+void TestP2PTraversal::secondListensOnItsPortAndIsDrivenLater()
+{
+    DiscoverySocket waitingSocket(&m_testServer);
+    DiscoverySocket drivingSocket(&m_testServer);
+    QElapsedTimer clock;
+    clock.start();
+    VeskP2PTcpNatTraversal2 waiting, driving;
+    Outcome waited, drove;
+    waited.watch(&waiting, &clock);
+    drove.watch(&driving, &clock);
+    waiting.startTraversal(waitingSocket.socket, QHostAddress::LocalHost, drivingSocket.port, false);
+    driving.startTraversal(drivingSocket.socket, QHostAddress::LocalHost, waitingSocket.port, true);
+    QTRY_VERIFY(waited.done() && drove.done());
+    QVERIFY(waited.socket && drove.socket);
+    // The waiting side listens on exactly the port the peer was told.
+    QCOMPARE(waited.socket->localPort(), waitingSocket.port);
+    QCOMPARE(drove.socket->peerPort(), waitingSocket.port);
+    QCOMPARE(waited.socket->peerPort(), drove.socket->localPort());
+    // The driving connect starts 900 ms (scaled) after the discovery's socket closed.
+    QVERIFY(drove.at >= VeskTimeScale::interval(VeskP2PTcpNatTraversal2::driveDelayMsec));
+    // One connection only: the port no longer listens.
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, waitingSocket.port);
+    QVERIFY(!late.waitForConnected(2000));
+}
+
+void TestP2PTraversal::secondRefusedFails()
+{
+    DiscoverySocket discovery(&m_testServer);
+    QElapsedTimer clock;
+    clock.start();
+    VeskP2PTcpNatTraversal2 driving;
+    Outcome outcome;
+    outcome.watch(&driving, &clock);
+    driving.startTraversal(discovery.socket, QHostAddress::LocalHost, deadPort(), true);
+    QTRY_VERIFY(outcome.done());
+    QVERIFY(outcome.failed);
+    QVERIFY(outcome.at < 0);
+}
+
+VESK_TEST_MAIN(TestP2PTraversal)
+#include "tst_p2ptraversal.moc"
