@@ -12,6 +12,7 @@
 #include "vesknotificationmodule.h"
 #include "veskpubdirsearchdialog.h"
 #include "veskroster.h"
+#include "veskrosterview.h"
 #include "veskshortcutsmanager.h"
 #include "veskstubmainwindow.h"
 #include "vesktestaccounts.h"
@@ -30,6 +31,7 @@ VeskGuiFixture::VeskGuiFixture(const QString &profileName)
     VeskChatManager::getInstance();
     VeskConferenceChatManager::getInstance();
     VeskNotificationModule::getInstance()->init();
+    VeskRosterView::getInstance();
     VeskAccountsTab::getInstance();
     VeskPubdirSearchDialog::getInstance();
     VeskTransfersManager::getInstance();
@@ -51,6 +53,7 @@ VeskGuiFixture::~VeskGuiFixture()
     delete VeskTransfersManager::instance;
     delete VeskPubdirSearchDialog::getInstance();
     delete VeskAccountsTab::instance;
+    delete VeskRosterView::instance;
     delete VeskNotificationModule::existingInstance();
     delete VeskConferenceChatManager::instance;
     delete VeskChatManager::instance;

@@ -10,11 +10,13 @@
 #include "veskloginwindow.h"
 #include "veskpubdirsearchdialog.h"
 #include "veskregistrationwizard.h"
+#include "veskrosterview.h"
 #include "vesksettingsmanager.h"
 #include "veskstatuswindow.h"
 #include "vesktimescale.h"
 #include "vesktransfersmanager.h"
 
+#include <QHeaderView>
 #include <QMetaType>
 #include <QSplashScreen>
 #include <QTimer>
@@ -35,6 +37,8 @@ VeskGuiPluginHelper::VeskGuiPluginHelper(VeskGuiPlugin *plugin)
     : QObject(nullptr)
     , plugin(plugin)
 {
+    rosterView = VeskRosterView::getInstance();
+    rosterView->installEventFilter(this);
     if (!QMetaType::type("VeskArg"))
         qRegisterMetaType<VeskArg>("VeskArg");
 
@@ -110,7 +114,10 @@ void VeskGuiPluginHelper::connectWindows()
         connect(this, SIGNAL(accountAvatarChanged(VeskAccountConnection *)), window,
                 SLOT(accountAvatarChanged(VeskAccountConnection *)));
     }
+    VeskRosterView *view = VeskRosterView::getInstance();
+    connect(this, &VeskGuiPluginHelper::lastActivityReceived, view, &VeskRosterView::showLastActivity);
     connect(this, &VeskGuiPluginHelper::pubdirSearchResultReceived, search, &VeskPubdirSearchDialog::showSearchResults);
+    connect(this, &VeskGuiPluginHelper::pubdirSearchResultReceived, view, &VeskRosterView::showSearchResults);
     if (VeskChatManagerPrivate::instance) {
         connect(this, &VeskGuiPluginHelper::pubdirSearchResultReceived, VeskChatManagerPrivate::instance,
                 &VeskChatManagerPrivate::showSearchResults);
@@ -140,6 +147,10 @@ void VeskGuiPluginHelper::updateRosterView()
 
 void VeskGuiPluginHelper::updateRosterViewNow()
 {
+    if (rosterView) {
+        rosterView->updateFilter();
+        rosterView->sortByColumn(0, rosterView->header()->sortIndicatorOrder());
+    }
     rosterUpdatePending = false;
 }
 

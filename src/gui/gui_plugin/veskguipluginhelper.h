@@ -57,7 +57,8 @@ public:
     // The application's splash screen; finished on the first window shown.
     QSplashScreen *splash = nullptr;
     QWidget *mainWindow = nullptr;
-    VeskRosterView *rosterView = nullptr;
+    // Guarded: the main window that places the view may take it along when it goes.
+    QPointer<VeskRosterView> rosterView;
     QMenu *trayMenu = nullptr;
     QTimer *cleanUpTimer = nullptr;
     QTimer *autoAwayTimer = nullptr;

@@ -16,6 +16,7 @@
 #include "veskpluginmanager_p.h"
 #include "veskprofilemanager.h"
 #include "veskroster.h"
+#include "veskrosterview.h"
 #include "veskscriptedmodals.h"
 #include "veskservice.h"
 #include "vesksettingsmanager.h"
@@ -24,6 +25,7 @@
 #include "vesktimescale.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFontDialog>
 #include <QRegularExpression>
 
@@ -159,6 +161,7 @@ private slots:
     void firstWindow();
     void wizardBeforeMainWindow();
     void setMainWindowTwice();
+    void oneRosterRefresh();
     void storedRoomsComeBack();
     void notificationsPassTheBus();
     void testNotificationBuddy();
@@ -537,6 +540,41 @@ void TestGuiPlugin::setMainWindowTwice()
     QVERIFY(stub->calls.isEmpty());
     QCOMPARE(second.calls, QStringList({"showRoster", "newMail - mail"}));
     helper->setMainWindow(stub);
+}
+
+// Any number of roster changes within the delay make one filter-and-sort of the view, the
+// delay after the first of them.
+void TestGuiPlugin::oneRosterRefresh()
+{
+    VeskTimeScale::setFactor(0.2);
+    VeskGuiPluginHelper *helper = m_world->plugin->helper;
+    QCOMPARE(helper->rosterView.data(), VeskRosterView::getInstance());
+    QAbstractItemModel *proxy = helper->rosterView->model();
+    QElapsedTimer clock;
+    qint64 firstRefresh = -1;
+    int refreshes = 0;
+    QMetaObject::Connection counting = connect(proxy, &QAbstractItemModel::layoutChanged, this, [&] {
+        if (refreshes++ == 0)
+            firstRefresh = clock.elapsed();
+    });
+    auto disconnectCounting = qScopeGuard([&] { disconnect(counting); });
+
+    // What one change costs.
+    helper->updateRosterView();
+    QTRY_VERIFY(!helper->rosterUpdatePending);
+    const int single = refreshes;
+    QVERIFY(single > 0);
+
+    refreshes = 0;
+    clock.start();
+    for (int change = 0; change < 10; ++change)
+        helper->updateRosterView();
+    QVERIFY(helper->rosterUpdatePending);
+    QCOMPARE(refreshes, 0);
+    QTRY_VERIFY(!helper->rosterUpdatePending);
+    QCOMPARE(refreshes, single);
+    // Coarse timers may fire a twentieth early.
+    QVERIFY(firstRefresh >= VeskTimeScale::interval(VeskGuiPluginHelper::rosterRefreshDelay) * 9 / 10);
 }
 
 void TestGuiPlugin::storedRoomsComeBack()
