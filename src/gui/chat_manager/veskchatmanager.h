@@ -16,6 +16,8 @@ class VESK_GUI_CHAT_MANAGER_EXPORT VeskChatManager
     friend class VeskMainWindow;
     friend class VeskMainWindowPrivate;
     friend class VeskChatManagerTestAccess;
+    // The test kit's world of the GUI plug-in, which stands in for the main window.
+    friend class VeskGuiFixture;
 
 public:
     static VeskChatManager *getInstance();

@@ -22,6 +22,8 @@ class VESK_GUI_CHAT_WINDOW_EXPORT VeskChatWindow
     friend class VeskConferenceChatManagerPrivate;
     friend class VeskTabChatWindowPrivate;
     friend class VeskChatWindowPrivate;
+    friend class VeskGuiPlugin;
+    friend class VeskGuiPluginHelper;
     // Defined only in the tests, which create and delete windows as the manager does.
     friend class VeskChatWindowTestAccess;
 

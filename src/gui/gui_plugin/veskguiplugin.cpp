@@ -1,0 +1,836 @@
+#include "veskguiplugin.h"
+
+#include "veskaccountmanager.h"
+#include "veskargfit.h"
+#include "veskbuddycustom.h"
+#include "veskcallout.h"
+#include "veskchatmanager.h"
+#include "veskchatwindow.h"
+#include "veskchatwindow_p.h"
+#include "veskfield.h"
+#include "veskguipluginhelper.h"
+#include "veskmodalrunner.h"
+#include "vesknotificationmodule.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
+#include "veskregistrationwizard.h"
+#include "veskroster.h"
+#include "veskroster_p.h"
+#include "vesksettingsmanager.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFontDialog>
+#include <QMetaObject>
+#include <QTranslator>
+
+namespace {
+
+const QString guiId = QStringLiteral("__VeskPluginGui");
+const QString coreId = QStringLiteral("__VeskPluginCore");
+const QString rosterId = QStringLiteral("__VeskPluginRoster");
+const QString mainProtocolId = QStringLiteral("VeskNet");
+const QString updaterId = QStringLiteral("VeskPluginLoader.Updater");
+
+using Slot = VeskPlugin::Slot;
+
+template<typename Member> Slot slot(Member member)
+{
+    return static_cast<Slot>(member);
+}
+
+struct Subscription
+{
+    const char *signal;
+    Slot receiver;
+};
+
+// A catalogue whose bytes are its own: the plug-in's library, where the resource lives,
+// may be released while the catalogue is still installed.
+class OwnedTranslator : public QTranslator
+{
+public:
+    bool loadCopy(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        m_data = file.readAll();
+        return load(reinterpret_cast<const uchar *>(m_data.constData()), m_data.size());
+    }
+
+private:
+    QByteArray m_data;
+};
+
+QList<Subscription> protocolSubscriptions()
+{
+    using P = VeskGuiPlugin;
+    return {
+        {"alert_received", slot(&P::alertReceived)},
+        {"typing_notify", slot(&P::typingNotifyReceived)},
+        {"message_received", slot(&P::messageReceived)},
+        {"message_sent", slot(&P::messageSent)},
+        {"pubdir_account_data_received", slot(&P::accPubdirReceived)},
+        {"pubdir_account_data_removed", slot(&P::accPubdirReceived)},
+        {"pubdir_account_data_edited", slot(&P::accPubdirReceived)},
+        {"pubdir_search_result_received", slot(&P::pubdirSearchResult)},
+        {"last_activity_received", slot(&P::lastActivityReceived)},
+        {"account_logged_in", slot(&P::accountLoggedIn)},
+        {"account_logged_out", slot(&P::accountLoggedOut)},
+        {"account_presence_changed", slot(&P::accountPresenceChanged)},
+        {"account_avatar_received", slot(&P::accountAvatarReceived)},
+        {"account_authorization_error", slot(&P::accountAuthorizationError)},
+        {"new_mail_sig", slot(&P::newEmail)},
+        {"open_mail_sig", slot(&P::openEmail)},
+        {"conference_started", slot(&P::conferenceStarted)},
+        {"conference_message_received", slot(&P::conferenceMessageReceived)},
+        {"conference_topic_changed", slot(&P::conferenceTopicChanged)},
+        {"conference_buddy_joined", slot(&P::conferenceBuddyJoined)},
+        {"conference_buddy_left", slot(&P::conferenceBuddyLeft)},
+        {"conference_buddy_changed", slot(&P::conferenceBuddyChanged)},
+        {"conference_privileges_changed", slot(&P::conferencePrivilegesChanged)},
+        {"conference_received_groups", slot(&P::conferenceReceivedGroups)},
+        {"conference_received_rooms", slot(&P::conferenceReceivedRooms)},
+        {"conference_received_my_rooms", slot(&P::conferenceReceivedMyRooms)},
+        {"conference_received_my_nicks", slot(&P::conferenceReceivedNicks)},
+        {"conference_received_user_list", slot(&P::conferenceReceivedUsers)},
+        {"conference_invited", slot(&P::conferenceInvited)},
+    };
+}
+
+QList<Subscription> mainProtocolSubscriptions()
+{
+    using P = VeskGuiPlugin;
+    return {
+        {"advertise_received", slot(&P::advertiseReceived)},
+        {"system_message_received", slot(&P::systemMessageReceived)},
+    };
+}
+
+QList<Subscription> guiSubscriptions()
+{
+    using P = VeskGuiPlugin;
+    return {
+        {"load_plugin_gui", slot(&P::loadPluginGui)},
+        {"close_plugin_gui", slot(&P::closePluginGui)},
+        {"gui_plugin_set_widget_value", slot(&P::guiPluginSetWidgetValue)},
+        {"gui_plugin_set_widget_attribute", slot(&P::guiPluginSetWidgetAttribute)},
+    };
+}
+
+QList<Subscription> transfersSubscriptions()
+{
+    using P = VeskGuiPlugin;
+    return {
+        {"transfer_manager_start", slot(&P::transfersManagerStart)},
+        {"transfer_manager_set_total_size", slot(&P::transfersManagerSetTotalSize)},
+        {"transfer_manager_set_current_size", slot(&P::transfersManagerSetCurrentSize)},
+        {"transfer_manager_set_current_file", slot(&P::transfersManagerSetCurrentFile)},
+        {"transfer_manager_set_status", slot(&P::transfersManagerSetStatus)},
+    };
+}
+
+bool readCheck(const QString &key)
+{
+    return VeskSettingsManager::getInstance()
+        ->readGlobalSetting(VeskField::checkBox(QString(), key, false))
+        .isChecked();
+}
+
+using T = VeskArg::Type;
+constexpr T Account = VeskArg::Account;
+constexpr T Buddy = VeskArg::Buddy;
+constexpr T Int = VeskArg::Int;
+constexpr T String = VeskArg::String;
+
+} // namespace
+
+VeskGuiPlugin *VeskGuiPlugin::instance = nullptr;
+const char *const VeskGuiPlugin::webAddress = "https://vesk.example.org/team";
+
+VeskGuiPlugin *VeskGuiPlugin::getInstance()
+{
+    if (instance)
+        return instance;
+    auto *plugin = new VeskGuiPlugin;
+    instance = plugin;
+    // Before load(): the manager takes registrations only from plug-ins in its table, and
+    // the roster takes custom items only from owners found there.
+    VeskPluginManager::getInstance();
+    VeskPluginManagerPrivate::instance->pluginsById.insert(plugin->name(), plugin);
+    plugin->load();
+    plugin->readCustomItems();
+    return plugin;
+}
+
+VeskGuiPlugin::VeskGuiPlugin()
+    : helper(nullptr)
+{
+    serviceMenus.insert(QStringLiteral("picsend"), QStringLiteral("send"));
+    serviceMenus.insert(QStringLiteral("voip"), QStringLiteral("chat"));
+    serviceMenus.insert(QStringLiteral("video"), QStringLiteral("chat"));
+    serviceMenus.insert(QStringLiteral("transfers"), QStringLiteral("send"));
+    helper = new VeskGuiPluginHelper(this);
+}
+
+VeskGuiPlugin::~VeskGuiPlugin()
+{
+    delete helper;
+    helper = nullptr;
+    if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance) {
+        manager->removeSignalReceiver(this);
+        if (manager->pluginsById.value(guiId) == this)
+            manager->pluginsById.remove(guiId);
+    }
+    if (instance == this)
+        instance = nullptr;
+}
+
+QString VeskGuiPlugin::name() const
+{
+    return guiId;
+}
+
+QString VeskGuiPlugin::icon(int) const
+{
+    return QString();
+}
+
+QString VeskGuiPlugin::author() const
+{
+    return QStringLiteral("VeskTeam");
+}
+
+QString VeskGuiPlugin::description() const
+{
+    return QString();
+}
+
+int VeskGuiPlugin::version() const
+{
+    return 1;
+}
+
+QString VeskGuiPlugin::web() const
+{
+    return QLatin1String(webAddress);
+}
+
+QString VeskGuiPlugin::email() const
+{
+    return QString();
+}
+
+VeskPluginRosterHandler *VeskGuiPlugin::getRosterHandler() const
+{
+    return const_cast<VeskGuiPlugin *>(this);
+}
+
+bool VeskGuiPlugin::load()
+{
+    signalRegister(QStringLiteral("context_menu_requested"), {VeskArg::Pointer, Int, Int});
+    signalRegister(QStringLiteral("chat_window_created"), {VeskArg::Pointer});
+    signalRegister(QStringLiteral("plugin_gui_changed_widget_value"),
+                   {String, String, String, VeskArg::Pointer, VeskArg::Undefined});
+    signalRegister(QStringLiteral("transfer_manager_stopped"), {String});
+
+    using P = VeskGuiPlugin;
+    const QList<QPair<QString, Subscription>> fixed = {
+        {coreId, {"plugin_loaded", slot(&P::pluginLoaded)}},
+        {coreId, {"plugin_unloaded", slot(&P::pluginUnloaded)}},
+        {guiId, {"context_menu_requested", slot(&P::showContextMenu)}},
+        {coreId, {"post_notification", slot(&P::postNotificationModule)}},
+        {coreId, {"update_plugin_gui", slot(&P::updatePluginGui)}},
+        {coreId, {"protocol_loaded", slot(&P::protocolLoaded)}},
+        {coreId, {"account_enabled", slot(&P::accountEnabled)}},
+        {coreId, {"account_disabled", slot(&P::accountDisabled)}},
+        {coreId, {"protocol_unloaded", slot(&P::protocolUnloaded)}},
+        {coreId, {"message_about_to_send", slot(&P::messageAboutToSend)}},
+        {coreId, {"conference_message_about_to_send", slot(&P::conferenceMessageAboutToSend)}},
+        {coreId, {"conference_private_message_about_to_send", slot(&P::conferencePrivateMessageAboutToSend)}},
+        {coreId, {"message_read", slot(&P::messageRead)}},
+        {coreId, {"register_account", slot(&P::registerAccount)}},
+        {rosterId, {"contact_added", slot(&P::buddyAdded)}},
+        {rosterId, {"temporary_added", slot(&P::buddyAdded)}},
+        {rosterId, {"group_added", slot(&P::buddyAdded)}},
+        {rosterId, {"meta_added", slot(&P::buddyAdded)}},
+        {rosterId, {"custom_added", slot(&P::buddyAdded)}},
+        {rosterId, {"custom_changed", slot(&P::buddyUpdate)}},
+        {rosterId, {"contact_removed", slot(&P::buddyRemoved)}},
+        {rosterId, {"temporary_removed", slot(&P::buddyRemoved)}},
+        {rosterId, {"custom_removed", slot(&P::buddyRemoved)}},
+        {rosterId, {"group_removed", slot(&P::buddyRemoved)}},
+        {rosterId, {"meta_removed", slot(&P::buddyRemoved)}},
+        {rosterId, {"meta_child_added", slot(&P::addBuddyToParent)}},
+        {rosterId, {"group_child_added", slot(&P::addBuddyToParent)}},
+        {rosterId, {"meta_child_removed", slot(&P::removeBuddyFromParent)}},
+        {rosterId, {"group_child_removed", slot(&P::removeBuddyFromParent)}},
+        {rosterId, {"contact_changed", slot(&P::buddyUpdate)}},
+        {rosterId, {"contact_renamed", slot(&P::buddyUpdate)}},
+        {rosterId, {"contact_presence_changed", slot(&P::buddyUpdate)}},
+        {rosterId, {"group_renamed", slot(&P::buddyUpdate)}},
+        {rosterId, {"meta_renamed", slot(&P::buddyUpdate)}},
+        {rosterId, {"contact_sunscription_changed", slot(&P::buddyUpdate)}},
+        {rosterId, {"contact_avatar_changed", slot(&P::buddyUpdate)}},
+        {rosterId, {"contact_attrib_changed", slot(&P::buddyUpdate)}},
+        {coreId, {"app_initialized", slot(&P::appInitialized)}},
+    };
+    bool connected = true;
+    for (const auto &entry : fixed) {
+        connected = slotConnect(entry.first, QLatin1String(entry.second.signal), entry.second.receiver);
+        if (!connected)
+            break;
+    }
+    autoHideStatus = readCheck(QStringLiteral("auto_hide_status"));
+    return connected;
+}
+
+void VeskGuiPlugin::unload() { }
+
+VeskPluginAction VeskGuiPlugin::customBuddyRead()
+{
+    return VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::customBuddyReadAction));
+}
+
+VeskPluginAction VeskGuiPlugin::customBuddyActivated()
+{
+    return VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::customBuddyActivatedAction));
+}
+
+VeskPluginAction VeskGuiPlugin::customBuddyRename()
+{
+    return VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::renameBuddyAction));
+}
+
+void VeskGuiPlugin::readCustomItems()
+{
+    VeskRoster::getInstance();
+    VeskRosterPrivate *roster = VeskRosterPrivate::instance;
+    if (!roster)
+        return;
+    VeskPluginAction read = customBuddyRead();
+    for (const VeskBuddyCustom &item : roster->readCustomBuddyList(name())) {
+        QList<VeskArg> args {VeskArg(VeskBuddy(item))};
+        read(args);
+    }
+}
+
+void VeskGuiPlugin::customBuddyReadAction(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::customBuddyReadAction", args, {Buddy}))
+        return;
+    const VeskBuddyCustom item(args.at(0).toBuddy());
+    const QString subType = item.getSubType();
+    if (subType != QLatin1String("chat_room") && subType != QLatin1String("conference"))
+        return;
+    QString iconPath = item.getPresenceIconPath();
+    if (iconPath.isEmpty())
+        iconPath = QStringLiteral("chat.png");
+    VeskRoster::getInstance()->addCustom(item.getDisplay(), item.getParent().getDisplay(), subType, name(),
+                                         item.getAttribs(), item.getDescription(), iconPath, QString());
+}
+
+void VeskGuiPlugin::customBuddyActivatedAction(QList<VeskArg> &) { }
+
+void VeskGuiPlugin::renameBuddyAction(QList<VeskArg> &) { }
+
+void VeskGuiPlugin::openChatWindowAction(QList<VeskArg> &) { }
+
+void VeskGuiPlugin::openChat(const QString &) { }
+
+void VeskGuiPlugin::openChatNow() { }
+
+void VeskGuiPlugin::openSettings(QList<VeskArg> &)
+{
+    emit helper->openSettingsWindowSig(QString());
+}
+
+void VeskGuiPlugin::updateRosterFilters()
+{
+    emit helper->updateFilters();
+}
+
+void VeskGuiPlugin::importArchive(QList<VeskArg> &)
+{
+    (new VeskRegistrationWizard(VeskRegistrationWizard::Import))->show();
+}
+
+void VeskGuiPlugin::changeDefaultFontAction(QList<VeskArg> &)
+{
+    QFontDialog dialog(QApplication::font());
+    if (VeskModalRunner::run(&dialog) != QDialog::Accepted)
+        return;
+    const QFont font = dialog.currentFont();
+    QApplication::setFont(font);
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::lineEdit(QString(), QStringLiteral("font"), font.toString(), 32767, QString()));
+}
+
+void VeskGuiPlugin::testNotification(const QString &kind)
+{
+    VeskBuddy buddy;
+    if (VeskChatManager::instance) {
+        for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows())
+            buddy = window->getBuddy();
+    }
+    if (!buddy.isValid()) {
+        for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts()) {
+            const QList<VeskBuddy> buddies = VeskRoster::getInstance()->getBuddiesForAccount(account);
+            if (!buddies.isEmpty())
+                buddy = buddies.first();
+        }
+    }
+    if (!buddy.isValid())
+        return;
+    const QString title = QCoreApplication::translate("translation", "test %1", "test")
+                              .arg(QDateTime::currentDateTime().toString(Qt::TextDate));
+    postNotification(
+        kind, title, QCoreApplication::translate("translation", "test notification message", "test"),
+        VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/avatar.png"), QString(),
+        VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::openChatWindowAction)),
+        {VeskArg(buddy)});
+}
+
+void VeskGuiPlugin::quitApplication(QList<VeskArg> &) { }
+
+void VeskGuiPlugin::updateTray() { }
+
+void VeskGuiPlugin::associateJve(QList<VeskArg> &) { }
+
+void VeskGuiPlugin::installExtensionAction(QList<VeskArg> &) { }
+
+void VeskGuiPlugin::updateAutoHideStatus(bool on)
+{
+    autoHideStatus = on;
+}
+
+void VeskGuiPlugin::updateChatWindowMenus(VeskChatWindow *) { }
+
+void VeskGuiPlugin::removeTranslator(const QString &pluginId)
+{
+    if (QTranslator *translator = translators.take(pluginId)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
+void VeskGuiPlugin::pluginLoaded(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::pluginLoaded", args, {String, VeskArg::ServiceList, VeskArg::StringList}))
+        return;
+    const QString id = args.at(0).toString();
+    VeskPlugin *plugin = VeskPluginManager::getInstance()->getPluginByName(id);
+    if (plugin && id == updaterId) {
+        auto *notifier = dynamic_cast<QObject *>(plugin);
+        if (notifier && notifier->metaObject()->indexOfSignal("quitVesk()") >= 0)
+            QObject::connect(notifier, SIGNAL(quitVesk()), helper, SLOT(prepareApplicationQuit()));
+    }
+    removeTranslator(id);
+    if (plugin) {
+        const QString catalogue = QStringLiteral(":/") + plugin->name() + QStringLiteral("_pl_PL.qm");
+        if (QFile::exists(catalogue)) {
+            auto *translator = new OwnedTranslator;
+            if (translator->loadCopy(catalogue)) {
+                QCoreApplication::installTranslator(translator);
+                translators.insert(id, translator);
+            } else {
+                delete translator;
+            }
+        }
+    }
+    for (const VeskService &service : args.at(1).toServiceList()) {
+        QList<Subscription> subscriptions;
+        if (service.getService() == QLatin1String("gui"))
+            subscriptions = guiSubscriptions();
+        else if (service.getService() == QLatin1String("transfers"))
+            subscriptions = transfersSubscriptions();
+        for (const Subscription &subscription : qAsConst(subscriptions))
+            slotConnect(id, QLatin1String(subscription.signal), subscription.receiver);
+    }
+    if (VeskChatManager::instance) {
+        for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows())
+            updateChatWindowMenus(window);
+    }
+}
+
+void VeskGuiPlugin::pluginUnloaded(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::pluginUnloaded", args, {String, VeskArg::ServiceList}))
+        return;
+    const QString id = args.at(0).toString();
+    removeTranslator(id);
+    if (VeskChatManager::instance) {
+        const QList<VeskService> services = args.at(1).toServiceList();
+        for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows()) {
+            for (const VeskService &service : services)
+                window->removeToolbarAction(service.getService());
+            window->d->removePluginActions(id);
+        }
+    }
+    emit helper->pluginUnloaded(id);
+}
+
+void VeskGuiPlugin::protocolLoaded(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::protocolLoaded", args, {String, VeskArg::Plugin}))
+        return;
+    VeskPlugin *protocol = args.at(1).toPlugin();
+    if (!protocol)
+        return;
+    const QString id = protocol->getPluginId();
+    // The windows that hear of it may end the plug-in (and its helper with it).
+    if (!vesk_callOut(helper, [&] { emit helper->protocolLoaded(args.at(0).toString()); }))
+        return;
+    QList<Subscription> subscriptions = protocolSubscriptions();
+    if (id == mainProtocolId)
+        subscriptions += mainProtocolSubscriptions();
+    for (const Subscription &subscription : qAsConst(subscriptions))
+        slotConnect(id, QLatin1String(subscription.signal), subscription.receiver);
+}
+
+void VeskGuiPlugin::protocolUnloaded(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::protocolUnloaded", args, {String, String}))
+        return;
+    emit helper->protocolUnloaded(args.at(1).toString());
+}
+
+void VeskGuiPlugin::appInitialized(const QString &, QList<VeskArg> &)
+{
+    guiReady = true;
+    if (vesk_callOut(helper, [this] { helper->allPluginsLoaded(); }))
+        openChatNow();
+}
+
+void VeskGuiPlugin::registerAccount(const QString &, QList<VeskArg> &)
+{
+    (new VeskRegistrationWizard(VeskRegistrationWizard::Registration))->show();
+}
+
+void VeskGuiPlugin::postNotificationModule(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::postNotificationModule", args,
+                      {String, String, String, String, String, VeskArg::PluginAction, VeskArg::ArgList}))
+        return;
+    VeskNotificationModule::getInstance()->postNotification(
+        args.at(0).toString(), args.at(1).toString(), args.at(2).toString(), args.at(3).toString(),
+        args.at(4).toString(), args.at(5).toPluginAction(), args.at(6).toArgList());
+}
+
+// The receivers below check their lists; what they do is added with the features they serve.
+
+void VeskGuiPlugin::showContextMenu(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::showContextMenu", args, {VeskArg::Pointer, Int, Int}))
+        return;
+}
+
+void VeskGuiPlugin::updatePluginGui(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::updatePluginGui", args, {VeskArg::Plugin}))
+        return;
+}
+
+void VeskGuiPlugin::accountEnabled(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::accountEnabled", args, {Account}))
+        return;
+}
+
+void VeskGuiPlugin::accountDisabled(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::accountDisabled", args, {Account}))
+        return;
+}
+
+void VeskGuiPlugin::messageAboutToSend(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::messageAboutToSend", args, {Account, String, String, String}))
+        return;
+}
+
+void VeskGuiPlugin::conferenceMessageAboutToSend(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferenceMessageAboutToSend", args,
+                      {Account, String, String, VeskArg::TextFormatList}))
+        return;
+}
+
+void VeskGuiPlugin::conferencePrivateMessageAboutToSend(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferencePrivateMessageAboutToSend", args,
+                      {Account, String, String, String, VeskArg::TextFormatList}))
+        return;
+}
+
+void VeskGuiPlugin::messageRead(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::messageRead", args, {Buddy}))
+        return;
+}
+
+void VeskGuiPlugin::buddyAdded(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::buddyAdded", args, {Buddy}))
+        return;
+}
+
+void VeskGuiPlugin::buddyUpdate(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::buddyUpdate", args, {Buddy}))
+        return;
+}
+
+void VeskGuiPlugin::buddyRemoved(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::buddyRemoved", args, {Buddy}))
+        return;
+}
+
+void VeskGuiPlugin::addBuddyToParent(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::addBuddyToParent", args, {Buddy, Buddy}))
+        return;
+}
+
+void VeskGuiPlugin::removeBuddyFromParent(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::removeBuddyFromParent", args, {Buddy, Buddy}))
+        return;
+}
+
+void VeskGuiPlugin::alertReceived(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::alertReceived", args, {Account, String, String}))
+        return;
+}
+
+void VeskGuiPlugin::typingNotifyReceived(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::typingNotifyReceived", args, {Account, String, Int, String}))
+        return;
+}
+
+void VeskGuiPlugin::messageReceived(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::messageReceived", args, {Account, String, String, String, String, String}))
+        return;
+}
+
+void VeskGuiPlugin::messageSent(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::messageSent", args, {Account, String, String, String}))
+        return;
+}
+
+void VeskGuiPlugin::accPubdirReceived(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::accPubdirReceived", args, {Account}))
+        return;
+}
+
+void VeskGuiPlugin::pubdirSearchResult(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::pubdirSearchResult", args, {Account, Int, VeskArg::FieldList, VeskArg::Bool}))
+        return;
+}
+
+void VeskGuiPlugin::lastActivityReceived(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::lastActivityReceived", args, {Account, String, Int}))
+        return;
+}
+
+void VeskGuiPlugin::accountLoggedIn(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::accountLoggedIn", args, {Account}))
+        return;
+}
+
+void VeskGuiPlugin::accountLoggedOut(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::accountLoggedOut", args, {Account}))
+        return;
+}
+
+void VeskGuiPlugin::accountPresenceChanged(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::accountPresenceChanged", args, {Account}))
+        return;
+}
+
+void VeskGuiPlugin::accountAvatarReceived(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::accountAvatarReceived", args, {Account}))
+        return;
+}
+
+void VeskGuiPlugin::accountAuthorizationError(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::accountAuthorizationError", args, {Account}))
+        return;
+}
+
+void VeskGuiPlugin::newEmail(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::newEmail", args, {Account, String, String, String, String}))
+        return;
+}
+
+void VeskGuiPlugin::openEmail(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::openEmail", args, {Account, String, VeskArg::ByteArray}))
+        return;
+}
+
+void VeskGuiPlugin::conferenceStarted(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferenceStarted", args,
+                      {Account, String, String, String, String, VeskArg::StringList}))
+        return;
+}
+
+void VeskGuiPlugin::conferenceMessageReceived(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferenceMessageReceived", args,
+                      {Account, String, String, String, String, VeskArg::TextFormatList}))
+        return;
+}
+
+void VeskGuiPlugin::conferenceTopicChanged(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferenceTopicChanged", args, {Account, String, String}))
+        return;
+}
+
+void VeskGuiPlugin::conferenceBuddyJoined(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferenceBuddyJoined", args, {Account, String, String, Int, String}))
+        return;
+}
+
+void VeskGuiPlugin::conferenceBuddyLeft(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferenceBuddyLeft", args, {Account, String, String, String}))
+        return;
+}
+
+void VeskGuiPlugin::conferenceBuddyChanged(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferenceBuddyChanged", args, {Account, String, String, Int}))
+        return;
+}
+
+void VeskGuiPlugin::conferencePrivilegesChanged(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferencePrivilegesChanged", args, {Account, String, Int}))
+        return;
+}
+
+void VeskGuiPlugin::conferenceReceivedGroups(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferenceReceivedGroups", args, {Account, String, VeskArg::ArgList}))
+        return;
+}
+
+void VeskGuiPlugin::conferenceReceivedRooms(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferenceReceivedRooms", args, {Account, String, VeskArg::ArgList}))
+        return;
+}
+
+void VeskGuiPlugin::conferenceReceivedMyRooms(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferenceReceivedMyRooms", args, {Account, VeskArg::ArgList}))
+        return;
+}
+
+void VeskGuiPlugin::conferenceReceivedNicks(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferenceReceivedNicks", args, {Account, VeskArg::StringList}))
+        return;
+}
+
+void VeskGuiPlugin::conferenceReceivedUsers(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferenceReceivedUsers", args, {Account, String, Int, VeskArg::ArgList}))
+        return;
+}
+
+void VeskGuiPlugin::conferenceInvited(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::conferenceInvited", args, {Account, String}))
+        return;
+}
+
+void VeskGuiPlugin::advertiseReceived(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::advertiseReceived", args, {Account, String, String, Int, Int, Int}))
+        return;
+}
+
+void VeskGuiPlugin::systemMessageReceived(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::systemMessageReceived", args, {Account, String}))
+        return;
+}
+
+void VeskGuiPlugin::loadPluginGui(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::loadPluginGui", args, {String, String, VeskArg::Pointer}))
+        return;
+}
+
+void VeskGuiPlugin::closePluginGui(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::closePluginGui", args, {String, String, VeskArg::Pointer}))
+        return;
+}
+
+void VeskGuiPlugin::guiPluginSetWidgetValue(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::guiPluginSetWidgetValue", args,
+                      {String, String, String, VeskArg::Pointer, VeskArg::Undefined}))
+        return;
+}
+
+void VeskGuiPlugin::guiPluginSetWidgetAttribute(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::guiPluginSetWidgetAttribute", args,
+                      {String, String, String, VeskArg::Pointer, Int, VeskArg::Undefined}))
+        return;
+}
+
+void VeskGuiPlugin::transfersManagerStart(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::transfersManagerStart", args, {String, String, VeskArg::Bool}))
+        return;
+}
+
+void VeskGuiPlugin::transfersManagerSetTotalSize(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::transfersManagerSetTotalSize", args, {String, VeskArg::UInt64}))
+        return;
+}
+
+void VeskGuiPlugin::transfersManagerSetCurrentSize(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::transfersManagerSetCurrentSize", args, {String, VeskArg::UInt64}))
+        return;
+}
+
+void VeskGuiPlugin::transfersManagerSetCurrentFile(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::transfersManagerSetCurrentFile", args, {String, String, VeskArg::UInt64}))
+        return;
+}
+
+void VeskGuiPlugin::transfersManagerSetStatus(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::transfersManagerSetStatus", args, {String, Int, String}))
+        return;
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "vesk_gui_plugin_export.h"
+
+#include "veskarg.h"
+#include "veskbuddycontact.h"
+#include "veskplugin.h"
+#include "veskpluginrosterhandler.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class QTranslator;
+class VeskAddAccountDialog;
+class VeskChatWindow;
+class VeskGuiPluginHelper;
+
+// The built-in plug-in "__VeskPluginGui": it joins the bus to the user interface. Made
+// once per process by getInstance, after the core and roster plug-ins exist; it enters
+// the plug-in table itself, since no loader owns it. Receivers take the owner's id and
+// the dispatcher's working list and never look at the id; actions take only the list.
+// Everything that needs Qt (signals, timers, the first window) lives in the helper.
+class VESK_GUI_PLUGIN_EXPORT VeskGuiPlugin : public VeskPlugin, public VeskPluginRosterHandler
+{
+public:
+    static VeskGuiPlugin *getInstance();
+    // Leaves the plug-in table and every bus connection, and resets instance.
+    ~VeskGuiPlugin() override;
+
+    QString name() const override;
+    QString icon(int size) const override;
+    QString author() const override;
+    QString description() const override;
+    int version() const override;
+    QString web() const override;
+    QString email() const override;
+    VeskPluginRosterHandler *getRosterHandler() const override;
+
+    bool load() override;
+    void unload() override;
+
+    VeskPluginAction customBuddyRead() override;
+    VeskPluginAction customBuddyActivated() override;
+    VeskPluginAction customBuddyRename() override;
+
+    // Links from the command line or a second start.
+    void openChat(const QString &link);
+    void openSettings(QList<VeskArg> &args);
+    void updateRosterFilters();
+    void importArchive(QList<VeskArg> &args);
+    void changeDefaultFontAction(QList<VeskArg> &args);
+    // Tries the rules of one kind with a sample about a buddy the user has.
+    void testNotification(const QString &kind);
+    void quitApplication(QList<VeskArg> &args);
+    void updateTray();
+    void associateJve(QList<VeskArg> &args);
+    void installExtensionAction(QList<VeskArg> &args);
+    void updateAutoHideStatus(bool on);
+
+    // Puts the stored chat rooms and conferences of the loaded profile back into the roster.
+    void readCustomItems();
+
+    // Actions.
+    void customBuddyReadAction(QList<VeskArg> &args);
+    void customBuddyActivatedAction(QList<VeskArg> &args);
+    void renameBuddyAction(QList<VeskArg> &args);
+    void openChatWindowAction(QList<VeskArg> &args);
+
+    // Receivers of core and roster signals.
+    void pluginLoaded(const QString &source, QList<VeskArg> &args);
+    void pluginUnloaded(const QString &source, QList<VeskArg> &args);
+    void showContextMenu(const QString &source, QList<VeskArg> &args);
+    void postNotificationModule(const QString &source, QList<VeskArg> &args);
+    void updatePluginGui(const QString &source, QList<VeskArg> &args);
+    void protocolLoaded(const QString &source, QList<VeskArg> &args);
+    void accountEnabled(const QString &source, QList<VeskArg> &args);
+    void accountDisabled(const QString &source, QList<VeskArg> &args);
+    void protocolUnloaded(const QString &source, QList<VeskArg> &args);
+    void messageAboutToSend(const QString &source, QList<VeskArg> &args);
+    void conferenceMessageAboutToSend(const QString &source, QList<VeskArg> &args);
+    void conferencePrivateMessageAboutToSend(const QString &source, QList<VeskArg> &args);
+    void messageRead(const QString &source, QList<VeskArg> &args);
+    void registerAccount(const QString &source, QList<VeskArg> &args);
+    void buddyAdded(const QString &source, QList<VeskArg> &args);
+    void buddyUpdate(const QString &source, QList<VeskArg> &args);
+    void buddyRemoved(const QString &source, QList<VeskArg> &args);
+    void addBuddyToParent(const QString &source, QList<VeskArg> &args);
+    void removeBuddyFromParent(const QString &source, QList<VeskArg> &args);
+    void appInitialized(const QString &source, QList<VeskArg> &args);
+
+    // Receivers of every protocol's signals.
+    void alertReceived(const QString &source, QList<VeskArg> &args);
+    void typingNotifyReceived(const QString &source, QList<VeskArg> &args);
+    void messageReceived(const QString &source, QList<VeskArg> &args);
+    void messageSent(const QString &source, QList<VeskArg> &args);
+    void accPubdirReceived(const QString &source, QList<VeskArg> &args);
+    void pubdirSearchResult(const QString &source, QList<VeskArg> &args);
+    void lastActivityReceived(const QString &source, QList<VeskArg> &args);
+    void accountLoggedIn(const QString &source, QList<VeskArg> &args);
+    void accountLoggedOut(const QString &source, QList<VeskArg> &args);
+    void accountPresenceChanged(const QString &source, QList<VeskArg> &args);
+    void accountAvatarReceived(const QString &source, QList<VeskArg> &args);
+    void accountAuthorizationError(const QString &source, QList<VeskArg> &args);
+    void newEmail(const QString &source, QList<VeskArg> &args);
+    void openEmail(const QString &source, QList<VeskArg> &args);
+    void conferenceStarted(const QString &source, QList<VeskArg> &args);
+    void conferenceMessageReceived(const QString &source, QList<VeskArg> &args);
+    void conferenceTopicChanged(const QString &source, QList<VeskArg> &args);
+    void conferenceBuddyJoined(const QString &source, QList<VeskArg> &args);
+    void conferenceBuddyLeft(const QString &source, QList<VeskArg> &args);
+    void conferenceBuddyChanged(const QString &source, QList<VeskArg> &args);
+    void conferencePrivilegesChanged(const QString &source, QList<VeskArg> &args);
+    void conferenceReceivedGroups(const QString &source, QList<VeskArg> &args);
+    void conferenceReceivedRooms(const QString &source, QList<VeskArg> &args);
+    void conferenceReceivedMyRooms(const QString &source, QList<VeskArg> &args);
+    void conferenceReceivedNicks(const QString &source, QList<VeskArg> &args);
+    void conferenceReceivedUsers(const QString &source, QList<VeskArg> &args);
+    void conferenceInvited(const QString &source, QList<VeskArg> &args);
+    void advertiseReceived(const QString &source, QList<VeskArg> &args);
+    void systemMessageReceived(const QString &source, QList<VeskArg> &args);
+
+    // Receivers of the signals of plug-ins with windows or file transfers.
+    void loadPluginGui(const QString &source, QList<VeskArg> &args);
+    void closePluginGui(const QString &source, QList<VeskArg> &args);
+    void guiPluginSetWidgetValue(const QString &source, QList<VeskArg> &args);
+    void guiPluginSetWidgetAttribute(const QString &source, QList<VeskArg> &args);
+    void transfersManagerStart(const QString &source, QList<VeskArg> &args);
+    void transfersManagerSetTotalSize(const QString &source, QList<VeskArg> &args);
+    void transfersManagerSetCurrentSize(const QString &source, QList<VeskArg> &args);
+    void transfersManagerSetCurrentFile(const QString &source, QList<VeskArg> &args);
+    void transfersManagerSetStatus(const QString &source, QList<VeskArg> &args);
+
+    // Shows the tool-bar entries of loaded plug-ins in a chat window.
+    void updateChatWindowMenus(VeskChatWindow *window);
+
+    VeskGuiPluginHelper *helper;
+    VeskAddAccountDialog *addAccountDialog = nullptr;
+    QHash<QString, QTranslator *> translators;
+    QHash<QString, QString> serviceMenus;
+    QList<VeskBuddyContact> fillQueue;
+    bool guiReady = false;
+    QString pendingLink;
+    bool autoHideStatus = false;
+
+    static VeskGuiPlugin *instance;
+
+    // The web address web() answers.
+    static const char *const webAddress;
+
+protected:
+    VeskGuiPlugin();
+
+    using VeskPlugin::postNotification;
+
+private:
+    friend class VeskGuiPluginHelper;
+
+    // Opens the link kept by openChat once start-up is complete.
+    void openChatNow();
+    void removeTranslator(const QString &pluginId);
+};
