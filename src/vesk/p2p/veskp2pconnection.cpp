@@ -1,6 +1,7 @@
 #include "veskp2pconnection.h"
 
 #include "veskfield.h"
+#include "veskp2paes.h"
 #include "veskpluginmanager.h"
 #include "veskprotocol.h"
 #include "vesksettingsmanager.h"
@@ -41,4 +42,18 @@ VeskP2PStanza VeskP2PConnection::stanzaFor(VeskP2PStanza::Kind kind, int step) c
         stanza.encrypt = record->encrypt != 0;
     }
     return stanza;
+}
+
+AesCtrCipher *VeskP2PConnection::makeCipher(const QByteArray &key, const QByteArray &nonce)
+{
+    return new AesCtrCipher(reinterpret_cast<const unsigned char *>(key.constData()), key.size(),
+                            reinterpret_cast<const unsigned char *>(nonce.constData()));
+}
+
+void VeskP2PConnection::keepCiphers(QObject *transmission, AesCtrCipher *first, AesCtrCipher *second)
+{
+    connect(transmission, &QObject::destroyed, [first, second] {
+        delete first;
+        delete second;
+    });
 }

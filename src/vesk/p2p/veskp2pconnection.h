@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+class AesCtrCipher;
 class VeskP2PTransmission;
 class VeskProtocol;
 
@@ -35,6 +36,11 @@ protected:
     VeskP2PSingleConnectionInfo *info() const { return m_info.get(); }
     // A stanza of this attempt with the record's attempt number, service and key.
     VeskP2PStanza stanzaFor(VeskP2PStanza::Kind kind, int step) const;
+
+    static AesCtrCipher *makeCipher(const QByteArray &key, const QByteArray &nonce);
+    // The channel of a handed-over transmission still runs on the ciphers when the attempt
+    // goes first: they then go with the transmission.
+    static void keepCiphers(QObject *transmission, AesCtrCipher *first, AesCtrCipher *second);
 
     VeskProtocol *m_protocol = nullptr;
     bool m_allowUnencrypted = false;

@@ -15,12 +15,6 @@ namespace {
 constexpr int ListenTimeout = 20000;
 constexpr int ConnectTimeout = 5000;
 
-AesCtrCipher *makeCipher(const QByteArray &key, const QByteArray &nonce)
-{
-    return new AesCtrCipher(reinterpret_cast<const unsigned char *>(key.constData()), key.size(),
-                            reinterpret_cast<const unsigned char *>(nonce.constData()));
-}
-
 } // namespace
 
 VeskP2PTcpSingleConnection::VeskP2PTcpSingleConnection(VeskP2PSingleConnectionInfo *info, int listenPort,
@@ -45,14 +39,8 @@ VeskP2PTcpSingleConnection::~VeskP2PTcpSingleConnection()
         VeskUpnp::getInstance()->removeMapping(m_mapping);
     vesk_natReleaseLateMapping(m_cookie);
     if (m_transmission && m_handedOver) {
-        // The channel still runs on these ciphers: they go with the transmission.
         disconnect(m_transmission.data(), nullptr, this, nullptr);
-        AesCtrCipher *first = m_firstCipher;
-        AesCtrCipher *second = m_secondCipher;
-        connect(m_transmission.data(), &QObject::destroyed, [first, second] {
-            delete first;
-            delete second;
-        });
+        keepCiphers(m_transmission.data(), m_firstCipher, m_secondCipher);
         return;
     }
     if (m_transmission) {
