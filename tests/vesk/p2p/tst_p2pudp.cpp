@@ -126,6 +126,7 @@ private slots:
     void badAddressFailsAtOnce_data();
     void badAddressFailsAtOnce();
     void silentPeerTimesOut();
+    void connectedChannelOutlivesTheTimer();
     void deletedDuringDiscovery_data();
     void deletedDuringDiscovery();
 };
@@ -265,6 +266,19 @@ void TestP2PUdp::silentPeerTimesOut()
     QTRY_VERIFY(world.second);
     QTRY_COMPARE_WITH_TIMEOUT(world.aFailed->count(), 1, 3500 * 3);
     QCOMPARE(world.aUp->count(), 0);
+}
+
+// Once the channel is connected the attempt timer is gone: nothing fails when its time is
+// up.
+void TestP2PUdp::connectedChannelOutlivesTheTimer()
+{
+    World world(6);
+    world.first->start();
+    QTRY_COMPARE_WITH_TIMEOUT(world.aUp->count(), 1, 20000);
+    QTRY_COMPARE(world.bUp->count(), 1);
+    QVERIFY(!world.aFailed->wait(VeskTimeScale::interval(35000) + 500));
+    QCOMPARE(world.bFailed->count(), 0);
+    checkCarries(world.first->transmission(), world.second->transmission());
 }
 
 void TestP2PUdp::deletedDuringDiscovery_data()
