@@ -10,10 +10,13 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <memory>
 #include <QUdpSocket>
 #include <QtEndian>
 
 #include <atomic>
+#include <memory>
 #include <cstring>
 
 namespace {
@@ -53,10 +56,43 @@ VeskNatDiscovery::VeskNatDiscovery(const VeskNatServers &servers, QObject *paren
     , m_servers(servers)
 { }
 
-void *VeskNatDiscovery::requestMapping(NatMapping::Type type)
+void *vesk_natMappingCookie()
 {
     static std::atomic<quintptr> nextCookie {1};
-    m_cookie = reinterpret_cast<void *>(nextCookie++);
+    return reinterpret_cast<void *>(nextCookie++);
+}
+
+void vesk_natReleaseLateMapping(void *cookie)
+{
+    if (!cookie)
+        return;
+    VeskUpnp *upnp = VeskUpnp::getInstance();
+    auto granted = std::make_shared<QMetaObject::Connection>();
+    auto refused = std::make_shared<QMetaObject::Connection>();
+    *granted = QObject::connect(
+        upnp, &VeskUpnp::getMapping, upnp,
+        [upnp, cookie, granted, refused](NatMapping mapping, void *answered) {
+            if (answered != cookie)
+                return;
+            QObject::disconnect(*granted);
+            QObject::disconnect(*refused);
+            upnp->removeMapping(mapping);
+        },
+        Qt::QueuedConnection);
+    *refused = QObject::connect(
+        upnp, &VeskUpnp::failedMapping, upnp,
+        [cookie, granted, refused](void *answered) {
+            if (answered != cookie)
+                return;
+            QObject::disconnect(*granted);
+            QObject::disconnect(*refused);
+        },
+        Qt::QueuedConnection);
+}
+
+void *VeskNatDiscovery::requestMapping(NatMapping::Type type)
+{
+    m_cookie = vesk_natMappingCookie();
     VeskUpnp::getInstance()->requestMapping(type, m_cookie);
     return m_cookie;
 }

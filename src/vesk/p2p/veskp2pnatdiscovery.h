@@ -29,6 +29,13 @@ struct VeskNatServers
     static VeskNatServers fromSettings();
 };
 
+// A fresh cookie for a mapping request: a number, never an address, so a late answer for a
+// deleted requester matches nothing.
+void *vesk_natMappingCookie();
+// For a requester that goes while its request is out: the mapping granted for the cookie
+// later is removed again at once.
+void vesk_natReleaseLateMapping(void *cookie);
+
 // Finds the public address and port under which a socket of this machine is seen from
 // outside, with a port mapping from the UPnP service where one is granted, and hands the
 // socket over in detected(). Exactly one of detected() and failed() follows
