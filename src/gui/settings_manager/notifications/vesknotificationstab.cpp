@@ -109,8 +109,12 @@ void VeskNotificationsTab::showEvent(QShowEvent *event)
     for (VeskNotificationRule *rule : rules) {
         if (shown.contains(rule))
             continue;
-        // A rule of an event without an item gets no parent and is not shown.
-        auto *item = new QTreeWidgetItem(m_eventItems.key(rule->getNotification()), {rule->getActionName()});
+        // A rule of an event without an item is not shown; an item outside the tree would
+        // belong to nobody.
+        QTreeWidgetItem *eventItem = m_eventItems.key(rule->getNotification());
+        if (!eventItem)
+            continue;
+        auto *item = new QTreeWidgetItem(eventItem, {rule->getActionName()});
         if (!rule->getActionIcon().isEmpty())
             item->setIcon(0, QIcon(rule->getActionIcon()));
         m_ruleItems.insert(item, rule);
