@@ -171,6 +171,29 @@ bool contactAttrib(const VeskBuddy &buddy, const QString &name)
     return value.getType() == VeskArg::Bool && value.toBool();
 }
 
+// Only a window the chat manager still lists is trusted: a tool-bar entry may outlive it.
+VeskChatWindow *listedChatWindow(void *pointer)
+{
+    if (!pointer || !VeskChatManager::instance)
+        return nullptr;
+    for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows()) {
+        if (window == pointer)
+            return window;
+    }
+    return nullptr;
+}
+
+// A mail sender longer than 20 characters is cut to 27 and marked; a surrogate pair stays whole.
+QString shortSender(const QString &sender)
+{
+    if (sender.size() <= 20)
+        return sender;
+    int cut = qMin(27, sender.size());
+    if (cut < sender.size() && sender.at(cut - 1).isHighSurrogate())
+        --cut;
+    return sender.left(cut) + QStringLiteral("...");
+}
+
 // The notification icon of a buddy: its avatar, the theme's avatar, else its presence's icon.
 QString notificationIcon(const VeskBuddy &buddy)
 {
@@ -400,16 +423,8 @@ void VeskGuiPlugin::openArchiveChatWindow(QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::openArchiveChatWindow", args, {VeskArg::Pointer}))
         return;
-    // Only a window the chat manager still lists is trusted.
-    auto *wanted = static_cast<VeskChatWindow *>(args.at(0).toPointer());
-    if (!wanted || !VeskChatManager::instance)
-        return;
-    for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows()) {
-        if (window == wanted) {
-            VeskArchiveWindow::getInstance()->openBuddyArchive(window->getBuddy());
-            return;
-        }
-    }
+    if (VeskChatWindow *window = listedChatWindow(args.at(0).toPointer()))
+        VeskArchiveWindow::getInstance()->openBuddyArchive(window->getBuddy());
 }
 
 void VeskGuiPlugin::openArchive(QList<VeskArg> &args)
@@ -417,6 +432,43 @@ void VeskGuiPlugin::openArchive(QList<VeskArg> &args)
     if (!vesk_argsFit("VeskGuiPlugin::openArchive", args, {Buddy}))
         return;
     VeskArchiveWindow::getInstance()->openBuddyArchive(args.at(0).toBuddy());
+}
+
+void VeskGuiPlugin::sendAlertActionChatWindow(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::sendAlertActionChatWindow", args, {VeskArg::Pointer}))
+        return;
+    VeskChatWindow *window = listedChatWindow(args.at(0).toPointer());
+    if (!window)
+        return;
+    const VeskBuddyContact contact(window->getBuddy());
+    VeskAccountConnection *account = buddyAccount(contact);
+    if (!contact.isValid() || !account || !account->getProtocol())
+        return;
+    account->getProtocol()->sendAlert(account, contact.getId(), contact.getActiveResource().getName());
+}
+
+void VeskGuiPlugin::openNewEmail(QList<VeskArg> &args)
+{
+    if (args.size() != 2 || args.at(0).getType() != Account || args.at(1).getType() != String)
+        return;
+    // The notification may outlive its account, or the account be switched off meanwhile.
+    VeskAccountConnection *account = args.at(0).toAccount();
+    if (!account || !VeskAccountManager::getInstance()->getAccounts().contains(account) || !account->isEnabled()
+        || !account->getProtocol())
+        return;
+    account->getProtocol()->launchMail(account, args.at(1).toString());
+}
+
+void VeskGuiPlugin::composeMail(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::composeMail", args, {String}))
+        return;
+    // The address is the path: a "?" or "&" in it adds no header.
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(args.at(0).toString(), QUrl::DecodedMode);
+    emit helper->composeMail(url);
 }
 
 bool VeskGuiPlugin::isArchiveBlocked(const VeskBuddy &buddy) const
@@ -695,12 +747,46 @@ void VeskGuiPlugin::alertReceived(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::alertReceived", args, {Account, String, String}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    const QString id = args.at(1).toString();
+    if (!account || id.isEmpty())
+        return;
+    // Alerts from outside the roster are not shown.
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(id, account);
+    if (buddy.getType() != VeskBuddy::Contact || contactAttrib(buddy, QStringLiteral("disable_notifications")))
+        return;
+    postNotification(
+        QStringLiteral("alert_received_notify"), buddy.getDisplay(),
+        QCoreApplication::translate("translation", "alert received", "nc"), buddyAvatarPath(buddy), QString(),
+        VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::openChatWindowAction)),
+        {VeskArg(buddy),
+         VeskArg(QCoreApplication::translate("translation", "alert received", "alert received from contact"))});
 }
 
 void VeskGuiPlugin::typingNotifyReceived(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::typingNotifyReceived", args, {Account, String, Int, String}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    const QString id = args.at(1).toString();
+    const int state = args.at(2).toInt();
+    if (!account || id.isEmpty())
+        return;
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(id, account);
+    emit helper->typingNotify(account, state);
+    // The main window may have closed the chat meanwhile: look it up after the call out.
+    if (buddy.isValid() && VeskChatManager::instance) {
+        if (VeskChatWindow *window = VeskChatManager::instance->getChatWindow(buddy))
+            window->typingNotify(static_cast<VeskProtocol::TypingNotify>(state));
+    }
+    postNotification(
+        state == 0 ? QStringLiteral("typing_started_notify") : QStringLiteral("typing_stoped_notify"),
+        buddy.isValid() ? buddy.getDisplay() : QString(),
+        state == 0 ? QCoreApplication::translate("translation", "is typing...", "notification")
+                   : QCoreApplication::translate("translation", "stopped typing", "notification"),
+        QString(), QString(),
+        VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::openChatWindowAction)),
+        {VeskArg(buddy)});
 }
 
 void VeskGuiPlugin::messageReceived(const QString &, QList<VeskArg> &args)
@@ -862,12 +948,23 @@ void VeskGuiPlugin::newEmail(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::newEmail", args, {Account, String, String, String, String}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    const QString address = args.at(4).toString();
+    const QString iconDir = QStringLiteral(":/windows/");
+    postNotification(QStringLiteral("email_notify"), shortSender(args.at(1).toString()),
+                     args.at(2).toString() + QLatin1Char('\n') + args.at(3).toString(),
+                     iconDir + QStringLiteral("notify/mail_ico.png"), iconDir + QStringLiteral("notify/mail_ico2.png"),
+                     VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::openNewEmail),
+                                      {VeskArg(account), VeskArg(address)}),
+                     {});
+    emit helper->newMail(account, address);
 }
 
 void VeskGuiPlugin::openEmail(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::openEmail", args, {Account, String, VeskArg::ByteArray}))
         return;
+    emit helper->openMail(args.at(0).toAccount(), args.at(1).toString(), args.at(2).toByteArray());
 }
 
 void VeskGuiPlugin::conferenceStarted(const QString &, QList<VeskArg> &args)

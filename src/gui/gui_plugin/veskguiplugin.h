@@ -68,6 +68,9 @@ public:
     void openChatWindowAction(QList<VeskArg> &args);
     void openArchiveChatWindow(QList<VeskArg> &args);
     void openArchive(QList<VeskArg> &args);
+    void sendAlertActionChatWindow(QList<VeskArg> &args);
+    void openNewEmail(QList<VeskArg> &args);
+    void composeMail(QList<VeskArg> &args);
 
     // Receivers of core and roster signals.
     void pluginLoaded(const QString &source, QList<VeskArg> &args);

@@ -13,6 +13,7 @@
 #include "veskfield.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
+#include "veskguipluginhelper.h"
 #include "veskroster.h"
 #include "vesksettingsmanager.h"
 #include "veskstubmainwindow.h"
@@ -23,6 +24,8 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QSignalSpy>
+#include <QUrl>
 
 #include <memory>
 
@@ -93,10 +96,19 @@ private slots:
     void readCountsThroughTheMainWindow();
     void openChatShapes();
     void systemMessageLater();
+    void typing_data();
+    void typing();
+    void alerts();
+    void mailSenders_data();
+    void mailSenders();
+    void mailNotice();
+    void composeMailKeepsTheAddress();
 
 private:
     void receive(const QString &sender, const QString &text, const QString &stamp = QString());
     QList<VeskArg> lastPost() const { return m_listener->log->last().args; }
+
+    VeskBuddyContact addContact(const QString &id, const QString &display);
 
     std::unique_ptr<VeskGuiFixture> m_world;
     std::unique_ptr<VeskBusRecorder> m_listener;
@@ -386,6 +398,154 @@ void TestGuiMessages::systemMessageLater()
     QPointer<QMessageBox> guard(box);
     box->close();
     QTRY_VERIFY(guard.isNull());
+}
+
+VeskBuddyContact TestGuiMessages::addContact(const QString &id, const QString &display)
+{
+    return VeskRoster::getInstance()->addContact(
+        m_account, id, display,
+        m_world->accounts().protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString()),
+        QStringLiteral("G"), QString(), VeskSubscriptionType());
+}
+
+void TestGuiMessages::typing_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("started") << "ann@host" << 0 << "typing_started_notify"
+                             << "Ann";
+    QTest::newRow("stopped") << "ann@host" << 2 << "typing_stoped_notify"
+                             << "Ann";
+    QTest::newRow("stranger") << "eve@host" << 0 << "typing_started_notify"
+                              << "";
+}
+
+void TestGuiMessages::typing()
+{
+    QFETCH(QString, id);
+    QFETCH(int, state);
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    VeskChatManager::getInstance()->createChatWindow(ann);
+    QSignalSpy typing(m_world->plugin->helper, &VeskGuiPluginHelper::typingNotify);
+    m_world->accounts().protocol().signalEmit(QStringLiteral("typing_notify"),
+                                              {VeskArg(m_account), VeskArg(id), VeskArg(state), VeskArg(QString())});
+    QCOMPARE(typing.size(), 1);
+    QCOMPARE(typing.first().at(1).toInt(), state);
+    QCOMPARE(m_world->mainWindow->count(QStringLiteral("typingNotify")), 1);
+    QCOMPARE(m_listener->log->size(), 1);
+    QCOMPARE(lastPost().at(0).toString(), kind);
+    QCOMPARE(lastPost().at(1).toString(), title);
+    // A stranger gets no window of its own.
+    QCOMPARE(VeskChatManager::getInstance()->getExistingChatWindows().size(), 1);
+
+    // An empty id is nobody.
+    m_world->accounts().protocol().signalEmit(QStringLiteral("typing_notify"),
+                                              {VeskArg(m_account), VeskArg(QString()), VeskArg(0), VeskArg(QString())});
+    QCOMPARE(typing.size(), 1);
+}
+
+void TestGuiMessages::alerts()
+{
+    VeskBuddyContact ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    VeskBuddyContact mute = addContact(QStringLiteral("mute@host"), QStringLiteral("Mute"));
+    mute.setAttrib(QStringLiteral("disable_notifications"), VeskArg(true));
+    receive(QStringLiteral("eve@host"), QStringLiteral("hi")); // a temporary contact now
+    m_listener->log->clear();
+    const auto alert = [this](const QString &id) {
+        m_world->accounts().protocol().signalEmit(QStringLiteral("alert_received"),
+                                                  {VeskArg(m_account), VeskArg(id), VeskArg(QString())});
+    };
+    alert(QStringLiteral("eve@host"));
+    alert(QStringLiteral("nobody@host"));
+    alert(QStringLiteral("mute@host"));
+    alert(QString());
+    QVERIFY(m_listener->log->isEmpty());
+
+    alert(QStringLiteral("ann@host"));
+    QCOMPARE(m_listener->log->size(), 1);
+    QList<VeskArg> post = lastPost();
+    QCOMPARE(post.at(0).toString(), QStringLiteral("alert_received_notify"));
+    QCOMPARE(post.at(1).toString(), QStringLiteral("Ann"));
+    QList<VeskArg> bound = post.at(6).toArgList();
+    QCOMPARE(bound.size(), 2);
+    // Activating it opens the chat.
+    VeskPluginAction action = post.at(5).toPluginAction();
+    action(bound);
+    QVERIFY(VeskChatManager::getInstance()->getChatWindow(ann));
+}
+
+void TestGuiMessages::mailSenders_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("shown");
+    const QString twenty(20, QLatin1Char('a'));
+    const QString forty(40, QLatin1Char('b'));
+    QTest::newRow("20") << twenty << twenty;
+    QTest::newRow("21") << twenty + "c" << twenty + "c...";
+    QTest::newRow("40") << forty << forty.left(27) + "...";
+    // A pair cut in two would leave half a character.
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("surrogate at the cut")
+        << QString(26, QLatin1Char('x')) + pair + "yyyy" << QString(26, QLatin1Char('x')) + "...";
+}
+
+void TestGuiMessages::mailSenders()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, shown);
+    QList<VeskArg> args {VeskArg(m_account), VeskArg(sender), VeskArg(QStringLiteral("s")),
+                         VeskArg(QStringLiteral("l")), VeskArg(QStringLiteral("http://mail/1"))};
+    m_world->plugin->newEmail(QStringLiteral("Test"), args);
+    QCOMPARE(lastPost().at(1).toString(), shown);
+}
+
+void TestGuiMessages::mailNotice()
+{
+    QSignalSpy newMail(m_world->plugin->helper, &VeskGuiPluginHelper::newMail);
+    m_world->accounts().protocol().signalEmit(QStringLiteral("new_mail_sig"),
+                                              {VeskArg(m_account), VeskArg(QStringLiteral("Ann")),
+                                               VeskArg(QStringLiteral("Subject")), VeskArg(QStringLiteral("more")),
+                                               VeskArg(QStringLiteral("http://mail/1"))});
+    QCOMPARE(newMail.size(), 1);
+    QCOMPARE(newMail.first().at(1).toString(), QStringLiteral("http://mail/1"));
+    QList<VeskArg> post = lastPost();
+    QCOMPARE(post.at(0).toString(), QStringLiteral("email_notify"));
+    QCOMPARE(post.at(2).toString(), QStringLiteral("Subject\nmore"));
+    QVERIFY(post.at(6).toArgList().isEmpty());
+
+    VeskTestProtocol &protocol = m_world->accounts().protocol();
+    VeskPluginAction action = post.at(5).toPluginAction();
+    action();
+    QCOMPARE(protocol.calls.filter(QStringLiteral("launchMail")), QStringList({"launchMail http://mail/1"}));
+    QList<VeskArg> three {VeskArg(m_account), VeskArg(QStringLiteral("x")), VeskArg(QStringLiteral("y"))};
+    m_world->plugin->openNewEmail(three);
+    QSignalSpy openMail(m_world->plugin->helper, &VeskGuiPluginHelper::openMail);
+    QList<VeskArg> open {VeskArg(m_account), VeskArg(QStringLiteral("http://web")), VeskArg(QByteArray("c\0k", 3))};
+    m_world->plugin->openEmail(QStringLiteral("Test"), open);
+    QCOMPARE(openMail.size(), 1);
+    QCOMPARE(openMail.first().at(2).toByteArray(), QByteArray("c\0k", 3));
+
+    // The account goes before the notice is activated.
+    m_world->accounts().disable(m_account);
+    m_account = nullptr;
+    action();
+    QCOMPARE(protocol.calls.filter(QStringLiteral("launchMail")).size(), 1);
+}
+
+void TestGuiMessages::composeMailKeepsTheAddress()
+{
+    QSignalSpy compose(m_world->plugin->helper, &VeskGuiPluginHelper::composeMail);
+    QList<VeskArg> args {VeskArg(QStringLiteral("ann@host?bcc=eve@host&body=x"))};
+    m_world->plugin->composeMail(args);
+    QCOMPARE(compose.size(), 1);
+    const QUrl url = compose.first().at(0).toUrl();
+    QCOMPARE(url.scheme(), QStringLiteral("mailto"));
+    QVERIFY(!url.hasQuery());
+    QCOMPARE(url.path(), QStringLiteral("ann@host?bcc=eve@host&body=x"));
 }
 
 QTEST_MAIN(TestGuiMessages)
