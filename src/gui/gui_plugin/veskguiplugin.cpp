@@ -689,6 +689,19 @@ void VeskGuiPlugin::messageAboutToSend(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::messageAboutToSend", args, {Account, String, String, String}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    if (!account)
+        return;
+    const QString to = args.at(1).toString();
+    // The protocol may take the account away while it writes.
+    if (!vesk_callOut(account,
+                      [&] { account->sendMessage(to, args.at(2).toString(), args.at(3).toString(), QString()); }))
+        return;
+    VeskRoster *roster = VeskRoster::getInstance();
+    if (to.isEmpty() || roster->getContactById(to, account).isValid() || !account->getProtocol())
+        return;
+    roster->addTemporaryContact(account, to,
+                                account->getProtocol()->createPresenceWithFlag(VeskPresence::Unavailable, QString()));
 }
 
 void VeskGuiPlugin::conferenceMessageAboutToSend(const QString &, QList<VeskArg> &args)
@@ -894,6 +907,44 @@ void VeskGuiPlugin::messageSent(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::messageSent", args, {Account, String, String, String}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    const QString to = args.at(1).toString();
+    const QString text = args.at(2).toString();
+    if (!account || to.isEmpty())
+        return;
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(to, account);
+    if (!buddy.isValid())
+        return;
+    VeskAccountConnection *owner = buddyAccount(buddy);
+    QString icon = owner ? owner->getCurrentAvatarPath() : QString();
+
+    // Archived first, so the line shown stands for a message that is kept.
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    if (archive && !isArchiveBlocked(buddy)) {
+        const VeskBuddy parent = buddyParent(buddy);
+        if (parent.getType() == VeskBuddy::Meta && readCheck(QStringLiteral("unified_meta_history"))) {
+            const QString ownName = readLine(QStringLiteral("chat_nick"));
+            archive->addMessage(parent.getDisplay(),
+                                ownName.isEmpty() ? QCoreApplication::translate("translation", "me", "nc") : ownName,
+                                QStringLiteral("META"), text, VeskArchiveBackendConversationEntry::Sent, QDateTime(),
+                                QString());
+        } else {
+            archive->addMessage(to, account->getUid(), account->getProtocolName(), text,
+                                VeskArchiveBackendConversationEntry::Sent, QDateTime(), QString());
+        }
+    }
+    if (VeskChatManager::instance) {
+        VeskChatWindow *window = VeskChatManager::instance->getChatWindow(buddy);
+        if (!window)
+            window = VeskChatManager::instance->createChatWindow(buddy);
+        if (window)
+            window->appendText(text, VeskChatWindow::MyMessage, QString(), true);
+    }
+    if (icon.isEmpty())
+        icon = VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/avatar.png");
+    postNotification(QStringLiteral("message_sent"), buddy.getDisplay(),
+                     QCoreApplication::translate("translation", "message sent", "nc"), icon, QString(),
+                     VeskPluginAction(), {});
 }
 
 void VeskGuiPlugin::accPubdirReceived(const QString &, QList<VeskArg> &args)

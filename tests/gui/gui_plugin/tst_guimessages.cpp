@@ -103,6 +103,9 @@ private slots:
     void mailSenders();
     void mailNotice();
     void composeMailKeepsTheAddress();
+    void sendThenTemporary();
+    void sentToStrangerDoesNothing();
+    void sentIsArchivedShownAndNotified();
 
 private:
     void receive(const QString &sender, const QString &text, const QString &stamp = QString());
@@ -546,6 +549,50 @@ void TestGuiMessages::composeMailKeepsTheAddress()
     QCOMPARE(url.scheme(), QStringLiteral("mailto"));
     QVERIFY(!url.hasQuery());
     QCOMPARE(url.path(), QStringLiteral("ann@host?bcc=eve@host&body=x"));
+}
+
+void TestGuiMessages::sendThenTemporary()
+{
+    VeskRoster *roster = VeskRoster::getInstance();
+    bool knownAtSend = true;
+    m_world->accounts().protocol().reaction = [&](const QString &call, VeskAccountConnection *) {
+        if (call == QLatin1String("sendMessage"))
+            knownAtSend = roster->getContactById(QStringLiteral("eve@host"), m_account).isValid();
+    };
+    QList<VeskArg> args {VeskArg(m_account), VeskArg(QStringLiteral("eve@host")), VeskArg(QStringLiteral("hi")),
+                         VeskArg(QString())};
+    m_world->plugin->messageAboutToSend(coreId, args);
+    m_world->accounts().protocol().reaction = nullptr;
+    QCOMPARE(m_world->accounts().protocol().calls.filter(QStringLiteral("sendMessage")).size(), 1);
+    QVERIFY(!knownAtSend);
+    QCOMPARE(roster->getContactById(QStringLiteral("eve@host"), m_account).getType(), VeskBuddy::Temporary);
+}
+
+void TestGuiMessages::sentToStrangerDoesNothing()
+{
+    QList<VeskArg> args {VeskArg(m_account), VeskArg(QStringLiteral("eve@host")), VeskArg(QStringLiteral("hi")),
+                         VeskArg(QString())};
+    m_world->plugin->messageSent(QStringLiteral("Test"), args);
+    QVERIFY(archived().isEmpty());
+    QVERIFY(m_listener->log->isEmpty());
+    QVERIFY(VeskChatManager::getInstance()->getExistingChatWindows().isEmpty());
+}
+
+void TestGuiMessages::sentIsArchivedShownAndNotified()
+{
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    m_world->accounts().protocol().signalEmit(
+        QStringLiteral("message_sent"),
+        {VeskArg(m_account), VeskArg(QStringLiteral("ann@host")), VeskArg(QStringLiteral("hi")), VeskArg(QString())});
+    QCOMPARE(archived(), QStringList({"ann@host|me@host|Test|1|hi"}));
+    QVERIFY(VeskChatManager::getInstance()->getChatWindow(ann));
+    QCOMPARE(m_listener->log->size(), 1);
+    const QList<VeskArg> post = lastPost();
+    QCOMPARE(post.at(0).toString(), QStringLiteral("message_sent"));
+    QCOMPARE(post.at(1).toString(), QStringLiteral("Ann"));
+    // No avatar of the account: the theme's.
+    QVERIFY(post.at(3).toString().endsWith(QStringLiteral("icons/avatar.png")));
+    QVERIFY(!post.at(5).toPluginAction().isValid());
 }
 
 QTEST_MAIN(TestGuiMessages)
