@@ -41,6 +41,14 @@ public:
     {
         record(QStringLiteral("sendMessage"), connection);
     }
+    void sendAlert(VeskAccountConnection *connection, const QString &to, const QString &) override
+    {
+        record(QStringLiteral("sendAlert ") + to, connection);
+    }
+    void launchMail(VeskAccountConnection *connection, const QString &address) override
+    {
+        record(QStringLiteral("launchMail ") + address, connection);
+    }
     void updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &) override
     {
         record(QStringLiteral("updateAccountPubdirInfo"), connection);

@@ -1,10 +1,15 @@
 #include "veskguiplugin.h"
 
+#include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskarchivemanager.h"
+#include "veskarchivewindow.h"
 #include "veskargfit.h"
 #include "veskbuddycustom.h"
+#include "veskbuddyfunctions.h"
 #include "veskcallout.h"
 #include "veskchatmanager.h"
+#include "veskchatmanager_p.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
 #include "veskfield.h"
@@ -24,7 +29,10 @@
 #include <QDebug>
 #include <QFile>
 #include <QFontDialog>
+#include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QTranslator>
 
 namespace {
@@ -134,11 +142,68 @@ QList<Subscription> transfersSubscriptions()
     };
 }
 
-bool readCheck(const QString &key)
+bool readCheck(const QString &key, bool byDefault = false)
 {
     return VeskSettingsManager::getInstance()
-        ->readGlobalSetting(VeskField::checkBox(QString(), key, false))
+        ->readGlobalSetting(VeskField::checkBox(QString(), key, byDefault))
         .isChecked();
+}
+
+bool readRadio(const QString &key)
+{
+    return VeskSettingsManager::getInstance()
+        ->readGlobalSetting(VeskField::radioButton(QString(), key, false))
+        .isChecked();
+}
+
+QString readLine(const QString &key)
+{
+    return VeskSettingsManager::getInstance()
+        ->readGlobalSetting(VeskField::lineEdit(QString(), key, QString(), 32767))
+        .getText();
+}
+
+bool contactAttrib(const VeskBuddy &buddy, const QString &name)
+{
+    if (buddy.getType() != VeskBuddy::Contact)
+        return false;
+    const VeskArg value = VeskBuddyContact(buddy).getAttrib(name);
+    return value.getType() == VeskArg::Bool && value.toBool();
+}
+
+// Only a window the chat manager still lists is trusted: a tool-bar entry may outlive it.
+VeskChatWindow *listedChatWindow(void *pointer)
+{
+    if (!pointer || !VeskChatManager::instance)
+        return nullptr;
+    for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows()) {
+        if (window == pointer)
+            return window;
+    }
+    return nullptr;
+}
+
+// A mail sender longer than 20 characters is cut to 27 and marked; a surrogate pair stays whole.
+QString shortSender(const QString &sender)
+{
+    if (sender.size() <= 20)
+        return sender;
+    int cut = qMin(27, sender.size());
+    if (cut < sender.size() && sender.at(cut - 1).isHighSurrogate())
+        --cut;
+    return sender.left(cut) + QStringLiteral("...");
+}
+
+// The notification icon of a buddy: its avatar, the theme's avatar, else its presence's icon.
+QString notificationIcon(const VeskBuddy &buddy)
+{
+    const QString themeDir = VeskSettingsManager::getInstance()->getCurrentThemeDir();
+    QString icon = buddyAvatarPath(buddy);
+    if (icon.isEmpty())
+        icon = themeDir + QStringLiteral("icons/avatar.png");
+    if (!QFile::exists(icon))
+        icon = themeDir + QStringLiteral("icons/") + buddyPresence(buddy).getIcon();
+    return icon;
 }
 
 using T = VeskArg::Type;
@@ -338,7 +403,80 @@ void VeskGuiPlugin::customBuddyActivatedAction(QList<VeskArg> &) { }
 
 void VeskGuiPlugin::renameBuddyAction(QList<VeskArg> &) { }
 
-void VeskGuiPlugin::openChatWindowAction(QList<VeskArg> &) { }
+void VeskGuiPlugin::openChatWindowAction(QList<VeskArg> &args)
+{
+    // An alert's notification carries the alert text after the buddy.
+    if (args.size() == 2 && args.at(1).getType() != VeskArg::String)
+        return;
+    if (args.isEmpty() || args.size() > 2 || args.at(0).getType() != VeskArg::Buddy)
+        return;
+    const VeskBuddy buddy = args.at(0).toBuddy();
+    if (!buddy.isValid() || !VeskChatManager::instance)
+        return;
+    if (VeskChatWindow *window = VeskChatManager::instance->createChatWindow(buddy)) {
+        window->bringToFront();
+        window->switchTab();
+    }
+}
+
+void VeskGuiPlugin::openArchiveChatWindow(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::openArchiveChatWindow", args, {VeskArg::Pointer}))
+        return;
+    if (VeskChatWindow *window = listedChatWindow(args.at(0).toPointer()))
+        VeskArchiveWindow::getInstance()->openBuddyArchive(window->getBuddy());
+}
+
+void VeskGuiPlugin::openArchive(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::openArchive", args, {Buddy}))
+        return;
+    VeskArchiveWindow::getInstance()->openBuddyArchive(args.at(0).toBuddy());
+}
+
+void VeskGuiPlugin::sendAlertActionChatWindow(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::sendAlertActionChatWindow", args, {VeskArg::Pointer}))
+        return;
+    VeskChatWindow *window = listedChatWindow(args.at(0).toPointer());
+    if (!window)
+        return;
+    const VeskBuddyContact contact(window->getBuddy());
+    VeskAccountConnection *account = buddyAccount(contact);
+    if (!contact.isValid() || !account || !account->getProtocol())
+        return;
+    account->getProtocol()->sendAlert(account, contact.getId(), contact.getActiveResource().getName());
+}
+
+void VeskGuiPlugin::openNewEmail(QList<VeskArg> &args)
+{
+    if (args.size() != 2 || args.at(0).getType() != Account || args.at(1).getType() != String)
+        return;
+    // The notification may outlive its account, or the account be switched off meanwhile.
+    VeskAccountConnection *account = args.at(0).toAccount();
+    if (!account || !VeskAccountManager::getInstance()->getAccounts().contains(account) || !account->isEnabled()
+        || !account->getProtocol())
+        return;
+    account->getProtocol()->launchMail(account, args.at(1).toString());
+}
+
+void VeskGuiPlugin::composeMail(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::composeMail", args, {String}))
+        return;
+    // The address is the path: a "?" or "&" in it adds no header.
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(args.at(0).toString(), QUrl::DecodedMode);
+    emit helper->composeMail(url);
+}
+
+bool VeskGuiPlugin::isArchiveBlocked(const VeskBuddy &buddy) const
+{
+    if (!readCheck(QStringLiteral("add_to_archive_chats"), true))
+        return true;
+    return contactAttrib(buddy, QStringLiteral("archive_blocked"));
+}
 
 void VeskGuiPlugin::openChat(const QString &) { }
 
@@ -551,6 +689,19 @@ void VeskGuiPlugin::messageAboutToSend(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::messageAboutToSend", args, {Account, String, String, String}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    if (!account)
+        return;
+    const QString to = args.at(1).toString();
+    // The protocol may take the account away while it writes.
+    if (!vesk_callOut(account,
+                      [&] { account->sendMessage(to, args.at(2).toString(), args.at(3).toString(), QString()); }))
+        return;
+    VeskRoster *roster = VeskRoster::getInstance();
+    if (to.isEmpty() || roster->getContactById(to, account).isValid() || !account->getProtocol())
+        return;
+    roster->addTemporaryContact(account, to,
+                                account->getProtocol()->createPresenceWithFlag(VeskPresence::Unavailable, QString()));
 }
 
 void VeskGuiPlugin::conferenceMessageAboutToSend(const QString &, QList<VeskArg> &args)
@@ -571,6 +722,8 @@ void VeskGuiPlugin::messageRead(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::messageRead", args, {Buddy}))
         return;
+    if (readCheck(QStringLiteral("notify_about_new_messages_in_tray"), true))
+        emit helper->readMessage(args.at(0).toBuddy());
 }
 
 void VeskGuiPlugin::buddyAdded(const QString &, QList<VeskArg> &args)
@@ -607,24 +760,191 @@ void VeskGuiPlugin::alertReceived(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::alertReceived", args, {Account, String, String}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    const QString id = args.at(1).toString();
+    if (!account || id.isEmpty())
+        return;
+    // Alerts from outside the roster are not shown.
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(id, account);
+    if (buddy.getType() != VeskBuddy::Contact || contactAttrib(buddy, QStringLiteral("disable_notifications")))
+        return;
+    postNotification(
+        QStringLiteral("alert_received_notify"), buddy.getDisplay(),
+        QCoreApplication::translate("translation", "alert received", "nc"), buddyAvatarPath(buddy), QString(),
+        VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::openChatWindowAction)),
+        {VeskArg(buddy),
+         VeskArg(QCoreApplication::translate("translation", "alert received", "alert received from contact"))});
 }
 
 void VeskGuiPlugin::typingNotifyReceived(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::typingNotifyReceived", args, {Account, String, Int, String}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    const QString id = args.at(1).toString();
+    const int state = args.at(2).toInt();
+    if (!account || id.isEmpty())
+        return;
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(id, account);
+    emit helper->typingNotify(account, state);
+    // The main window may have closed the chat meanwhile: look it up after the call out.
+    if (buddy.isValid() && VeskChatManager::instance) {
+        if (VeskChatWindow *window = VeskChatManager::instance->getChatWindow(buddy))
+            window->typingNotify(static_cast<VeskProtocol::TypingNotify>(state));
+    }
+    postNotification(
+        state == 0 ? QStringLiteral("typing_started_notify") : QStringLiteral("typing_stoped_notify"),
+        buddy.isValid() ? buddy.getDisplay() : QString(),
+        state == 0 ? QCoreApplication::translate("translation", "is typing...", "notification")
+                   : QCoreApplication::translate("translation", "stopped typing", "notification"),
+        QString(), QString(),
+        VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::openChatWindowAction)),
+        {VeskArg(buddy)});
 }
 
 void VeskGuiPlugin::messageReceived(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::messageReceived", args, {Account, String, String, String, String, String}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    QString sender = args.at(1).toString();
+    const QString text = args.at(2).toString();
+    const QString stamp = args.at(3).toString();
+    if (!account || text.isEmpty() || sender.isEmpty())
+        return;
+    // A participant of a chat room writes as "room/nick".
+    QString privateChatId;
+    if (sender.contains(QLatin1Char('/'))) {
+        const QStringList parts = sender.split(QLatin1Char('/'));
+        privateChatId = parts.at(0);
+        sender = parts.at(1);
+    }
+    VeskRoster *roster = VeskRoster::getInstance();
+    VeskBuddy buddy = roster->getContactById(sender, account);
+    const bool unifiedMeta = readCheck(QStringLiteral("unified_meta_history"));
+    const bool showText = readCheck(QStringLiteral("notify_show_message"), true);
+    const bool bringToFront = readRadio(QStringLiteral("chat_bring_to_front"));
+    const bool countUnread = readCheck(QStringLiteral("notify_about_new_messages_in_tray"), true);
+    const bool showChat = readCheck(QStringLiteral("chat_show"), true);
+    const bool showMinimised = readRadio(QStringLiteral("show_minimalized_chat_window"));
+    const bool denyChats = readCheck(QStringLiteral("chats_deny"));
+    if (!buddy.isValid()) {
+        VeskProtocol *protocol = account->getProtocol();
+        if (!protocol)
+            return;
+        buddy = roster->addTemporaryContact(account, sender,
+                                            protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString()));
+        if (!buddy.isValid())
+            return;
+    }
+    if (buddy.getType() == VeskBuddy::Temporary && denyChats)
+        return;
+    if (countUnread) {
+        buddy.setUnreadMessages(buddy.unreadMessages() + 1);
+        emit helper->unreadMessage(buddy);
+    }
+    const QString ownName = readLine(QStringLiteral("chat_nick"));
+    const QString icon = notificationIcon(buddy);
+
+    QString kind;
+    VeskChatWindow *window = VeskChatManager::instance ? VeskChatManager::instance->getChatWindow(buddy) : nullptr;
+    if (window) {
+        kind = window->hasFocus() ? QStringLiteral("message_received") : QStringLiteral("message_received_background");
+    } else {
+        kind = QStringLiteral("message_received_initial");
+        if (VeskChatManager::instance)
+            window = VeskChatManager::instance->createChatWindow(buddy);
+    }
+    if (window) {
+        if (!privateChatId.isEmpty())
+            window->d->setPrivateChatId(privateChatId);
+        if (showChat) {
+            if (showMinimised && !window->isVisible())
+                window->showMinimized();
+            else
+                window->show();
+            if (bringToFront)
+                window->bringToFront();
+        }
+    }
+    if (VeskChatManagerPrivate::instance)
+        VeskChatManagerPrivate::instance->messageReceived(buddy, text, stamp, args.at(4).toString(),
+                                                          args.at(5).toString());
+
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    if (archive && !isArchiveBlocked(buddy)) {
+        QDateTime time = QDateTime::fromString(stamp, QStringLiteral("ddMMyyyyHHmmss"));
+        time.setTimeSpec(Qt::UTC);
+        const VeskBuddy parent = buddyParent(buddy);
+        if (parent.getType() == VeskBuddy::Meta && unifiedMeta) {
+            archive->addMessage(parent.getDisplay(),
+                                ownName.isEmpty() ? QCoreApplication::translate("translation", "me", "nc") : ownName,
+                                QStringLiteral("META"), text, VeskArchiveBackendConversationEntry::Received, time,
+                                QString());
+        } else {
+            archive->addMessage(sender, account->getUid(), account->getProtocolName(), text,
+                                VeskArchiveBackendConversationEntry::Received, time, QString());
+        }
+    }
+
+    static const QRegularExpression picture(QStringLiteral("image>([^>]*)<image"));
+    QString notice;
+    if (!showText)
+        notice = QCoreApplication::translate("translation", "New message", "new message received from contact");
+    else if (picture.match(text).hasMatch())
+        notice = QCoreApplication::translate("translation", "New image", "new image received from contact");
+    else
+        notice = text;
+    if (contactAttrib(buddy, QStringLiteral("disable_notifications")))
+        return;
+    postNotification(
+        kind, buddy.getDisplay(), notice, icon, QString(),
+        VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::openChatWindowAction)),
+        {VeskArg(buddy)});
 }
 
 void VeskGuiPlugin::messageSent(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::messageSent", args, {Account, String, String, String}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    const QString to = args.at(1).toString();
+    const QString text = args.at(2).toString();
+    if (!account || to.isEmpty())
+        return;
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(to, account);
+    if (!buddy.isValid())
+        return;
+    VeskAccountConnection *owner = buddyAccount(buddy);
+    QString icon = owner ? owner->getCurrentAvatarPath() : QString();
+
+    // Archived first, so the line shown stands for a message that is kept.
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    if (archive && !isArchiveBlocked(buddy)) {
+        const VeskBuddy parent = buddyParent(buddy);
+        if (parent.getType() == VeskBuddy::Meta && readCheck(QStringLiteral("unified_meta_history"))) {
+            const QString ownName = readLine(QStringLiteral("chat_nick"));
+            archive->addMessage(parent.getDisplay(),
+                                ownName.isEmpty() ? QCoreApplication::translate("translation", "me", "nc") : ownName,
+                                QStringLiteral("META"), text, VeskArchiveBackendConversationEntry::Sent, QDateTime(),
+                                QString());
+        } else {
+            archive->addMessage(to, account->getUid(), account->getProtocolName(), text,
+                                VeskArchiveBackendConversationEntry::Sent, QDateTime(), QString());
+        }
+    }
+    if (VeskChatManager::instance) {
+        VeskChatWindow *window = VeskChatManager::instance->getChatWindow(buddy);
+        if (!window)
+            window = VeskChatManager::instance->createChatWindow(buddy);
+        if (window)
+            window->appendText(text, VeskChatWindow::MyMessage, QString(), true);
+    }
+    if (icon.isEmpty())
+        icon = VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/avatar.png");
+    postNotification(QStringLiteral("message_sent"), buddy.getDisplay(),
+                     QCoreApplication::translate("translation", "message sent", "nc"), icon, QString(),
+                     VeskPluginAction(), {});
 }
 
 void VeskGuiPlugin::accPubdirReceived(const QString &, QList<VeskArg> &args)
@@ -679,12 +999,23 @@ void VeskGuiPlugin::newEmail(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::newEmail", args, {Account, String, String, String, String}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    const QString address = args.at(4).toString();
+    const QString iconDir = QStringLiteral(":/windows/");
+    postNotification(QStringLiteral("email_notify"), shortSender(args.at(1).toString()),
+                     args.at(2).toString() + QLatin1Char('\n') + args.at(3).toString(),
+                     iconDir + QStringLiteral("notify/mail_ico.png"), iconDir + QStringLiteral("notify/mail_ico2.png"),
+                     VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::openNewEmail),
+                                      {VeskArg(account), VeskArg(address)}),
+                     {});
+    emit helper->newMail(account, address);
 }
 
 void VeskGuiPlugin::openEmail(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::openEmail", args, {Account, String, VeskArg::ByteArray}))
         return;
+    emit helper->openMail(args.at(0).toAccount(), args.at(1).toString(), args.at(2).toByteArray());
 }
 
 void VeskGuiPlugin::conferenceStarted(const QString &, QList<VeskArg> &args)
@@ -777,6 +1108,21 @@ void VeskGuiPlugin::systemMessageReceived(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::systemMessageReceived", args, {Account, String}))
         return;
+    // Shown on the next turn of the event loop: no modal loop inside the network dispatch.
+    const QString text = args.at(1).toString();
+    QMetaObject::invokeMethod(
+        helper,
+        [text] {
+            auto *box = new QMessageBox(QMessageBox::Warning,
+                                        QCoreApplication::translate("translation", "system message", "nc"), text,
+                                        QMessageBox::Ok);
+            box->setTextFormat(Qt::PlainText);
+            box->setDefaultButton(QMessageBox::Ok);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setObjectName(QStringLiteral("VeskSystemMessage"));
+            box->show();
+        },
+        Qt::QueuedConnection);
 }
 
 void VeskGuiPlugin::loadPluginGui(const QString &, QList<VeskArg> &args)

@@ -66,6 +66,11 @@ public:
     void customBuddyActivatedAction(QList<VeskArg> &args);
     void renameBuddyAction(QList<VeskArg> &args);
     void openChatWindowAction(QList<VeskArg> &args);
+    void openArchiveChatWindow(QList<VeskArg> &args);
+    void openArchive(QList<VeskArg> &args);
+    void sendAlertActionChatWindow(QList<VeskArg> &args);
+    void openNewEmail(QList<VeskArg> &args);
+    void composeMail(QList<VeskArg> &args);
 
     // Receivers of core and roster signals.
     void pluginLoaded(const QString &source, QList<VeskArg> &args);
@@ -159,4 +164,6 @@ private:
     // Opens the link kept by openChat once start-up is complete.
     void openChatNow();
     void removeTranslator(const QString &pluginId);
+    // Whether the buddy's chat messages stay out of the archive.
+    bool isArchiveBlocked(const VeskBuddy &buddy) const;
 };

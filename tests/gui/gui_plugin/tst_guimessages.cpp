@@ -1,0 +1,599 @@
+#include "vesktest.h"
+
+#include "veskaccountconnection.h"
+#include "veskarchivebackendconversation.h"
+#include "veskarchivebackendconversationentry.h"
+#include "veskarchivebackendsearchcriteria.h"
+#include "veskarchivemanager.h"
+#include "veskbuddytemporary.h"
+#include "veskbusrecorder.h"
+#include "veskchatmanager.h"
+#include "veskchatmanager_p.h"
+#include "veskchatwindow.h"
+#include "veskfield.h"
+#include "veskguifixture.h"
+#include "veskguiplugin.h"
+#include "veskguipluginhelper.h"
+#include "veskroster.h"
+#include "vesksettingsmanager.h"
+#include "veskstubmainwindow.h"
+#include "vesktabchatwindowprivate.h"
+#include "vesktestaccounts.h"
+#include "vesktestprotocol.h"
+#include "vesktimescale.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const QString coreId = QStringLiteral("__VeskPluginCore");
+using Conversation = VeskArchiveBackendConversation;
+
+void writeCheck(const QString &key, bool on)
+{
+    VeskSettingsManager::getInstance()->writeGlobalSetting(VeskField::checkBox(QString(), key, on));
+}
+
+void writeRadio(const QString &key, bool on)
+{
+    VeskSettingsManager::getInstance()->writeGlobalSetting(VeskField::radioButton(QString(), key, on));
+}
+
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Every archived chat line as "recipient|owner|protocol|type|text", oldest first.
+QStringList archived()
+{
+    VeskArchiveBackendSearchCriteria criteria;
+    criteria.types = {Conversation::Chat};
+    QList<Conversation> stored = VeskArchiveManager::getInstance()->searchForConversations(criteria, true);
+    std::sort(stored.begin(), stored.end(),
+              [](const Conversation &a, const Conversation &b) { return a.getId() < b.getId(); });
+    QStringList lines;
+    for (const Conversation &conversation : stored) {
+        for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries())
+            lines << QStringLiteral("%1|%2|%3|%4|%5")
+                         .arg(conversation.getRecipientId(), conversation.getOwnerId(), conversation.getProtocolId())
+                         .arg(int(entry->getType()))
+                         .arg(entry->getMessage());
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestGuiMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void droppedBeforeAnything_data();
+    void droppedBeforeAnything();
+    void strangerBecomesTemporary();
+    void kindFollowsTheWindow();
+    void deniedAfterTheContactExists();
+    void privateChatIds_data();
+    void privateChatIds();
+    void archiveSwitches();
+    void noticeTexts_data();
+    void noticeTexts();
+    void badStampGivesNow();
+    void minimisedOnlyWhenHidden();
+    void blankedOnTheWay();
+    void readCountsThroughTheMainWindow();
+    void openChatShapes();
+    void systemMessageLater();
+    void typing_data();
+    void typing();
+    void alerts();
+    void mailSenders_data();
+    void mailSenders();
+    void mailNotice();
+    void composeMailKeepsTheAddress();
+    void sendThenTemporary();
+    void sentToStrangerDoesNothing();
+    void sentIsArchivedShownAndNotified();
+
+private:
+    void receive(const QString &sender, const QString &text, const QString &stamp = QString());
+    QList<VeskArg> lastPost() const { return m_listener->log->last().args; }
+
+    VeskBuddyContact addContact(const QString &id, const QString &display);
+
+    std::unique_ptr<VeskGuiFixture> m_world;
+    std::unique_ptr<VeskBusRecorder> m_listener;
+    VeskAccountConnection *m_account = nullptr;
+};
+
+void TestGuiMessages::init()
+{
+    VeskTimeScale::setFactor(0.01);
+    m_world = std::make_unique<VeskGuiFixture>();
+    m_account = m_world->accounts().add(QStringLiteral("me@host"));
+    m_listener = std::make_unique<VeskBusRecorder>(QStringLiteral("Listener"));
+    m_listener->enterTable();
+    m_listener->connectTo(coreId, QStringLiteral("post_notification"));
+}
+
+void TestGuiMessages::cleanup()
+{
+    m_listener->leaveTable();
+    m_listener.reset();
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        // Hints close themselves only on a timer; they go on close.
+        if (widget->isVisible() && (qobject_cast<QDialog *>(widget) || widget->inherits("VeskNotifyWidget")))
+            widget->close();
+    }
+    settle();
+    m_world.reset();
+    settle();
+    VeskTimeScale::setFactor(1);
+}
+
+void TestGuiMessages::receive(const QString &sender, const QString &text, const QString &stamp)
+{
+    m_world->accounts().protocol().signalEmit(QStringLiteral("message_received"),
+                                              {VeskArg(m_account), VeskArg(sender), VeskArg(text), VeskArg(stamp),
+                                               VeskArg(QStringLiteral("res")), VeskArg(QString())});
+}
+
+void TestGuiMessages::droppedBeforeAnything_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no text") << "ann@host"
+                             << "";
+    QTest::newRow("no sender") << ""
+                               << "hello";
+}
+
+void TestGuiMessages::droppedBeforeAnything()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, text);
+    receive(sender, text);
+    QVERIFY(VeskRoster::getInstance()->getBuddiesForAccount(m_account).isEmpty());
+    QVERIFY(VeskChatManager::getInstance()->getExistingChatWindows().isEmpty());
+    QVERIFY(m_listener->log->isEmpty());
+    QVERIFY(archived().isEmpty());
+    QCOMPARE(m_world->mainWindow->count(QStringLiteral("unreadMessage")), 0);
+}
+
+void TestGuiMessages::strangerBecomesTemporary()
+{
+    // A shown window reads the message at once; hidden, the count stays.
+    writeCheck(QStringLiteral("chat_show"), false);
+    receive(QStringLiteral("ann@host"), QStringLiteral("hello"), QStringLiteral("01022026101112"));
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(QStringLiteral("ann@host"), m_account);
+    QCOMPARE(buddy.getType(), VeskBuddy::Temporary);
+    const VeskPresence presence = VeskBuddyTemporary(buddy).getPresence();
+    QVERIFY(presence.getFlag() == VeskPresence::Unavailable);
+    QVERIFY(presence.getDescription().isEmpty());
+    QCOMPARE(buddy.unreadMessages(), 1);
+    QCOMPARE(m_world->mainWindow->count(QStringLiteral("unreadMessage")), 1);
+    QVERIFY(VeskChatManager::getInstance()->getChatWindow(buddy));
+    QCOMPARE(archived(), QStringList({"ann@host|me@host|Test|0|hello"}));
+    QCOMPARE(m_listener->log->size(), 1);
+    const QList<VeskArg> post = lastPost();
+    QCOMPARE(post.at(0).toString(), QStringLiteral("message_received_initial"));
+    QCOMPARE(post.at(1).toString(), buddy.getDisplay());
+    QCOMPARE(post.at(2).toString(), QStringLiteral("hello"));
+    QCOMPARE(post.at(5).toPluginAction().getReceiver(), static_cast<VeskPlugin *>(m_world->plugin));
+    QVERIFY(post.at(6).toArgList().at(0).toBuddy() == buddy);
+}
+
+void TestGuiMessages::kindFollowsTheWindow()
+{
+    writeCheck(QStringLiteral("chat_show"), false);
+    receive(QStringLiteral("ann@host"), QStringLiteral("one"));
+    receive(QStringLiteral("ann@host"), QStringLiteral("two"));
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(QStringLiteral("ann@host"), m_account);
+    VeskChatWindow *window = VeskChatManager::getInstance()->getChatWindow(buddy);
+    QVERIFY(window);
+    QCOMPARE(lastPost().at(0).toString(),
+             window->hasFocus() ? QStringLiteral("message_received") : QStringLiteral("message_received_background"));
+    QCOMPARE(VeskChatManager::getInstance()->getExistingChatWindows().size(), 1);
+    QCOMPARE(buddy.unreadMessages(), 2);
+}
+
+void TestGuiMessages::deniedAfterTheContactExists()
+{
+    writeCheck(QStringLiteral("chats_deny"), true);
+    receive(QStringLiteral("ann@host"), QStringLiteral("hello"));
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(QStringLiteral("ann@host"), m_account);
+    QCOMPARE(buddy.getType(), VeskBuddy::Temporary);
+    QCOMPARE(buddy.unreadMessages(), 0);
+    QVERIFY(m_listener->log->isEmpty());
+    QVERIFY(archived().isEmpty());
+
+    // A roster contact is not denied.
+    VeskRoster::getInstance()->addContact(
+        m_account, QStringLiteral("bob@host"), QStringLiteral("Bob"),
+        m_world->accounts().protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString()),
+        QStringLiteral("G"), QString(), VeskSubscriptionType());
+    receive(QStringLiteral("bob@host"), QStringLiteral("hi"));
+    QCOMPARE(m_listener->log->size(), 1);
+    QCOMPARE(lastPost().at(1).toString(), QStringLiteral("Bob"));
+}
+
+void TestGuiMessages::privateChatIds_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::newRow("room/nick") << "room@conf/nick";
+    QTest::newRow("three parts") << "room@conf/nick/extra";
+}
+
+void TestGuiMessages::privateChatIds()
+{
+    QFETCH(QString, sender);
+    receive(sender, QStringLiteral("psst"));
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(QStringLiteral("nick"), m_account);
+    QCOMPARE(buddy.getType(), VeskBuddy::Temporary);
+    QVERIFY(VeskChatManager::getInstance()->getChatWindow(buddy));
+    QCOMPARE(archived(), QStringList({"nick|me@host|Test|0|psst"}));
+}
+
+void TestGuiMessages::archiveSwitches()
+{
+    VeskRoster *roster = VeskRoster::getInstance();
+    const VeskPresence offline =
+        m_world->accounts().protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    VeskBuddyContact quiet = roster->addContact(m_account, QStringLiteral("quiet@host"), QStringLiteral("Quiet"),
+                                                offline, QStringLiteral("G"), QString(), VeskSubscriptionType());
+    quiet.setAttrib(QStringLiteral("archive_blocked"), VeskArg(true));
+    quiet.setAttrib(QStringLiteral("disable_notifications"), VeskArg(true));
+    roster->addContact(m_account, QStringLiteral("loud@host"), QStringLiteral("Loud"), offline, QStringLiteral("G"),
+                       QString(), VeskSubscriptionType());
+
+    // A blocked contact still gets its window, only no entry and (here) no notification.
+    receive(QStringLiteral("quiet@host"), QStringLiteral("a"));
+    receive(QStringLiteral("loud@host"), QStringLiteral("b"));
+    QVERIFY(VeskChatManager::getInstance()->getChatWindow(quiet));
+    QCOMPARE(archived(), QStringList({"loud@host|me@host|Test|0|b"}));
+    QCOMPARE(m_listener->log->size(), 1);
+    QCOMPARE(lastPost().at(1).toString(), QStringLiteral("Loud"));
+
+    writeCheck(QStringLiteral("add_to_archive_chats"), false);
+    receive(QStringLiteral("loud@host"), QStringLiteral("c"));
+    QCOMPARE(archived().size(), 1);
+    QCOMPARE(m_listener->log->size(), 2);
+}
+
+void TestGuiMessages::noticeTexts_data()
+{
+    QTest::addColumn<bool>("showText");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("text") << true << "hello"
+                          << "hello";
+    QTest::newRow("picture") << true << "see image>/tmp/p.png<image"
+                             << "New image";
+    QTest::newRow("hidden text") << false << "hello"
+                                 << "New message";
+    QTest::newRow("hidden picture") << false << "image>/tmp/p.png<image"
+                                    << "New message";
+}
+
+void TestGuiMessages::noticeTexts()
+{
+    QFETCH(bool, showText);
+    QFETCH(QString, text);
+    QFETCH(QString, notice);
+    writeCheck(QStringLiteral("notify_show_message"), showText);
+    receive(QStringLiteral("ann@host"), text);
+    QCOMPARE(lastPost().at(2).toString(), notice);
+    // The archive keeps the text itself.
+    QCOMPARE(archived().last().section(QLatin1Char('|'), 4), text);
+}
+
+void TestGuiMessages::badStampGivesNow()
+{
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    receive(QStringLiteral("ann@host"), QStringLiteral("x"), QStringLiteral("99999999999999"));
+    VeskArchiveBackendSearchCriteria criteria;
+    const QList<Conversation> stored = VeskArchiveManager::getInstance()->searchForConversations(criteria, true);
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().getEntries().size(), 1);
+    const QDateTime time = stored.first().getEntries().first()->getTimestamp();
+    QVERIFY2(time >= before && time <= QDateTime::currentDateTimeUtc().addSecs(1), qPrintable(time.toString()));
+}
+
+void TestGuiMessages::minimisedOnlyWhenHidden()
+{
+    QWidget *container = VeskChatManagerPrivate::instance->tabContainer();
+    writeCheck(QStringLiteral("chat_show"), false);
+    receive(QStringLiteral("ann@host"), QStringLiteral("one"));
+    QVERIFY(!container->isVisible());
+
+    writeCheck(QStringLiteral("chat_show"), true);
+    writeRadio(QStringLiteral("show_minimalized_chat_window"), true);
+    receive(QStringLiteral("ann@host"), QStringLiteral("two"));
+    QVERIFY(container->isVisible());
+    QVERIFY(container->windowState() & Qt::WindowMinimized);
+}
+
+void TestGuiMessages::blankedOnTheWay()
+{
+    VeskBusRecorder blanker(QStringLiteral("Blanker"));
+    blanker.enterTable();
+    auto leave = qScopeGuard([&] { blanker.leaveTable(); });
+    QVERIFY(blanker.connectTo(QStringLiteral("Test"), QStringLiteral("message_received")));
+    blanker.reaction = [](VeskBusRecorder *, const QString &, QList<VeskArg> &args) { args[1] = VeskArg(QString()); };
+    receive(QStringLiteral("ann@host"), QStringLiteral("hello"));
+    QCOMPARE(blanker.log->size(), 1);
+    QVERIFY(VeskRoster::getInstance()->getBuddiesForAccount(m_account).isEmpty());
+    QVERIFY(m_listener->log->isEmpty());
+}
+
+void TestGuiMessages::readCountsThroughTheMainWindow()
+{
+    writeCheck(QStringLiteral("chat_show"), false);
+    receive(QStringLiteral("ann@host"), QStringLiteral("hello"));
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(QStringLiteral("ann@host"), m_account);
+    QList<VeskArg> args {VeskArg(buddy)};
+    m_world->plugin->messageRead(coreId, args);
+    QCOMPARE(m_world->mainWindow->count(QStringLiteral("readMessage")), 1);
+    writeCheck(QStringLiteral("notify_about_new_messages_in_tray"), false);
+    m_world->plugin->messageRead(coreId, args);
+    receive(QStringLiteral("ann@host"), QStringLiteral("again"));
+    QCOMPARE(m_world->mainWindow->count(QStringLiteral("readMessage")), 1);
+    QCOMPARE(m_world->mainWindow->count(QStringLiteral("unreadMessage")), 1);
+    QCOMPARE(buddy.unreadMessages(), 1);
+}
+
+void TestGuiMessages::openChatShapes()
+{
+    VeskRoster *roster = VeskRoster::getInstance();
+    const VeskBuddy ann =
+        roster->addContact(m_account, QStringLiteral("ann@host"), QStringLiteral("Ann"),
+                           m_world->accounts().protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString()),
+                           QStringLiteral("G"), QString(), VeskSubscriptionType());
+    VeskChatManager *chats = VeskChatManager::getInstance();
+    const QList<QList<VeskArg>> refused = {
+        {},
+        {VeskArg(ann), VeskArg(3)},
+        {VeskArg(ann), VeskArg(QStringLiteral("a")), VeskArg(QStringLiteral("b"))},
+        {VeskArg(QStringLiteral("ann@host"))},
+        {VeskArg(VeskBuddy())},
+    };
+    for (QList<VeskArg> args : refused) {
+        m_world->plugin->openChatWindowAction(args);
+        QVERIFY(chats->getExistingChatWindows().isEmpty());
+    }
+    QList<VeskArg> alert {VeskArg(ann), VeskArg(QStringLiteral("ping"))};
+    m_world->plugin->openChatWindowAction(alert);
+    QVERIFY(chats->getChatWindow(ann));
+    QList<VeskArg> single {VeskArg(ann)};
+    m_world->plugin->openChatWindowAction(single);
+    QCOMPARE(chats->getExistingChatWindows().size(), 1);
+}
+
+void TestGuiMessages::systemMessageLater()
+{
+    QList<VeskArg> args {VeskArg(m_account), VeskArg(QStringLiteral("<b>down</b>"))};
+    m_world->plugin->systemMessageReceived(QStringLiteral("VeskNet"), args);
+    const auto findBox = []() -> QMessageBox * {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("VeskSystemMessage") && widget->isVisible())
+                return qobject_cast<QMessageBox *>(widget);
+        }
+        return nullptr;
+    };
+    // Shown only once the dispatch is over.
+    QVERIFY(!findBox());
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = findBox()));
+    QCOMPARE(box->text(), QStringLiteral("<b>down</b>"));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QPointer<QMessageBox> guard(box);
+    box->close();
+    QTRY_VERIFY(guard.isNull());
+}
+
+VeskBuddyContact TestGuiMessages::addContact(const QString &id, const QString &display)
+{
+    return VeskRoster::getInstance()->addContact(
+        m_account, id, display,
+        m_world->accounts().protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString()),
+        QStringLiteral("G"), QString(), VeskSubscriptionType());
+}
+
+void TestGuiMessages::typing_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("started") << "ann@host" << 0 << "typing_started_notify"
+                             << "Ann";
+    QTest::newRow("stopped") << "ann@host" << 2 << "typing_stoped_notify"
+                             << "Ann";
+    QTest::newRow("stranger") << "eve@host" << 0 << "typing_started_notify"
+                              << "";
+}
+
+void TestGuiMessages::typing()
+{
+    QFETCH(QString, id);
+    QFETCH(int, state);
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    VeskChatManager::getInstance()->createChatWindow(ann);
+    QSignalSpy typing(m_world->plugin->helper, &VeskGuiPluginHelper::typingNotify);
+    m_world->accounts().protocol().signalEmit(QStringLiteral("typing_notify"),
+                                              {VeskArg(m_account), VeskArg(id), VeskArg(state), VeskArg(QString())});
+    QCOMPARE(typing.size(), 1);
+    QCOMPARE(typing.first().at(1).toInt(), state);
+    QCOMPARE(m_world->mainWindow->count(QStringLiteral("typingNotify")), 1);
+    QCOMPARE(m_listener->log->size(), 1);
+    QCOMPARE(lastPost().at(0).toString(), kind);
+    QCOMPARE(lastPost().at(1).toString(), title);
+    // A stranger gets no window of its own.
+    QCOMPARE(VeskChatManager::getInstance()->getExistingChatWindows().size(), 1);
+
+    // An empty id is nobody.
+    m_world->accounts().protocol().signalEmit(QStringLiteral("typing_notify"),
+                                              {VeskArg(m_account), VeskArg(QString()), VeskArg(0), VeskArg(QString())});
+    QCOMPARE(typing.size(), 1);
+}
+
+void TestGuiMessages::alerts()
+{
+    VeskBuddyContact ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    VeskBuddyContact mute = addContact(QStringLiteral("mute@host"), QStringLiteral("Mute"));
+    mute.setAttrib(QStringLiteral("disable_notifications"), VeskArg(true));
+    receive(QStringLiteral("eve@host"), QStringLiteral("hi")); // a temporary contact now
+    m_listener->log->clear();
+    const auto alert = [this](const QString &id) {
+        m_world->accounts().protocol().signalEmit(QStringLiteral("alert_received"),
+                                                  {VeskArg(m_account), VeskArg(id), VeskArg(QString())});
+    };
+    alert(QStringLiteral("eve@host"));
+    alert(QStringLiteral("nobody@host"));
+    alert(QStringLiteral("mute@host"));
+    alert(QString());
+    QVERIFY(m_listener->log->isEmpty());
+
+    alert(QStringLiteral("ann@host"));
+    QCOMPARE(m_listener->log->size(), 1);
+    QList<VeskArg> post = lastPost();
+    QCOMPARE(post.at(0).toString(), QStringLiteral("alert_received_notify"));
+    QCOMPARE(post.at(1).toString(), QStringLiteral("Ann"));
+    QList<VeskArg> bound = post.at(6).toArgList();
+    QCOMPARE(bound.size(), 2);
+    // Activating it opens the chat.
+    VeskPluginAction action = post.at(5).toPluginAction();
+    action(bound);
+    QVERIFY(VeskChatManager::getInstance()->getChatWindow(ann));
+}
+
+void TestGuiMessages::mailSenders_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("shown");
+    const QString twenty(20, QLatin1Char('a'));
+    const QString forty(40, QLatin1Char('b'));
+    QTest::newRow("20") << twenty << twenty;
+    QTest::newRow("21") << twenty + "c" << twenty + "c...";
+    QTest::newRow("40") << forty << forty.left(27) + "...";
+    // A pair cut in two would leave half a character.
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("surrogate at the cut")
+        << QString(26, QLatin1Char('x')) + pair + "yyyy" << QString(26, QLatin1Char('x')) + "...";
+}
+
+void TestGuiMessages::mailSenders()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, shown);
+    QList<VeskArg> args {VeskArg(m_account), VeskArg(sender), VeskArg(QStringLiteral("s")),
+                         VeskArg(QStringLiteral("l")), VeskArg(QStringLiteral("http://mail/1"))};
+    m_world->plugin->newEmail(QStringLiteral("Test"), args);
+    QCOMPARE(lastPost().at(1).toString(), shown);
+}
+
+void TestGuiMessages::mailNotice()
+{
+    QSignalSpy newMail(m_world->plugin->helper, &VeskGuiPluginHelper::newMail);
+    m_world->accounts().protocol().signalEmit(QStringLiteral("new_mail_sig"),
+                                              {VeskArg(m_account), VeskArg(QStringLiteral("Ann")),
+                                               VeskArg(QStringLiteral("Subject")), VeskArg(QStringLiteral("more")),
+                                               VeskArg(QStringLiteral("http://mail/1"))});
+    QCOMPARE(newMail.size(), 1);
+    QCOMPARE(newMail.first().at(1).toString(), QStringLiteral("http://mail/1"));
+    QList<VeskArg> post = lastPost();
+    QCOMPARE(post.at(0).toString(), QStringLiteral("email_notify"));
+    QCOMPARE(post.at(2).toString(), QStringLiteral("Subject\nmore"));
+    QVERIFY(post.at(6).toArgList().isEmpty());
+
+    VeskTestProtocol &protocol = m_world->accounts().protocol();
+    VeskPluginAction action = post.at(5).toPluginAction();
+    action();
+    QCOMPARE(protocol.calls.filter(QStringLiteral("launchMail")), QStringList({"launchMail http://mail/1"}));
+    QList<VeskArg> three {VeskArg(m_account), VeskArg(QStringLiteral("x")), VeskArg(QStringLiteral("y"))};
+    m_world->plugin->openNewEmail(three);
+    QSignalSpy openMail(m_world->plugin->helper, &VeskGuiPluginHelper::openMail);
+    QList<VeskArg> open {VeskArg(m_account), VeskArg(QStringLiteral("http://web")), VeskArg(QByteArray("c\0k", 3))};
+    m_world->plugin->openEmail(QStringLiteral("Test"), open);
+    QCOMPARE(openMail.size(), 1);
+    QCOMPARE(openMail.first().at(2).toByteArray(), QByteArray("c\0k", 3));
+
+    // The account goes before the notice is activated.
+    m_world->accounts().disable(m_account);
+    m_account = nullptr;
+    action();
+    QCOMPARE(protocol.calls.filter(QStringLiteral("launchMail")).size(), 1);
+}
+
+void TestGuiMessages::composeMailKeepsTheAddress()
+{
+    QSignalSpy compose(m_world->plugin->helper, &VeskGuiPluginHelper::composeMail);
+    QList<VeskArg> args {VeskArg(QStringLiteral("ann@host?bcc=eve@host&body=x"))};
+    m_world->plugin->composeMail(args);
+    QCOMPARE(compose.size(), 1);
+    const QUrl url = compose.first().at(0).toUrl();
+    QCOMPARE(url.scheme(), QStringLiteral("mailto"));
+    QVERIFY(!url.hasQuery());
+    QCOMPARE(url.path(), QStringLiteral("ann@host?bcc=eve@host&body=x"));
+}
+
+void TestGuiMessages::sendThenTemporary()
+{
+    VeskRoster *roster = VeskRoster::getInstance();
+    bool knownAtSend = true;
+    m_world->accounts().protocol().reaction = [&](const QString &call, VeskAccountConnection *) {
+        if (call == QLatin1String("sendMessage"))
+            knownAtSend = roster->getContactById(QStringLiteral("eve@host"), m_account).isValid();
+    };
+    QList<VeskArg> args {VeskArg(m_account), VeskArg(QStringLiteral("eve@host")), VeskArg(QStringLiteral("hi")),
+                         VeskArg(QString())};
+    m_world->plugin->messageAboutToSend(coreId, args);
+    m_world->accounts().protocol().reaction = nullptr;
+    QCOMPARE(m_world->accounts().protocol().calls.filter(QStringLiteral("sendMessage")).size(), 1);
+    QVERIFY(!knownAtSend);
+    QCOMPARE(roster->getContactById(QStringLiteral("eve@host"), m_account).getType(), VeskBuddy::Temporary);
+}
+
+void TestGuiMessages::sentToStrangerDoesNothing()
+{
+    QList<VeskArg> args {VeskArg(m_account), VeskArg(QStringLiteral("eve@host")), VeskArg(QStringLiteral("hi")),
+                         VeskArg(QString())};
+    m_world->plugin->messageSent(QStringLiteral("Test"), args);
+    QVERIFY(archived().isEmpty());
+    QVERIFY(m_listener->log->isEmpty());
+    QVERIFY(VeskChatManager::getInstance()->getExistingChatWindows().isEmpty());
+}
+
+void TestGuiMessages::sentIsArchivedShownAndNotified()
+{
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    m_world->accounts().protocol().signalEmit(
+        QStringLiteral("message_sent"),
+        {VeskArg(m_account), VeskArg(QStringLiteral("ann@host")), VeskArg(QStringLiteral("hi")), VeskArg(QString())});
+    QCOMPARE(archived(), QStringList({"ann@host|me@host|Test|1|hi"}));
+    QVERIFY(VeskChatManager::getInstance()->getChatWindow(ann));
+    QCOMPARE(m_listener->log->size(), 1);
+    const QList<VeskArg> post = lastPost();
+    QCOMPARE(post.at(0).toString(), QStringLiteral("message_sent"));
+    QCOMPARE(post.at(1).toString(), QStringLiteral("Ann"));
+    // No avatar of the account: the theme's.
+    QVERIFY(post.at(3).toString().endsWith(QStringLiteral("icons/avatar.png")));
+    QVERIFY(!post.at(5).toPluginAction().isValid());
+}
+
+QTEST_MAIN(TestGuiMessages)
+#include "tst_guimessages.moc"
