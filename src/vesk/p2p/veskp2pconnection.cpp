@@ -2,6 +2,7 @@
 
 #include "veskfield.h"
 #include "veskp2paes.h"
+#include "veskp2ptransmission.h"
 #include "veskpluginmanager.h"
 #include "veskprotocol.h"
 #include "vesksettingsmanager.h"
@@ -50,10 +51,24 @@ AesCtrCipher *VeskP2PConnection::makeCipher(const QByteArray &key, const QByteAr
                             reinterpret_cast<const unsigned char *>(nonce.constData()));
 }
 
-void VeskP2PConnection::keepCiphers(QObject *transmission, AesCtrCipher *first, AesCtrCipher *second)
+void VeskP2PConnection::releaseTransmission(VeskP2PTransmission *transmission, bool handedOver,
+                                            AesCtrCipher *&first, AesCtrCipher *&second)
 {
-    connect(transmission, &QObject::destroyed, [first, second] {
-        delete first;
-        delete second;
-    });
+    if (transmission) {
+        disconnect(transmission, nullptr, this, nullptr);
+        if (handedOver) {
+            connect(transmission, &QObject::destroyed, [first, second] {
+                delete first;
+                delete second;
+            });
+            first = nullptr;
+            second = nullptr;
+            return;
+        }
+        delete transmission;
+    }
+    delete first;
+    delete second;
+    first = nullptr;
+    second = nullptr;
 }

@@ -38,9 +38,11 @@ protected:
     VeskP2PStanza stanzaFor(VeskP2PStanza::Kind kind, int step) const;
 
     static AesCtrCipher *makeCipher(const QByteArray &key, const QByteArray &nonce);
-    // The channel of a handed-over transmission still runs on the ciphers when the attempt
-    // goes first: they then go with the transmission.
-    static void keepCiphers(QObject *transmission, AesCtrCipher *first, AesCtrCipher *second);
+    // Lets go of the attempt's transmission when the attempt goes: one handed over keeps
+    // running on the ciphers, which then go with it; one never handed over is deleted, and
+    // the ciphers with it.
+    void releaseTransmission(VeskP2PTransmission *transmission, bool handedOver, AesCtrCipher *&first,
+                             AesCtrCipher *&second);
 
     VeskProtocol *m_protocol = nullptr;
     bool m_allowUnencrypted = false;

@@ -47,16 +47,7 @@ VeskP2PSingleConnection::~VeskP2PSingleConnection()
         delete m_socket.data();
     if (m_mapping.success)
         VeskUpnp::getInstance()->removeMapping(m_mapping);
-    if (m_transmission && m_handedOver) {
-        disconnect(m_transmission.data(), nullptr, this, nullptr);
-        keepCiphers(m_transmission.data(), m_firstCipher, m_secondCipher);
-        return;
-    }
-    if (m_transmission) {
-        disconnect(m_transmission.data(), nullptr, this, nullptr);
-        delete m_transmission.data();
-    }
-    dropCiphers();
+    releaseTransmission(m_transmission.data(), m_handedOver, m_firstCipher, m_secondCipher);
 }
 
 VeskP2PTransmission *VeskP2PSingleConnection::transmission()

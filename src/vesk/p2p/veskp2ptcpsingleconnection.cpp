@@ -38,16 +38,7 @@ VeskP2PTcpSingleConnection::~VeskP2PTcpSingleConnection()
     if (m_mapping.success)
         VeskUpnp::getInstance()->removeMapping(m_mapping);
     vesk_natReleaseLateMapping(m_cookie);
-    if (m_transmission && m_handedOver) {
-        disconnect(m_transmission.data(), nullptr, this, nullptr);
-        keepCiphers(m_transmission.data(), m_firstCipher, m_secondCipher);
-        return;
-    }
-    if (m_transmission) {
-        disconnect(m_transmission.data(), nullptr, this, nullptr);
-        delete m_transmission.data();
-    }
-    dropCiphers();
+    releaseTransmission(m_transmission.data(), m_handedOver, m_firstCipher, m_secondCipher);
 }
 
 VeskP2PTransmission *VeskP2PTcpSingleConnection::transmission()
