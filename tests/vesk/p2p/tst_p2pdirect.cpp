@@ -1,3 +1,4 @@
+#include "p2pchannelcheck.h"
 #include "veskfield.h"
 #include "veskp2pstanzapipe.h"
 #include "veskp2ptcpsingleconnection.h"
@@ -17,15 +18,6 @@
 namespace {
 
 const char NoRouter[] = "http://127.0.0.1:9/rootDesc.xml";
-
-struct Listener
-{
-    explicit Listener(VeskP2PTransmission *t)
-    {
-        QObject::connect(t, &VeskP2PTransmission::receiveData, [this](QByteArray &p) { received << p; });
-    }
-    QList<QByteArray> received;
-};
 
 // A loopback port where nothing listens.
 quint16 closedPort()
@@ -95,29 +87,6 @@ struct World
 };
 
 // Both transmissions connected: a packet each way arrives.
-void checkCarries(VeskP2PTransmission *a, VeskP2PTransmission *b)
-{
-    Listener atB(b), atA(a);
-    QByteArray there = QByteArray(a->headerSize(), '\0') + "there";
-    QByteArray back = QByteArray(b->headerSize(), '\0') + "back";
-    a->send(there);
-    b->send(back);
-    // Packets are held until the client takes them, then passed on at once.
-    QList<QByteArray> heldAtB, heldAtA;
-    QTRY_COMPARE((heldAtB += b->takePendingPackets()) + atB.received, QList<QByteArray>() << QByteArray("there"));
-    QTRY_COMPARE((heldAtA += a->takePendingPackets()) + atA.received, QList<QByteArray>() << QByteArray("back"));
-}
-
-QString attribute(const QString &line, const QString &name)
-{
-    const QString key = QLatin1Char(' ') + name + QStringLiteral("=\"");
-    const int at = line.indexOf(key);
-    if (at < 0)
-        return QString();
-    const int start = at + key.size();
-    return line.mid(start, line.indexOf(QLatin1Char('"'), start) - start);
-}
-
 } // namespace
 
 class TestP2PDirect : public QObject

@@ -1,3 +1,4 @@
+#include "p2pchannelcheck.h"
 #include "veskfield.h"
 #include "vesknattestserver.h"
 #include "veskp2p.h"
@@ -16,25 +17,6 @@
 namespace {
 
 const char NoRouter[] = "http://127.0.0.1:9/rootDesc.xml";
-
-struct Listener
-{
-    explicit Listener(VeskP2PTransmission *t)
-    {
-        QObject::connect(t, &VeskP2PTransmission::receiveData, [this](QByteArray &p) { received << p; });
-    }
-    QList<QByteArray> received;
-};
-
-QString attribute(const QString &line, const QString &name)
-{
-    const QString key = QLatin1Char(' ') + name + QStringLiteral("=\"");
-    const int at = line.indexOf(key);
-    if (at < 0)
-        return QString();
-    const int start = at + key.size();
-    return line.mid(start, line.indexOf(QLatin1Char('"'), start) - start);
-}
 
 // Two sides of one attempt over the stanza pipe and the NAT test servers on loopback.
 struct World
@@ -97,18 +79,6 @@ struct World
     QPointer<VeskP2PSingleConnection> first, second;
     std::unique_ptr<QSignalSpy> aFailed, aUp, bFailed, bUp;
 };
-
-void checkCarries(VeskP2PTransmission *a, VeskP2PTransmission *b)
-{
-    Listener atB(b), atA(a);
-    QByteArray there = QByteArray(a->headerSize(), '\0') + "there";
-    QByteArray back = QByteArray(b->headerSize(), '\0') + "back";
-    a->send(there);
-    b->send(back);
-    QList<QByteArray> heldAtB, heldAtA;
-    QTRY_COMPARE((heldAtB += b->takePendingPackets()) + atB.received, QList<QByteArray>() << QByteArray("there"));
-    QTRY_COMPARE((heldAtA += a->takePendingPackets()) + atA.received, QList<QByteArray>() << QByteArray("back"));
-}
 
 } // namespace
 
