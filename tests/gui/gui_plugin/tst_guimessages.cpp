@@ -15,7 +15,9 @@
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "veskroster.h"
+#include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
 #include "veskstubmainwindow.h"
 #include "vesktabchatwindowprivate.h"
 #include "vesktestaccounts.h"
@@ -23,8 +25,14 @@
 #include "vesktimescale.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QUrl>
 
 #include <memory>
@@ -70,6 +78,52 @@ QStringList archived()
     return lines;
 }
 
+// What the multi-message dialog showed when it was answered.
+struct MultiMessageDialog
+{
+    QString names;
+    bool subjectShown = false;
+    bool subjectLabelShown = false;
+};
+
+// Answers the multi-message dialog as a user would: types, then presses OK.
+VeskScriptedModals::Answer typeAndSend(MultiMessageDialog *seen, const QString &text,
+                                       const QString &subject = QString())
+{
+    return [=](QDialog *dialog) {
+        seen->names = dialog->findChild<QLabel *>(QStringLiteral("MultiMessage_Label"))->text();
+        seen->subjectShown = !dialog->findChild<QWidget *>(QStringLiteral("MultiMessage_Subject"))->isHidden();
+        seen->subjectLabelShown =
+            !dialog->findChild<QWidget *>(QStringLiteral("MultiMessage_SubjectLabel"))->isHidden();
+        dialog->findChild<QTextEdit *>(QStringLiteral("MultiMessage_Text"))->setPlainText(text);
+        dialog->findChild<QLineEdit *>(QStringLiteral("MultiMessage_Subject"))->setText(subject);
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("MultiMessage_Buttons"))
+            ->button(QDialogButtonBox::Ok)
+            ->click();
+        return dialog->result();
+    };
+}
+
+// The timers of the multi-messages still on their way.
+QList<QTimer *> multiMessageTimers(QObject *helper)
+{
+    QList<QTimer *> timers;
+    for (QTimer *timer : helper->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->property("multiMessage").isValid())
+            timers << timer;
+    }
+    return timers;
+}
+
+// "to|text|resource|subject" of every message the protocol sent.
+QStringList sentLines(const VeskTestProtocol &protocol)
+{
+    QStringList lines;
+    for (const VeskTestProtocol::SentMessage &sent : protocol.sentMessages)
+        lines << QStringList {sent.to, sent.text, sent.resource, sent.extra}.join(QLatin1Char('|'));
+    return lines;
+}
+
 } // namespace
 
 class TestGuiMessages : public QObject
@@ -106,6 +160,12 @@ private slots:
     void sendThenTemporary();
     void sentToStrangerDoesNothing();
     void sentIsArchivedShownAndNotified();
+    void multiMessageInTurns();
+    void multiMessageSubject_data();
+    void multiMessageSubject();
+    void multiMessageNotSent();
+    void multiMessageSkipsGoneAccount();
+    void multiMessageIncompleteThemeForm();
 
 private:
     void receive(const QString &sender, const QString &text, const QString &stamp = QString());
@@ -593,6 +653,162 @@ void TestGuiMessages::sentIsArchivedShownAndNotified()
     // No avatar of the account: the theme's.
     QVERIFY(post.at(3).toString().endsWith(QStringLiteral("icons/avatar.png")));
     QVERIFY(!post.at(5).toPluginAction().isValid());
+}
+
+void TestGuiMessages::multiMessageInTurns()
+{
+    VeskRoster *roster = VeskRoster::getInstance();
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    const VeskBuddy bob = addContact(QStringLiteral("bob@host"), QStringLiteral("Bob"));
+    const VeskBuddy cid = addContact(QStringLiteral("cid@host"), QStringLiteral("Cid"));
+    const VeskBuddy family = roster->addMeta(QStringLiteral("Family"), QStringLiteral("G"));
+    receive(QStringLiteral("eve@host"), QStringLiteral("hi"));
+    const VeskBuddy eve = roster->getContactById(QStringLiteral("eve@host"), m_account);
+    QCOMPARE(eve.getType(), VeskBuddy::Temporary);
+    VeskTestProtocol &protocol = m_world->accounts().protocol();
+
+    VeskScriptedModals modals;
+    MultiMessageDialog seen;
+    modals.enqueue(typeAndSend(&seen, QStringLiteral("hello all"), QStringLiteral("no subjects here")));
+    // Only roster contacts are recipients, in the order of the selection.
+    QList<VeskArg> selection {VeskArg(family), VeskArg(cid),
+                              VeskArg(eve),    VeskArg(roster->addGroup(QStringLiteral("G"))),
+                              VeskArg(ann),    VeskArg(QStringLiteral("bob@host")),
+                              VeskArg(bob)};
+    m_world->plugin->sendMultiMessageAction(selection);
+    QCOMPARE(modals.seen.size(), 1);
+    QCOMPARE(seen.names, QStringLiteral("Cid, Ann, Bob"));
+    QVERIFY(!seen.subjectShown && !seen.subjectLabelShown);
+
+    // Nothing leaves before the first interval is over.
+    QVERIFY(protocol.sentMessages.isEmpty());
+    const QList<QTimer *> timers = multiMessageTimers(m_world->plugin->helper);
+    QCOMPARE(timers.size(), 1);
+    QPointer<QTimer> timer = timers.first();
+    QCOMPARE(timer->interval(), VeskTimeScale::interval(200));
+    QVERIFY(timer->isActive());
+    // The spy hears each tick after the helper has sent on it: one message per tick.
+    QSignalSpy ticks(timer.data(), &QTimer::timeout);
+    QList<int> ticksAtSend;
+    protocol.reaction = [&](const QString &call, VeskAccountConnection *) {
+        if (call == QLatin1String("sendMessage"))
+            ticksAtSend << ticks.size();
+    };
+    QTRY_VERIFY(timer.isNull());
+    protocol.reaction = nullptr;
+    QCOMPARE(ticksAtSend, QList<int>({0, 1, 2}));
+    QCOMPARE(sentLines(protocol),
+             QStringList({"cid@host|hello all||", "ann@host|hello all||", "bob@host|hello all||"}));
+    for (const VeskTestProtocol::SentMessage &sent : protocol.sentMessages)
+        QCOMPARE(sent.connection, m_account);
+    // No temporary contact is made for the recipients, who are all in the roster anyway.
+    QCOMPARE(roster->getBuddiesForAccount(m_account).size(), 4);
+}
+
+void TestGuiMessages::multiMessageSubject_data()
+{
+    QTest::addColumn<int>("features");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("subject");
+    QTest::newRow("no subjects") << 0x08 << false << "";
+    QTest::newRow("subjects") << (0x20 | 0x08) << true << "Party";
+}
+
+void TestGuiMessages::multiMessageSubject()
+{
+    QFETCH(int, features);
+    QFETCH(bool, shown);
+    QFETCH(QString, subject);
+    VeskTestProtocol &protocol = m_world->accounts().protocol();
+    protocol.features = features;
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    const VeskBuddy bob = addContact(QStringLiteral("bob@host"), QStringLiteral("Bob"));
+    VeskScriptedModals modals;
+    MultiMessageDialog seen;
+    modals.enqueue(typeAndSend(&seen, QStringLiteral("come"), QStringLiteral("Party")));
+    QList<VeskArg> selection {VeskArg(ann), VeskArg(bob)};
+    m_world->plugin->sendMultiMessageAction(selection);
+    QCOMPARE(seen.subjectShown, shown);
+    QCOMPARE(seen.subjectLabelShown, shown);
+    QTRY_COMPARE(protocol.sentMessages.size(), 2);
+    // The subject travels as typed, and no resource is added to the recipient.
+    QCOMPARE(sentLines(protocol), QStringList({"ann@host|come||" + subject, "bob@host|come||" + subject}));
+}
+
+void TestGuiMessages::multiMessageNotSent()
+{
+    VeskRoster *roster = VeskRoster::getInstance();
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    const VeskBuddy bob = addContact(QStringLiteral("bob@host"), QStringLiteral("Bob"));
+    const VeskBuddy family = roster->addMeta(QStringLiteral("Family"), QStringLiteral("G"));
+    VeskScriptedModals modals;
+    MultiMessageDialog seen;
+    modals.enqueue(VeskScriptedModals::cancel());
+    modals.enqueue(typeAndSend(&seen, QString()));
+    modals.enqueue(typeAndSend(&seen, QStringLiteral("to nobody")));
+    QList<VeskArg> contacts {VeskArg(ann), VeskArg(bob)};
+    m_world->plugin->sendMultiMessageAction(contacts); // cancelled
+    m_world->plugin->sendMultiMessageAction(contacts); // accepted with no text
+    QList<VeskArg> metas {VeskArg(family), VeskArg(family)};
+    m_world->plugin->sendMultiMessageAction(metas); // accepted with no recipient
+    QCOMPARE(modals.seen.size(), 3);
+    QCOMPARE(modals.unexpected, 0);
+    QCOMPARE(seen.names, QString());
+    QVERIFY(multiMessageTimers(m_world->plugin->helper).isEmpty());
+    // The dialogs are gone with their answers.
+    QVERIFY(m_world->plugin->helper->findChildren<QDialog *>().isEmpty());
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY(widget->objectName() != QLatin1String("MultiMessage"));
+    QVERIFY(m_world->accounts().protocol().sentMessages.isEmpty());
+}
+
+void TestGuiMessages::multiMessageSkipsGoneAccount()
+{
+    VeskAccountConnection *other = m_world->accounts().add(QStringLiteral("other@host"));
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    const VeskBuddy zed = VeskRoster::getInstance()->addContact(
+        other, QStringLiteral("zed@host"), QStringLiteral("Zed"),
+        m_world->accounts().protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString()),
+        QStringLiteral("G"), QString(), VeskSubscriptionType());
+    const VeskBuddy bob = addContact(QStringLiteral("bob@host"), QStringLiteral("Bob"));
+    VeskScriptedModals modals;
+    MultiMessageDialog seen;
+    modals.enqueue(typeAndSend(&seen, QStringLiteral("hi")));
+    QList<VeskArg> selection {VeskArg(ann), VeskArg(zed), VeskArg(bob)};
+    m_world->plugin->sendMultiMessageAction(selection);
+    QCOMPARE(seen.names, QStringLiteral("Ann, Zed, Bob"));
+    // Zed's account goes before Zed's turn.
+    m_world->accounts().disable(other);
+    const QList<QTimer *> timers = multiMessageTimers(m_world->plugin->helper);
+    QCOMPARE(timers.size(), 1);
+    QPointer<QTimer> timer = timers.first();
+    QTRY_VERIFY(timer.isNull());
+    VeskTestProtocol &protocol = m_world->accounts().protocol();
+    QCOMPARE(sentLines(protocol), QStringList({"ann@host|hi||", "bob@host|hi||"}));
+    QCOMPARE(protocol.sentMessages.at(1).connection, m_account);
+}
+
+void TestGuiMessages::multiMessageIncompleteThemeForm()
+{
+    QTemporaryDir theme;
+    QVERIFY(QDir(theme.path()).mkpath(QStringLiteral("ui")));
+    QFile form(theme.path() + QStringLiteral("/ui/MultiMessage.ui"));
+    QVERIFY(form.open(QIODevice::WriteOnly));
+    form.write("<ui version=\"4.0\"><class>MultiMessage</class><widget class=\"QDialog\" name=\"MultiMessage\">"
+               "<widget class=\"QTextEdit\" name=\"MultiMessage_Text\"/></widget></ui>");
+    form.close();
+    VeskSettingsManagerPrivate::settingsMgrPrivInstance->themeDirs.insert(QStringLiteral("main"),
+                                                                          theme.path() + QLatin1Char('/'));
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    VeskScriptedModals modals;
+    MultiMessageDialog seen;
+    modals.enqueue(typeAndSend(&seen, QStringLiteral("hi")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("MultiMessage.*lacks.*MultiMessage_Subject")));
+    QList<VeskArg> selection {VeskArg(ann)};
+    m_world->plugin->sendMultiMessageAction(selection);
+    QCOMPARE(modals.unexpected, 0);
+    QCOMPARE(seen.names, QStringLiteral("Ann"));
+    QTRY_COMPARE(sentLines(m_world->accounts().protocol()), QStringList({"ann@host|hi||"}));
 }
 
 QTEST_MAIN(TestGuiMessages)
