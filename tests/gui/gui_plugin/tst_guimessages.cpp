@@ -1,5 +1,7 @@
 #include "vesktest.h"
 
+#include "guiarchive.h"
+
 #include "veskaccountconnection.h"
 #include "veskarchivebackendconversation.h"
 #include "veskarchivebackendconversationentry.h"
@@ -57,25 +59,6 @@ void settle()
     QEventLoop loop;
     QTimer::singleShot(0, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// Every archived chat line as "recipient|owner|protocol|type|text", oldest first.
-QStringList archived()
-{
-    VeskArchiveBackendSearchCriteria criteria;
-    criteria.types = {Conversation::Chat};
-    QList<Conversation> stored = VeskArchiveManager::getInstance()->searchForConversations(criteria, true);
-    std::sort(stored.begin(), stored.end(),
-              [](const Conversation &a, const Conversation &b) { return a.getId() < b.getId(); });
-    QStringList lines;
-    for (const Conversation &conversation : stored) {
-        for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries())
-            lines << QStringLiteral("%1|%2|%3|%4|%5")
-                         .arg(conversation.getRecipientId(), conversation.getOwnerId(), conversation.getProtocolId())
-                         .arg(int(entry->getType()))
-                         .arg(entry->getMessage());
-    }
-    return lines;
 }
 
 // What the multi-message dialog showed when it was answered.
@@ -160,6 +143,7 @@ private slots:
     void sendThenTemporary();
     void sentToStrangerDoesNothing();
     void sentIsArchivedShownAndNotified();
+    void sentKeptBeforeShownWithOwnAvatar();
     void multiMessageInTurns();
     void multiMessageSubject_data();
     void multiMessageSubject();
@@ -228,7 +212,7 @@ void TestGuiMessages::droppedBeforeAnything()
     QVERIFY(VeskRoster::getInstance()->getBuddiesForAccount(m_account).isEmpty());
     QVERIFY(VeskChatManager::getInstance()->getExistingChatWindows().isEmpty());
     QVERIFY(m_listener->log->isEmpty());
-    QVERIFY(archived().isEmpty());
+    QVERIFY(archivedChatLines().isEmpty());
     QCOMPARE(m_world->mainWindow->count(QStringLiteral("unreadMessage")), 0);
 }
 
@@ -245,7 +229,7 @@ void TestGuiMessages::strangerBecomesTemporary()
     QCOMPARE(buddy.unreadMessages(), 1);
     QCOMPARE(m_world->mainWindow->count(QStringLiteral("unreadMessage")), 1);
     QVERIFY(VeskChatManager::getInstance()->getChatWindow(buddy));
-    QCOMPARE(archived(), QStringList({"ann@host|me@host|Test|0|hello"}));
+    QCOMPARE(archivedChatLines(), QStringList({"ann@host|me@host|Test|0|hello"}));
     QCOMPARE(m_listener->log->size(), 1);
     const QList<VeskArg> post = lastPost();
     QCOMPARE(post.at(0).toString(), QStringLiteral("message_received_initial"));
@@ -277,7 +261,7 @@ void TestGuiMessages::deniedAfterTheContactExists()
     QCOMPARE(buddy.getType(), VeskBuddy::Temporary);
     QCOMPARE(buddy.unreadMessages(), 0);
     QVERIFY(m_listener->log->isEmpty());
-    QVERIFY(archived().isEmpty());
+    QVERIFY(archivedChatLines().isEmpty());
 
     // A roster contact is not denied.
     VeskRoster::getInstance()->addContact(
@@ -303,7 +287,7 @@ void TestGuiMessages::privateChatIds()
     const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(QStringLiteral("nick"), m_account);
     QCOMPARE(buddy.getType(), VeskBuddy::Temporary);
     QVERIFY(VeskChatManager::getInstance()->getChatWindow(buddy));
-    QCOMPARE(archived(), QStringList({"nick|me@host|Test|0|psst"}));
+    QCOMPARE(archivedChatLines(), QStringList({"nick|me@host|Test|0|psst"}));
 }
 
 void TestGuiMessages::archiveSwitches()
@@ -322,13 +306,13 @@ void TestGuiMessages::archiveSwitches()
     receive(QStringLiteral("quiet@host"), QStringLiteral("a"));
     receive(QStringLiteral("loud@host"), QStringLiteral("b"));
     QVERIFY(VeskChatManager::getInstance()->getChatWindow(quiet));
-    QCOMPARE(archived(), QStringList({"loud@host|me@host|Test|0|b"}));
+    QCOMPARE(archivedChatLines(), QStringList({"loud@host|me@host|Test|0|b"}));
     QCOMPARE(m_listener->log->size(), 1);
     QCOMPARE(lastPost().at(1).toString(), QStringLiteral("Loud"));
 
     writeCheck(QStringLiteral("add_to_archive_chats"), false);
     receive(QStringLiteral("loud@host"), QStringLiteral("c"));
-    QCOMPARE(archived().size(), 1);
+    QCOMPARE(archivedChatLines().size(), 1);
     QCOMPARE(m_listener->log->size(), 2);
 }
 
@@ -356,7 +340,7 @@ void TestGuiMessages::noticeTexts()
     receive(QStringLiteral("ann@host"), text);
     QCOMPARE(lastPost().at(2).toString(), notice);
     // The archive keeps the text itself.
-    QCOMPARE(archived().last().section(QLatin1Char('|'), 4), text);
+    QCOMPARE(archivedChatLines().last().section(QLatin1Char('|'), 4), text);
 }
 
 void TestGuiMessages::badStampGivesNow()
@@ -633,7 +617,7 @@ void TestGuiMessages::sentToStrangerDoesNothing()
     QList<VeskArg> args {VeskArg(m_account), VeskArg(QStringLiteral("eve@host")), VeskArg(QStringLiteral("hi")),
                          VeskArg(QString())};
     m_world->plugin->messageSent(QStringLiteral("Test"), args);
-    QVERIFY(archived().isEmpty());
+    QVERIFY(archivedChatLines().isEmpty());
     QVERIFY(m_listener->log->isEmpty());
     QVERIFY(VeskChatManager::getInstance()->getExistingChatWindows().isEmpty());
 }
@@ -644,7 +628,7 @@ void TestGuiMessages::sentIsArchivedShownAndNotified()
     m_world->accounts().protocol().signalEmit(
         QStringLiteral("message_sent"),
         {VeskArg(m_account), VeskArg(QStringLiteral("ann@host")), VeskArg(QStringLiteral("hi")), VeskArg(QString())});
-    QCOMPARE(archived(), QStringList({"ann@host|me@host|Test|1|hi"}));
+    QCOMPARE(archivedChatLines(), QStringList({"ann@host|me@host|Test|1|hi"}));
     QVERIFY(VeskChatManager::getInstance()->getChatWindow(ann));
     QCOMPARE(m_listener->log->size(), 1);
     const QList<VeskArg> post = lastPost();
@@ -653,6 +637,25 @@ void TestGuiMessages::sentIsArchivedShownAndNotified()
     // No avatar of the account: the theme's.
     QVERIFY(post.at(3).toString().endsWith(QStringLiteral("icons/avatar.png")));
     QVERIFY(!post.at(5).toPluginAction().isValid());
+}
+
+void TestGuiMessages::sentKeptBeforeShownWithOwnAvatar()
+{
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    VeskTestProtocol &protocol = m_world->accounts().protocol();
+    protocol.accountAvatarReceived(m_account, QStringLiteral("/avatars/me.png"));
+    // The window made to show the line finds the entry kept already.
+    QStringList keptAtShow {QStringLiteral("no window made")};
+    QObject context;
+    QObject::connect(VeskChatManagerPrivate::instance, &VeskChatManagerPrivate::chatWindowCreated, &context,
+                     [&](VeskChatWindow *) { keptAtShow = archivedChatLines(); });
+    protocol.signalEmit(
+        QStringLiteral("message_sent"),
+        {VeskArg(m_account), VeskArg(QStringLiteral("ann@host")), VeskArg(QStringLiteral("hi")), VeskArg(QString())});
+    QCOMPARE(keptAtShow, QStringList({"ann@host|me@host|Test|1|hi"}));
+    QVERIFY(VeskChatManager::getInstance()->getChatWindow(ann));
+    QCOMPARE(lastPost().at(0).toString(), QStringLiteral("message_sent"));
+    QCOMPARE(lastPost().at(3).toString(), QStringLiteral("/avatars/me.png"));
 }
 
 void TestGuiMessages::multiMessageInTurns()
