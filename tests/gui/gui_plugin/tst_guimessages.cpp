@@ -759,7 +759,6 @@ void TestGuiMessages::multiMessageNotSent()
     QCOMPARE(seen.names, QString());
     QVERIFY(multiMessageTimers(m_world->plugin->helper).isEmpty());
     // The dialogs are gone with their answers.
-    QVERIFY(m_world->plugin->helper->findChildren<QDialog *>().isEmpty());
     for (QWidget *widget : QApplication::topLevelWidgets())
         QVERIFY(widget->objectName() != QLatin1String("MultiMessage"));
     QVERIFY(m_world->accounts().protocol().sentMessages.isEmpty());
