@@ -25,9 +25,21 @@ VeskGuiFixture::VeskGuiFixture(const QString &profileName)
     : profile(std::make_unique<VeskProfileFixture>(profileName))
     , tray(std::make_unique<VeskFakeTray>())
 {
+    build(profile->dataDir());
+}
+
+VeskGuiFixture::VeskGuiFixture(VeskProfileFixture &sharedProfile)
+    : tray(std::make_unique<VeskFakeTray>())
+    , m_sharedProfile(true)
+{
+    build(sharedProfile.dataDir());
+}
+
+void VeskGuiFixture::build(const QString &dataDir)
+{
     VeskRoster::getInstance();
     VeskAccountManager::getInstance();
-    VeskArchiveManager::load(profile->dataDir() + QStringLiteral("archive.db"), 30);
+    VeskArchiveManager::load(dataDir + QStringLiteral("archive.db"), 30);
     VeskChatManager::getInstance();
     VeskConferenceChatManager::getInstance();
     VeskNotificationModule::getInstance()->init();
@@ -60,10 +72,12 @@ VeskGuiFixture::~VeskGuiFixture()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_accounts.reset();
     delete VeskArchiveManager::getInstance();
-    delete VeskAccountManagerPrivate::amInstance;
-    if (VeskRoster *roster = VeskRoster::instance) {
-        roster->unload();
-        delete roster;
+    if (!m_sharedProfile) {
+        delete VeskAccountManagerPrivate::amInstance;
+        if (VeskRoster *roster = VeskRoster::instance) {
+            roster->unload();
+            delete roster;
+        }
     }
     delete VeskShortcutsManager::instance;
     tray.reset();

@@ -20,6 +20,9 @@ class VeskGuiFixture
 {
 public:
     explicit VeskGuiFixture(const QString &profile = QStringLiteral("test"));
+    // The same world inside a profile someone else made and loaded, who also owns the
+    // roster and the account manager and deletes them after this fixture is gone.
+    explicit VeskGuiFixture(VeskProfileFixture &sharedProfile);
     ~VeskGuiFixture();
 
     VeskGuiFixture(const VeskGuiFixture &) = delete;
@@ -35,5 +38,8 @@ public:
     VeskGuiPlugin *plugin = nullptr;
 
 private:
+    void build(const QString &dataDir);
+
     std::unique_ptr<VeskTestAccounts> m_accounts;
+    bool m_sharedProfile = false;
 };

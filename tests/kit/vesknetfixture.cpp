@@ -13,7 +13,21 @@ VeskNetFixture::VeskNetFixture(VeskProtocolPlugin *plugin, bool withGui)
     , m_gui(QStringLiteral("__VeskPluginGui"))
     , m_plugin(plugin ? plugin : VeskProtocolPlugin::getInstance())
 {
-    if (withGui) {
+    setUp(withGui);
+}
+
+VeskNetFixture::VeskNetFixture(VeskProtocolPlugin *plugin, const GuiMaker &realGui)
+    : m_roster(VeskRoster::getInstance())
+    , m_gui(QStringLiteral("__VeskPluginGui"))
+    , m_plugin(plugin ? plugin : VeskProtocolPlugin::getInstance())
+{
+    m_realGui = realGui(m_profile);
+    setUp(false);
+}
+
+void VeskNetFixture::setUp(bool withRecorder)
+{
+    if (withRecorder) {
         m_gui.enterTable();
         m_gui.signalRegister(QStringLiteral("context_menu_requested"), {VeskArg::Pointer, VeskArg::Int, VeskArg::Int});
         m_gui.signalRegister(QStringLiteral("chat_window_created"), {VeskArg::Pointer});
@@ -31,6 +45,7 @@ VeskNetFixture::VeskNetFixture(VeskProtocolPlugin *plugin, bool withGui)
 
 VeskNetFixture::~VeskNetFixture()
 {
+    m_realGui.reset();
     if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance) {
         manager->protocolUnregister(m_plugin);
         m_plugin->unload();

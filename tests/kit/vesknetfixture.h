@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class VeskAccountConnection;
 class VeskProtocolPlugin;
 class VeskRoster;
@@ -21,6 +24,13 @@ public:
     // plugin: a test's own subclass, or null for the process's instance; either is deleted
     // at the end.
     explicit VeskNetFixture(VeskProtocolPlugin *plugin = nullptr, bool withGui = true);
+    // The real GUI plug-in's world in place of the recorder: made by realGui inside the
+    // profile once the roster exists and before the plug-in registers as a protocol, so
+    // the GUI plug-in hears of it as in the application; deleted before anything else.
+    // Pass a GuiMaker, not a bare lambda, which would pick the constructor above.
+    using GuiWorld = std::shared_ptr<void>;
+    using GuiMaker = std::function<GuiWorld(VeskProfileFixture &profile)>;
+    VeskNetFixture(VeskProtocolPlugin *plugin, const GuiMaker &realGui);
     ~VeskNetFixture();
 
     VeskNetFixture(const VeskNetFixture &) = delete;
@@ -41,10 +51,13 @@ public:
     void disable(VeskAccountConnection *account);
 
 private:
+    void setUp(bool withRecorder);
+
     VeskProfileFixture m_profile;
     VeskRoster *m_roster;
     VeskBusRecorder m_gui;
     Veskd m_server;
     VeskProtocolPlugin *m_plugin;
     bool m_loaded = false;
+    GuiWorld m_realGui;
 };

@@ -36,9 +36,10 @@ public:
     {
         record(QStringLiteral("changePresence"), connection);
     }
-    void sendMessage(VeskAccountConnection *connection, const QString &, const QString &, const QString &,
-                     const QString &) override
+    void sendMessage(VeskAccountConnection *connection, const QString &to, const QString &text, const QString &resource,
+                     const QString &extra) override
     {
+        sentMessages << SentMessage {connection, to, text, resource, extra};
         record(QStringLiteral("sendMessage"), connection);
     }
     void sendAlert(VeskAccountConnection *connection, const QString &to, const QString &) override
@@ -293,6 +294,16 @@ public:
         QString resource;
     };
     QList<TypingNotice> typingNotices;
+    // Every one-to-one message sent, in call order.
+    struct SentMessage
+    {
+        VeskAccountConnection *connection;
+        QString to;
+        QString text;
+        QString resource;
+        QString extra;
+    };
+    QList<SentMessage> sentMessages;
     // The arguments onXmlNode received, one list per call.
     QList<QList<VeskArg>> xmlNodes;
     unsigned int pingSeconds = 0;

@@ -22,6 +22,7 @@
 #include "veskroster.h"
 #include "veskroster_p.h"
 #include "vesksettingsmanager.h"
+#include "veskuiloader.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -29,11 +30,16 @@
 #include <QDebug>
 #include <QFile>
 #include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTextEdit>
 #include <QTranslator>
+
+#include <memory>
 
 namespace {
 
@@ -1179,4 +1185,55 @@ void VeskGuiPlugin::transfersManagerSetStatus(const QString &, QList<VeskArg> &a
 {
     if (!vesk_argsFit("VeskGuiPlugin::transfersManagerSetStatus", args, {String, Int, String}))
         return;
+}
+
+void VeskGuiPlugin::sendMultiMessageAction(QList<VeskArg> &args)
+{
+    using Part = VeskUILoader::Part;
+    QWidget *form =
+        VeskUILoader::getInstance()->loadUIWithParts(QStringLiteral("MultiMessage"), QDialog::staticMetaObject,
+                                                     {Part {"MultiMessage_Text", &QTextEdit::staticMetaObject},
+                                                      Part {"MultiMessage_Subject", &QLineEdit::staticMetaObject},
+                                                      Part {"MultiMessage_SubjectLabel", &QLabel::staticMetaObject},
+                                                      Part {"MultiMessage_Label", &QLabel::staticMetaObject}});
+    if (!form)
+        return;
+    std::unique_ptr<QDialog> dialog(static_cast<QDialog *>(form));
+    auto *textEdit = dialog->findChild<QTextEdit *>(QStringLiteral("MultiMessage_Text"));
+    auto *subjectEdit = dialog->findChild<QLineEdit *>(QStringLiteral("MultiMessage_Subject"));
+    auto *subjectLabel = dialog->findChild<QLabel *>(QStringLiteral("MultiMessage_SubjectLabel"));
+    auto *names = dialog->findChild<QLabel *>(QStringLiteral("MultiMessage_Label"));
+
+    QList<VeskBuddyContact> recipients;
+    QString joined;
+    bool subjectPossible = false;
+    for (const VeskArg &arg : qAsConst(args)) {
+        if (arg.getType() != Buddy)
+            continue;
+        const VeskBuddyContact contact(arg.toBuddy());
+        if (!contact.isValid())
+            continue;
+        recipients << contact;
+        if (!joined.isEmpty())
+            joined += QStringLiteral(", ");
+        joined += contact.getDisplay();
+        VeskAccountConnection *account = contact.getAccount();
+        VeskProtocol *protocol = account ? account->getProtocol() : nullptr;
+        if (protocol && (protocol->protocolFeatures() & VeskProtocolFeatures::MessageSubject))
+            subjectPossible = true;
+    }
+    subjectEdit->setVisible(subjectPossible);
+    subjectLabel->setVisible(subjectPossible);
+    // Display names may come from the contacts themselves.
+    names->setTextFormat(Qt::PlainText);
+    names->setText(joined);
+
+    int result = QDialog::Rejected;
+    // The plug-in may be gone when the dialog returns; its helper goes with it.
+    if (!vesk_callOut(helper, [&] { result = VeskModalRunner::run(dialog.get()); }))
+        return;
+    const QString text = textEdit->toPlainText();
+    if (result != QDialog::Accepted || text.isEmpty())
+        return;
+    helper->sendMultiMessages(recipients, text, subjectPossible ? subjectEdit->text() : QString());
 }

@@ -139,6 +139,10 @@ public:
     // Shows the tool-bar entries of loaded plug-ins in a chat window.
     void updateChatWindowMenus(VeskChatWindow *window);
 
+    // Asks for one text and sends it to each selected contact in turn (the roster menu's
+    // "Send multi message"); other kinds of entries are left out.
+    void sendMultiMessageAction(QList<VeskArg> &args);
+
     VeskGuiPluginHelper *helper;
     VeskAddAccountDialog *addAccountDialog = nullptr;
     QHash<QString, QTranslator *> translators;

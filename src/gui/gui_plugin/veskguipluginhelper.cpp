@@ -20,6 +20,7 @@
 #include <QMetaType>
 #include <QSplashScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 namespace {
@@ -270,4 +271,72 @@ void VeskGuiPluginHelper::quickFindClosed(QObject *) { }
 
 void VeskGuiPluginHelper::waitForLogout() { }
 
-void VeskGuiPluginHelper::sendNextMultiMessage() { }
+namespace {
+
+// One multi-message on its way, owned by its timer. A recipient keeps the uid and protocol
+// of its account, so its turn finds out whether the account is still there without
+// touching a connection that may be gone.
+class PendingMultiMessage : public QObject
+{
+public:
+    struct Recipient
+    {
+        QString id;
+        QString uid;
+        QString protocol;
+    };
+
+    using QObject::QObject;
+
+    QList<Recipient> recipients;
+    QString text;
+    QString subject;
+};
+
+const char *const pendingProperty = "multiMessage";
+
+} // namespace
+
+void VeskGuiPluginHelper::sendMultiMessages(const QList<VeskBuddyContact> &contacts, const QString &text,
+                                            const QString &subject)
+{
+    QList<PendingMultiMessage::Recipient> recipients;
+    for (const VeskBuddyContact &contact : contacts) {
+        VeskAccountConnection *account = contact.isValid() ? contact.getAccount() : nullptr;
+        if (account && VeskAccountManager::getInstance()->getAccounts().contains(account))
+            recipients << PendingMultiMessage::Recipient {contact.getId(), account->getUid(),
+                                                          account->getProtocolName()};
+    }
+    if (recipients.isEmpty())
+        return;
+    auto *timer = new QTimer(this);
+    auto *pending = new PendingMultiMessage(timer);
+    pending->recipients = recipients;
+    pending->text = text;
+    pending->subject = subject;
+    timer->setProperty(pendingProperty, QVariant::fromValue<void *>(pending));
+    timer->setInterval(VeskTimeScale::interval(multiMessageInterval));
+    connect(timer, &QTimer::timeout, this, &VeskGuiPluginHelper::sendNextMultiMessage);
+    timer->start();
+}
+
+void VeskGuiPluginHelper::sendNextMultiMessage()
+{
+    auto *timer = qobject_cast<QTimer *>(sender());
+    auto *pending =
+        timer ? static_cast<PendingMultiMessage *>(timer->property(pendingProperty).value<void *>()) : nullptr;
+    if (!pending || pending->recipients.isEmpty())
+        return;
+    const PendingMultiMessage::Recipient recipient = pending->recipients.takeFirst();
+    const QString text = pending->text;
+    const QString subject = pending->subject;
+    // Done before the send: the protocol may call back into the plug-in while it writes.
+    if (pending->recipients.isEmpty()) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    // An account disabled or removed since the dialog closed is skipped.
+    VeskAccountConnection *account = VeskAccountManager::getInstance()->getAccount(recipient.uid, recipient.protocol);
+    if (account)
+        account->sendMessage(recipient.id, text, QString(), subject);
+}

@@ -4,6 +4,7 @@
 
 #include "veskarg.h"
 #include "veskbuddy.h"
+#include "veskbuddycontact.h"
 #include "veskpresence.h"
 
 #include <QDateTime>
@@ -131,6 +132,16 @@ public slots:
     void quickFindClosed(QObject *object);
     void waitForLogout();
     void sendNextMultiMessage();
+
+protected:
+    friend class VeskGuiPlugin;
+
+    // Sends the text to the contacts one at a time, one every multiMessageInterval, in
+    // their order; a timer of its own carries the recipients still to be served.
+    void sendMultiMessages(const QList<VeskBuddyContact> &contacts, const QString &text, const QString &subject);
+
+    // Between two messages of a multi-message, before VeskTimeScale.
+    static const int multiMessageInterval = 200;
 
 private:
     // Finishes the splash screen on the first window shown.

@@ -1,5 +1,7 @@
 #include "vesktest.h"
 
+#include "guiarchive.h"
+
 #include "veskaccountconnection.h"
 #include "veskarchivebackendconversation.h"
 #include "veskarchivebackendconversationentry.h"
@@ -15,7 +17,9 @@
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "veskroster.h"
+#include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
 #include "veskstubmainwindow.h"
 #include "vesktabchatwindowprivate.h"
 #include "vesktestaccounts.h"
@@ -23,8 +27,14 @@
 #include "vesktimescale.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QUrl>
 
 #include <memory>
@@ -51,22 +61,49 @@ void settle()
     loop.exec();
 }
 
-// Every archived chat line as "recipient|owner|protocol|type|text", oldest first.
-QStringList archived()
+// What the multi-message dialog showed when it was answered.
+struct MultiMessageDialog
 {
-    VeskArchiveBackendSearchCriteria criteria;
-    criteria.types = {Conversation::Chat};
-    QList<Conversation> stored = VeskArchiveManager::getInstance()->searchForConversations(criteria, true);
-    std::sort(stored.begin(), stored.end(),
-              [](const Conversation &a, const Conversation &b) { return a.getId() < b.getId(); });
-    QStringList lines;
-    for (const Conversation &conversation : stored) {
-        for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries())
-            lines << QStringLiteral("%1|%2|%3|%4|%5")
-                         .arg(conversation.getRecipientId(), conversation.getOwnerId(), conversation.getProtocolId())
-                         .arg(int(entry->getType()))
-                         .arg(entry->getMessage());
+    QString names;
+    bool subjectShown = false;
+    bool subjectLabelShown = false;
+};
+
+// Answers the multi-message dialog as a user would: types, then presses OK.
+VeskScriptedModals::Answer typeAndSend(MultiMessageDialog *seen, const QString &text,
+                                       const QString &subject = QString())
+{
+    return [=](QDialog *dialog) {
+        seen->names = dialog->findChild<QLabel *>(QStringLiteral("MultiMessage_Label"))->text();
+        seen->subjectShown = !dialog->findChild<QWidget *>(QStringLiteral("MultiMessage_Subject"))->isHidden();
+        seen->subjectLabelShown =
+            !dialog->findChild<QWidget *>(QStringLiteral("MultiMessage_SubjectLabel"))->isHidden();
+        dialog->findChild<QTextEdit *>(QStringLiteral("MultiMessage_Text"))->setPlainText(text);
+        dialog->findChild<QLineEdit *>(QStringLiteral("MultiMessage_Subject"))->setText(subject);
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("MultiMessage_Buttons"))
+            ->button(QDialogButtonBox::Ok)
+            ->click();
+        return dialog->result();
+    };
+}
+
+// The timers of the multi-messages still on their way.
+QList<QTimer *> multiMessageTimers(QObject *helper)
+{
+    QList<QTimer *> timers;
+    for (QTimer *timer : helper->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->property("multiMessage").isValid())
+            timers << timer;
     }
+    return timers;
+}
+
+// "to|text|resource|subject" of every message the protocol sent.
+QStringList sentLines(const VeskTestProtocol &protocol)
+{
+    QStringList lines;
+    for (const VeskTestProtocol::SentMessage &sent : protocol.sentMessages)
+        lines << QStringList {sent.to, sent.text, sent.resource, sent.extra}.join(QLatin1Char('|'));
     return lines;
 }
 
@@ -106,6 +143,13 @@ private slots:
     void sendThenTemporary();
     void sentToStrangerDoesNothing();
     void sentIsArchivedShownAndNotified();
+    void sentKeptBeforeShownWithOwnAvatar();
+    void multiMessageInTurns();
+    void multiMessageSubject_data();
+    void multiMessageSubject();
+    void multiMessageNotSent();
+    void multiMessageSkipsGoneAccount();
+    void multiMessageIncompleteThemeForm();
 
 private:
     void receive(const QString &sender, const QString &text, const QString &stamp = QString());
@@ -168,7 +212,7 @@ void TestGuiMessages::droppedBeforeAnything()
     QVERIFY(VeskRoster::getInstance()->getBuddiesForAccount(m_account).isEmpty());
     QVERIFY(VeskChatManager::getInstance()->getExistingChatWindows().isEmpty());
     QVERIFY(m_listener->log->isEmpty());
-    QVERIFY(archived().isEmpty());
+    QVERIFY(archivedChatLines().isEmpty());
     QCOMPARE(m_world->mainWindow->count(QStringLiteral("unreadMessage")), 0);
 }
 
@@ -185,7 +229,7 @@ void TestGuiMessages::strangerBecomesTemporary()
     QCOMPARE(buddy.unreadMessages(), 1);
     QCOMPARE(m_world->mainWindow->count(QStringLiteral("unreadMessage")), 1);
     QVERIFY(VeskChatManager::getInstance()->getChatWindow(buddy));
-    QCOMPARE(archived(), QStringList({"ann@host|me@host|Test|0|hello"}));
+    QCOMPARE(archivedChatLines(), QStringList({"ann@host|me@host|Test|0|hello"}));
     QCOMPARE(m_listener->log->size(), 1);
     const QList<VeskArg> post = lastPost();
     QCOMPARE(post.at(0).toString(), QStringLiteral("message_received_initial"));
@@ -217,7 +261,7 @@ void TestGuiMessages::deniedAfterTheContactExists()
     QCOMPARE(buddy.getType(), VeskBuddy::Temporary);
     QCOMPARE(buddy.unreadMessages(), 0);
     QVERIFY(m_listener->log->isEmpty());
-    QVERIFY(archived().isEmpty());
+    QVERIFY(archivedChatLines().isEmpty());
 
     // A roster contact is not denied.
     VeskRoster::getInstance()->addContact(
@@ -243,7 +287,7 @@ void TestGuiMessages::privateChatIds()
     const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(QStringLiteral("nick"), m_account);
     QCOMPARE(buddy.getType(), VeskBuddy::Temporary);
     QVERIFY(VeskChatManager::getInstance()->getChatWindow(buddy));
-    QCOMPARE(archived(), QStringList({"nick|me@host|Test|0|psst"}));
+    QCOMPARE(archivedChatLines(), QStringList({"nick|me@host|Test|0|psst"}));
 }
 
 void TestGuiMessages::archiveSwitches()
@@ -262,13 +306,13 @@ void TestGuiMessages::archiveSwitches()
     receive(QStringLiteral("quiet@host"), QStringLiteral("a"));
     receive(QStringLiteral("loud@host"), QStringLiteral("b"));
     QVERIFY(VeskChatManager::getInstance()->getChatWindow(quiet));
-    QCOMPARE(archived(), QStringList({"loud@host|me@host|Test|0|b"}));
+    QCOMPARE(archivedChatLines(), QStringList({"loud@host|me@host|Test|0|b"}));
     QCOMPARE(m_listener->log->size(), 1);
     QCOMPARE(lastPost().at(1).toString(), QStringLiteral("Loud"));
 
     writeCheck(QStringLiteral("add_to_archive_chats"), false);
     receive(QStringLiteral("loud@host"), QStringLiteral("c"));
-    QCOMPARE(archived().size(), 1);
+    QCOMPARE(archivedChatLines().size(), 1);
     QCOMPARE(m_listener->log->size(), 2);
 }
 
@@ -296,7 +340,7 @@ void TestGuiMessages::noticeTexts()
     receive(QStringLiteral("ann@host"), text);
     QCOMPARE(lastPost().at(2).toString(), notice);
     // The archive keeps the text itself.
-    QCOMPARE(archived().last().section(QLatin1Char('|'), 4), text);
+    QCOMPARE(archivedChatLines().last().section(QLatin1Char('|'), 4), text);
 }
 
 void TestGuiMessages::badStampGivesNow()
@@ -573,7 +617,7 @@ void TestGuiMessages::sentToStrangerDoesNothing()
     QList<VeskArg> args {VeskArg(m_account), VeskArg(QStringLiteral("eve@host")), VeskArg(QStringLiteral("hi")),
                          VeskArg(QString())};
     m_world->plugin->messageSent(QStringLiteral("Test"), args);
-    QVERIFY(archived().isEmpty());
+    QVERIFY(archivedChatLines().isEmpty());
     QVERIFY(m_listener->log->isEmpty());
     QVERIFY(VeskChatManager::getInstance()->getExistingChatWindows().isEmpty());
 }
@@ -584,7 +628,7 @@ void TestGuiMessages::sentIsArchivedShownAndNotified()
     m_world->accounts().protocol().signalEmit(
         QStringLiteral("message_sent"),
         {VeskArg(m_account), VeskArg(QStringLiteral("ann@host")), VeskArg(QStringLiteral("hi")), VeskArg(QString())});
-    QCOMPARE(archived(), QStringList({"ann@host|me@host|Test|1|hi"}));
+    QCOMPARE(archivedChatLines(), QStringList({"ann@host|me@host|Test|1|hi"}));
     QVERIFY(VeskChatManager::getInstance()->getChatWindow(ann));
     QCOMPARE(m_listener->log->size(), 1);
     const QList<VeskArg> post = lastPost();
@@ -593,6 +637,180 @@ void TestGuiMessages::sentIsArchivedShownAndNotified()
     // No avatar of the account: the theme's.
     QVERIFY(post.at(3).toString().endsWith(QStringLiteral("icons/avatar.png")));
     QVERIFY(!post.at(5).toPluginAction().isValid());
+}
+
+void TestGuiMessages::sentKeptBeforeShownWithOwnAvatar()
+{
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    VeskTestProtocol &protocol = m_world->accounts().protocol();
+    protocol.accountAvatarReceived(m_account, QStringLiteral("/avatars/me.png"));
+    // The window made to show the line finds the entry kept already.
+    QStringList keptAtShow {QStringLiteral("no window made")};
+    QObject context;
+    QObject::connect(VeskChatManagerPrivate::instance, &VeskChatManagerPrivate::chatWindowCreated, &context,
+                     [&](VeskChatWindow *) { keptAtShow = archivedChatLines(); });
+    protocol.signalEmit(
+        QStringLiteral("message_sent"),
+        {VeskArg(m_account), VeskArg(QStringLiteral("ann@host")), VeskArg(QStringLiteral("hi")), VeskArg(QString())});
+    QCOMPARE(keptAtShow, QStringList({"ann@host|me@host|Test|1|hi"}));
+    QVERIFY(VeskChatManager::getInstance()->getChatWindow(ann));
+    QCOMPARE(lastPost().at(0).toString(), QStringLiteral("message_sent"));
+    QCOMPARE(lastPost().at(3).toString(), QStringLiteral("/avatars/me.png"));
+}
+
+void TestGuiMessages::multiMessageInTurns()
+{
+    VeskRoster *roster = VeskRoster::getInstance();
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    const VeskBuddy bob = addContact(QStringLiteral("bob@host"), QStringLiteral("Bob"));
+    const VeskBuddy cid = addContact(QStringLiteral("cid@host"), QStringLiteral("Cid"));
+    const VeskBuddy family = roster->addMeta(QStringLiteral("Family"), QStringLiteral("G"));
+    receive(QStringLiteral("eve@host"), QStringLiteral("hi"));
+    const VeskBuddy eve = roster->getContactById(QStringLiteral("eve@host"), m_account);
+    QCOMPARE(eve.getType(), VeskBuddy::Temporary);
+    VeskTestProtocol &protocol = m_world->accounts().protocol();
+
+    VeskScriptedModals modals;
+    MultiMessageDialog seen;
+    modals.enqueue(typeAndSend(&seen, QStringLiteral("hello all"), QStringLiteral("no subjects here")));
+    // Only roster contacts are recipients, in the order of the selection.
+    QList<VeskArg> selection {VeskArg(family), VeskArg(cid),
+                              VeskArg(eve),    VeskArg(roster->addGroup(QStringLiteral("G"))),
+                              VeskArg(ann),    VeskArg(QStringLiteral("bob@host")),
+                              VeskArg(bob)};
+    m_world->plugin->sendMultiMessageAction(selection);
+    QCOMPARE(modals.seen.size(), 1);
+    QCOMPARE(seen.names, QStringLiteral("Cid, Ann, Bob"));
+    QVERIFY(!seen.subjectShown && !seen.subjectLabelShown);
+
+    // Nothing leaves before the first interval is over.
+    QVERIFY(protocol.sentMessages.isEmpty());
+    const QList<QTimer *> timers = multiMessageTimers(m_world->plugin->helper);
+    QCOMPARE(timers.size(), 1);
+    QPointer<QTimer> timer = timers.first();
+    QCOMPARE(timer->interval(), VeskTimeScale::interval(200));
+    QVERIFY(timer->isActive());
+    // The spy hears each tick after the helper has sent on it: one message per tick.
+    QSignalSpy ticks(timer.data(), &QTimer::timeout);
+    QList<int> ticksAtSend;
+    protocol.reaction = [&](const QString &call, VeskAccountConnection *) {
+        if (call == QLatin1String("sendMessage"))
+            ticksAtSend << ticks.size();
+    };
+    QTRY_VERIFY(timer.isNull());
+    protocol.reaction = nullptr;
+    QCOMPARE(ticksAtSend, QList<int>({0, 1, 2}));
+    QCOMPARE(sentLines(protocol),
+             QStringList({"cid@host|hello all||", "ann@host|hello all||", "bob@host|hello all||"}));
+    for (const VeskTestProtocol::SentMessage &sent : protocol.sentMessages)
+        QCOMPARE(sent.connection, m_account);
+    // No temporary contact is made for the recipients, who are all in the roster anyway.
+    QCOMPARE(roster->getBuddiesForAccount(m_account).size(), 4);
+}
+
+void TestGuiMessages::multiMessageSubject_data()
+{
+    QTest::addColumn<int>("features");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("subject");
+    QTest::newRow("no subjects") << 0x08 << false << "";
+    QTest::newRow("subjects") << (0x20 | 0x08) << true << "Party";
+}
+
+void TestGuiMessages::multiMessageSubject()
+{
+    QFETCH(int, features);
+    QFETCH(bool, shown);
+    QFETCH(QString, subject);
+    VeskTestProtocol &protocol = m_world->accounts().protocol();
+    protocol.features = features;
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    const VeskBuddy bob = addContact(QStringLiteral("bob@host"), QStringLiteral("Bob"));
+    VeskScriptedModals modals;
+    MultiMessageDialog seen;
+    modals.enqueue(typeAndSend(&seen, QStringLiteral("come"), QStringLiteral("Party")));
+    QList<VeskArg> selection {VeskArg(ann), VeskArg(bob)};
+    m_world->plugin->sendMultiMessageAction(selection);
+    QCOMPARE(seen.subjectShown, shown);
+    QCOMPARE(seen.subjectLabelShown, shown);
+    QTRY_COMPARE(protocol.sentMessages.size(), 2);
+    // The subject travels as typed, and no resource is added to the recipient.
+    QCOMPARE(sentLines(protocol), QStringList({"ann@host|come||" + subject, "bob@host|come||" + subject}));
+}
+
+void TestGuiMessages::multiMessageNotSent()
+{
+    VeskRoster *roster = VeskRoster::getInstance();
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    const VeskBuddy bob = addContact(QStringLiteral("bob@host"), QStringLiteral("Bob"));
+    const VeskBuddy family = roster->addMeta(QStringLiteral("Family"), QStringLiteral("G"));
+    VeskScriptedModals modals;
+    MultiMessageDialog seen;
+    modals.enqueue(VeskScriptedModals::cancel());
+    modals.enqueue(typeAndSend(&seen, QString()));
+    modals.enqueue(typeAndSend(&seen, QStringLiteral("to nobody")));
+    QList<VeskArg> contacts {VeskArg(ann), VeskArg(bob)};
+    m_world->plugin->sendMultiMessageAction(contacts); // cancelled
+    m_world->plugin->sendMultiMessageAction(contacts); // accepted with no text
+    QList<VeskArg> metas {VeskArg(family), VeskArg(family)};
+    m_world->plugin->sendMultiMessageAction(metas); // accepted with no recipient
+    QCOMPARE(modals.seen.size(), 3);
+    QCOMPARE(modals.unexpected, 0);
+    QCOMPARE(seen.names, QString());
+    QVERIFY(multiMessageTimers(m_world->plugin->helper).isEmpty());
+    // The dialogs are gone with their answers.
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY(widget->objectName() != QLatin1String("MultiMessage"));
+    QVERIFY(m_world->accounts().protocol().sentMessages.isEmpty());
+}
+
+void TestGuiMessages::multiMessageSkipsGoneAccount()
+{
+    VeskAccountConnection *other = m_world->accounts().add(QStringLiteral("other@host"));
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    const VeskBuddy zed = VeskRoster::getInstance()->addContact(
+        other, QStringLiteral("zed@host"), QStringLiteral("Zed"),
+        m_world->accounts().protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString()),
+        QStringLiteral("G"), QString(), VeskSubscriptionType());
+    const VeskBuddy bob = addContact(QStringLiteral("bob@host"), QStringLiteral("Bob"));
+    VeskScriptedModals modals;
+    MultiMessageDialog seen;
+    modals.enqueue(typeAndSend(&seen, QStringLiteral("hi")));
+    QList<VeskArg> selection {VeskArg(ann), VeskArg(zed), VeskArg(bob)};
+    m_world->plugin->sendMultiMessageAction(selection);
+    QCOMPARE(seen.names, QStringLiteral("Ann, Zed, Bob"));
+    // Zed's account goes before Zed's turn.
+    m_world->accounts().disable(other);
+    const QList<QTimer *> timers = multiMessageTimers(m_world->plugin->helper);
+    QCOMPARE(timers.size(), 1);
+    QPointer<QTimer> timer = timers.first();
+    QTRY_VERIFY(timer.isNull());
+    VeskTestProtocol &protocol = m_world->accounts().protocol();
+    QCOMPARE(sentLines(protocol), QStringList({"ann@host|hi||", "bob@host|hi||"}));
+    QCOMPARE(protocol.sentMessages.at(1).connection, m_account);
+}
+
+void TestGuiMessages::multiMessageIncompleteThemeForm()
+{
+    QTemporaryDir theme;
+    QVERIFY(QDir(theme.path()).mkpath(QStringLiteral("ui")));
+    QFile form(theme.path() + QStringLiteral("/ui/MultiMessage.ui"));
+    QVERIFY(form.open(QIODevice::WriteOnly));
+    form.write("<ui version=\"4.0\"><class>MultiMessage</class><widget class=\"QDialog\" name=\"MultiMessage\">"
+               "<widget class=\"QTextEdit\" name=\"MultiMessage_Text\"/></widget></ui>");
+    form.close();
+    VeskSettingsManagerPrivate::settingsMgrPrivInstance->themeDirs.insert(QStringLiteral("main"),
+                                                                          theme.path() + QLatin1Char('/'));
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    VeskScriptedModals modals;
+    MultiMessageDialog seen;
+    modals.enqueue(typeAndSend(&seen, QStringLiteral("hi")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("MultiMessage.*lacks.*MultiMessage_Subject")));
+    QList<VeskArg> selection {VeskArg(ann)};
+    m_world->plugin->sendMultiMessageAction(selection);
+    QCOMPARE(modals.unexpected, 0);
+    QCOMPARE(seen.names, QStringLiteral("Ann"));
+    QTRY_COMPARE(sentLines(m_world->accounts().protocol()), QStringList({"ann@host|hi||"}));
 }
 
 QTEST_MAIN(TestGuiMessages)
