@@ -36,9 +36,10 @@ public:
     {
         record(QStringLiteral("changePresence"), connection);
     }
-    void sendMessage(VeskAccountConnection *connection, const QString &, const QString &, const QString &,
-                     const QString &) override
+    void sendMessage(VeskAccountConnection *connection, const QString &to, const QString &text,
+                     const QString &resource, const QString &extra) override
     {
+        sentMessages << SentMessage {connection, to, text, resource, extra};
         record(QStringLiteral("sendMessage"), connection);
     }
     void sendAlert(VeskAccountConnection *connection, const QString &to, const QString &) override
@@ -284,6 +285,16 @@ public:
         int page;
     };
     QList<PubdirFormSearch> pubdirFormSearches;
+    // Every chat message sent, in call order.
+    struct SentMessage
+    {
+        VeskAccountConnection *connection;
+        QString to;
+        QString text;
+        QString resource;
+        QString extra;
+    };
+    QList<SentMessage> sentMessages;
     // Every typing state sent, in call order.
     struct TypingNotice
     {
