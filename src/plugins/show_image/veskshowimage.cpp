@@ -20,6 +20,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -27,6 +29,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -158,8 +161,13 @@ void VeskShowImage::unload()
     const QHash<QNetworkReply *, Pending> held = std::exchange(pendingMessages, {});
     for (auto it = held.cbegin(); it != held.cend(); ++it)
         it.key()->abort();
+    const QHash<int, Pending> looking = std::exchange(resolving, {});
+    for (auto it = looking.cbegin(); it != looking.cend(); ++it)
+        QHostInfo::abortHostLookup(it.key());
     VeskLibraryPin::holdUntilIdle(this);
     for (const Pending &pending : held)
+        deliver(pending, pending.held.text());
+    for (const Pending &pending : looking)
         deliver(pending, pending.held.text());
     // This may run inside the manager's own signal.
     network->deleteLater();
@@ -225,7 +233,7 @@ void VeskShowImage::processLinks(QList<VeskArg> &args, int direction)
                 direction ? QStringLiteral("message_received") : QStringLiteral("message_sent"), args);
             pending.raw = match.raw;
             pending.link = link;
-            request(url, pending);
+            fetch(url, pending);
             return;
         }
     }
@@ -238,6 +246,43 @@ bool VeskShowImage::mayFetch(const QUrl &url) const
     if (!VeskWebLink::isWebLink(url))
         return false;
     return isChecked(localLinksId) || !VeskWebLink::isPrivateHost(url.host());
+}
+
+void VeskShowImage::fetch(const QUrl &url, const Pending &pending)
+{
+    Pending next = pending;
+    next.url = url;
+    // A name may stand for an address of this machine or the local network too.
+    if (isChecked(localLinksId) || !QHostAddress(url.host()).isNull()) {
+        request(url, next);
+        return;
+    }
+    const int id = QHostInfo::lookupHost(url.host(), receiver, [this](const QHostInfo &host) { resolved(host); });
+    resolving.insert(id, next);
+}
+
+void VeskShowImage::resolved(const QHostInfo &host)
+{
+    const auto found = resolving.find(host.lookupId());
+    if (found == resolving.end())
+        return;
+    const Pending pending = found.value();
+    resolving.erase(found);
+    const QList<QHostAddress> addresses = host.addresses();
+    const bool local = std::any_of(addresses.cbegin(), addresses.cend(), [](const QHostAddress &address) {
+        return VeskWebLink::isPrivateHost(address.toString());
+    });
+    if (host.error() != QHostInfo::NoError || addresses.isEmpty() || local || !manager) {
+        fail(pending);
+        return;
+    }
+    request(pending.url, pending);
+}
+
+void VeskShowImage::fail(const Pending &pending)
+{
+    rememberFailed(pending.link);
+    deliver(pending, pending.held.text());
 }
 
 void VeskShowImage::request(const QUrl &url, const Pending &pending)
@@ -281,11 +326,10 @@ void VeskShowImage::requestFinished(QNetworkReply *reply)
         const QUrl next = reply->url().resolved(target.toUrl());
         if (manager && pending.redirects < MaxRedirects && mayFetch(next)) {
             ++pending.redirects;
-            request(next, pending);
+            fetch(next, pending);
             return;
         }
-        rememberFailed(pending.link);
-        deliver(pending, pending.held.text());
+        fail(pending);
         return;
     }
 

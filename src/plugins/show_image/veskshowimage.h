@@ -5,11 +5,12 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QUrl>
 
+class QHostInfo;
 class QNetworkAccessManager;
 class QObject;
 class QNetworkReply;
-class QUrl;
 
 // Shows pictures that messages link to, inside the chat: a message with an image link is
 // held back while the picture is fetched into the protocol's cache folder, then delivered
@@ -58,13 +59,18 @@ private:
         VeskHeldMessage held;
         QString raw; // the link as it stands in the text
         QString link; // decoded, as requested
+        QUrl url; // what is requested now: the link or a redirection's target
         int redirects = 0;
     };
 
     bool subscribe(const QString &protocolId);
     bool isChecked(const char *id) const;
     bool mayFetch(const QUrl &url) const;
+    // Requests the link once its host's addresses are known to be public ones.
+    void fetch(const QUrl &url, const Pending &pending);
+    void resolved(const QHostInfo &host);
     void request(const QUrl &url, const Pending &pending);
+    void fail(const Pending &pending);
     void rememberFailed(const QString &link);
     // The picture's path in the cache, empty when the body is none or cannot be stored.
     QString store(const Pending &pending, const QByteArray &body) const;
@@ -75,6 +81,8 @@ private:
     // The context of every Qt connection made here; exists while the manager does.
     QObject *receiver = nullptr;
     QHash<QNetworkReply *, Pending> pendingMessages;
+    // Messages whose link's host is being looked up, by look-up id.
+    QHash<int, Pending> resolving;
     QStringList failedLinks;
     // While a held message goes round the bus again, nothing is held a second time.
     bool redelivering = false;

@@ -68,6 +68,7 @@ private slots:
     void init();
     void cleanup();
 
+    void identity();
     void showsThePicture();
     void sentLinks();
     void failuresDeliverUnchanged_data();
@@ -82,6 +83,7 @@ private slots:
     void patternsThatHoldNothing();
     void onlyWebLinksOfPublicHosts_data();
     void onlyWebLinksOfPublicHosts();
+    void namesThatDoNotResolve();
     void unloadDeliversWhatIsHeld();
     void videoSnippet_data();
     void videoSnippet();
@@ -152,6 +154,19 @@ QStringList TestShowImage::passed() const
 QString TestShowImage::cached(const QString &link) const
 {
     return m_world->accounts().protocol().getCacheDir() + getArrayMd5(link.toUtf8()) + QStringLiteral(".png");
+}
+
+void TestShowImage::identity()
+{
+    QCOMPARE(plugin()->getPluginId(), QStringLiteral("VeskPluginLoader.ShowImage"));
+    QCOMPARE(plugin()->friendlyName(), QStringLiteral("Show multimedia"));
+    QVERIFY(!QImage(plugin()->icon(0)).isNull());
+    QStringList prefs;
+    for (const VeskField &field : plugin()->getPluginPrefs())
+        prefs << field.getId() + (field.getVisible() ? QString() : QStringLiteral(" (hidden)"));
+    QCOMPARE(prefs,
+             QStringList({"received_links", "sent_links", "youtube_links", "regexp", "show_images_only_from_roster",
+                          "youtube_host (hidden)", "local_links (hidden)"}));
 }
 
 void TestShowImage::showsThePicture()
@@ -349,6 +364,18 @@ void TestShowImage::onlyWebLinksOfPublicHosts()
     QCOMPARE(plugin()->getPluginPref(QStringLiteral("local_links")).isChecked(), localAllowed);
     receive(ann, text);
     QCOMPARE(passed(), QStringList {text});
+}
+
+void TestShowImage::namesThatDoNotResolve()
+{
+    // Names are looked up first, so that none stands for a local address.
+    QVERIFY(plugin()->setPluginPref(QStringLiteral("local_links"), VeskArg(false), false));
+    const QString text = QStringLiteral("http://no-such-host.invalid/a.png");
+    receive(ann, text);
+    QVERIFY(passed().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(passed(), QStringList {text}, 30000);
+    receive(ann, text);
+    QCOMPARE(passed(), QStringList({text, text}));
 }
 
 void TestShowImage::unloadDeliversWhatIsHeld()
