@@ -275,6 +275,7 @@ private:
     friend class VeskPluginManagerPrivate;
     friend class VeskAccountConnection;
     friend class VeskRoster;
+    friend class VeskHeldMessage;
 
     VeskProtocolPrivate *d;
 };

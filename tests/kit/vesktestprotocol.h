@@ -285,16 +285,7 @@ public:
         int page;
     };
     QList<PubdirFormSearch> pubdirFormSearches;
-    // Every typing state sent, in call order.
-    struct TypingNotice
-    {
-        VeskAccountConnection *connection;
-        QString to;
-        VeskProtocol::TypingNotify state;
-        QString resource;
-    };
-    QList<TypingNotice> typingNotices;
-    // Every one-to-one message sent, in call order.
+    // Every chat message sent, in call order.
     struct SentMessage
     {
         VeskAccountConnection *connection;
@@ -304,6 +295,15 @@ public:
         QString extra;
     };
     QList<SentMessage> sentMessages;
+    // Every typing state sent, in call order.
+    struct TypingNotice
+    {
+        VeskAccountConnection *connection;
+        QString to;
+        VeskProtocol::TypingNotify state;
+        QString resource;
+    };
+    QList<TypingNotice> typingNotices;
     // The arguments onXmlNode received, one list per call.
     QList<QList<VeskArg>> xmlNodes;
     unsigned int pingSeconds = 0;

@@ -1,0 +1,408 @@
+#include "veskshowimage.h"
+
+#include "veskaccountconnection.h"
+#include "veskargfit.h"
+#include "veskbuddy.h"
+#include "veskcallout.h"
+#include "veskchatmanager.h"
+#include "veskchatwindow.h"
+#include "veskdigest.h"
+#include "veskfield.h"
+#include "veskfilesystem.h"
+#include "vesklibrarypin.h"
+#include "veskpluginmanager.h"
+#include "veskprotocol.h"
+#include "veskroster.h"
+#include "veskshowimagelinks.h"
+#include "vesktimescale.h"
+#include "veskweblink.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcShowImage, "vesk.showimage")
+
+const char *const coreId = "__VeskPluginCore";
+const char *const receivedId = "received_links";
+const char *const sentId = "sent_links";
+const char *const videoId = "youtube_links";
+const char *const patternsId = "regexp";
+const char *const contactsOnlyId = "show_images_only_from_roster";
+const char *const videoHostId = "youtube_host";
+const char *const localLinksId = "local_links";
+const char *const tooLargeProperty = "vesk_showimage_too_large";
+
+QString label(const char *text)
+{
+    return QCoreApplication::translate("translation", text, "nc");
+}
+
+VeskField hidden(VeskField field)
+{
+    field.setVisible(false);
+    return field;
+}
+
+void abortIfTooLarge(QNetworkReply *reply, qint64 size)
+{
+    if (size <= VeskShowImage::MaxImageSize || reply->property(tooLargeProperty).toBool())
+        return;
+    reply->setProperty(tooLargeProperty, true);
+    reply->abort();
+}
+
+} // namespace
+
+VeskShowImage::VeskShowImage()
+{
+    addPluginSettingsField(
+        VeskField::checkBox(label("Show images for received links"), QString::fromLatin1(receivedId), true));
+    addPluginSettingsField(VeskField::checkBox(label("Show images for sent links"), QString::fromLatin1(sentId), true));
+    addPluginSettingsField(VeskField::checkBox(label("Show youtube movies"), QString::fromLatin1(videoId), true));
+    addPluginSettingsField(VeskField::textEdit(label("Regexp for images"), QString::fromLatin1(patternsId),
+                                               VeskShowImageLinks::defaultImagePattern()));
+    addPluginSettingsField(
+        VeskField::checkBox(label("Receive only from contacts"), QString::fromLatin1(contactsOnlyId), true));
+    // The video site, and whether pictures may come from this machine or the local network
+    // (off: a stranger's link must not make the client probe them).
+    addPluginSettingsField(
+        hidden(VeskField::lineEdit(QString(), QString::fromLatin1(videoHostId), QStringLiteral("www.youtube.com"))));
+    addPluginSettingsField(hidden(VeskField::checkBox(QString(), QString::fromLatin1(localLinksId), false)));
+}
+
+VeskShowImage::~VeskShowImage() = default;
+
+QString VeskShowImage::name() const
+{
+    return QStringLiteral("ShowImage");
+}
+
+QString VeskShowImage::friendlyName() const
+{
+    return QCoreApplication::translate("translation", "Show multimedia", "friendly plugin name");
+}
+
+QString VeskShowImage::icon(int) const
+{
+    return QStringLiteral(":/ShowImage_icon.png");
+}
+
+QString VeskShowImage::author() const
+{
+    return QStringLiteral("VeskTeam");
+}
+
+QString VeskShowImage::description() const
+{
+    return QCoreApplication::translate("translation", "Download and show images/movies from links", "showimage");
+}
+
+int VeskShowImage::version() const
+{
+    return 0x10000;
+}
+
+QString VeskShowImage::web() const
+{
+    return QStringLiteral("https://www.vesk.example");
+}
+
+QString VeskShowImage::email() const
+{
+    return QStringLiteral("support@vesk.example");
+}
+
+bool VeskShowImage::subscribe(const QString &protocolId)
+{
+    return slotConnect(protocolId, QStringLiteral("message_received"),
+                       static_cast<Slot>(&VeskShowImage::onMessageReceived))
+        && slotConnect(protocolId, QStringLiteral("message_sent"), static_cast<Slot>(&VeskShowImage::onMessageSent));
+}
+
+bool VeskShowImage::load()
+{
+    const QList<VeskProtocol *> protocols = VeskPluginManager::getInstance()->getRegisteredProtocols();
+    for (VeskProtocol *protocol : protocols) {
+        if (!subscribe(protocol->getPluginId()))
+            return false;
+    }
+    if (!slotConnect(QString::fromLatin1(coreId), QStringLiteral("protocol_loaded"),
+                     static_cast<Slot>(&VeskShowImage::onProtocolLoaded)))
+        return false;
+    manager = new QNetworkAccessManager;
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    receiver = new QObject;
+    QObject::connect(manager, &QNetworkAccessManager::finished, receiver,
+                     [this](QNetworkReply *reply) { requestFinished(reply); });
+    return true;
+}
+
+void VeskShowImage::unload()
+{
+    if (!manager)
+        return;
+    QNetworkAccessManager *network = std::exchange(manager, nullptr);
+    // Nothing of this library may run for the manager or its replies any more.
+    delete std::exchange(receiver, nullptr);
+    const QHash<QNetworkReply *, Pending> held = std::exchange(pendingMessages, {});
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        it.key()->abort();
+    const QHash<int, Pending> looking = std::exchange(resolving, {});
+    for (auto it = looking.cbegin(); it != looking.cend(); ++it)
+        QHostInfo::abortHostLookup(it.key());
+    VeskLibraryPin::holdUntilIdle(this);
+    for (const Pending &pending : held)
+        deliver(pending, pending.held.text());
+    for (const Pending &pending : looking)
+        deliver(pending, pending.held.text());
+    // This may run inside the manager's own signal.
+    network->deleteLater();
+}
+
+void VeskShowImage::onProtocolLoaded(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskShowImage::onProtocolLoaded", args, {VeskArg::String, VeskArg::Plugin}))
+        return;
+    if (VeskPlugin *protocol = args.at(1).toPlugin())
+        subscribe(protocol->getPluginId());
+}
+
+bool VeskShowImage::isChecked(const char *id) const
+{
+    return getPluginPref(QString::fromLatin1(id)).isChecked();
+}
+
+void VeskShowImage::onMessageReceived(const QString &, QList<VeskArg> &args)
+{
+    if (isChecked(receivedId))
+        processLinks(args, 1);
+}
+
+void VeskShowImage::onMessageSent(const QString &, QList<VeskArg> &args)
+{
+    if (isChecked(sentId))
+        processLinks(args, 0);
+}
+
+void VeskShowImage::processLinks(QList<VeskArg> &args, int direction)
+{
+    if (!vesk_argsFit("VeskShowImage::processLinks", args, {VeskArg::Account, VeskArg::String, VeskArg::String}))
+        return;
+    // Another receiver has already taken it off the bus.
+    if (VeskHeldMessage::isBlanked(args))
+        return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    const QString contact = args.at(1).toString();
+    const QString text = args.at(2).toString();
+    if (!account)
+        return;
+    // Only contacts make the client fetch anything: not temporary contacts, nor a stranger
+    // the roster does not know yet.
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(contact, account);
+    if (buddy.getType() != VeskBuddy::Contact && isChecked(contactsOnlyId))
+        return;
+
+    if (!redelivering && manager) {
+        const VeskShowImageLinks::Match match =
+            VeskShowImageLinks::findImageLink(text, getPluginPref(QString::fromLatin1(patternsId)).getText());
+        if (match.found()) {
+            const QString link = VeskShowImageLinks::decoded(match.raw);
+            if (failedLinks.contains(link))
+                return;
+            const QUrl url(link);
+            if (!mayFetch(url)) {
+                rememberFailed(link);
+                return;
+            }
+            Pending pending;
+            pending.held = VeskHeldMessage::hold(
+                direction ? QStringLiteral("message_received") : QStringLiteral("message_sent"), args);
+            pending.raw = match.raw;
+            pending.link = link;
+            fetch(url, pending);
+            return;
+        }
+    }
+    if (isChecked(videoId))
+        showVideos(args, direction);
+}
+
+bool VeskShowImage::mayFetch(const QUrl &url) const
+{
+    if (!VeskWebLink::isWebLink(url))
+        return false;
+    return isChecked(localLinksId) || !VeskWebLink::isPrivateHost(url.host());
+}
+
+void VeskShowImage::fetch(const QUrl &url, const Pending &pending)
+{
+    Pending next = pending;
+    next.url = url;
+    // A name may stand for an address of this machine or the local network too.
+    if (isChecked(localLinksId) || !QHostAddress(url.host()).isNull()) {
+        request(url, next);
+        return;
+    }
+    const int id = QHostInfo::lookupHost(url.host(), receiver, [this](const QHostInfo &host) { resolved(host); });
+    resolving.insert(id, next);
+}
+
+void VeskShowImage::resolved(const QHostInfo &host)
+{
+    const auto found = resolving.find(host.lookupId());
+    if (found == resolving.end())
+        return;
+    const Pending pending = found.value();
+    resolving.erase(found);
+    const QList<QHostAddress> addresses = host.addresses();
+    const bool local = std::any_of(addresses.cbegin(), addresses.cend(), [](const QHostAddress &address) {
+        return VeskWebLink::isPrivateHost(address.toString());
+    });
+    if (host.error() != QHostInfo::NoError || addresses.isEmpty() || local || !manager) {
+        fail(pending);
+        return;
+    }
+    request(pending.url, pending);
+}
+
+void VeskShowImage::fail(const Pending &pending)
+{
+    rememberFailed(pending.link);
+    deliver(pending, pending.held.text());
+}
+
+void VeskShowImage::request(const QUrl &url, const Pending &pending)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(VeskTimeScale::interval(TransferTimeoutMs));
+    QNetworkReply *reply = manager->get(request);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, receiver, [reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            abortIfTooLarge(reply, length.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, receiver,
+                     [reply](qint64 received, qint64) { abortIfTooLarge(reply, received); });
+    pendingMessages.insert(reply, pending);
+}
+
+void VeskShowImage::rememberFailed(const QString &link)
+{
+    if (failedLinks.contains(link))
+        return;
+    failedLinks.append(link);
+    while (failedLinks.size() > MaxFailedLinks)
+        failedLinks.removeFirst();
+}
+
+void VeskShowImage::requestFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const auto found = pendingMessages.find(reply);
+    if (found == pendingMessages.end())
+        return;
+    Pending pending = found.value();
+    pendingMessages.erase(found);
+
+    const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (target.isValid() && !target.toUrl().isEmpty()) {
+        const QUrl next = reply->url().resolved(target.toUrl());
+        if (manager && pending.redirects < MaxRedirects && mayFetch(next)) {
+            ++pending.redirects;
+            fetch(next, pending);
+            return;
+        }
+        fail(pending);
+        return;
+    }
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString path;
+    if (reply->error() == QNetworkReply::NoError && status == 200 && !reply->property(tooLargeProperty).toBool()
+        && reply->bytesAvailable() <= MaxImageSize)
+        path = store(pending, reply->readAll());
+    QString text = pending.held.text();
+    if (path.isEmpty())
+        rememberFailed(pending.link);
+    else
+        text.replace(pending.raw, QStringLiteral("image>%1<image").arg(path));
+    deliver(pending, text);
+}
+
+QString VeskShowImage::store(const Pending &pending, const QByteArray &body) const
+{
+    QBuffer buffer;
+    buffer.setData(body);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QString();
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format().toLower();
+    const QSize size = reader.size();
+    if (format.isEmpty() || !size.isValid() || qint64(size.width()) * size.height() > MaxImagePixels
+        || reader.read().isNull())
+        return QString();
+    VeskAccountConnection *account = pending.held.account();
+    VeskProtocol *protocol = account ? account->getProtocol() : nullptr;
+    if (!protocol)
+        return QString();
+    const QString dir = protocol->getCacheDir();
+    // Named after the link, never after its last part: links of two sites may end alike.
+    const QString path = dir + getArrayMd5(pending.link.toUtf8()) + QLatin1Char('.') + QString::fromLatin1(format);
+    QString error;
+    if (!QDir().mkpath(dir) || !vesk_writeWholeFile(path, body, &error)) {
+        qCWarning(lcShowImage) << "picture not cached:" << error;
+        return QString();
+    }
+    return path;
+}
+
+void VeskShowImage::deliver(const Pending &pending, const QString &text)
+{
+    VeskLibraryPin::holdUntilIdle(this);
+    const bool outer = std::exchange(redelivering, true);
+    pending.held.deliver(text);
+    redelivering = outer;
+}
+
+void VeskShowImage::showVideos(QList<VeskArg> &args, int direction)
+{
+    const QString host = getPluginPref(QString::fromLatin1(videoHostId)).getText();
+    const QStringList ids = VeskShowImageLinks::videoIds(args.at(2).toString(), host);
+    if (ids.isEmpty())
+        return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    const QString contact = args.at(1).toString();
+    VeskLibraryPin::holdUntilIdle(this);
+    const VeskLifeWatch accountWatch = vesk_watch(account);
+    for (const QString &id : ids) {
+        // Each append is a call out: the account, the contact or the window may be gone by
+        // the next.
+        if (!accountWatch.isAlive())
+            return;
+        const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(contact, account);
+        if (!buddy.isValid())
+            return;
+        VeskChatWindow *window = VeskChatManager::getInstance()->createChatWindow(buddy);
+        if (!window)
+            return;
+        window->appendText(VeskShowImageLinks::playerSnippet(host, id),
+                           direction ? VeskChatWindow::BuddyMessage : VeskChatWindow::MyMessage, QString(), false);
+    }
+}

@@ -1,0 +1,139 @@
+#include "vesktest.h"
+
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskaccountmanager_p.h"
+#include "veskbusrecorder.h"
+#include "veskheldmessage.h"
+#include "veskpluginmanager.h"
+#include "veskprofilefixture.h"
+#include "vesktestaccounts.h"
+
+#include <memory>
+
+class TestHeldMessage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void holdingBlanksTheBusList();
+    void deliveredAsItArrived_data();
+    void deliveredAsItArrived();
+    void onlyMessagesAreDelivered();
+    void onlyThroughListedAccounts();
+
+private:
+    std::unique_ptr<VeskProfileFixture> m_profile;
+    std::unique_ptr<VeskTestAccounts> m_accounts;
+    std::unique_ptr<VeskBusRecorder> m_listener;
+    VeskAccountConnection *m_account = nullptr;
+};
+
+void TestHeldMessage::init()
+{
+    m_profile = std::make_unique<VeskProfileFixture>();
+    m_accounts = std::make_unique<VeskTestAccounts>();
+    m_account = m_accounts->add(QStringLiteral("me@host"));
+    m_listener = std::make_unique<VeskBusRecorder>(QStringLiteral("Listener"));
+    m_listener->enterTable();
+    QVERIFY(m_listener->connectTo(QStringLiteral("Test"), QStringLiteral("message_received")));
+    QVERIFY(m_listener->connectTo(QStringLiteral("Test"), QStringLiteral("message_sent"), true));
+}
+
+void TestHeldMessage::cleanup()
+{
+    m_listener->leaveTable();
+    m_listener.reset();
+    m_accounts.reset();
+    delete VeskAccountManagerPrivate::amInstance;
+    delete VeskPluginManager::instance;
+    m_profile.reset();
+}
+
+void TestHeldMessage::holdingBlanksTheBusList()
+{
+    QList<VeskArg> args {VeskArg(m_account), VeskArg("ann@host"), VeskArg("hi"), VeskArg(7)};
+    QVERIFY(!VeskHeldMessage::isBlanked(args));
+    const VeskHeldMessage held = VeskHeldMessage::hold(QStringLiteral("typing_notify"), args);
+    QVERIFY(VeskHeldMessage::isBlanked(args));
+    QCOMPARE(args.size(), 4);
+    QCOMPARE(held.signal(), QStringLiteral("typing_notify"));
+    QCOMPARE(held.party(), QStringLiteral("ann@host"));
+    QCOMPARE(held.text(), QStringLiteral("hi"));
+    QCOMPARE(held.arguments().at(3).toInt(), 7);
+    QCOMPARE(held.account(), m_account);
+
+    QList<VeskArg> typing {VeskArg(m_account), VeskArg("ann@host"), VeskArg(0)};
+    QCOMPARE(VeskHeldMessage::hold(QStringLiteral("typing_notify"), typing).text(), QString());
+    QList<VeskArg> alone {VeskArg(m_account)};
+    VeskHeldMessage::blank(alone);
+    QCOMPARE(alone.size(), 1);
+    QVERIFY(!VeskHeldMessage::isBlanked(alone));
+}
+
+void TestHeldMessage::deliveredAsItArrived_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("receiver");
+    QTest::newRow("received") << "message_received" << QStringList({"ann@host", "hi", "01022026101112", "res", "x"})
+                              << "Listener";
+    QTest::newRow("sent") << "message_sent" << QStringList({"ann@host", "hi", "res"}) << "Listener/2";
+}
+
+void TestHeldMessage::deliveredAsItArrived()
+{
+    QFETCH(QString, signal);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, receiver);
+    QList<VeskArg> args {VeskArg(m_account)};
+    for (const QString &text : texts)
+        args << VeskArg(text);
+    const VeskHeldMessage held = VeskHeldMessage::hold(signal, args);
+    QVERIFY(held.isMessage());
+    QVERIFY(held.deliver(QStringLiteral("new text")));
+    QCOMPARE(m_listener->log->size(), 1);
+    const VeskBusRecorder::Call call = m_listener->log->first();
+    QCOMPARE(call.receiver, receiver);
+    QCOMPARE(call.args.at(0).toAccount(), m_account);
+    texts[1] = QStringLiteral("new text");
+    QStringList delivered;
+    for (int i = 1; i < call.args.size(); ++i)
+        delivered << call.args.at(i).toString();
+    QCOMPARE(delivered, texts);
+}
+
+void TestHeldMessage::onlyMessagesAreDelivered()
+{
+    QList<VeskArg> alert {VeskArg(m_account), VeskArg("ann@host"), VeskArg("res")};
+    const VeskHeldMessage held = VeskHeldMessage::hold(QStringLiteral("alert_received"), alert);
+    QVERIFY(!held.isMessage());
+    QVERIFY(!held.deliver());
+    // A message list of the wrong shape is no message either.
+    QList<VeskArg> cut {VeskArg(m_account), VeskArg("ann@host"), VeskArg("hi")};
+    QVERIFY(!VeskHeldMessage::hold(QStringLiteral("message_received"), cut).deliver());
+    QVERIFY(!VeskHeldMessage().deliver());
+    QVERIFY(m_listener->log->isEmpty());
+}
+
+void TestHeldMessage::onlyThroughListedAccounts()
+{
+    VeskAccountConnection *other = m_accounts->add(QStringLiteral("work@host"));
+    QList<VeskArg> args {VeskArg(m_account), VeskArg("ann@host"), VeskArg("hi"),
+                         VeskArg(QString()), VeskArg(QString()),  VeskArg(QString())};
+    const VeskHeldMessage held = VeskHeldMessage::hold(QStringLiteral("message_received"), args);
+    m_accounts->disable(m_account);
+    QVERIFY(!held.account());
+    QVERIFY(!held.deliver());
+    QVERIFY(m_listener->log->isEmpty());
+    // Through an account that is listed, for the same pair.
+    QVERIFY(held.deliver(held.text(), other));
+    QCOMPARE(m_listener->log->size(), 1);
+    QCOMPARE(m_listener->log->first().args.at(0).toAccount(), other);
+}
+
+VESK_TEST_MAIN(TestHeldMessage)
+#include "tst_heldmessage.moc"
