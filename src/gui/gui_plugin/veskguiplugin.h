@@ -139,6 +139,9 @@ public:
     // Shows the tool-bar entries of loaded plug-ins in a chat window.
     void updateChatWindowMenus(VeskChatWindow *window);
 
+    // The action of an ended transfer's notification: selects the transfer [String id] again.
+    void selectTransfer(QList<VeskArg> &args);
+
     VeskGuiPluginHelper *helper;
     VeskAddAccountDialog *addAccountDialog = nullptr;
     QHash<QString, QTranslator *> translators;
