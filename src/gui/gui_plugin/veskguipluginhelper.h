@@ -161,7 +161,7 @@ private:
     void emitPluginGuiChangedWidgetValue(QObject *widget, VeskArg value);
     void advertiseReceived(const QList<VeskArg> &args);
 
-    // The close handling of a plug-in window: false when the object is none of them.
+    // Reports a plug-in window closing and forgets it; answers false, so the close goes on.
     bool pluginGuiClosing(QObject *watched);
     void watchPluginGuiWidget(QWidget *widget, QWidget *window);
     // The widget of the window named plug-in_GUI_widget, or null.

@@ -113,6 +113,7 @@ private slots:
     void closingByTheFrame();
     void closingOnRequest();
     void twoWindowsUnderOneKey();
+    void closingMayEndTheGuiPlugin();
     void formsThatOpenNothing();
     void browserLinksPassTheAllowList();
     void settingsPageUpdate();
@@ -572,6 +573,32 @@ void TestPluginGuiWindows::twoWindowsUnderOneKey()
     QCOMPARE(m_receiver.closed, QStringList({"Call", "Call"}));
     QVERIFY(m_world->plugin->helper->pluginGuiWidgets.isEmpty());
     QTRY_VERIFY(!latest);
+}
+
+void TestPluginGuiWindows::closingMayEndTheGuiPlugin()
+{
+    // A plug-in that, told of the closing, ends the GUI plug-in and its helper with it.
+    class Ending : public VoxaReceiver
+    {
+    public:
+        std::function<void()> onClose;
+        void guiClosed(QString guiName) override
+        {
+            VoxaReceiver::guiClosed(guiName);
+            onClose();
+        }
+    } ending;
+    ending.onClose = [this] {
+        delete m_world->plugin;
+        m_world->plugin = nullptr;
+    };
+    m_voxa->createGui(QStringLiteral("Call"), &ending);
+    QPointer<QWidget> opened = m_world->plugin->helper->pluginGuiWindows.value({&ending, "Call"});
+    QVERIFY(opened);
+    QVERIFY(opened->close());
+    QCOMPARE(ending.closed, QStringList({"Call"}));
+    QVERIFY(!m_world->plugin);
+    QTRY_VERIFY(!opened);
 }
 
 void TestPluginGuiWindows::formsThatOpenNothing()
