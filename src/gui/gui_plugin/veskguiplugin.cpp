@@ -13,15 +13,18 @@
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
 #include "veskfield.h"
+#include "veskguieventsreceiver.h"
 #include "veskguipluginhelper.h"
 #include "veskmodalrunner.h"
 #include "vesknotificationmodule.h"
+#include "veskowntext.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskregistrationwizard.h"
 #include "veskroster.h"
 #include "veskroster_p.h"
 #include "vesksettingsmanager.h"
+#include "vesktransfersmanager.h"
 #include "veskuiloader.h"
 
 #include <QApplication>
@@ -677,6 +680,7 @@ void VeskGuiPlugin::updatePluginGui(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::updatePluginGui", args, {VeskArg::Plugin}))
         return;
+    emit helper->updatePluginSettingsUiSig(args.at(0).toPlugin());
 }
 
 void VeskGuiPlugin::accountEnabled(const QString &, QList<VeskArg> &args)
@@ -1108,6 +1112,7 @@ void VeskGuiPlugin::advertiseReceived(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::advertiseReceived", args, {Account, String, String, Int, Int, Int}))
         return;
+    helper->advertiseReceived(args);
 }
 
 void VeskGuiPlugin::systemMessageReceived(const QString &, QList<VeskArg> &args)
@@ -1135,12 +1140,16 @@ void VeskGuiPlugin::loadPluginGui(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::loadPluginGui", args, {String, String, VeskArg::Pointer}))
         return;
+    helper->loadPluginGui(vesk_ownText(args.at(0).toString()), vesk_ownText(args.at(1).toString()),
+                          static_cast<VeskGuiEventsReceiver *>(args.at(2).toPointer()));
 }
 
 void VeskGuiPlugin::closePluginGui(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::closePluginGui", args, {String, String, VeskArg::Pointer}))
         return;
+    helper->closePluginGui(vesk_ownText(args.at(0).toString()), vesk_ownText(args.at(1).toString()),
+                           static_cast<VeskGuiEventsReceiver *>(args.at(2).toPointer()));
 }
 
 void VeskGuiPlugin::guiPluginSetWidgetValue(const QString &, QList<VeskArg> &args)
@@ -1148,6 +1157,9 @@ void VeskGuiPlugin::guiPluginSetWidgetValue(const QString &, QList<VeskArg> &arg
     if (!vesk_argsFit("VeskGuiPlugin::guiPluginSetWidgetValue", args,
                       {String, String, String, VeskArg::Pointer, VeskArg::Undefined}))
         return;
+    helper->guiPluginSetWidgetValue(vesk_ownText(args.at(0).toString()), vesk_ownText(args.at(1).toString()),
+                                    vesk_ownText(args.at(2).toString()),
+                                    static_cast<VeskGuiEventsReceiver *>(args.at(3).toPointer()), args.at(4));
 }
 
 void VeskGuiPlugin::guiPluginSetWidgetAttribute(const QString &, QList<VeskArg> &args)
@@ -1155,36 +1167,61 @@ void VeskGuiPlugin::guiPluginSetWidgetAttribute(const QString &, QList<VeskArg> 
     if (!vesk_argsFit("VeskGuiPlugin::guiPluginSetWidgetAttribute", args,
                       {String, String, String, VeskArg::Pointer, Int, VeskArg::Undefined}))
         return;
+    helper->guiPluginSetWidgetAttribute(
+        vesk_ownText(args.at(0).toString()), vesk_ownText(args.at(1).toString()), vesk_ownText(args.at(2).toString()),
+        static_cast<VeskGuiEventsReceiver *>(args.at(3).toPointer()), args.at(4).toInt(), args.at(5));
 }
 
 void VeskGuiPlugin::transfersManagerStart(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::transfersManagerStart", args, {String, String, VeskArg::Bool}))
         return;
+    VeskTransfersManager::getInstance()->start(vesk_ownText(args.at(0).toString()), vesk_ownText(args.at(1).toString()),
+                                               args.at(2).toBool());
 }
 
 void VeskGuiPlugin::transfersManagerSetTotalSize(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::transfersManagerSetTotalSize", args, {String, VeskArg::UInt64}))
         return;
+    VeskTransfersManager::getInstance()->setTotalSize(vesk_ownText(args.at(0).toString()), args.at(1).toUInt64());
 }
 
 void VeskGuiPlugin::transfersManagerSetCurrentSize(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::transfersManagerSetCurrentSize", args, {String, VeskArg::UInt64}))
         return;
+    // The bytes moved since the previous report.
+    VeskTransfersManager::getInstance()->appendCurrentSize(vesk_ownText(args.at(0).toString()), args.at(1).toUInt64());
 }
 
 void VeskGuiPlugin::transfersManagerSetCurrentFile(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::transfersManagerSetCurrentFile", args, {String, String, VeskArg::UInt64}))
         return;
+    VeskTransfersManager::getInstance()->setCurrentFile(vesk_ownText(args.at(0).toString()),
+                                                        vesk_ownText(args.at(1).toString()), args.at(2).toUInt64());
 }
 
 void VeskGuiPlugin::transfersManagerSetStatus(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::transfersManagerSetStatus", args, {String, Int, String}))
         return;
+    const int status = args.at(1).toInt();
+    if (status < VeskTransferStatus::Waiting || status > VeskTransferStatus::Completed) {
+        qWarning() << "VeskGuiPlugin::transfersManagerSetStatus ignored the unknown status" << status;
+        return;
+    }
+    VeskTransfersManager::getInstance()->setStatus(vesk_ownText(args.at(0).toString()),
+                                                   static_cast<VeskTransferStatus::Type>(status),
+                                                   vesk_ownText(args.at(2).toString()));
+}
+
+void VeskGuiPlugin::selectTransfer(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::selectTransfer", args, {String}))
+        return;
+    VeskTransfersManager::getInstance()->select(vesk_ownText(args.at(0).toString()));
 }
 
 void VeskGuiPlugin::sendMultiMessageAction(QList<VeskArg> &args)

@@ -142,6 +142,8 @@ public:
     // Asks for one text and sends it to each selected contact in turn (the roster menu's
     // "Send multi message"); other kinds of entries are left out.
     void sendMultiMessageAction(QList<VeskArg> &args);
+    // The action of an ended transfer's notification: selects the transfer [String id] again.
+    void selectTransfer(QList<VeskArg> &args);
 
     VeskGuiPluginHelper *helper;
     VeskAddAccountDialog *addAccountDialog = nullptr;

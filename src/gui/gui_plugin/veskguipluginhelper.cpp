@@ -23,6 +23,42 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "veskadvertisewindow.h"
+#include "veskcallout.h"
+#include "veskchattext.h"
+#include "veskfilechoose.h"
+#include "veskguiutils.h"
+#include "veskguiwidgetattribute.h"
+#include "veskowntext.h"
+#include "veskpluginaction.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
+#include "veskuiloader.h"
+#include "veskvideosurface.h"
+#include "veskvolumecontrol.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
 namespace {
 
 bool readCheck(const QString &key)
@@ -216,6 +252,8 @@ void VeskGuiPluginHelper::showMainWindow()
 
 bool VeskGuiPluginHelper::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Close && pluginGuiWidgets.contains(watched))
+        return pluginGuiClosing(watched);
     return QObject::eventFilter(watched, event);
 }
 
@@ -230,28 +268,6 @@ void VeskGuiPluginHelper::appQuit() { }
 void VeskGuiPluginHelper::addChatRoomToRoster(QString, QString) { }
 
 void VeskGuiPluginHelper::emitChatWindowCreated(VeskChatWindow *) { }
-
-void VeskGuiPluginHelper::widgetValueChanged(int) { }
-
-void VeskGuiPluginHelper::widgetValueChanged(QString) { }
-
-void VeskGuiPluginHelper::widgetValueChangedBool(int) { }
-
-void VeskGuiPluginHelper::widgetButtonPressed(bool) { }
-
-void VeskGuiPluginHelper::widgetItemChanged(QListWidgetItem *) { }
-
-void VeskGuiPluginHelper::widgetPlainTextChanged() { }
-
-void VeskGuiPluginHelper::widgetTextChanged() { }
-
-void VeskGuiPluginHelper::widgetDateTimeChanged(QDateTime) { }
-
-void VeskGuiPluginHelper::videoClipResized(int, int) { }
-
-void VeskGuiPluginHelper::transferClickStop(QString) { }
-
-void VeskGuiPluginHelper::transferStopped(QList<VeskArg>, QString) { }
 
 void VeskGuiPluginHelper::statusWindowClosed() { }
 
@@ -339,4 +355,558 @@ void VeskGuiPluginHelper::sendNextMultiMessage()
     VeskAccountConnection *account = VeskAccountManager::getInstance()->getAccount(recipient.uid, recipient.protocol);
     if (account)
         account->sendMessage(recipient.id, text, QString(), subject);
+void VeskGuiPluginHelper::sendNextMultiMessage() { }
+
+// Windows of plug-in GUIs ---------------------------------------------------------------
+
+namespace {
+
+const QString pluginGuiWindowName = QStringLiteral("MainWindow");
+
+// Texts out of a plug-in's arguments point into its library's data until copied.
+QString ownString(const VeskArg &value)
+{
+    return vesk_ownText(value.toString());
+}
+
+QStringList ownStrings(const VeskArg &value)
+{
+    return vesk_ownTexts(value.toStringList());
+}
+
+bool holds(const VeskArg &value, VeskArg::Type type)
+{
+    return value.getType() == type;
+}
+
+// Each element of a list argument of one type.
+bool allOf(const QList<VeskArg> &values, VeskArg::Type type)
+{
+    for (const VeskArg &value : values) {
+        if (value.getType() != type)
+            return false;
+    }
+    return true;
+}
+
+// The stack that shows a widget: its parent, else its parent's parent with the parent as page.
+void raiseStackPage(QWidget *widget)
+{
+    QWidget *parent = widget->parentWidget();
+    if (!parent)
+        return;
+    if (auto *stack = qobject_cast<QStackedWidget *>(parent)) {
+        if (stack->indexOf(widget) >= 0)
+            stack->setCurrentWidget(widget);
+        return;
+    }
+    if (auto *stack = qobject_cast<QStackedWidget *>(parent->parentWidget())) {
+        if (stack->indexOf(parent) >= 0)
+            stack->setCurrentWidget(parent);
+    }
+}
+
+// A picture scaled to the label, cached under its path and that size: other code caches the
+// same path at its natural size.
+void showLabelPicture(QLabel *label, const QString &path)
+{
+    const QString key = path + QStringLiteral("@%1x%2").arg(label->width()).arg(label->height());
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        const QPixmap loaded(path);
+        if (loaded.isNull())
+            return;
+        picture = loaded.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmapCache::insert(key, picture);
+    }
+    label->setPixmap(picture);
+}
+
+} // namespace
+
+void VeskGuiPluginHelper::loadPluginGui(QString pluginName, QString guiName, VeskGuiEventsReceiver *receiver)
+{
+    // The close handling takes the GUI name back from the window's name split at "_".
+    if (pluginName.contains(QLatin1Char('_')) || guiName.contains(QLatin1Char('_'))) {
+        qWarning() << "plug-in window" << pluginName << guiName << "not opened: the names may not hold \"_\"";
+        return;
+    }
+    const QString prefix = pluginName + QLatin1Char('_') + guiName + QLatin1Char('_');
+    QWidget *window = VeskUILoader::getInstance()->loadUI(pluginName + QLatin1Char('_') + guiName);
+    if (!window) {
+        qWarning() << "plug-in window" << pluginName << guiName << "not opened: no form";
+        return;
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(prefix + pluginGuiWindowName);
+    window->installEventFilter(this);
+    // A window that goes without a close takes its entries along all the same.
+    connect(window, &QObject::destroyed, this, [this, window] { forgetPluginGui(window); });
+
+    pluginGuiWidgets.insert(window, receiver);
+    m_pluginGuiWindowOf.insert(window, window);
+    pluginGuiWindows.insert(PluginGuiKey(receiver, guiName), window);
+
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *widget : widgets)
+        watchPluginGuiWidget(widget, window);
+
+    const auto place = [&](QWidget *placeholder, QWidget *created, const QString &name) {
+        pluginGuiWidgets.insert(created, receiver);
+        m_pluginGuiWindowOf.insert(created, window);
+        VeskUILoader::insertWidget(placeholder, created);
+        created->setObjectName(name);
+    };
+    const QString volumePlaceholder = prefix + QStringLiteral("VolumeControlPlacemen");
+    for (QWidget *widget : widgets) {
+        const QString name = widget->objectName();
+        if (!name.contains(volumePlaceholder))
+            continue;
+        // What follows "VolumeControlPlacement" and one more character; the whole name when
+        // nothing follows it.
+        const int suffixLength = name.size() - name.lastIndexOf(QLatin1String("VolumeControlPlacement")) - 23;
+        auto *volume = new VeskVolumeControl;
+        place(widget, volume, prefix + QStringLiteral("VolumeControl") + name.right(suffixLength));
+        connect(volume, &VeskVolumeControl::volumeChanged, this,
+                qOverload<int>(&VeskGuiPluginHelper::widgetValueChanged));
+    }
+    if (QWidget *placeholder = window->findChild<QWidget *>(prefix + QStringLiteral("ChooseDirPlacement"))) {
+        auto *chooser = new VeskFileChoose(VeskFileChoose::Directory);
+        place(placeholder, chooser, prefix + QStringLiteral("ChooseDir"));
+        connect(chooser, &VeskFileChoose::currentFileChanged, this,
+                qOverload<QString>(&VeskGuiPluginHelper::widgetValueChanged));
+    }
+    if (QWidget *placeholder = window->findChild<QWidget *>(prefix + QStringLiteral("VideoPlacement"))) {
+        VeskVideoSurface *surface = VeskVideoSurface::addSurface(window, guiName, receiver);
+        place(placeholder, surface, prefix + QStringLiteral("VideoSurface"));
+        connect(surface, &VeskVideoSurface::videoClipResized, this, &VeskGuiPluginHelper::videoClipResized);
+    }
+}
+
+void VeskGuiPluginHelper::watchPluginGuiWidget(QWidget *widget, QWidget *window)
+{
+    // Popups of the form's widgets are windows of their own, yet go with this one.
+    pluginGuiWidgets.insert(widget, pluginGuiWidgets.value(window));
+    m_pluginGuiWindowOf.insert(widget, window);
+
+    using H = VeskGuiPluginHelper;
+    const auto intSlot = qOverload<int>(&H::widgetValueChanged);
+    const auto textSlot = qOverload<QString>(&H::widgetValueChanged);
+    if (auto *slider = qobject_cast<QSlider *>(widget)) {
+        connect(slider, &QSlider::sliderMoved, this, intSlot);
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        if (combo->isEditable()) {
+            connect(combo, &QComboBox::editTextChanged, this, textSlot);
+        } else {
+            // Index first, then text.
+            connect(combo, qOverload<int>(&QComboBox::activated), this, intSlot);
+            connect(combo, &QComboBox::textActivated, this, textSlot);
+        }
+    } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
+        connect(check, &QCheckBox::stateChanged, this, &H::widgetValueChangedBool);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        connect(button, &QAbstractButton::clicked, this, &H::widgetButtonPressed);
+    } else if (auto *line = qobject_cast<QLineEdit *>(widget)) {
+        connect(line, &QLineEdit::textEdited, this, textSlot);
+    } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
+        connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, intSlot);
+    } else if (auto *list = qobject_cast<QListWidget *>(widget)) {
+        connect(list, &QListWidget::itemChanged, this, &H::widgetItemChanged);
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
+        connect(plain, &QPlainTextEdit::textChanged, this, &H::widgetPlainTextChanged);
+    } else if (auto *text = qobject_cast<QTextEdit *>(widget)) {
+        connect(text, &QTextEdit::textChanged, this, &H::widgetTextChanged);
+        if (auto *browser = qobject_cast<QTextBrowser *>(widget)) {
+            // Links leave only for the schemes the program opens anywhere.
+            browser->setOpenExternalLinks(false);
+            browser->setOpenLinks(false);
+            connect(browser, &QTextBrowser::anchorClicked, browser, [](const QUrl &url) {
+                if (vesk_chatLinkAllowed(url))
+                    QDesktopServices::openUrl(url);
+            });
+        }
+    } else if (auto *dateTime = qobject_cast<QDateTimeEdit *>(widget)) {
+        connect(dateTime, &QDateTimeEdit::dateTimeChanged, this, &H::widgetDateTimeChanged);
+    }
+}
+
+void VeskGuiPluginHelper::closePluginGui(QString, QString guiName, VeskGuiEventsReceiver *receiver)
+{
+    if (QWidget *window = pluginGuiWindows.value(PluginGuiKey(receiver, guiName)))
+        window->close();
+}
+
+QWidget *VeskGuiPluginHelper::pluginGuiWidget(const QString &pluginName, const QString &guiName,
+                                              const QString &widgetName, VeskGuiEventsReceiver *receiver) const
+{
+    QWidget *window = pluginGuiWindows.value(PluginGuiKey(receiver, guiName));
+    if (!window)
+        return nullptr;
+    return window->findChild<QWidget *>(pluginName + QLatin1Char('_') + guiName + QLatin1Char('_') + widgetName);
+}
+
+void VeskGuiPluginHelper::guiPluginSetWidgetValue(QString pluginName, QString guiName, QString widgetName,
+                                                  VeskGuiEventsReceiver *receiver, VeskArg value)
+{
+    QWidget *widget = pluginGuiWidget(pluginName, guiName, widgetName, receiver);
+    if (!widget)
+        return;
+    const bool isInt = holds(value, VeskArg::Int);
+    const bool isString = holds(value, VeskArg::String);
+    // Setting a value is never reported back.
+    const QSignalBlocker blocker(widget);
+    if (auto *slider = qobject_cast<QSlider *>(widget)) {
+        if (isInt)
+            slider->setValue(value.toInt());
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        if (isInt) {
+            combo->setCurrentIndex(value.toInt());
+        } else if (isString && combo->isEditable()) {
+            combo->setEditText(ownString(value));
+        } else if (isString) {
+            const int index = combo->findText(value.toString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (index >= 0)
+                combo->setCurrentIndex(index);
+        }
+    } else if (auto *bar = qobject_cast<QProgressBar *>(widget)) {
+        if (isInt)
+            bar->setValue(value.toInt());
+    } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
+        if (holds(value, VeskArg::Bool))
+            check->setCheckState(value.toBool() ? Qt::Checked : Qt::Unchecked);
+    } else if (auto *label = qobject_cast<QLabel *>(widget)) {
+        if (isString)
+            label->setText(ownString(value));
+    } else if (auto *line = qobject_cast<QLineEdit *>(widget)) {
+        if (isString)
+            line->setText(ownString(value));
+    } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
+        if (isInt)
+            spin->setValue(value.toInt());
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
+        if (isString) {
+            plain->selectAll();
+            plain->insertPlainText(ownString(value));
+        }
+    } else if (auto *text = qobject_cast<QTextEdit *>(widget)) {
+        if (isString) {
+            text->selectAll();
+            text->insertHtml(ownString(value));
+        }
+    } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        if (isString)
+            button->setText(ownString(value));
+    } else if (auto *list = qobject_cast<QListWidget *>(widget)) {
+        if (isInt)
+            list->setCurrentRow(value.toInt());
+    }
+}
+
+void VeskGuiPluginHelper::guiPluginSetWidgetAttribute(QString pluginName, QString guiName, QString widgetName,
+                                                      VeskGuiEventsReceiver *receiver, int attribute, VeskArg value)
+{
+    QWidget *window = pluginGuiWindows.value(PluginGuiKey(receiver, guiName));
+    if (!window)
+        return;
+    QWidget *widget = pluginGuiWidget(pluginName, guiName, widgetName, receiver);
+    if (!widget) {
+        if (!widgetName.isEmpty())
+            return;
+        if (attribute == VeskGuiWidgetAttribute::Show)
+            window->show();
+        else if (attribute == VeskGuiWidgetAttribute::StyleSheet && holds(value, VeskArg::String))
+            setPluginGuiStyleSheet(window, ownString(value));
+        return;
+    }
+    const bool isBool = holds(value, VeskArg::Bool);
+    const bool isInt = holds(value, VeskArg::Int);
+    const bool isString = holds(value, VeskArg::String);
+    switch (attribute) {
+    case VeskGuiWidgetAttribute::Show:
+        if (!isBool)
+            return;
+        if (value.toBool())
+            raiseStackPage(widget);
+        widget->setVisible(value.toBool());
+        return;
+    case VeskGuiWidgetAttribute::Enabled:
+        if (isBool)
+            widget->setEnabled(value.toBool());
+        return;
+    case VeskGuiWidgetAttribute::Icon: {
+        if (!isString)
+            return;
+        const QString path = ownString(value);
+        if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            button->setIcon(QIcon(path));
+        } else if (auto *label = qobject_cast<QLabel *>(widget)) {
+            showLabelPicture(label, path);
+        } else if (auto *surface = qobject_cast<VeskVideoSurface *>(widget)) {
+            QIcon icon(path);
+            surface->setIcon(icon);
+        }
+        return;
+    }
+    case VeskGuiWidgetAttribute::Content:
+        setPluginGuiItems(widget, value);
+        return;
+    case VeskGuiWidgetAttribute::Maximum:
+    case VeskGuiWidgetAttribute::Minimum: {
+        const bool maximum = attribute == VeskGuiWidgetAttribute::Maximum;
+        if (auto *bar = qobject_cast<QProgressBar *>(widget)) {
+            if (maximum && isInt)
+                bar->setMaximum(value.toInt());
+        } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
+            if (isInt)
+                maximum ? spin->setMaximum(value.toInt()) : spin->setMinimum(value.toInt());
+        } else if (auto *dateTime = qobject_cast<QDateTimeEdit *>(widget)) {
+            const QDateTime limit = QDateTime::fromString(value.toString(), Qt::ISODate);
+            if (isString && limit.isValid())
+                maximum ? dateTime->setMaximumDateTime(limit) : dateTime->setMinimumDateTime(limit);
+        }
+        return;
+    }
+    case VeskGuiWidgetAttribute::Checked:
+        if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            if (isBool)
+                button->setChecked(value.toBool());
+        }
+        return;
+    case VeskGuiWidgetAttribute::ItemCheckState: {
+        auto *list = qobject_cast<QListWidget *>(widget);
+        if (!list)
+            return;
+        if (isBool) {
+            const Qt::CheckState state = value.toBool() ? Qt::Checked : Qt::Unchecked;
+            for (int row = 0; row < list->count(); ++row)
+                list->item(row)->setCheckState(state);
+        } else if (holds(value, VeskArg::ArgList) && allOf(value.toArgList(), VeskArg::Bool)) {
+            const QList<VeskArg> states = value.toArgList();
+            const QPointer<QListWidget> guard(list);
+            // Each change is reported, and its receiver may take the list away.
+            for (int row = 0; guard && row < list->count() && row < states.size(); ++row)
+                list->item(row)->setCheckState(states.at(row).toBool() ? Qt::Checked : Qt::Unchecked);
+        }
+        return;
+    }
+    case VeskGuiWidgetAttribute::Focus:
+        if (!isBool)
+            return;
+        if (value.toBool())
+            widget->setFocus(Qt::OtherFocusReason);
+        else
+            widget->clearFocus();
+        return;
+    case VeskGuiWidgetAttribute::StyleSheet:
+        if (isString)
+            setPluginGuiStyleSheet(window, ownString(value));
+        return;
+    default:
+        return;
+    }
+}
+
+void VeskGuiPluginHelper::setPluginGuiItems(QWidget *widget, const VeskArg &value)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        if (!holds(value, VeskArg::StringList))
+            return;
+        combo->clear();
+        combo->insertItems(0, ownStrings(value));
+    } else if (auto *list = qobject_cast<QListWidget *>(widget)) {
+        if (!holds(value, VeskArg::StringList))
+            return;
+        const QPointer<QListWidget> guard(list);
+        for (const QString &text : ownStrings(value)) {
+            if (!guard)
+                return;
+            auto *item = new QListWidgetItem(text, list);
+            // Reported as a change of the list.
+            item->setCheckState(Qt::Checked);
+        }
+    } else if (auto *tree = qobject_cast<QTreeWidget *>(widget)) {
+        if (!holds(value, VeskArg::ArgList))
+            return;
+        const QList<VeskArg> cells = value.toArgList();
+        if (cells.isEmpty() || !holds(cells.first(), VeskArg::Int))
+            return;
+        const int columns = cells.first().toInt();
+        if (columns < 1 || cells.size() < 1 + columns || !allOf(cells.mid(1), VeskArg::String))
+            return;
+        QStringList labels;
+        for (int i = 1; i <= columns; ++i)
+            labels << ownString(cells.at(i));
+        tree->setHeaderLabels(labels);
+        const int rows = (cells.size() - 1) / columns - 1;
+        for (int row = 0; row < rows; ++row) {
+            auto *item = new QTreeWidgetItem(tree);
+            for (int column = 0; column < columns; ++column)
+                item->setText(column, ownString(cells.at(1 + columns * (row + 1) + column)));
+        }
+    } else if (auto *chooser = qobject_cast<VeskFileChoose *>(widget)) {
+        if (!holds(value, VeskArg::StringList))
+            return;
+        const QStringList texts = ownStrings(value);
+        if (texts.size() < 2)
+            return;
+        chooser->setFile(texts.at(0));
+        chooser->setLabel(texts.at(1));
+    }
+}
+
+void VeskGuiPluginHelper::setPluginGuiStyleSheet(QWidget *window, const QString &name)
+{
+    const QString themeDir = VeskSettingsManager::getInstance()->getCurrentThemeDir();
+    QString path = name;
+    if (!name.endsWith(QLatin1String(".css"))) {
+        path = themeDir + name + QStringLiteral(".css");
+        if (!QFile::exists(path))
+            path = QStringLiteral(":/") + name + QStringLiteral(".css");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QString sheet = QString::fromUtf8(file.readAll());
+    sheet.replace(QLatin1String("$$THEME_PATH$$"), themeDir);
+    sheet.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    VeskGuiUtils::fillColors(sheet);
+    window->setStyleSheet(sheet);
+}
+
+void VeskGuiPluginHelper::emitPluginGuiChangedWidgetValue(QObject *widget, VeskArg value)
+{
+    const auto found = pluginGuiWidgets.constFind(widget);
+    if (!widget || found == pluginGuiWidgets.constEnd())
+        return;
+    const QStringList parts = widget->objectName().split(QLatin1Char('_'), Qt::KeepEmptyParts);
+    if (parts.size() != 3)
+        return;
+    plugin->signalEmit(QStringLiteral("plugin_gui_changed_widget_value"),
+                       {VeskArg(parts.at(0)), VeskArg(parts.at(1)), VeskArg(parts.at(2)),
+                        VeskArg(static_cast<void *>(found.value())), value});
+}
+
+bool VeskGuiPluginHelper::pluginGuiClosing(QObject *watched)
+{
+    VeskGuiEventsReceiver *receiver = pluginGuiWidgets.value(watched);
+    QWidget *window = m_pluginGuiWindowOf.value(watched);
+    const QString guiName = watched->objectName().split(QLatin1Char('_'), Qt::KeepEmptyParts).value(1);
+    // The plug-in hearing of it may end the GUI plug-in, and this helper with it.
+    if (!vesk_callOut(this, [&] { emitPluginGuiChangedWidgetValue(watched, VeskArg("close")); }))
+        return false;
+    // A second window under the same key keeps what is its own.
+    const PluginGuiKey key(receiver, guiName);
+    if (pluginGuiWindows.value(key) == window)
+        pluginGuiWindows.remove(key);
+    VeskVideoSurface *surface = VeskVideoSurface::getSurface(guiName, receiver);
+    if (surface && window && window->isAncestorOf(surface))
+        VeskVideoSurface::removeSurface(guiName, receiver);
+    forgetPluginGui(window);
+    return false;
+}
+
+void VeskGuiPluginHelper::forgetPluginGui(QWidget *window)
+{
+    for (auto it = m_pluginGuiWindowOf.begin(); it != m_pluginGuiWindowOf.end();) {
+        if (it.value() == window) {
+            pluginGuiWidgets.remove(it.key());
+            it = m_pluginGuiWindowOf.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = pluginGuiWindows.begin(); it != pluginGuiWindows.end();)
+        it = it.value() == window ? pluginGuiWindows.erase(it) : std::next(it);
+}
+
+void VeskGuiPluginHelper::widgetValueChanged(int value)
+{
+    emitPluginGuiChangedWidgetValue(sender(), VeskArg(value));
+}
+
+void VeskGuiPluginHelper::widgetValueChanged(QString value)
+{
+    emitPluginGuiChangedWidgetValue(sender(), VeskArg(value));
+}
+
+void VeskGuiPluginHelper::widgetValueChangedBool(int value)
+{
+    emitPluginGuiChangedWidgetValue(sender(), VeskArg(value == Qt::Checked));
+}
+
+void VeskGuiPluginHelper::widgetButtonPressed(bool checked)
+{
+    emitPluginGuiChangedWidgetValue(sender(), VeskArg(checked));
+}
+
+void VeskGuiPluginHelper::widgetItemChanged(QListWidgetItem *item)
+{
+    auto *list = qobject_cast<QListWidget *>(sender());
+    if (!list || !item)
+        return;
+    const int row = list->row(item);
+    if (row < 0)
+        return;
+    emitPluginGuiChangedWidgetValue(
+        list,
+        VeskArg(QList<VeskArg>({VeskArg(item->text()), VeskArg(row), VeskArg(item->checkState() == Qt::Checked)})));
+}
+
+void VeskGuiPluginHelper::widgetPlainTextChanged()
+{
+    if (auto *edit = qobject_cast<QPlainTextEdit *>(sender()))
+        emitPluginGuiChangedWidgetValue(edit, VeskArg(edit->toPlainText()));
+}
+
+void VeskGuiPluginHelper::widgetTextChanged()
+{
+    if (auto *edit = qobject_cast<QTextEdit *>(sender()))
+        emitPluginGuiChangedWidgetValue(edit, VeskArg(edit->toPlainText()));
+}
+
+void VeskGuiPluginHelper::widgetDateTimeChanged(QDateTime value)
+{
+    emitPluginGuiChangedWidgetValue(sender(), VeskArg(value.toString(Qt::ISODate)));
+}
+
+void VeskGuiPluginHelper::videoClipResized(int width, int height)
+{
+    emitPluginGuiChangedWidgetValue(sender(), VeskArg(QStringList({QString::number(width), QString::number(height)})));
+}
+
+// Transfers ---------------------------------------------------------------------------------
+
+void VeskGuiPluginHelper::transferClickStop(QString id)
+{
+    plugin->signalEmit(QStringLiteral("transfer_manager_stopped"), {VeskArg(id)});
+}
+
+void VeskGuiPluginHelper::transferStopped(QList<VeskArg> args, QString id)
+{
+    args << VeskArg(
+        VeskPluginAction(plugin, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::selectTransfer), {VeskArg(id)}))
+         << VeskArg(QList<VeskArg>());
+    VeskPluginManager::getInstance();
+    VeskPluginManagerPrivate::instance->emitCoreSignal(QStringLiteral("post_notification"), args);
+}
+
+// Advertisements --------------------------------------------------------------------------
+
+void VeskGuiPluginHelper::advertiseReceived(const QList<VeskArg> &args)
+{
+    VeskAccountConnection *account = args.at(0).toAccount();
+    if (!account)
+        return;
+    const QString id = account->getUid().toLower();
+    const QString protocol = account->getProtocolName().toLower();
+    if (!advertiseAccountId.isEmpty() && (advertiseAccountId != id || advertiseProtocol != protocol))
+        return;
+    if (!VeskAdvertiseWindow::mayShow(QUrl(args.at(2).toString()))) {
+        qWarning() << "advertisement refused: its page is neither https nor on this machine";
+        return;
+    }
+    advertiseAccountId = vesk_ownText(id);
+    advertiseProtocol = vesk_ownText(protocol);
+    new VeskAdvertiseWindow(vesk_ownText(args.at(1).toString()), vesk_ownText(args.at(2).toString()),
+                            args.at(3).toInt(), args.at(4).toInt(), args.at(5).toInt());
 }

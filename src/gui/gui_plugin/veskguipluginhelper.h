@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
@@ -25,6 +26,7 @@ class QWidget;
 class VeskAccountConnection;
 class VeskChatWindow;
 class VeskContextMenu;
+class VeskGuiEventsReceiver;
 class VeskGuiPlugin;
 class VeskPlugin;
 class VeskRosterView;
@@ -64,14 +66,10 @@ public:
     QTimer *cleanUpTimer = nullptr;
     QTimer *autoAwayTimer = nullptr;
     bool rosterUpdatePending = false;
-    // The windows of plug-in GUIs and their bookkeeping.
-    QHash<QString, QWidget *> pluginGuis;
-    QHash<QWidget *, QString> pluginGuiNames;
     QHash<VeskAccountConnection *, VeskPresence> autoAwayTable;
     QHash<VeskAccountConnection *, VeskPresence> dndTable;
     VeskGuiPlugin *plugin;
     VeskStatusWindow *statusWindow = nullptr;
-    VeskAccountConnection *advertiseAccount = nullptr;
     int logoutPollCount = 0;
     bool restartWish = false;
 
@@ -149,4 +147,42 @@ private:
     void connectWindows();
 
     bool m_windowSetBefore = false;
+
+    // Windows of plug-in GUIs, transfers and advertisements.
+public:
+    using PluginGuiKey = QPair<VeskGuiEventsReceiver *, QString>;
+    // Every widget of an open plug-in window, the window included, to the window's receiver.
+    QHash<QObject *, VeskGuiEventsReceiver *> pluginGuiWidgets;
+    // The window last opened under a receiver and a GUI name.
+    QHash<PluginGuiKey, QWidget *> pluginGuiWindows;
+    // The account of the first accepted advertisement, by id and protocol: it never dangles.
+    QString advertiseAccountId;
+    QString advertiseProtocol;
+
+private:
+    friend class VeskGuiPlugin;
+
+    void loadPluginGui(QString pluginName, QString guiName, VeskGuiEventsReceiver *receiver);
+    void closePluginGui(QString pluginName, QString guiName, VeskGuiEventsReceiver *receiver);
+    void guiPluginSetWidgetValue(QString pluginName, QString guiName, QString widgetName,
+                                 VeskGuiEventsReceiver *receiver, VeskArg value);
+    void guiPluginSetWidgetAttribute(QString pluginName, QString guiName, QString widgetName,
+                                     VeskGuiEventsReceiver *receiver, int attribute, VeskArg value);
+    // Tells the window's plug-in of a change; only widgets named plug-in_GUI_widget report.
+    void emitPluginGuiChangedWidgetValue(QObject *widget, VeskArg value);
+    void advertiseReceived(const QList<VeskArg> &args);
+
+    // Reports a plug-in window closing and forgets it; answers false, so the close goes on.
+    bool pluginGuiClosing(QObject *watched);
+    void watchPluginGuiWidget(QWidget *widget, QWidget *window);
+    // The widget of the window named plug-in_GUI_widget, or null.
+    QWidget *pluginGuiWidget(const QString &pluginName, const QString &guiName, const QString &widgetName,
+                             VeskGuiEventsReceiver *receiver) const;
+    void setPluginGuiStyleSheet(QWidget *window, const QString &name);
+    void setPluginGuiItems(QWidget *widget, const VeskArg &value);
+    // Drops what the registries still hold of a window that is going.
+    void forgetPluginGui(QWidget *window);
+
+    // The window of each registered widget, so a window's entries go with it.
+    QHash<QObject *, QWidget *> m_pluginGuiWindowOf;
 };

@@ -76,6 +76,11 @@ void VeskVideoSurface::removeSurface(const QString &name, VeskGuiEventsReceiver 
     surfaces.remove(Key(receiver, name));
 }
 
+VeskVideoSurface *VeskVideoSurface::getSurface(const QString &name, VeskGuiEventsReceiver *receiver)
+{
+    return surfaces.value(Key(receiver, name));
+}
+
 void VeskVideoSurface::setFrame(const QString &name, VeskGuiEventsReceiver *receiver, const VeskVideoClip &clip)
 {
     if (VeskVideoSurface *surface = surfaces.value(Key(receiver, name))) {

@@ -37,6 +37,8 @@ public:
     static VeskVideoSurface *addSurface(QWidget *parent, const QString &name, VeskGuiEventsReceiver *receiver);
     // Forgets the entry; the widget stays.
     static void removeSurface(const QString &name, VeskGuiEventsReceiver *receiver);
+    // The surface registered under (receiver, name), or null.
+    static VeskVideoSurface *getSurface(const QString &name, VeskGuiEventsReceiver *receiver);
     // Shows the clip on the surface registered under (receiver, name); with none, the
     // clip's buffer is released at once.
     static void setFrame(const QString &name, VeskGuiEventsReceiver *receiver, const VeskVideoClip &clip);
