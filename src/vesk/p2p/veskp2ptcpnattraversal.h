@@ -52,8 +52,8 @@ protected:
     std::atomic<bool> m_stopping {false};
 };
 
-// Both sides connect at the same time: up to ten tries of at most 3 s, each from the same
-// local port.
+// Both sides connect at the same time: up to ten tries of 3 s, each from the same local
+// port, which meanwhile also takes the peer's own connection should it arrive first.
 class VeskP2PTcpNatTraversal1 : public VeskP2PTcpNatTraversal
 {
     Q_OBJECT
