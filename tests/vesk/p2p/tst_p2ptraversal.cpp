@@ -124,8 +124,11 @@ void TestP2PTraversal::firstPairConnects()
     QCOMPARE(atB.socket->peerPort(), aSocket.port);
     // One connection, not two half ones: what one side writes the other reads.
     atA.socket->write("ping");
+    atB.socket->write("pong");
     QTRY_COMPARE(atB.socket->bytesAvailable(), qint64(4));
     QCOMPARE(atB.socket->readAll(), QByteArray("ping"));
+    QTRY_COMPARE(atA.socket->bytesAvailable(), qint64(4));
+    QCOMPARE(atA.socket->readAll(), QByteArray("pong"));
 }
 
 void TestP2PTraversal::firstRefusedFails()
