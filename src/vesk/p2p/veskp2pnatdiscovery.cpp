@@ -10,14 +10,12 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <memory>
 #include <QUdpSocket>
 #include <QtEndian>
 
 #include <atomic>
-#include <memory>
 #include <cstring>
+#include <memory>
 
 namespace {
 

@@ -179,6 +179,8 @@ void VeskP2PTcpNatTraversal2::timeout()
 {
     if (m_socket)
         return;
+    if (!m_driving.isValid())
+        m_driving.start();
     m_socket = new QTcpSocket;
     connect(m_socket, &QTcpSocket::connected, this, &VeskP2PTcpNatTraversal2::connectedSlot);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &VeskP2PTcpNatTraversal2::connectionFailedSlot);
@@ -193,11 +195,17 @@ void VeskP2PTcpNatTraversal2::connectedSlot()
     emit connected(socket);
 }
 
-void VeskP2PTcpNatTraversal2::connectionFailedSlot(QAbstractSocket::SocketError)
+void VeskP2PTcpNatTraversal2::connectionFailedSlot(QAbstractSocket::SocketError error)
 {
     QTcpSocket *socket = m_socket;
     m_socket = nullptr;
     socket->disconnect(this);
     socket->deleteLater();
+    const int pause = VeskTimeScale::interval(retryPauseMsec);
+    if (error == QAbstractSocket::ConnectionRefusedError
+        && m_driving.elapsed() + pause < VeskTimeScale::interval(attemptMsec)) {
+        m_timer->start(pause);
+        return;
+    }
     emit connectionFailed();
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -74,6 +75,7 @@ private slots:
     void firstDeletedWhileRunning();
     void secondListensOnItsPortAndIsDrivenLater();
     void secondRefusedFails();
+    void secondDrivingWaitsForALateListener();
 
 private:
     QTcpServer m_testServer;
@@ -227,6 +229,28 @@ void TestP2PTraversal::secondRefusedFails()
     QTRY_VERIFY(outcome.done());
     QVERIFY(outcome.failed);
     QVERIFY(outcome.at < 0);
+}
+
+// Refused at first because the peer listens a little late: the driving side tries again
+// within its 3 s and connects.
+void TestP2PTraversal::secondDrivingWaitsForALateListener()
+{
+    DiscoverySocket discovery(&m_testServer);
+    QElapsedTimer clock;
+    clock.start();
+    VeskP2PTcpNatTraversal2 driving;
+    Outcome outcome;
+    outcome.watch(&driving, &clock);
+    const quint16 port = deadPort();
+    QTcpServer late;
+    QTimer::singleShot(VeskTimeScale::interval(VeskP2PTcpNatTraversal2::driveDelayMsec) + 250, this,
+                       [&late, port] { late.listen(QHostAddress::LocalHost, port); });
+    driving.startTraversal(discovery.socket, QHostAddress::LocalHost, port, true);
+    QTRY_VERIFY(outcome.done());
+    QVERIFY(late.isListening());
+    QVERIFY(outcome.socket);
+    QVERIFY(outcome.at >= VeskTimeScale::interval(VeskP2PTcpNatTraversal2::driveDelayMsec) + 250);
+    QTRY_VERIFY(late.hasPendingConnections());
 }
 
 VESK_TEST_MAIN(TestP2PTraversal)

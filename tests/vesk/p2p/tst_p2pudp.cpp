@@ -281,27 +281,32 @@ void TestP2PUdp::connectedChannelOutlivesTheTimer()
     checkCarries(world.first->transmission(), world.second->transmission());
 }
 
-// A channel that connects near the end of the attempt's time stops the timer: the answer
-// is held until 32 of the 35 s have passed on the driving side.
+// A channel that connects in the last seconds of the attempt's time stops the timer: the
+// waiting side's answer is held until 26 of the 35 s have passed (the endpoints start only
+// after it, give up on their own when kept waiting long, and take about 3.5 s to meet).
 void TestP2PUdp::channelConnectedLateStopsTheTimer()
 {
     VeskTimeScale::setFactor(0.25);
     QElapsedTimer clock;
     clock.start();
     World world(6);
-    std::unique_ptr<VeskXmlNode> heldAnswer;
-    world.pipe.rewrite = [&heldAnswer](VeskXmlNode &element, int from) {
+    std::unique_ptr<VeskXmlNode> held;
+    world.pipe.rewrite = [&held](VeskXmlNode &element, int from) {
         if (from != 2 || element.getAttribute(QStringLiteral("s")) != QLatin1String("2"))
             return true;
-        heldAnswer = std::make_unique<VeskXmlNode>(element);
+        held = std::make_unique<VeskXmlNode>(element);
         return false;
     };
+    qint64 connectedAt = -1;
+    connect(world.first->transmission(), &VeskP2PTransmission::connected, this,
+            [&connectedAt, &clock] { connectedAt = clock.elapsed(); });
     world.first->start();
-    QTRY_VERIFY_WITH_TIMEOUT(heldAnswer, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= VeskTimeScale::interval(32000), 10000);
-    world.first->processNode(*heldAnswer);
+    QTRY_VERIFY_WITH_TIMEOUT(held, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= VeskTimeScale::interval(26000), 10000);
+    world.first->processNode(*held);
     QTRY_COMPARE_WITH_TIMEOUT(world.aUp->count() + world.aFailed->count(), 1, 10000);
     QCOMPARE(world.aUp->count(), 1);
+    QVERIFY(connectedAt >= VeskTimeScale::interval(26000));
     QTRY_COMPARE(world.bUp->count(), 1);
     // Past the attempt's time nothing fails.
     QVERIFY(!world.aFailed->wait(int(VeskTimeScale::interval(35000) - clock.elapsed()) + 500));
