@@ -35,6 +35,8 @@ public:
     int reserveFirstByte();
 
     int state() const { return m_state; }
+    // The mode of the last connectTo: 1 requests at once, 0 sends low-TTL probes first.
+    int mode() const { return m_mode; }
     QHostAddress peerAddress() const { return m_peerAddress; }
     quint16 peerPort() const { return m_peerPort; }
     // Finished datagrams not yet written (nothing is written before init gives a socket).

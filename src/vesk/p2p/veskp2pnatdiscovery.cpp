@@ -10,19 +10,14 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <memory>
 #include <QUdpSocket>
 #include <QtEndian>
 
 #include <atomic>
-#include <memory>
 #include <cstring>
+#include <memory>
 
 namespace {
-
-// A documentation address: connecting a UDP socket to it only looks up the route.
-const char lookupAddress[] = "192.0.2.1";
 
 QString globalSetting(const char *key)
 {
@@ -138,7 +133,7 @@ void VeskUdpNatDiscovery::failedMapping(void *cookie)
     // Connecting a UDP socket sends nothing; it tells which local address faces the server.
     connect(m_socket, &QUdpSocket::connected, this, &VeskUdpNatDiscovery::connectedToTestServer);
     connect(m_socket, &QUdpSocket::errorOccurred, this, &VeskUdpNatDiscovery::notConnectedToTestServer);
-    const QString target = m_servers.first.isEmpty() ? QString::fromLatin1(lookupAddress) : m_servers.first;
+    const QString &target = m_servers.first.isEmpty() ? m_servers.lookupAddress : m_servers.first;
     m_socket->connectToHost(QHostAddress(target), m_servers.lookupPort);
 }
 

@@ -23,7 +23,10 @@ struct VeskNatServers
     quint16 firstUdpPort = 8888;
     quint16 secondUdpPort = 8889;
     quint16 tcpPort = 9991;
-    // The port the local-address look-up "connects" to (UDP: nothing is sent).
+    // Where the local-address look-up "connects" (UDP: nothing is sent) when there is no
+    // first server: an address that only asks for the route to the outside.
+    QString lookupAddress = QStringLiteral("192.0.2.1");
+    // The port the local-address look-up "connects" to.
     quint16 lookupPort = 80;
 
     static VeskNatServers fromSettings();

@@ -46,12 +46,22 @@ int listenBound(const QHostAddress &address, quint16 port)
     return fd;
 }
 
+namespace {
+
+sockaddr_in ipv4(const QHostAddress &address, quint16 port)
+{
+    sockaddr_in out = {};
+    out.sin_family = AF_INET;
+    out.sin_port = htons(port);
+    out.sin_addr.s_addr = htonl(address.toIPv4Address());
+    return out;
+}
+
+} // namespace
+
 int connectWithin(int fd, const QHostAddress &address, quint16 port, int timeoutMsec, const std::atomic<bool> &stopping)
 {
-    sockaddr_in peer = {};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
-    peer.sin_addr.s_addr = htonl(address.toIPv4Address());
+    sockaddr_in peer = ipv4(address, port);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == 0)
         return 0;
     if (errno != EINPROGRESS)
@@ -67,6 +77,53 @@ int connectWithin(int fd, const QHostAddress &address, quint16 port, int timeout
         }
     }
     return stopping ? ECANCELED : ETIMEDOUT;
+}
+
+int connectOrAccept(int fd, int listener, const QHostAddress &address, quint16 port, int timeoutMsec,
+                    const std::atomic<bool> &stopping)
+{
+    sockaddr_in peer = ipv4(address, port);
+    bool connecting = false;
+    if (fd >= 0) {
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == 0)
+            return fd;
+        connecting = errno == EINPROGRESS;
+    }
+    QDeadlineTimer deadline(timeoutMsec);
+    while (!stopping && !deadline.hasExpired()) {
+        pollfd waiting[2];
+        nfds_t count = 0;
+        if (connecting)
+            waiting[count++] = {fd, POLLOUT, 0};
+        if (listener >= 0)
+            waiting[count++] = {listener, POLLIN, 0};
+        // With nothing to wait for this only paces the tries.
+        if (::poll(waiting, count, int(qMin<qint64>(100, deadline.remainingTime()))) <= 0)
+            continue;
+        for (nfds_t i = 0; i < count; ++i) {
+            if (!waiting[i].revents)
+                continue;
+            if (waiting[i].fd == fd) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                if (error == 0)
+                    return fd;
+                connecting = false;
+                continue;
+            }
+            sockaddr_in from = {};
+            socklen_t length = sizeof from;
+            const int accepted =
+                ::accept4(listener, reinterpret_cast<sockaddr *>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (accepted < 0)
+                continue;
+            if (from.sin_addr.s_addr == peer.sin_addr.s_addr && from.sin_port == peer.sin_port)
+                return accepted;
+            ::close(accepted);
+        }
+    }
+    return -1;
 }
 
 QHostAddress localAddress(int fd)

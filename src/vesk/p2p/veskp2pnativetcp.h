@@ -19,6 +19,12 @@ int listenBound(const QHostAddress &address, quint16 port);
 // stopping was set). The socket stays open either way.
 int connectWithin(int fd, const QHostAddress &address, quint16 port, int timeoutMsec,
                   const std::atomic<bool> &stopping);
+// Starts a connect on fd (-1: none) and waits timeoutMsec for it, or for the listener (-1:
+// none) to take a connection from exactly that address and port; connections from anyone
+// else are closed. A refused connect leaves the listener waiting out the time. Returns the
+// connected descriptor (fd itself or an accepted one), -1 when none; fd stays open either way.
+int connectOrAccept(int fd, int listener, const QHostAddress &address, quint16 port, int timeoutMsec,
+                    const std::atomic<bool> &stopping);
 QHostAddress localAddress(int fd);
 void close(int fd);
 

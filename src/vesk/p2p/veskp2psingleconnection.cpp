@@ -17,6 +17,12 @@ namespace {
 
 constexpr int AttemptTimeout = 35000;
 
+bool needsTcp(int method)
+{
+    const VeskP2PMethod *known = vesk_p2pMethod(method);
+    return known && known->tcp;
+}
+
 } // namespace
 
 VeskP2PSingleConnection::VeskP2PSingleConnection(VeskP2PSingleConnectionInfo *info, const VeskNatServers &servers,
@@ -28,8 +34,7 @@ VeskP2PSingleConnection::VeskP2PSingleConnection(VeskP2PSingleConnectionInfo *in
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &VeskP2PSingleConnection::connectionFailed);
     m_timer->start(VeskTimeScale::interval(AttemptTimeout));
-    const VeskP2PMethod *method = vesk_p2pMethod(info ? info->method : 0);
-    if (method && method->tcp)
+    if (needsTcp(info ? info->method : 0))
         m_transmission = new VeskP2PTcpTransmission;
     else
         m_transmission = new VeskP2PUdpTransmission;
@@ -120,7 +125,10 @@ void VeskP2PSingleConnection::processNode(const VeskXmlNode &element)
     switch (stanza.step) {
     case 1:
         record->method = stanza.method;
-        if (!createTransport()) {
+        // The transmission was made for the record's method; an offer of the other kind
+        // would hand it a channel it cannot read, and with the timer gone nothing would end.
+        if (!m_transmission || needsTcp(stanza.method) != m_transmission->inherits("VeskP2PTcpTransmission")
+            || !createTransport()) {
             connectionFailed();
             return;
         }

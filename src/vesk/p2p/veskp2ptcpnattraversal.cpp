@@ -91,19 +91,22 @@ void VeskP2PTcpNatTraversal1::begin()
 void VeskP2PTcpNatTraversal1::run()
 {
     m_descriptor = -1;
-    for (int attempt = 0; attempt < tries && !m_stopping; ++attempt) {
+    // The port listens as well. Where nothing between the two ends drops the first
+    // attempts (no router, or one that answers with a reset), each side's connect is
+    // refused at once and the two never cross; the later side's connect then reaches this
+    // listener instead.
+    const int listener = VeskNativeTcp::listenBound(m_localAddress, quint16(m_localPort));
+    for (int attempt = 0; attempt < tries && !m_stopping && m_descriptor < 0; ++attempt) {
         const int fd = VeskNativeTcp::openBound(m_localAddress, quint16(m_localPort));
-        if (fd < 0)
-            continue;
-        // A refusal at once counts as a failed try like one that waited.
-        const int error = VeskNativeTcp::connectWithin(fd, m_peerAddress, quint16(m_peerPort),
-                                                       VeskTimeScale::interval(attemptMsec), m_stopping);
-        if (error == 0) {
-            m_descriptor = fd;
-            return;
-        }
-        VeskNativeTcp::close(fd);
+        // A refusal counts as a failed try, but the try still takes its time: ten tries
+        // spent in a moment would be over before the peer begins.
+        const int connected = VeskNativeTcp::connectOrAccept(fd, listener, m_peerAddress, quint16(m_peerPort),
+                                                             VeskTimeScale::interval(attemptMsec), m_stopping);
+        if (connected != fd)
+            VeskNativeTcp::close(fd);
+        m_descriptor = connected;
     }
+    VeskNativeTcp::close(listener);
 }
 
 void VeskP2PTcpNatTraversal1::connectedSlot()
@@ -176,6 +179,8 @@ void VeskP2PTcpNatTraversal2::timeout()
 {
     if (m_socket)
         return;
+    if (!m_driving.isValid())
+        m_driving.start();
     m_socket = new QTcpSocket;
     connect(m_socket, &QTcpSocket::connected, this, &VeskP2PTcpNatTraversal2::connectedSlot);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &VeskP2PTcpNatTraversal2::connectionFailedSlot);
@@ -190,11 +195,17 @@ void VeskP2PTcpNatTraversal2::connectedSlot()
     emit connected(socket);
 }
 
-void VeskP2PTcpNatTraversal2::connectionFailedSlot(QAbstractSocket::SocketError)
+void VeskP2PTcpNatTraversal2::connectionFailedSlot(QAbstractSocket::SocketError error)
 {
     QTcpSocket *socket = m_socket;
     m_socket = nullptr;
     socket->disconnect(this);
     socket->deleteLater();
+    const int pause = VeskTimeScale::interval(retryPauseMsec);
+    if (error == QAbstractSocket::ConnectionRefusedError
+        && m_driving.elapsed() + pause < VeskTimeScale::interval(attemptMsec)) {
+        m_timer->start(pause);
+        return;
+    }
     emit connectionFailed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QThread>
 
@@ -52,8 +53,8 @@ protected:
     std::atomic<bool> m_stopping {false};
 };
 
-// Both sides connect at the same time: up to ten tries of at most 3 s, each from the same
-// local port.
+// Both sides connect at the same time: up to ten tries of 3 s, each from the same local
+// port, which meanwhile also takes the peer's own connection should it arrive first.
 class VeskP2PTcpNatTraversal1 : public VeskP2PTcpNatTraversal
 {
     Q_OBJECT
@@ -76,13 +77,16 @@ private:
 };
 
 // The waiting side sends one connection attempt to open its router, then listens on its
-// port for one connection; the driving side connects to it 900 ms later.
+// port for one connection; the driving side connects to it 900 ms later. A driving connect
+// refused outright (the listener not up yet, with nothing between that would drop it) is
+// tried again every 100 ms within the 3 s of one try.
 class VeskP2PTcpNatTraversal2 : public VeskP2PTcpNatTraversal
 {
     Q_OBJECT
 
 public:
     static constexpr int driveDelayMsec = 900;
+    static constexpr int retryPauseMsec = 100;
 
     explicit VeskP2PTcpNatTraversal2(QObject *parent = nullptr);
 
@@ -100,4 +104,5 @@ protected:
 private:
     QTcpServer *m_server = nullptr;
     QTimer *m_timer = nullptr;
+    QElapsedTimer m_driving;
 };

@@ -58,6 +58,7 @@ private slots:
     void discoveryAgainstServers_data();
     void discoveryAgainstServers();
     void unansweredProbesGoFourTimes();
+    void noServersGiveType1();
     void mappedSocketNeedsNoLookup();
     void tcpPublicPort();
     void tcpDiscovery_data();
@@ -130,6 +131,7 @@ void TestP2PNatDiscovery::serversFromSettings()
     QCOMPARE(servers.firstUdpPort, quint16(8888));
     QCOMPARE(servers.secondUdpPort, quint16(8889));
     QCOMPARE(servers.tcpPort, quint16(9991));
+    QCOMPARE(servers.lookupAddress, QStringLiteral("192.0.2.1"));
     QCOMPARE(servers.lookupPort, quint16(80));
 }
 
@@ -273,6 +275,27 @@ void TestP2PNatDiscovery::unansweredProbesGoFourTimes()
         QCOMPARE(probe.flags, expected);
         QCOMPARE(probe.server, probe.id == 2 ? 2 : 1);
     }
+}
+
+// No test servers (the default): the look-up alone picks the local address, nothing is
+// probed, and the result is type 1 with no public address.
+void TestP2PNatDiscovery::noServersGiveType1()
+{
+    VeskNatServers servers;
+    // A loopback look-up, so the route exists wherever the test runs.
+    servers.lookupAddress = QStringLiteral("127.0.0.1");
+    QUdpSocket watch;
+    QVERIFY(watch.bind(QHostAddress::LocalHost, 0));
+    servers.lookupPort = watch.localPort();
+    Result result;
+    run(servers, &result);
+    QVERIFY(!result.failed);
+    QCOMPARE(result.natType, int(VeskUdpNatDiscovery::Blocked));
+    QCOMPARE(result.address, QStringLiteral("0.0.0.0"));
+    QCOMPARE(result.port, 0);
+    QVERIFY(result.socket);
+    QCOMPARE(result.socket->localAddress(), QHostAddress(QHostAddress::LocalHost));
+    QVERIFY(!watch.hasPendingDatagrams());
 }
 
 void TestP2PNatDiscovery::mappedSocketNeedsNoLookup()

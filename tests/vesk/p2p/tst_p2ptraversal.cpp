@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -68,10 +69,13 @@ private slots:
         QVERIFY(m_testServer.listen(QHostAddress::LocalHost, 0));
     }
     void firstConnectsFromItsPort();
+    void firstPairConnects();
     void firstRefusedFails();
+    void firstTakesOnlyThePeer();
     void firstDeletedWhileRunning();
     void secondListensOnItsPortAndIsDrivenLater();
     void secondRefusedFails();
+    void secondDrivingWaitsForALateListener();
 
 private:
     QTcpServer m_testServer;
@@ -100,6 +104,35 @@ void TestP2PTraversal::firstConnectsFromItsPort()
     QCOMPARE(accepted->peerPort(), discovery.port);
 }
 
+// Both sides connect from the ports they were seen at, each to the other's.
+void TestP2PTraversal::firstPairConnects()
+{
+    DiscoverySocket aSocket(&m_testServer);
+    DiscoverySocket bSocket(&m_testServer);
+    QVERIFY(aSocket.port != 0 && bSocket.port != 0);
+    QElapsedTimer clock;
+    clock.start();
+    VeskP2PTcpNatTraversal1 a, b;
+    Outcome atA, atB;
+    atA.watch(&a, &clock);
+    atB.watch(&b, &clock);
+    a.startTraversal(aSocket.socket, QHostAddress::LocalHost, bSocket.port, true);
+    b.startTraversal(bSocket.socket, QHostAddress::LocalHost, aSocket.port, false);
+    QTRY_VERIFY_WITH_TIMEOUT(atA.done() && atB.done(), 10000);
+    QVERIFY(atA.socket && atB.socket);
+    QCOMPARE(atA.socket->localPort(), aSocket.port);
+    QCOMPARE(atA.socket->peerPort(), bSocket.port);
+    QCOMPARE(atB.socket->localPort(), bSocket.port);
+    QCOMPARE(atB.socket->peerPort(), aSocket.port);
+    // One connection, not two half ones: what one side writes the other reads.
+    atA.socket->write("ping");
+    atB.socket->write("pong");
+    QTRY_COMPARE(atB.socket->bytesAvailable(), qint64(4));
+    QCOMPARE(atB.socket->readAll(), QByteArray("ping"));
+    QTRY_COMPARE(atA.socket->bytesAvailable(), qint64(4));
+    QCOMPARE(atA.socket->readAll(), QByteArray("pong"));
+}
+
 void TestP2PTraversal::firstRefusedFails()
 {
     DiscoverySocket discovery(&m_testServer);
@@ -113,6 +146,31 @@ void TestP2PTraversal::firstRefusedFails()
     QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 15000);
     QVERIFY(outcome.failed);
     QCOMPARE(failed.count(), 1);
+}
+
+// The port listens while the tries run, but a connection from anyone but the peer is
+// closed, not taken for the channel.
+void TestP2PTraversal::firstTakesOnlyThePeer()
+{
+    DiscoverySocket discovery(&m_testServer);
+    QElapsedTimer clock;
+    clock.start();
+    VeskP2PTcpNatTraversal1 traversal;
+    Outcome outcome;
+    outcome.watch(&traversal, &clock);
+    traversal.startTraversal(discovery.socket, QHostAddress::LocalHost, deadPort(), true);
+    QTRY_VERIFY(traversal.isRunning());
+    QTcpSocket stranger;
+    QSignalSpy closed(&stranger, &QTcpSocket::disconnected);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (stranger.state() == QAbstractSocket::UnconnectedState)
+                stranger.connectToHost(QHostAddress::LocalHost, discovery.port);
+            return closed.count() > 0;
+        }(),
+        10000);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 15000);
+    QVERIFY(outcome.failed);
 }
 
 void TestP2PTraversal::firstDeletedWhileRunning()
@@ -171,6 +229,28 @@ void TestP2PTraversal::secondRefusedFails()
     QTRY_VERIFY(outcome.done());
     QVERIFY(outcome.failed);
     QVERIFY(outcome.at < 0);
+}
+
+// Refused at first because the peer listens a little late: the driving side tries again
+// within its 3 s and connects.
+void TestP2PTraversal::secondDrivingWaitsForALateListener()
+{
+    DiscoverySocket discovery(&m_testServer);
+    QElapsedTimer clock;
+    clock.start();
+    VeskP2PTcpNatTraversal2 driving;
+    Outcome outcome;
+    outcome.watch(&driving, &clock);
+    const quint16 port = deadPort();
+    QTcpServer late;
+    QTimer::singleShot(VeskTimeScale::interval(VeskP2PTcpNatTraversal2::driveDelayMsec) + 250, this,
+                       [&late, port] { late.listen(QHostAddress::LocalHost, port); });
+    driving.startTraversal(discovery.socket, QHostAddress::LocalHost, port, true);
+    QTRY_VERIFY(outcome.done());
+    QVERIFY(late.isListening());
+    QVERIFY(outcome.socket);
+    QVERIFY(outcome.at >= VeskTimeScale::interval(VeskP2PTcpNatTraversal2::driveDelayMsec) + 250);
+    QTRY_VERIFY(late.hasPendingConnections());
 }
 
 VESK_TEST_MAIN(TestP2PTraversal)

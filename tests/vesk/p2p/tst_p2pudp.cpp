@@ -7,10 +7,13 @@
 #include "veskp2ptransmission.h"
 #include "veskprofilefixture.h"
 #include "veskreliabletransfer.h"
+#include "veskscriptedigd.h"
 #include "vesksettingsmanager.h"
 #include "vesktest.h"
 #include "vesktimescale.h"
 #include "veskupnp.h"
+
+#include <QElapsedTimer>
 
 #include <memory>
 
@@ -36,6 +39,9 @@ struct World
         pipe.setConnection(1, first);
         pipe.makeWaiting = [this](const VeskXmlNode &offer) {
             waiting.authNumber = offer.getAttribute(QStringLiteral("i"));
+            // The client's record carries the offered method, as the core announced it.
+            if (waitingTakesOfferedMethod)
+                waiting.method = offer.getAttribute(QStringLiteral("k")).toInt();
             second = new VeskP2PSingleConnection(&waiting, servers);
             bFailed = std::make_unique<QSignalSpy>(second->transmission(), &VeskP2PTransmission::connectionFailed);
             bUp = std::make_unique<QSignalSpy>(second->transmission(), &VeskP2PTransmission::connected);
@@ -71,6 +77,7 @@ struct World
 
     QStringList steps(int step) const { return pipe.written.filter(QStringLiteral("s=\"%1\"").arg(step)); }
 
+    bool waitingTakesOfferedMethod = true;
     VeskProfileFixture profile;
     VeskNatTestServer nat;
     VeskP2PStanzaPipe pipe;
@@ -97,8 +104,13 @@ private slots:
     void badAddressFailsAtOnce();
     void silentPeerTimesOut();
     void connectedChannelOutlivesTheTimer();
+    void channelConnectedLateStopsTheTimer();
+    void offerOfAnotherKindFails();
     void deletedDuringDiscovery_data();
     void deletedDuringDiscovery();
+    void deletedDuringPunching_data();
+    void deletedDuringPunching();
+    void mappingLivesAsLongAsTheTransmission();
 };
 
 void TestP2PUdp::initTestCase()
@@ -120,11 +132,16 @@ void TestP2PUdp::methodConnects_data()
     QTest::addColumn<int>("method");
     QTest::addColumn<bool>("reliable");
     QTest::addColumn<QString>("addressKey");
-    for (int method : {5, 6, 9, 10, 12, 13}) {
-        const VeskP2PMethod *m = vesk_p2pMethod(method);
-        QTest::addRow("method %d", method)
-            << method << m->reliable << (m->localAddress ? QStringLiteral("la") : QStringLiteral("pa"));
-    }
+    QTest::addColumn<int>("mode"); // -1: TCP, no endpoint
+    const QString local = QStringLiteral("la"), outside = QStringLiteral("pa");
+    QTest::newRow("method 5") << 5 << true << outside << 1;
+    QTest::newRow("method 6") << 6 << false << outside << 1;
+    QTest::newRow("method 9") << 9 << true << outside << 0;
+    QTest::newRow("method 10") << 10 << false << outside << 0;
+    QTest::newRow("method 12") << 12 << false << local << 1;
+    QTest::newRow("method 13") << 13 << true << local << 1;
+    QTest::newRow("method 8") << 8 << false << outside << -1;
+    QTest::newRow("method 11") << 11 << false << outside << -1;
 }
 
 // Each method negotiates, connects both transmissions encrypted and carries packets.
@@ -133,17 +150,30 @@ void TestP2PUdp::methodConnects()
     QFETCH(int, method);
     QFETCH(bool, reliable);
     QFETCH(QString, addressKey);
+    QFETCH(int, mode);
     World world(method);
     world.first->start();
-    const VeskP2PMethod *m = vesk_p2pMethod(method);
-    if (!m->tcp) {
-        QVERIFY(world.first->endpoint());
-        QCOMPARE(qobject_cast<VeskReliableTransfer *>(world.first->endpoint()) != nullptr, reliable);
-    }
+    QPointer<VeskP2P> aEndpoint = world.first->endpoint();
+    QCOMPARE(aEndpoint != nullptr, mode >= 0);
+    if (aEndpoint)
+        QCOMPARE(qobject_cast<VeskReliableTransfer *>(aEndpoint.data()) != nullptr, reliable);
+    QTRY_VERIFY(world.second);
+    QPointer<VeskP2P> bEndpoint = world.second->endpoint();
     QTRY_VERIFY_WITH_TIMEOUT(world.aUp->count() == 1 || world.aFailed->count() == 1, 20000);
     QCOMPARE(world.aFailed->count(), 0);
     QVERIFY(world.bUp);
     QTRY_COMPARE(world.bUp->count(), 1);
+    if (mode >= 0) {
+        // The endpoints went on to the transmissions; their datagram ends connected with
+        // the method's mode.
+        QVERIFY(aEndpoint && bEndpoint);
+        for (VeskP2P *endpoint : {aEndpoint.data(), bEndpoint.data()}) {
+            auto *reliable = qobject_cast<VeskReliableTransfer *>(endpoint);
+            VeskP2P *datagrams = reliable ? reliable->carrier() : endpoint;
+            QCOMPARE(datagrams->mode(), mode);
+            QCOMPARE(datagrams->state(), int(VeskP2P::Connected));
+        }
+    }
     QCOMPARE(world.driving.encrypt, 1);
     QCOMPARE(world.waiting.encrypt, 1);
     QCOMPARE(world.waiting.method, method);
@@ -251,6 +281,52 @@ void TestP2PUdp::connectedChannelOutlivesTheTimer()
     checkCarries(world.first->transmission(), world.second->transmission());
 }
 
+// A channel that connects in the last seconds of the attempt's time stops the timer: the
+// waiting side's answer is held until 26 of the 35 s have passed (the endpoints start only
+// after it, give up on their own when kept waiting long, and take about 3.5 s to meet).
+void TestP2PUdp::channelConnectedLateStopsTheTimer()
+{
+    VeskTimeScale::setFactor(0.25);
+    QElapsedTimer clock;
+    clock.start();
+    World world(6);
+    std::unique_ptr<VeskXmlNode> held;
+    world.pipe.rewrite = [&held](VeskXmlNode &element, int from) {
+        if (from != 2 || element.getAttribute(QStringLiteral("s")) != QLatin1String("2"))
+            return true;
+        held = std::make_unique<VeskXmlNode>(element);
+        return false;
+    };
+    qint64 connectedAt = -1;
+    connect(world.first->transmission(), &VeskP2PTransmission::connected, this,
+            [&connectedAt, &clock] { connectedAt = clock.elapsed(); });
+    world.first->start();
+    QTRY_VERIFY_WITH_TIMEOUT(held, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= VeskTimeScale::interval(26000), 10000);
+    world.first->processNode(*held);
+    QTRY_COMPARE_WITH_TIMEOUT(world.aUp->count() + world.aFailed->count(), 1, 10000);
+    QCOMPARE(world.aUp->count(), 1);
+    QVERIFY(connectedAt >= VeskTimeScale::interval(26000));
+    QTRY_COMPARE(world.bUp->count(), 1);
+    // Past the attempt's time nothing fails.
+    QVERIFY(!world.aFailed->wait(int(VeskTimeScale::interval(35000) - clock.elapsed()) + 500));
+    QCOMPARE(world.bFailed->count(), 0);
+    VeskTimeScale::setFactor(0.1);
+    checkCarries(world.first->transmission(), world.second->transmission());
+}
+
+// An offer of a TCP method to a side whose record names a UDP one: its transmission could
+// not carry the channel, so the attempt fails at once instead of hanging.
+void TestP2PUdp::offerOfAnotherKindFails()
+{
+    World world(8);
+    world.waitingTakesOfferedMethod = false;
+    world.first->start();
+    QTRY_VERIFY(world.bFailed);
+    QTRY_COMPARE(world.bFailed->count(), 1);
+    QVERIFY(world.steps(2).isEmpty());
+}
+
 void TestP2PUdp::deletedDuringDiscovery_data()
 {
     QTest::addColumn<int>("method");
@@ -271,6 +347,64 @@ void TestP2PUdp::deletedDuringDiscovery()
     QVERIFY(!world.second);
     // The driving side never hears back.
     QCOMPARE(world.aUp->count(), 0);
+}
+
+void TestP2PUdp::deletedDuringPunching_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::newRow("both connect") << 8;
+    QTest::newRow("one listens") << 11;
+}
+
+// The driving side deleted while it punches (the waiting side never hears where to
+// connect): its thread is joined, nothing is reported and its mapping goes at the router.
+void TestP2PUdp::deletedDuringPunching()
+{
+    QFETCH(int, method);
+    VeskScriptedIgd igd;
+    QVERIFY(igd.listen());
+    delete VeskUpnp::getInstance();
+    VeskUpnp::setRouterDescriptionUrl(igd.descriptionUrl().toString());
+    {
+        World world(method);
+        world.pipe.rewrite = [](VeskXmlNode &element, int from) {
+            return from != 1 || element.getAttribute(QStringLiteral("s")) != QLatin1String("4");
+        };
+        world.first->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!world.steps(4).isEmpty(), 10000);
+        QCOMPARE(igd.actions("AddPortMapping").size(), 2);
+        delete world.first->transmission();
+        delete world.first.data();
+        QTRY_COMPARE(igd.actions("DeletePortMapping").size(), 1);
+        QCOMPARE(world.aUp->count(), 0);
+        QCOMPARE(world.bUp->count(), 0);
+    }
+    VeskUpnp::setRouterDescriptionUrl(QString::fromLatin1(NoRouter));
+}
+
+// After the UDP discoveries both sides hold a mapping; each goes only with its
+// transmission.
+void TestP2PUdp::mappingLivesAsLongAsTheTransmission()
+{
+    VeskScriptedIgd igd;
+    QVERIFY(igd.listen());
+    delete VeskUpnp::getInstance();
+    VeskUpnp::setRouterDescriptionUrl(igd.descriptionUrl().toString());
+    {
+        World world(5);
+        world.first->start();
+        QTRY_COMPARE_WITH_TIMEOUT(world.aUp->count() + world.aFailed->count(), 1, 20000);
+        QCOMPARE(world.aUp->count(), 1);
+        QTRY_COMPARE(world.bUp->count(), 1);
+        QCOMPARE(igd.actions("AddPortMapping").size(), 2);
+        checkCarries(world.first->transmission(), world.second->transmission());
+        QCOMPARE(igd.actions("DeletePortMapping").size(), 0);
+        delete world.first->transmission();
+        QTRY_VERIFY(!world.first);
+        QTRY_COMPARE(igd.actions("DeletePortMapping").size(), 1);
+    }
+    QTRY_COMPARE(igd.actions("DeletePortMapping").size(), 2);
+    VeskUpnp::setRouterDescriptionUrl(QString::fromLatin1(NoRouter));
 }
 
 VESK_TEST_MAIN(TestP2PUdp)
