@@ -355,7 +355,7 @@ void VeskGuiPluginHelper::sendNextMultiMessage()
     VeskAccountConnection *account = VeskAccountManager::getInstance()->getAccount(recipient.uid, recipient.protocol);
     if (account)
         account->sendMessage(recipient.id, text, QString(), subject);
-void VeskGuiPluginHelper::sendNextMultiMessage() { }
+}
 
 // Windows of plug-in GUIs ---------------------------------------------------------------
 

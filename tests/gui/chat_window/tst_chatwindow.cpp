@@ -53,6 +53,13 @@ Q_DECLARE_METATYPE(QList<VeskTextFormat>)
 
 namespace {
 
+// A coarse timer may fire up to 5 % before its interval.
+qint64 coarse(int interval)
+{
+    return interval * 95 / 100;
+}
+
+
 using VeskTestSettings::store;
 using VeskTestSettings::writeCheck;
 using VeskTestSettings::writeNumber;
@@ -1003,9 +1010,9 @@ void VeskChatWindowTestAccess::typingOut()
     QCOMPARE(notices.at(0).connection, m_world->account);
     QCOMPARE(notices.at(0).to, QStringLiteral("ann@host"));
     QTRY_COMPARE(states(), QList<int>({0, 1}));
-    QVERIFY(clock.elapsed() >= VeskTimeScale::interval(2500));
+    QVERIFY(clock.elapsed() >= coarse(VeskTimeScale::interval(2500)));
     QTRY_COMPARE(states(), QList<int>({0, 1, 2}));
-    QVERIFY(clock.elapsed() >= VeskTimeScale::interval(6000));
+    QVERIFY(clock.elapsed() >= coarse(VeskTimeScale::interval(6000)));
     // Emptying the input sends nothing.
     d->m_input->clear();
     QCOMPARE(notices.size(), 3);
@@ -1067,7 +1074,7 @@ void VeskChatWindowTestAccess::typingIn()
     window->typingNotify(VeskProtocol::TypingStarted);
     QVERIFY(showsPen());
     QTRY_VERIFY(!showsPen());
-    QVERIFY(clock.elapsed() >= VeskTimeScale::interval(10000));
+    QVERIFY(clock.elapsed() >= coarse(VeskTimeScale::interval(10000)));
 
     window->typingNotify(VeskProtocol::TypingStarted);
     window->typingNotify(VeskProtocol::TypingPaused);
