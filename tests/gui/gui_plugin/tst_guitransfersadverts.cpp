@@ -254,7 +254,8 @@ void TestGuiTransfersAdverts::closableOnlyAfterTheDelay()
     stub.queue(QStringLiteral("/ad"), VeskHttpStub::Answer::ok("<html><body>Buy</body></html>", "text/html"));
     VeskAccountConnection *account = m_world->accounts().add(QStringLiteral("ann"));
 
-    // Five seconds, scaled for the test.
+    // Five seconds, scaled to one: long enough for the checks below on a loaded machine.
+    VeskTimeScale::setFactor(0.2);
     advertise(account, stub.url(QStringLiteral("/ad")).toString(), 5, 300, 120);
     QCOMPARE(advertisements().size(), 1);
     QPointer<VeskAdvertiseWindow> window = advertisements().first();
@@ -262,6 +263,8 @@ void TestGuiTransfersAdverts::closableOnlyAfterTheDelay()
     QCOMPARE(window->windowTitle(), QStringLiteral("Offer"));
     QCOMPARE(window->view->size(), QSize(300, 120));
     QVERIFY(!window->closeButton->isEnabled());
+    QVERIFY(!window->close());
+    QVERIFY(window && window->isVisible());
     QTRY_VERIFY(stub.requestCount() == 1);
     // The page reads nothing local and runs no code.
     QWebPage *page = window->view->page();
@@ -281,8 +284,6 @@ void TestGuiTransfersAdverts::closableOnlyAfterTheDelay()
         delete reply;
     }
 
-    QVERIFY(!window->close());
-    QVERIFY(window && window->isVisible());
     QTRY_VERIFY(window->closeButton->isEnabled());
     window->closeButton->click();
     QTRY_VERIFY(!window);
