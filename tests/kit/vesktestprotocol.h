@@ -183,6 +183,7 @@ public:
         roomRequest(connection, {QStringLiteral("grantBuddyConference"), room, nick, QString::number(int(status))});
     }
     int maxDescriptionLength() override { return maxDescription; }
+    QString getProtocolUrl() override { return protocolUrl; }
 
     // Completes an id without a domain with "@" and fullIdDomain when that is set, as
     // protocols with user@host ids do.
@@ -308,6 +309,8 @@ public:
     QList<QList<VeskArg>> xmlNodes;
     unsigned int pingSeconds = 0;
     int maxDescription = 255;
+    // What getProtocolUrl answers: the scheme of the protocol's links.
+    QString protocolUrl;
     // What conferencePrivileges answers for every room.
     int privileges = 0;
     // Each chat-room request: its name, then its arguments after the account (numbers as

@@ -68,6 +68,8 @@ public:
 
     // Messages typed from now on go privately to this chat-room participant.
     void setPrivateChatId(const QString &id) { m_privateChatId = id; }
+    // Puts the text into the input, where the user reads it before sending it (or not).
+    void setInputText(const QString &text);
     // An information line stamped now.
     void notifyMessage(const QString &text);
     // Resets the buddy's unread counter and tells the manager, when there was anything unread.

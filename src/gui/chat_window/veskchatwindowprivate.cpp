@@ -48,6 +48,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -553,6 +554,13 @@ QIcon VeskChatWindowPrivate::getBuddyIcon() const
     if (name.isEmpty())
         return QIcon();
     return QIcon(VeskSettingsManager::getInstance()->getCurrentRosterThemeDir() + QStringLiteral("icons/") + name);
+}
+
+void VeskChatWindowPrivate::setInputText(const QString &text)
+{
+    // Not typed by the user: the buddy hears of no typing.
+    const QSignalBlocker quiet(m_input);
+    m_input->setPlainText(text);
 }
 
 QSize VeskChatWindowPrivate::getSize() const

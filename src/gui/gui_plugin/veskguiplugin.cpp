@@ -12,9 +12,13 @@
 #include "veskchatmanager_p.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskdesktopassociations.h"
+#include "veskextensions.h"
 #include "veskfield.h"
 #include "veskguieventsreceiver.h"
+#include "veskformat.h"
 #include "veskguipluginhelper.h"
+#include "veskmessagebox.h"
 #include "veskmodalrunner.h"
 #include "vesknotificationmodule.h"
 #include "veskowntext.h"
@@ -31,6 +35,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFontDialog>
 #include <QLabel>
@@ -487,10 +492,6 @@ bool VeskGuiPlugin::isArchiveBlocked(const VeskBuddy &buddy) const
     return contactAttrib(buddy, QStringLiteral("archive_blocked"));
 }
 
-void VeskGuiPlugin::openChat(const QString &) { }
-
-void VeskGuiPlugin::openChatNow() { }
-
 void VeskGuiPlugin::openSettings(QList<VeskArg> &)
 {
     emit helper->openSettingsWindowSig(QString());
@@ -542,13 +543,7 @@ void VeskGuiPlugin::testNotification(const QString &kind)
         {VeskArg(buddy)});
 }
 
-void VeskGuiPlugin::quitApplication(QList<VeskArg> &) { }
-
 void VeskGuiPlugin::updateTray() { }
-
-void VeskGuiPlugin::associateJve(QList<VeskArg> &) { }
-
-void VeskGuiPlugin::installExtensionAction(QList<VeskArg> &) { }
 
 void VeskGuiPlugin::updateAutoHideStatus(bool on)
 {
@@ -1273,4 +1268,246 @@ void VeskGuiPlugin::sendMultiMessageAction(QList<VeskArg> &args)
     if (result != QDialog::Accepted || text.isEmpty())
         return;
     helper->sendMultiMessages(recipients, text, subjectPossible ? subjectEdit->text() : QString());
+}
+
+// Links from outside, the quit action, associations and extension packages.
+
+namespace {
+
+const int linkValueLimit = 255;
+
+// A link comes from any web page: a value that could hide what the question shows, or
+// store what the user never saw, stops it.
+bool linkValueFits(const QString &what, const QString &value)
+{
+    if (value.size() <= linkValueLimit && singleLineText(value) == value)
+        return true;
+    qWarning() << "VeskGuiPlugin: a link's" << what << "holds control characters or is too long; link ignored";
+    return false;
+}
+
+// The items of a link's query, "key=value" joined by "&"; items without "=" are skipped.
+QHash<QString, QString> linkItems(const QString &query)
+{
+    QHash<QString, QString> items;
+    for (const QString &item : query.split(QLatin1Char('&'))) {
+        const QStringList parts = item.split(QLatin1Char('='));
+        if (parts.size() >= 2)
+            items.insert(parts.at(0), parts.at(1));
+    }
+    return items;
+}
+
+QString accountList(const QList<VeskAccountConnection *> &accounts)
+{
+    QStringList names;
+    for (VeskAccountConnection *account : accounts)
+        names << account->getUid().toHtmlEscaped();
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void VeskGuiPlugin::openChat(const QString &link)
+{
+    pendingLink = link;
+    if (guiReady)
+        openChatNow();
+}
+
+void VeskGuiPlugin::openChatNow()
+{
+    const QString link = pendingLink;
+    QString protocolName;
+    QString contactId;
+    QString message;
+
+    if (link.startsWith(QLatin1String("vesk://"))) {
+        QString rest = link;
+        rest.remove(QStringLiteral("vesk://"));
+        const QStringList parts = rest.split(QLatin1Char('|'));
+        if (parts.size() >= 2 && parts.at(0) == QLatin1String("chat")) {
+            contactId = parts.at(1);
+            protocolName = mainProtocolId;
+        }
+    } else if (link.startsWith(QLatin1String("mailto:"))) {
+        emit helper->composeMail(QUrl(link));
+        return;
+    } else if (link.contains(QLatin1Char(':'))) {
+        const QStringList parts = link.split(QLatin1Char(':'));
+        const QString scheme = parts.at(0);
+        QString rest = parts.at(1);
+        QString command;
+        QString query;
+        QList<VeskAccountConnection *> commandAccounts;
+        for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts()) {
+            VeskProtocol *protocol = account->getProtocol();
+            const QString url = protocol ? protocol->getProtocolUrl() : QString();
+            if (url.isEmpty() || url != scheme)
+                continue;
+            protocolName = account->getProtocolName();
+            if (protocolName == QLatin1String("gadu") && rest.contains(QLatin1String("//"))) {
+                rest.remove(QStringLiteral("//"));
+                const QStringList pieces = rest.split(QLatin1Char('?'));
+                contactId = pieces.at(0);
+                if (pieces.size() >= 2)
+                    message = QString(pieces.at(1)).remove(QStringLiteral("text="));
+                break;
+            }
+            const QStringList pieces = rest.split(QLatin1Char('?'));
+            if (pieces.size() == 1) {
+                contactId = rest;
+            } else {
+                command = pieces.at(0);
+                query = pieces.at(1);
+                commandAccounts << account;
+            }
+        }
+        if (!commandAccounts.isEmpty())
+            runLinkCommand(command, query, commandAccounts);
+    }
+
+    if (protocolName.isEmpty() || contactId.isEmpty() || !linkValueFits(QStringLiteral("contact id"), contactId))
+        return;
+    const QString assigned = VeskSettingsManager::getInstance()
+                                 ->readGlobalSetting(VeskField::comboBox(
+                                     QString(), QStringLiteral("proto_assign_") + protocolName, {}, {}, QString()))
+                                 .getSelectedId();
+    if (assigned.isEmpty() || assigned == QLatin1String("disabled"))
+        return;
+    if (assigned == QLatin1String("ask")) {
+        if (VeskChatManagerPrivate::instance)
+            VeskChatManagerPrivate::instance->newChat(protocolName, contactId);
+        return;
+    }
+    VeskAccountConnection *account = VeskAccountManager::getInstance()->getAccount(assigned, protocolName);
+    if (!account || !account->getProtocol())
+        return;
+    VeskRoster *roster = VeskRoster::getInstance();
+    VeskBuddy buddy = roster->getContactById(contactId, account);
+    if (!buddy.isValid()) {
+        const VeskPresence offline =
+            account->getProtocol()->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+        buddy = roster->addTemporaryContact(account, contactId, offline);
+    }
+    if (!buddy.isValid() || !VeskChatManager::instance)
+        return;
+    VeskChatWindow *window = VeskChatManager::instance->createChatWindow(buddy);
+    // The new window was announced on the bus, whose receivers may have closed it again.
+    if (!window || !VeskChatManager::instance->getExistingChatWindows().contains(window))
+        return;
+    window->show();
+    window->bringToFront();
+    window->switchTab();
+    // A page's text waits in the input for the user; a link never sends on its own.
+    if (!message.isEmpty())
+        window->d->setInputText(message);
+}
+
+void VeskGuiPlugin::runLinkCommand(const QString &command, const QString &query,
+                                   const QList<VeskAccountConnection *> &accounts)
+{
+    const QHash<QString, QString> items = linkItems(query);
+    QString question;
+    if (command == QLatin1String("/add_contact")) {
+        const QString id = items.value(QStringLiteral("ggid"));
+        const QString nick = items.value(QStringLiteral("nick"));
+        if (id.isEmpty())
+            return;
+        for (const char *key : {"ggid", "nick", "firstname", "surname", "phone"}) {
+            if (!linkValueFits(QLatin1String(key), items.value(QLatin1String(key))))
+                return;
+        }
+        question = QCoreApplication::translate("translation", "A link asks to add the contact %1 (%2) on: %3. Add it?",
+                                               "link from outside")
+                       .arg(id.toHtmlEscaped(), nick.toHtmlEscaped(), accountList(accounts));
+    } else if (command == QLatin1String("/set_status")) {
+        const QString status = items.value(QStringLiteral("status"));
+        const QString description = items.value(QStringLiteral("description"));
+        if (!linkValueFits(QStringLiteral("status"), status)
+            || !linkValueFits(QStringLiteral("description"), description))
+            return;
+        question = status.isEmpty()
+            ? QCoreApplication::translate("translation", "A link asks to set the description \"%1\" on: %2. Set it?",
+                                          "link from outside")
+                  .arg(description.toHtmlEscaped(), accountList(accounts))
+            : QCoreApplication::translate(
+                  "translation", "A link asks to set the status %1 with the description \"%2\" on: %3. Set it?",
+                  "link from outside")
+                  .arg(status.toHtmlEscaped(), description.toHtmlEscaped(), accountList(accounts));
+    } else {
+        return;
+    }
+
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    // No default button: the change is the page's wish, not yet the user's.
+    if (!vesk_callOut(helper, [&] {
+            answer = VeskMessageBox::question(
+                QCoreApplication::translate("translation", "Link", "link from outside"), question,
+                QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No), QMessageBox::NoButton);
+        }))
+        return;
+    if (answer != QMessageBox::Yes)
+        return;
+
+    for (VeskAccountConnection *account : accounts) {
+        // Accounts may have gone while the question was open, or through an earlier one's change.
+        if (!VeskAccountManager::getInstance()->getAccounts().contains(account) || !account->getProtocol())
+            continue;
+        if (command == QLatin1String("/set_status")) {
+            const QString status = items.value(QStringLiteral("status"));
+            const QString description = items.value(QStringLiteral("description"));
+            if (status.isEmpty())
+                account->setPresence(account->getPresence().getId(), description);
+            else
+                account->setPresence(status == QLatin1String("hidden") ? QStringLiteral("invisible") : status,
+                                     description);
+            continue;
+        }
+        const QString nick = items.value(QStringLiteral("nick"));
+        VeskRoster *roster = VeskRoster::getInstance();
+        const VeskBuddyContact contact =
+            roster->addContact(account, items.value(QStringLiteral("ggid")), nick,
+                               account->getProtocol()->createPresenceWithFlag(VeskPresence::Unavailable, QString()),
+                               QString(), QString(), VeskSubscriptionType());
+        if (!contact.isValid())
+            continue;
+        QList<VeskField> fields;
+        const QList<QPair<const char *, const char *>> extra {
+            {"phone", "phone"}, {"first", "firstname"}, {"surname", "surname"}};
+        for (const auto &field : extra) {
+            const QString value = items.value(QLatin1String(field.second));
+            if (!value.isEmpty())
+                fields << VeskField::lineEdit(QString(), QLatin1String(field.first), value, 32767);
+        }
+        roster->updateContact(contact, nick, buddyParent(contact).getDisplay(), QString(), fields, QStringList());
+    }
+}
+
+void VeskGuiPlugin::quitApplication(QList<VeskArg> &)
+{
+    helper->prepareApplicationQuit(true, false);
+}
+
+void VeskGuiPlugin::associateJve(QList<VeskArg> &)
+{
+    VeskDesktopAssociations::writeExtensionAssociations(QCoreApplication::applicationFilePath());
+}
+
+void VeskGuiPlugin::installExtensionAction(QList<VeskArg> &)
+{
+    VeskMessageBox::chooseFileToOpen(
+        VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::chosenExtensionToInstall)),
+        QCoreApplication::translate("translation", "choose file", "nc"), QDir::homePath(),
+        QCoreApplication::translate("translation", "Extensions", "file choose filter name")
+            + QStringLiteral(" (*.jve)"));
+}
+
+void VeskGuiPlugin::chosenExtensionToInstall(QList<VeskArg> &args)
+{
+    if (args.isEmpty() || args.at(0).getType() != String)
+        return;
+    const QString path = args.at(0).toString();
+    if (!path.isEmpty())
+        VeskExtensions::getInstance()->installExtensions({path}, false);
 }

@@ -12,6 +12,7 @@
 #include <QString>
 
 class QTranslator;
+class VeskAccountConnection;
 class VeskAddAccountDialog;
 class VeskChatWindow;
 class VeskGuiPluginHelper;
@@ -159,6 +160,10 @@ public:
     // The web address web() answers.
     static const char *const webAddress;
 
+    // The package chosen by installExtensionAction: argument 0 String, its path (empty when
+    // the choice was cancelled).
+    void chosenExtensionToInstall(QList<VeskArg> &args);
+
 protected:
     VeskGuiPlugin();
 
@@ -172,4 +177,8 @@ private:
     void removeTranslator(const QString &pluginId);
     // Whether the buddy's chat messages stay out of the archive.
     bool isArchiveBlocked(const VeskBuddy &buddy) const;
+
+    // A link's "/add_contact" or "/set_status" for the accounts of its scheme, after the user
+    // agreed to the change it names.
+    void runLinkCommand(const QString &command, const QString &query, const QList<VeskAccountConnection *> &accounts);
 };

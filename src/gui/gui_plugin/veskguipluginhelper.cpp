@@ -3,19 +3,35 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskaccountstab.h"
+#include "veskbuddyfunctions.h"
+#include "veskcallout.h"
+#include "veskchatmanager.h"
 #include "veskchatmanager_p.h"
 #include "veskchatwindow.h"
+#include "veskchatwindow_p.h"
 #include "veskfield.h"
 #include "veskguiplugin.h"
 #include "veskloginwindow.h"
+#include "veskmessagebox.h"
+#include "vesknotificationmodule.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
 #include "veskpubdirsearchdialog.h"
 #include "veskregistrationwizard.h"
+#include "veskroster.h"
+#include "veskroster_p.h"
 #include "veskrosterview.h"
 #include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
 #include "veskstatuswindow.h"
 #include "vesktimescale.h"
 #include "vesktransfersmanager.h"
+#include "vesktrayicon.h"
+#include "veskupnp.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
 #include <QHeaderView>
 #include <QMetaType>
 #include <QSplashScreen>
@@ -58,6 +74,7 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QTreeWidget>
+#include <limits>
 
 namespace {
 
@@ -257,13 +274,9 @@ bool VeskGuiPluginHelper::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void VeskGuiPluginHelper::prepareApplicationQuit(bool, bool) { }
-
 void VeskGuiPluginHelper::showTrayMenu(VeskContextMenu *) { }
 
 void VeskGuiPluginHelper::trayMenuAboutToHide() { }
-
-void VeskGuiPluginHelper::appQuit() { }
 
 void VeskGuiPluginHelper::addChatRoomToRoster(QString, QString) { }
 
@@ -284,8 +297,6 @@ void VeskGuiPluginHelper::quickFindInChat() { }
 void VeskGuiPluginHelper::addAttachChatWindow(VeskChatWindow *) { }
 
 void VeskGuiPluginHelper::quickFindClosed(QObject *) { }
-
-void VeskGuiPluginHelper::waitForLogout() { }
 
 namespace {
 
@@ -909,4 +920,163 @@ void VeskGuiPluginHelper::advertiseReceived(const QList<VeskArg> &args)
     advertiseProtocol = vesk_ownText(protocol);
     new VeskAdvertiseWindow(vesk_ownText(args.at(1).toString()), vesk_ownText(args.at(2).toString()),
                             args.at(3).toInt(), args.at(4).toInt(), args.at(5).toInt());
+}
+
+// The quit sequence.
+
+std::function<void()> VeskGuiPluginHelper::quitEventLoop = [] { QCoreApplication::quit(); };
+
+void VeskGuiPluginHelper::prepareApplicationQuit(bool askConfirmation, bool restart)
+{
+    // Both would share the one wait and its counter.
+    if (quitRunning) {
+        qDebug() << "VeskGuiPluginHelper: a quit is already under way; request ignored";
+        return;
+    }
+    quitRunning = true;
+    if (askConfirmation && readCheck(QStringLiteral("exit_confirm"))) {
+        QMessageBox::StandardButton answer = QMessageBox::Cancel;
+        if (!vesk_callOut(this, [&] {
+                answer = VeskMessageBox::question(
+                    QCoreApplication::translate("translation", "Exit", "nc"),
+                    QCoreApplication::translate("translation", "Do you want to exit?", "nc"),
+                    QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::Cancel), QMessageBox::Yes);
+            }))
+            return;
+        if (answer != QMessageBox::Yes) {
+            quitRunning = false;
+            return;
+        }
+    }
+
+    const bool earlierWish = restartWish;
+    restartWish = restart;
+    VeskPluginManager::getInstance();
+    VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance;
+    // Before any offline presence: from here on the accounts keep the presence to restore.
+    if (!vesk_callOut(this, [manager] { manager->appQuitting(); }))
+        return;
+
+    const QList<VeskAccountConnection *> loggedIn = VeskAccountManager::getInstance()->getLoggedInAccounts();
+    if (!loggedIn.isEmpty()) {
+        if (readCheck(QStringLiteral("ask_exit_status"))) {
+            delete statusWindow;
+            statusWindow = new VeskStatusWindow;
+            const QPointer<VeskStatusWindow> window(statusWindow);
+            int result = 0;
+            if (!vesk_callOut(this, [&] { result = window->exec(); }))
+                return;
+            if (result == 0) {
+                // The quit is abandoned as a whole: presences are remembered again.
+                if (window)
+                    window->deleteLater();
+                statusWindow = nullptr;
+                restartWish = earlierWish;
+                if (VeskPluginManagerPrivate::instance)
+                    VeskPluginManagerPrivate::instance->quitting = false;
+                quitRunning = false;
+                return;
+            }
+            if (!window)
+                statusWindow = nullptr;
+        } else {
+            const QPointer<VeskGuiPluginHelper> alive(this);
+            setAccountsOffline(loggedIn);
+            if (!alive)
+                return;
+        }
+    }
+
+    VeskUpnp::getInstance()->quit();
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (!widget->isHidden())
+            widget->hide();
+    }
+    QTimer::singleShot(0, this, &VeskGuiPluginHelper::waitForLogout);
+}
+
+void VeskGuiPluginHelper::setAccountsOffline(const QList<VeskAccountConnection *> &accounts)
+{
+    const QHash<QString, VeskField> stored = VeskSettingsManagerPrivate::getInstance()->readGlobalSettings(
+        {VeskField::comboBox(QString(), QStringLiteral("logout_description"), {}, {}, QString()),
+         VeskField::checkBox(QString(), QStringLiteral("keep_description_on_exit"), false)});
+    const QString logoutDescription = stored.value(QStringLiteral("logout_description")).getSelectedLabel();
+    const bool keepDescription = stored.value(QStringLiteral("keep_description_on_exit")).isChecked();
+    VeskAccountManager *manager = VeskAccountManager::getInstance();
+    for (VeskAccountConnection *account : accounts) {
+        // An earlier account's protocol may have taken this one away.
+        if (!manager->getAccounts().contains(account))
+            continue;
+        const QString description = keepDescription ? account->getPresence().getDescription() : logoutDescription;
+        if (!vesk_callOut(this, [&] { account->setPresence(VeskPresence::Unavailable, description); }))
+            return;
+    }
+}
+
+void VeskGuiPluginHelper::waitForLogout()
+{
+    if (VeskAccountManager::getInstance()->getLoggedInAccounts().isEmpty() || logoutPollCount == logoutPollLimit) {
+        appQuit();
+        return;
+    }
+    QTimer::singleShot(VeskTimeScale::interval(logoutPollInterval), this, &VeskGuiPluginHelper::waitForLogout);
+    ++logoutPollCount;
+}
+
+void VeskGuiPluginHelper::appQuit()
+{
+    autoAwayTimer->stop();
+    cleanUpTimer->stop();
+    if (VeskNotificationModule *notifications = VeskNotificationModule::existingInstance()) {
+        if (VeskTrayIcon *tray = notifications->getTrayIcon())
+            disconnect(tray, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), nullptr, nullptr);
+    }
+    if (rosterView)
+        rosterView->setEnabled(false);
+
+    storeChatGeometry();
+    if (VeskRosterPrivate *roster = VeskRosterPrivate::instance)
+        roster->writeGroupsAndMetas();
+
+    // Unloading tells every plug-in, this one among the receivers: it may not survive.
+    const QPointer<VeskGuiPluginHelper> alive(this);
+    if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance)
+        manager->unloadAllPlugins();
+    if (alive)
+        quitRunning = false;
+    if (quitEventLoop)
+        quitEventLoop();
+}
+
+void VeskGuiPluginHelper::storeChatGeometry()
+{
+    QList<VeskField> fields;
+    const auto spin = [](const QString &key, int value) {
+        return VeskField::spinBox(QString(), key, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                                  value);
+    };
+    if (VeskChatManager *chats = VeskChatManager::instance) {
+        for (VeskChatWindow *window : chats->getExistingChatWindows()) {
+            const VeskBuddy buddy = window->getBuddy();
+            VeskAccountConnection *account = buddyAccount(buddy);
+            // Without an account there is no protocol to name the window by.
+            if (!account)
+                continue;
+            VeskChatWindowPrivate *widget = window->d;
+            const QRect rect = widget->isHidden() ? widget->lastGeometry() : widget->geometry();
+            const QString prefix =
+                QStringLiteral("geometry/") + account->getProtocolName() + QLatin1Char('/') + buddyId(buddy);
+            fields << spin(prefix + QStringLiteral("/x"), rect.left())
+                   << spin(prefix + QStringLiteral("/y"), rect.top())
+                   << spin(prefix + QStringLiteral("/width"), rect.right() - rect.left() + 1)
+                   << spin(prefix + QStringLiteral("/height"), rect.bottom() - rect.top() + 1)
+                   << VeskField::checkBox(QString(), prefix + QStringLiteral("/maximized"), widget->isMaximized());
+        }
+    }
+    const QSize last = VeskChatWindowPrivate::lastSize();
+    if (last.width() >= 1 && last.height() >= 1) {
+        fields << spin(QStringLiteral("last_chat_width"), last.width())
+               << spin(QStringLiteral("last_chat_height"), last.height());
+    }
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSettings(fields);
 }

@@ -17,6 +17,8 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include <functional>
+
 class QEvent;
 class QListWidgetItem;
 class QMenu;
@@ -185,4 +187,18 @@ private:
 
     // The window of each registered widget, so a window's entries go with it.
     QHash<QObject *, QWidget *> m_pluginGuiWindowOf;
+public:
+    // What appQuit calls last to end the event loop; tests put a recorder in its place.
+    static std::function<void()> quitEventLoop;
+    // Set while a quit is being prepared or waited for: a second request is ignored.
+    bool quitRunning = false;
+
+    // Steps between two checks of the logout wait, and how many re-arms it allows.
+    static const int logoutPollInterval = 200;
+    static const int logoutPollLimit = 10;
+
+private:
+    // Offline presences for the accounts, with the description the settings ask for.
+    void setAccountsOffline(const QList<VeskAccountConnection *> &accounts);
+    void storeChatGeometry();
 };
