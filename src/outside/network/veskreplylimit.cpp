@@ -34,6 +34,10 @@ void limit(QNetworkReply *reply, qint64 maxBytes, QObject *context)
     QObject::connect(
         reply, &QNetworkReply::downloadProgress, receiver,
         [reply, maxBytes](qint64 received, qint64 total) { abortIfOver(reply, qMax(received, total), maxBytes); });
+    // Progress is reported at most every 100 ms, and last only once the reply has finished:
+    // what is held unread is checked on each arrival, so a fast stream stops at the limit.
+    QObject::connect(reply, &QNetworkReply::readyRead, receiver,
+                     [reply, maxBytes] { abortIfOver(reply, reply->bytesAvailable(), maxBytes); });
 }
 
 bool tooLarge(QNetworkReply *reply, qint64 maxBytes)
