@@ -1,6 +1,7 @@
 #include "veskavatartransfers.h"
 
 #include "veskaccountconnection.h"
+#include "veskavatarlinks_p.h"
 #include "veskdigest.h"
 #include "veskfilesystem.h"
 #include "vesknetdefaults.h"
@@ -26,6 +27,8 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcVeskNet)
 
+using namespace VeskAvatarLinks;
+
 namespace {
 
 QAtomicInt activeCount;
@@ -36,16 +39,6 @@ QString tr(const char *text, const char *comment = nullptr)
 }
 
 constexpr qint64 maxPictureSize = 16 * 1024 * 1024;
-
-const QString baseKey = QStringLiteral("base");
-const QString loginKey = QStringLiteral("login");
-const QString tokenKey = QStringLiteral("avatar-token");
-
-// The network's plug-in, which the account belongs to.
-VeskProtocolPlugin *pluginOf(VeskAccountConnection *account)
-{
-    return account ? dynamic_cast<VeskProtocolPlugin *>(account->getProtocol()) : nullptr;
-}
 
 QString withLeadingSlash(const QString &path)
 {
@@ -70,19 +63,6 @@ QString errorText(const VeskXmlNode &error)
 {
     const QString text = error.getAttribute(QStringLiteral("errstr"));
     return text.isEmpty() ? tr("Unknown error", "setting avatar occured unknown error") : text;
-}
-
-QString notSentText()
-{
-    return tr("The avatar service's link is not secure: nothing was sent.", "avatar service link not secure");
-}
-
-// The login of the upload and the removal: the account's id and password as a form.
-QNetworkReply *postLogin(QNetworkAccessManager *network, const QUrl &url, VeskAccountConnection *account)
-{
-    QNetworkRequest request = VeskNetHttp::request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    return network->post(request, VeskNetHttp::loginForm(account->getUid(), account->getPassword()));
 }
 
 } // namespace
@@ -264,83 +244,6 @@ void VeskAvatarDownload::end()
     leave();
     timer->stop();
     deleteLater();
-}
-
-// ---- VeskAvatarSession
-
-VeskAvatarSession::VeskAvatarSession(VeskAccountConnection *account, const QString &type)
-    : account(account)
-    , accountWatch(vesk_watch(account))
-    , protocol(pluginOf(account))
-    , protocolWatch(vesk_watch(protocol))
-    , type(type)
-{ }
-
-VeskAvatarSession::~VeskAvatarSession() = default;
-
-bool VeskAvatarSession::isConfigured(const QString &key) const
-{
-    return account && protocol && protocol->hasConfiguration(account, {baseKey, loginKey, tokenKey, key});
-}
-
-void VeskAvatarSession::login(const QString &base, const QString &loginPath)
-{
-    baseUrl = base;
-    const QUrl url(baseUrl + loginPath);
-    if (!VeskWebLink::mayCarrySecrets(url)) {
-        fail(notSentText());
-        return;
-    }
-    network = VeskNetHttp::newNetwork(this);
-    connect(network, &QNetworkAccessManager::finished, this, &VeskAvatarSession::requestFinished);
-    postLogin(network, url, account);
-}
-
-QString VeskAvatarSession::filledLink(QString link) const
-{
-    link.replace(QLatin1String("^token^"), protocol->configurationUrl(account, tokenKey));
-    link.replace(QLatin1String("^type^"), VeskNetHttp::encodedValue(type));
-    return link;
-}
-
-void VeskAvatarSession::fail(const QString &text)
-{
-    deleteLater();
-    if (VeskNetHttp::liveAccount(account, accountWatch) && protocolWatch.isAlive())
-        protocol->accountAvatarSetError(account, text);
-}
-
-void VeskAvatarSession::requestFinished(QNetworkReply *reply)
-{
-    reply->deleteLater();
-    if (!VeskNetHttp::liveAccount(account, accountWatch) || !protocolWatch.isAlive()) {
-        deleteLater();
-        return;
-    }
-    if (!ssid.isEmpty()) {
-        deleteLater();
-        answered(reply);
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError && VeskNetHttp::status(reply) == 0) {
-        fail(reply->errorString());
-        return;
-    }
-    const QList<QNetworkCookie> cookies = VeskNetHttp::replyCookies(reply);
-    const QNetworkCookie cookie = VeskNetHttp::findCookie(cookies, "ssid");
-    if (cookie.name().isEmpty() || cookie.value().isEmpty()) {
-        deleteLater();
-        return;
-    }
-    ssid = QString::fromLatin1(cookie.value());
-    const QUrl link(baseUrl + requestPath());
-    if (!VeskWebLink::mayCarrySecrets(link)) {
-        fail(notSentText());
-        return;
-    }
-    QNetworkRequest request = VeskNetHttp::request(link);
-    request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
-    send(request);
 }
 
 // ---- VeskAvatarPut

@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskreplylimit.h"
 #include "vesktimescale.h"
 
 #include <QNetworkAccessManager>
@@ -60,18 +61,12 @@ int status(QNetworkReply *reply)
 
 bool readBody(QNetworkReply *reply, QByteArray *body)
 {
-    if (reply->bytesAvailable() > maxBodySize)
-        return false;
-    *body = reply->read(maxBodySize + 1);
-    return body->size() <= maxBodySize;
+    return VeskReplyLimit::readBody(reply, maxBodySize, body);
 }
 
 void limitBody(QNetworkReply *reply)
 {
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > maxBodySize || total > maxBodySize)
-            reply->abort();
-    });
+    VeskReplyLimit::limit(reply, maxBodySize);
 }
 
 VeskAccountConnection *liveAccount(VeskAccountConnection *account, const VeskLifeWatch &watch)

@@ -39,9 +39,9 @@ QNetworkCookie findCookie(const QList<QNetworkCookie> &cookies, const QByteArray
 
 // The HTTP status of a reply; 0 when it has none.
 int status(QNetworkReply *reply);
-// The body of a reply; false when it is larger than maxBodySize.
+// The body of a finished reply; false when it is larger than maxBodySize or was cut off.
 bool readBody(QNetworkReply *reply, QByteArray *body);
-// Aborts the reply once it has brought more than maxBodySize.
+// Aborts the reply once it announces or has brought more than maxBodySize.
 void limitBody(QNetworkReply *reply);
 
 // The account while it still exists and is listed (watched since the transfer began);

@@ -12,6 +12,7 @@
 #include "vesklibrarypin.h"
 #include "veskpluginmanager.h"
 #include "veskprotocol.h"
+#include "veskreplylimit.h"
 #include "veskroster.h"
 #include "veskshowimagelinks.h"
 #include "vesktimescale.h"
@@ -44,7 +45,6 @@ const char *const patternsId = "regexp";
 const char *const contactsOnlyId = "show_images_only_from_roster";
 const char *const videoHostId = "youtube_host";
 const char *const localLinksId = "local_links";
-const char *const tooLargeProperty = "vesk_showimage_too_large";
 
 QString label(const char *text)
 {
@@ -55,14 +55,6 @@ VeskField hidden(VeskField field)
 {
     field.setVisible(false);
     return field;
-}
-
-void abortIfTooLarge(QNetworkReply *reply, qint64 size)
-{
-    if (size <= VeskShowImage::MaxImageSize || reply->property(tooLargeProperty).toBool())
-        return;
-    reply->setProperty(tooLargeProperty, true);
-    reply->abort();
 }
 
 } // namespace
@@ -293,13 +285,7 @@ void VeskShowImage::request(const QUrl &url, const Pending &pending)
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setTransferTimeout(VeskTimeScale::interval(TransferTimeoutMs));
     QNetworkReply *reply = manager->get(request);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, receiver, [reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            abortIfTooLarge(reply, length.toLongLong());
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, receiver,
-                     [reply](qint64 received, qint64) { abortIfTooLarge(reply, received); });
+    VeskReplyLimit::limit(reply, MaxImageSize, receiver);
     pendingMessages.insert(reply, pending);
 }
 
@@ -335,9 +321,10 @@ void VeskShowImage::requestFinished(QNetworkReply *reply)
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString path;
-    if (reply->error() == QNetworkReply::NoError && status == 200 && !reply->property(tooLargeProperty).toBool()
-        && reply->bytesAvailable() <= MaxImageSize)
-        path = store(pending, reply->readAll());
+    QByteArray body;
+    if (reply->error() == QNetworkReply::NoError && status == 200
+        && VeskReplyLimit::readBody(reply, MaxImageSize, &body))
+        path = store(pending, body);
     QString text = pending.held.text();
     if (path.isEmpty())
         rememberFailed(pending.link);

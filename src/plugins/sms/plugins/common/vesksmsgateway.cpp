@@ -1,22 +1,11 @@
 #include "vesksmsgateway.h"
 
+#include "veskreplylimit.h"
 #include "vesktimescale.h"
 
 #include <QCoreApplication>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-namespace {
-const char *const tooLargeProperty = "vesk_sms_too_large";
-
-void abortIfTooLarge(QNetworkReply *reply, qint64 size)
-{
-    if (size <= VeskSMSGateway::maximumBodySize || reply->property(tooLargeProperty).toBool())
-        return;
-    reply->setProperty(tooLargeProperty, true);
-    reply->abort();
-}
-} // namespace
 
 QNetworkRequest VeskSMSGateway::request(const QUrl &url)
 {
@@ -29,30 +18,19 @@ QNetworkRequest VeskSMSGateway::request(const QUrl &url)
 
 void VeskSMSGateway::limitBody(QNetworkReply *reply)
 {
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            abortIfTooLarge(reply, length.toLongLong());
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply](qint64 received, qint64) { abortIfTooLarge(reply, received); });
+    VeskReplyLimit::limit(reply, maximumBodySize);
 }
 
 QByteArray VeskSMSGateway::readBody(QNetworkReply *reply)
 {
-    if (!reply->isOpen() || wasTooLarge(reply))
-        return QByteArray();
-    return reply->readAll();
-}
-
-bool VeskSMSGateway::wasTooLarge(QNetworkReply *reply)
-{
-    return reply->property(tooLargeProperty).toBool() || reply->bytesAvailable() > maximumBodySize;
+    QByteArray body;
+    VeskReplyLimit::readBody(reply, maximumBodySize, &body);
+    return body;
 }
 
 QString VeskSMSGateway::transportFailure(QNetworkReply *reply)
 {
-    if (wasTooLarge(reply))
+    if (VeskReplyLimit::tooLarge(reply, maximumBodySize))
         return tr("Answer too large");
     if (reply->error() != QNetworkReply::NoError)
         return reply->errorString();

@@ -22,7 +22,6 @@ QNetworkRequest request(const QUrl &url);
 void limitBody(QNetworkReply *reply);
 // The whole answer; empty when it was cut off for its size.
 QByteArray readBody(QNetworkReply *reply);
-bool wasTooLarge(QNetworkReply *reply);
 // What went wrong with a finished reply at the transport: its error, an answer too large or
 // an HTTP status other than 200; empty when it arrived well.
 QString transportFailure(QNetworkReply *reply);
