@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class QTranslator;
@@ -139,8 +140,16 @@ public:
     // Shows the tool-bar entries of loaded plug-ins in a chat window.
     void updateChatWindowMenus(VeskChatWindow *window);
 
+    // Actions of the buddy, roster and accounts menus.
+    void notifyWhenAvailable(QList<VeskArg> &args);
+    void addTemporaryContacts(QList<VeskArg> &args);
+    void addAccount(QList<VeskArg> &args);
+    void editAccount(QList<VeskArg> &args);
+    void manageAccounts(QList<VeskArg> &args);
+
     VeskGuiPluginHelper *helper;
-    VeskAddAccountDialog *addAccountDialog = nullptr;
+    // Set while the dialog runs.
+    QPointer<VeskAddAccountDialog> addAccountDialog;
     QHash<QString, QTranslator *> translators;
     QHash<QString, QString> serviceMenus;
     QList<VeskBuddyContact> fillQueue;
@@ -166,4 +175,15 @@ private:
     void removeTranslator(const QString &pluginId);
     // Whether the buddy's chat messages stay out of the archive.
     bool isArchiveBlocked(const VeskBuddy &buddy) const;
+
+    // Roster and account events.
+    void contactUpdated(VeskBuddyContact contact, bool presenceChange, const VeskPresence &previous);
+    void presenceChanged(const VeskBuddyContact &contact, const VeskPresence &previous);
+    void hideFromBuddy(const VeskBuddyContact &contact, bool hide);
+    void autoHide(const VeskBuddyContact &contact);
+    void saveDescriptionInArchive(const VeskBuddyContact &contact);
+    void postLoggedInNotify(VeskAccountConnection *account);
+    void updateChatWindowAccounts();
+    // Opens the contact's chat: the action of every notification about a contact.
+    VeskPluginAction contactAction();
 };

@@ -252,15 +252,7 @@ void VeskGuiPluginHelper::transferClickStop(QString) { }
 
 void VeskGuiPluginHelper::transferStopped(QList<VeskArg>, QString) { }
 
-void VeskGuiPluginHelper::statusWindowClosed() { }
-
-void VeskGuiPluginHelper::timeout() { }
-
-void VeskGuiPluginHelper::cleanUnused() { }
-
 void VeskGuiPluginHelper::updateTray() { }
-
-void VeskGuiPluginHelper::manageAccounts() { }
 
 void VeskGuiPluginHelper::quickFindInChat() { }
 

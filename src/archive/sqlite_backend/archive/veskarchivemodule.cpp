@@ -757,9 +757,10 @@ VeskArchiveBackendConversation VeskArchiveModule::getLastEntriesForRecipient(con
     // Only the rows shown: the newest first from the index, turned round below.
     Result result(m_connection->query(
         QStringLiteral("SELECT m.Text, m.Time, u.UID, m.Type, m.Properties FROM   Messages m, Users u "
-                       "WHERE  m.Chat_ID = ? AND m.User_ID = u.ID AND m.Type IN (?, ?, ?) ORDER BY m.ID DESC LIMIT ?"),
+                       "WHERE  m.Chat_ID = ? AND m.User_ID = u.ID AND m.Type IN (?, ?, ?, ?) ORDER BY m.ID DESC LIMIT ?"),
         {conversation.getId(), int(VeskArchiveBackendConversationEntry::Received),
-         int(VeskArchiveBackendConversationEntry::Sent), int(VeskArchiveBackendConversationEntry::Notice), count}));
+         int(VeskArchiveBackendConversationEntry::Sent), int(VeskArchiveBackendConversationEntry::Notice),
+         int(VeskArchiveBackendConversationEntry::PresenceChange), count}));
     if (!result)
         return VeskArchiveBackendConversation();
     try {
