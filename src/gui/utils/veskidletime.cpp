@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QObject>
 
 #include <memory>
@@ -48,6 +49,19 @@ private:
     QElapsedTimer m_since;
 };
 
+// A platform without a desktop session (offscreen, minimal) has no user to be idle.
+class NoIdleTime : public VeskIdleTime
+{
+public:
+    qint64 idleMilliseconds() override { return 0; }
+};
+
+bool hasDesktopSession()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 VeskIdleTime *installedSource = nullptr;
 std::unique_ptr<VeskIdleTime> platformSource;
 
@@ -64,7 +78,9 @@ VeskIdleTime *source()
         return installedSource;
     if (!platformSource) {
         auto x11 = std::make_unique<VeskX11IdleTime>();
-        if (x11->isAvailable())
+        if (!hasDesktopSession())
+            platformSource = std::make_unique<NoIdleTime>();
+        else if (x11->isAvailable())
             platformSource = std::move(x11);
         else
             platformSource = std::make_unique<InputIdleTime>();

@@ -6,7 +6,8 @@
 
 // How long the user of the desktop session has not touched keyboard or mouse. On X11 the
 // server's screen-saver extension answers for the whole session; elsewhere, or without it,
-// only the input this program receives counts. Tests install their own source.
+// only the input this program receives counts; without a desktop (offscreen) it is 0.
+// Tests install their own source.
 class VESK_GUI_UTILS_EXPORT VeskIdleTime
 {
 public:

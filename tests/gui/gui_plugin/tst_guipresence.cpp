@@ -164,6 +164,7 @@ private slots:
     void dailyCompaction();
     void closedWindowsGo();
     void disabledWhileAwayLeavesNothing();
+    void noIdleTimeOffscreen();
 
 private:
     VeskBuddyContact addContact(const QString &id, const QString &display, Flag flag = VeskPresence::Unavailable,
@@ -902,6 +903,15 @@ void TestGuiPresence::disabledWhileAwayLeavesNothing()
     m_desktop.fullScreen = false;
     m_idle.milliseconds = 0;
     helper->timeout();
+}
+
+// Without a desktop session nobody is idle: the timers of other tests' worlds change nothing.
+void TestGuiPresence::noIdleTimeOffscreen()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    VeskIdleTime::install(nullptr);
+    QCOMPARE(VeskIdleTime::current(), qint64(0));
+    VeskIdleTime::install(&m_idle);
 }
 
 QTEST_MAIN(TestGuiPresence)
