@@ -133,11 +133,14 @@ void VeskGuiPlugin::contactUpdated(VeskBuddyContact contact, bool presenceChange
 
     if (!isOffline(presence) && attribOn(contact, QStringLiteral("notify_when_available"))) {
         contact.removeAttrib(QStringLiteral("notify_when_available"));
-        postNotification(QStringLiteral("info_notify"), contact.getDisplay(), tr("Is now available", "nc"),
-                         contact.getAvatarPath(), QString(), contactAction(), {VeskArg(VeskBuddy(contact))});
+        if (!vesk_callOut(helper, [&] {
+                postNotification(QStringLiteral("info_notify"), contact.getDisplay(), tr("Is now available", "nc"),
+                                 contact.getAvatarPath(), QString(), contactAction(), {VeskArg(VeskBuddy(contact))});
+            }))
+            return;
     }
-    if (autoHideStatus)
-        autoHide(contact);
+    if (autoHideStatus && !vesk_callOut(helper, [&] { autoHide(contact); }))
+        return;
 
     if (account && !inLoginQuietPeriod(account) && presence.isValid() && presenceChange && previous.isValid()
         && !isOffline(account->getPresence()))

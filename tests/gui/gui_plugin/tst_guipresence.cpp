@@ -165,6 +165,8 @@ private slots:
     void closedWindowsGo();
     void disabledWhileAwayLeavesNothing();
     void noIdleTimeOffscreen();
+    void pluginGoneDuringAPost_data();
+    void pluginGoneDuringAPost();
 
 private:
     VeskBuddyContact addContact(const QString &id, const QString &display, Flag flag = VeskPresence::Unavailable,
@@ -668,6 +670,12 @@ void TestGuiPresence::loginFailedOffersTheSettings()
     failedWindows().first()->findChild<QAbstractButton *>(QStringLiteral("LoginFailed_Modify"))->click();
     QVERIFY(m_world->mainWindow->calls.contains(QStringLiteral("showSettingsManager Accounts")));
     QTRY_COMPARE(failedWindows().size(), 1);
+
+    // The accounts menu's way there.
+    m_world->mainWindow->calls.clear();
+    QList<VeskArg> none;
+    m_world->plugin->manageAccounts(none);
+    QCOMPARE(m_world->mainWindow->calls, QStringList {"showSettingsManager Accounts"});
 }
 
 void TestGuiPresence::oneAddAccountDialog()
@@ -912,6 +920,32 @@ void TestGuiPresence::noIdleTimeOffscreen()
     VeskIdleTime::install(nullptr);
     QCOMPARE(VeskIdleTime::current(), qint64(0));
     VeskIdleTime::install(&m_idle);
+}
+
+// A receiver of a notification may end the plug-in: what is left of the handler does nothing.
+void TestGuiPresence::pluginGoneDuringAPost_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("went offline") << "buddy_went_offline";
+    QTest::newRow("changed status") << "buddy_changed_status";
+    QTest::newRow("available again") << "info_notify";
+}
+
+void TestGuiPresence::pluginGoneDuringAPost()
+{
+    QFETCH(QString, kind);
+    VeskBuddyContact ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    ann.setAttrib(QStringLiteral("notify_when_available"), VeskArg(true));
+    VeskChatManager::getInstance()->createChatWindow(ann);
+    m_listener->reaction = [kind](VeskBusRecorder *, const QString &, QList<VeskArg> &args) {
+        if (args.value(0).getType() == VeskArg::String && args.at(0).toString() == kind)
+            delete VeskGuiPlugin::instance;
+    };
+    setPresence(ann, presence(VeskPresence::Available));
+    setPresence(ann, presence(VeskPresence::Unavailable));
+    QVERIFY(!VeskGuiPlugin::instance);
+    m_listener->reaction = nullptr;
+    m_world->plugin = nullptr;
 }
 
 QTEST_MAIN(TestGuiPresence)
