@@ -17,6 +17,8 @@ packages=(
     qtmultimedia5-dev libqt5multimedia5-plugins
     # full-screen detection: Xlib declarations (the library is opened at run time)
     libx11-dev
+    # idle time of the session: screen-saver extension (libXss, also opened at run time)
+    libxss-dev libxss1
     # chat view: QtWebKit 5.212
     libqt5webkit5-dev
     # tests of what only a real window system answers

@@ -49,8 +49,8 @@ public:
     VeskArchiveBackendConversation getLastConversationForBuddy(const QString &recipientId, const QString &ownerId,
                                                                const QString &protocolId,
                                                                VeskArchiveBackendConversation::Type type) const;
-    // The same conversation with only its newest `count` received, sent and notice entries,
-    // oldest first; read without loading the rest.
+    // The same conversation with only its newest `count` received, sent and notice entries
+    // (of a presence log: presence changes), oldest first; read without loading the rest.
     VeskArchiveBackendConversation getLastEntriesForBuddy(const QString &recipientId, const QString &ownerId,
                                                           const QString &protocolId,
                                                           VeskArchiveBackendConversation::Type type, int count) const;

@@ -68,6 +68,7 @@ VeskBuddyContact VeskRoster::addContact(VeskAccountConnection *account, const QS
     }
     // Receivers of the signals above may have changed the tables: look the account up again.
     d->accounts[account].insert(key, contact);
+    d->indexDisplay(contact);
     emitBuddy(QStringLiteral("contact_added"), contact);
 
     if (replaced.isValid()) {
@@ -89,6 +90,7 @@ VeskBuddyTemporary VeskRoster::addTemporaryContact(VeskAccountConnection *accoun
     VeskBuddyTemporary temporary(account, id, presence, group);
     group.addBuddy(temporary);
     d->accounts[account].insert(VeskRosterPrivate::normalizedKey(account, id), temporary);
+    d->indexDisplay(temporary);
     emitBuddy(QStringLiteral("temporary_added"), temporary);
     return temporary;
 }
@@ -136,6 +138,7 @@ void VeskRoster::updateContactData(const VeskBuddyContact &contact, const QStrin
         return;
     VeskBuddyContact target(contact);
     target.setDisplay(display);
+    d->indexDisplay(target);
     target.setTags(tags);
     updateContactExtraInfo(target, fields);
 

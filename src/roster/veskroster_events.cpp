@@ -123,6 +123,7 @@ void VeskRoster::restoreContacts(VeskAccountConnection *account, const QStringLi
             if (earlier.isValid())
                 removeFromRoster(earlier);
             d->accounts[account].insert(key, contact);
+            d->indexDisplay(contact);
             emitBuddy(QStringLiteral("contact_added"), contact);
             continue;
         }
@@ -164,6 +165,7 @@ void VeskRosterPrivate::clear()
     // Nothing of the old profile may stay alive through the links between parents and children.
     owner->breakCycles();
     accounts.clear();
+    byDisplay.clear();
     groups.clear();
     customs.clear();
     metas.clear();

@@ -76,6 +76,12 @@ public:
     QStringList closedGroups;
     QStringList closedMetas;
     QHash<VeskAccountConnection *, QHash<QString, VeskBuddy>> accounts;
+    // Contacts and temporary contacts by the name they show (a contact without one shows its
+    // id), so a lookup by name scans no table. Entered when an entry enters its account's
+    // table or is renamed; an entry that has left or shows another name is dropped when a
+    // lookup meets it.
+    void indexDisplay(const VeskBuddy &buddy);
+    QHash<QString, QList<VeskBuddy>> byDisplay;
     // The owner whose stored items are being handed back: its file is written once, after
     // the last of them, not once per item.
     QString restoringOwner;

@@ -3,6 +3,9 @@
 
 #include "veskroster_p.h"
 
+#include "veskbuddycontact.h"
+#include "veskbuddyfunctions.h"
+
 VeskBuddy VeskRoster::getContactById(const QString &id, VeskAccountConnection *account) const
 {
     if (!account)
@@ -29,24 +32,46 @@ QList<VeskBuddy> VeskRoster::getBuddiesForAccount(VeskAccountConnection *account
     return buddies;
 }
 
+namespace {
+
+// The table holds plain handles: ask as a contact so an empty name reads as the id.
+QString shownName(const VeskBuddy &buddy)
+{
+    return buddy.getType() == VeskBuddy::Contact ? VeskBuddyContact(buddy).getDisplay() : buddy.getDisplay();
+}
+
+} // namespace
+
+void VeskRosterPrivate::indexDisplay(const VeskBuddy &buddy)
+{
+    QList<VeskBuddy> &named = byDisplay[shownName(buddy)];
+    if (!named.contains(buddy))
+        named.append(buddy);
+}
+
 QList<VeskBuddy> VeskRoster::getBuddiesWithDisplayName(const QString &name, VeskAccountConnection *account) const
 {
     QList<VeskBuddy> found;
-    const auto collect = [&](const QHash<QString, VeskBuddy> &table) {
-        for (const VeskBuddy &buddy : table) {
-            // The table holds plain handles: ask as a contact so an empty name reads as the id.
-            const QString shown =
-                buddy.getType() == VeskBuddy::Contact ? VeskBuddyContact(buddy).getDisplay() : buddy.getDisplay();
-            if (shown == name)
-                found.append(buddy);
+    const auto named = d->byDisplay.find(name);
+    if (named == d->byDisplay.end())
+        return found;
+    QList<VeskBuddy> &entries = *named;
+    for (int i = 0; i < entries.size();) {
+        const VeskBuddy buddy = entries.at(i);
+        VeskAccountConnection *owner = buddyAccount(buddy);
+        const auto table = d->accounts.constFind(owner);
+        const bool current = shownName(buddy) == name && table != d->accounts.constEnd()
+            && table->value(VeskRosterPrivate::normalizedKey(owner, buddyId(buddy))) == buddy;
+        if (!current) {
+            entries.removeAt(i);
+            continue;
         }
-    };
-    if (account) {
-        collect(d->accounts.value(account));
-    } else {
-        for (const auto &table : qAsConst(d->accounts))
-            collect(table);
+        if (!account || owner == account)
+            found.append(buddy);
+        ++i;
     }
+    if (entries.isEmpty())
+        d->byDisplay.erase(named);
     return found;
 }
 

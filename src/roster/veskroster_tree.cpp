@@ -326,6 +326,7 @@ bool VeskRoster::renameBuddy(const VeskBuddy &buddy, const QString &name)
         if (!protocol)
             return false;
         contact.setDisplay(name);
+        d->indexDisplay(contact);
         protocol->updateContact(contact);
         emitBuddy(QStringLiteral("contact_renamed"), contact);
         return true;

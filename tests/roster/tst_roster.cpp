@@ -27,6 +27,7 @@ private slots:
     void metaCurrentContact_data();
     void metaCurrentContact();
     void lookUpsIgnoreCase();
+    void namesFollowRenamesAndRemovals();
     void changeGroupMovesWithSignals();
     void changeGroupRefusesEmptyName();
     void changeGroupOfMetaContact();
@@ -257,6 +258,40 @@ void TestRoster::lookUpsIgnoreCase()
     QVERIFY(m_roster->getBuddiesWithDisplayName("bobby", nullptr).isEmpty());
     QVERIFY(!m_roster->isEmpty());
     Q_UNUSED(otherBobby)
+}
+
+// Names are looked up in an index, which must follow every way a name comes and goes.
+void TestRoster::namesFollowRenamesAndRemovals()
+{
+    const VeskBuddyContact ann = m_roster->addContact(m_account, "ann@host", "Ann", VeskPresence(), "Friends",
+                                                      QString(), VeskSubscriptionType());
+    const VeskBuddyContact bob = m_roster->addContact(m_account, "bob@host", "Bob", VeskPresence(), "Friends",
+                                                      QString(), VeskSubscriptionType());
+    const VeskBuddyContact nameless = m_roster->addContact(m_account, "zed@host", QString(), VeskPresence(), "Friends",
+                                                           QString(), VeskSubscriptionType());
+    QCOMPARE(m_roster->getBuddiesWithDisplayName("zed@host", nullptr), QList<VeskBuddy> {nameless});
+
+    m_roster->updateContact(bob, "Ann", "Friends", QString(), {}, {});
+    QCOMPARE(m_roster->getBuddiesWithDisplayName("Ann", m_account).size(), 2);
+    QVERIFY(m_roster->getBuddiesWithDisplayName("Bob", nullptr).isEmpty());
+
+    QVERIFY(m_roster->renameBuddy(bob, "Robert"));
+    QCOMPARE(m_roster->getBuddiesWithDisplayName("Ann", nullptr), QList<VeskBuddy> {ann});
+    QCOMPARE(m_roster->getBuddiesWithDisplayName("Robert", nullptr), QList<VeskBuddy> {bob});
+    QVERIFY(m_roster->renameBuddy(bob, "Ann"));
+    QCOMPARE(m_roster->getBuddiesWithDisplayName("Ann", nullptr).size(), 2);
+
+    m_roster->removeContact(ann);
+    QCOMPARE(m_roster->getBuddiesWithDisplayName("Ann", nullptr), QList<VeskBuddy> {bob});
+    // Back as a temporary contact, then as a contact again.
+    const VeskBuddyTemporary temporary = m_roster->addTemporaryContact(m_account, "ann@host", VeskPresence());
+    QCOMPARE(m_roster->getBuddiesWithDisplayName(temporary.getDisplay(), m_account), QList<VeskBuddy> {temporary});
+    const VeskBuddyContact again = m_roster->addContact(m_account, "ann@host", "Ann", VeskPresence(), "Friends",
+                                                        QString(), VeskSubscriptionType());
+    QVERIFY(m_roster->getBuddiesWithDisplayName(temporary.getDisplay(), m_account).isEmpty()
+            || temporary.getDisplay() == QLatin1String("Ann"));
+    QCOMPARE(m_roster->getBuddiesWithDisplayName("Ann", nullptr).size(), 2);
+    QVERIFY(m_roster->getBuddiesWithDisplayName("Ann", nullptr).contains(again));
 }
 
 void TestRoster::changeGroupMovesWithSignals()

@@ -545,10 +545,6 @@ void VeskGuiPlugin::testNotification(const QString &kind)
 
 void VeskGuiPlugin::updateTray() { }
 
-void VeskGuiPlugin::updateAutoHideStatus(bool on)
-{
-    autoHideStatus = on;
-}
 
 void VeskGuiPlugin::updateChatWindowMenus(VeskChatWindow *) { }
 
@@ -678,18 +674,6 @@ void VeskGuiPlugin::updatePluginGui(const QString &, QList<VeskArg> &args)
     emit helper->updatePluginSettingsUiSig(args.at(0).toPlugin());
 }
 
-void VeskGuiPlugin::accountEnabled(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::accountEnabled", args, {Account}))
-        return;
-}
-
-void VeskGuiPlugin::accountDisabled(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::accountDisabled", args, {Account}))
-        return;
-}
-
 void VeskGuiPlugin::messageAboutToSend(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::messageAboutToSend", args, {Account, String, String, String}))
@@ -729,36 +713,6 @@ void VeskGuiPlugin::messageRead(const QString &, QList<VeskArg> &args)
         return;
     if (readCheck(QStringLiteral("notify_about_new_messages_in_tray"), true))
         emit helper->readMessage(args.at(0).toBuddy());
-}
-
-void VeskGuiPlugin::buddyAdded(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::buddyAdded", args, {Buddy}))
-        return;
-}
-
-void VeskGuiPlugin::buddyUpdate(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::buddyUpdate", args, {Buddy}))
-        return;
-}
-
-void VeskGuiPlugin::buddyRemoved(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::buddyRemoved", args, {Buddy}))
-        return;
-}
-
-void VeskGuiPlugin::addBuddyToParent(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::addBuddyToParent", args, {Buddy, Buddy}))
-        return;
-}
-
-void VeskGuiPlugin::removeBuddyFromParent(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::removeBuddyFromParent", args, {Buddy, Buddy}))
-        return;
 }
 
 void VeskGuiPlugin::alertReceived(const QString &, QList<VeskArg> &args)
@@ -961,42 +915,6 @@ void VeskGuiPlugin::accPubdirReceived(const QString &, QList<VeskArg> &args)
 void VeskGuiPlugin::pubdirSearchResult(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::pubdirSearchResult", args, {Account, Int, VeskArg::FieldList, VeskArg::Bool}))
-        return;
-}
-
-void VeskGuiPlugin::lastActivityReceived(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::lastActivityReceived", args, {Account, String, Int}))
-        return;
-}
-
-void VeskGuiPlugin::accountLoggedIn(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::accountLoggedIn", args, {Account}))
-        return;
-}
-
-void VeskGuiPlugin::accountLoggedOut(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::accountLoggedOut", args, {Account}))
-        return;
-}
-
-void VeskGuiPlugin::accountPresenceChanged(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::accountPresenceChanged", args, {Account}))
-        return;
-}
-
-void VeskGuiPlugin::accountAvatarReceived(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::accountAvatarReceived", args, {Account}))
-        return;
-}
-
-void VeskGuiPlugin::accountAuthorizationError(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::accountAuthorizationError", args, {Account}))
         return;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class QTranslator;
@@ -145,9 +146,16 @@ public:
     void sendMultiMessageAction(QList<VeskArg> &args);
     // The action of an ended transfer's notification: selects the transfer [String id] again.
     void selectTransfer(QList<VeskArg> &args);
+    // Actions of the buddy, roster and accounts menus.
+    void notifyWhenAvailable(QList<VeskArg> &args);
+    void addTemporaryContacts(QList<VeskArg> &args);
+    void addAccount(QList<VeskArg> &args);
+    void editAccount(QList<VeskArg> &args);
+    void manageAccounts(QList<VeskArg> &args);
 
     VeskGuiPluginHelper *helper;
-    VeskAddAccountDialog *addAccountDialog = nullptr;
+    // Set while the dialog runs.
+    QPointer<VeskAddAccountDialog> addAccountDialog;
     QHash<QString, QTranslator *> translators;
     QHash<QString, QString> serviceMenus;
     QList<VeskBuddyContact> fillQueue;
@@ -181,4 +189,14 @@ private:
     // A link's "/add_contact" or "/set_status" for the accounts of its scheme, after the user
     // agreed to the change it names.
     void runLinkCommand(const QString &command, const QString &query, const QList<VeskAccountConnection *> &accounts);
+    // Roster and account events.
+    void contactUpdated(VeskBuddyContact contact, bool presenceChange, const VeskPresence &previous);
+    void presenceChanged(const VeskBuddyContact &contact, const VeskPresence &previous);
+    void hideFromBuddy(const VeskBuddyContact &contact, bool hide);
+    void autoHide(const VeskBuddyContact &contact);
+    void saveDescriptionInArchive(const VeskBuddyContact &contact);
+    void postLoggedInNotify(VeskAccountConnection *account);
+    void updateChatWindowAccounts();
+    // Opens the contact's chat: the action of every notification about a contact.
+    VeskPluginAction contactAction();
 };

@@ -282,15 +282,8 @@ void VeskGuiPluginHelper::addChatRoomToRoster(QString, QString) { }
 
 void VeskGuiPluginHelper::emitChatWindowCreated(VeskChatWindow *) { }
 
-void VeskGuiPluginHelper::statusWindowClosed() { }
-
-void VeskGuiPluginHelper::timeout() { }
-
-void VeskGuiPluginHelper::cleanUnused() { }
 
 void VeskGuiPluginHelper::updateTray() { }
-
-void VeskGuiPluginHelper::manageAccounts() { }
 
 void VeskGuiPluginHelper::quickFindInChat() { }
 

@@ -58,6 +58,13 @@ public:
     // Watches the roster view for its menus.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Account events: the account's own tray icon, the login-failed window, the one
+    // status window (for one account, or for all with null).
+    void accountEnabled(const QString &id, const QString &protocol);
+    void accountDisabled(const QString &id, const QString &protocol);
+    void loginFailed(VeskAccountConnection *account);
+    void setDescriptionWindow(VeskAccountConnection *account);
+
     VeskTrayIcon *trayIcon = nullptr;
     // The application's splash screen; finished on the first window shown.
     QSplashScreen *splash = nullptr;

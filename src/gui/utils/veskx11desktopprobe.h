@@ -21,6 +21,8 @@ public:
 private:
     bool open();
 
+    struct Atoms;
     std::unique_ptr<VeskXlib> m_xlib;
+    std::unique_ptr<Atoms> m_atoms;
     bool m_tried = false;
 };

@@ -754,12 +754,16 @@ VeskArchiveBackendConversation VeskArchiveModule::getLastEntriesForRecipient(con
         getLastConversationForRecipient(protocolId, ownerId, recipientId, false, type);
     if (conversation.getId() == 0 || count <= 0)
         return conversation;
-    // Only the rows shown: the newest first from the index, turned round below.
+    // Only the rows shown: the newest first from the index, turned round below. A presence
+    // log shows its presence changes; other conversations their messages and notices.
+    using Entry = VeskArchiveBackendConversationEntry;
+    const QList<int> shown = type == VeskArchiveBackendConversation::PresenceLog
+        ? QList<int> {Entry::PresenceChange, Entry::PresenceChange, Entry::PresenceChange}
+        : QList<int> {Entry::Received, Entry::Sent, Entry::Notice};
     Result result(m_connection->query(
         QStringLiteral("SELECT m.Text, m.Time, u.UID, m.Type, m.Properties FROM   Messages m, Users u "
                        "WHERE  m.Chat_ID = ? AND m.User_ID = u.ID AND m.Type IN (?, ?, ?) ORDER BY m.ID DESC LIMIT ?"),
-        {conversation.getId(), int(VeskArchiveBackendConversationEntry::Received),
-         int(VeskArchiveBackendConversationEntry::Sent), int(VeskArchiveBackendConversationEntry::Notice), count}));
+        {conversation.getId(), shown.at(0), shown.at(1), shown.at(2), count}));
     if (!result)
         return VeskArchiveBackendConversation();
     try {
