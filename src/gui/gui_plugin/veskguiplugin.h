@@ -139,6 +139,34 @@ public:
     // Shows the tool-bar entries of loaded plug-ins in a chat window.
     void updateChatWindowMenus(VeskChatWindow *window);
 
+    // Rooms and conferences.
+    void startConferenceAction(QList<VeskArg> &args);
+    void inviteToConferenceAction(QList<VeskArg> &args);
+    void addConferenceToRosterAction(QList<VeskArg> &args);
+    void openConferenceChatWindowAction(QList<VeskArg> &args);
+    void openChatRoom(QList<VeskArg> &args);
+    void removeChatRoom(QList<VeskArg> &args);
+
+    // Actions on roster entries, from the roster menus, the buddy menu and chat windows.
+    void editBuddyAction(QList<VeskArg> &args);
+    void editBuddyActionChatWindow(QList<VeskArg> &args);
+    void addDelBuddyActionChatWindow(QList<VeskArg> &args);
+    void removeBuddyAction(QList<VeskArg> &args);
+    void upGroupAction(QList<VeskArg> &args);
+    void downGroupAction(QList<VeskArg> &args);
+    void changeBuddyGroupAction(QList<VeskArg> &args);
+    void changeBuddyTagsAction(QList<VeskArg> &args);
+    void createMeta(QList<VeskArg> &args);
+    void removeMeta(QList<VeskArg> &args);
+    void openAvatar(QList<VeskArg> &args);
+    void copyDescription(QList<VeskArg> &args);
+    void openLink(QList<VeskArg> &args);
+
+    // The public directory.
+    void searchInPubdirAction(QList<VeskArg> &args);
+    void searchInPubdirActionChatWindow(QList<VeskArg> &args);
+    void fillContactsInfoAction(QList<VeskArg> &args);
+
     VeskGuiPluginHelper *helper;
     VeskAddAccountDialog *addAccountDialog = nullptr;
     QHash<QString, QTranslator *> translators;
@@ -166,4 +194,10 @@ private:
     void removeTranslator(const QString &pluginId);
     // Whether the buddy's chat messages stay out of the archive.
     bool isArchiveBlocked(const VeskBuddy &buddy) const;
+
+    // False when the roster holds a conference entry of these contacts already; with add
+    // set, an entry is made otherwise.
+    bool addConferenceToRoster(const QList<VeskArg> &buddies, bool add);
+    // Asks the directory for the first contact of the fill queue.
+    void requestNextFill();
 };

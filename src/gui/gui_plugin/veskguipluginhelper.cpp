@@ -10,12 +10,16 @@
 #include "veskloginwindow.h"
 #include "veskpubdirsearchdialog.h"
 #include "veskregistrationwizard.h"
+#include "veskroster.h"
 #include "veskrosterview.h"
 #include "vesksettingsmanager.h"
 #include "veskstatuswindow.h"
 #include "vesktimescale.h"
 #include "vesktransfersmanager.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMetaType>
 #include <QSplashScreen>
@@ -226,7 +230,12 @@ void VeskGuiPluginHelper::trayMenuAboutToHide() { }
 
 void VeskGuiPluginHelper::appQuit() { }
 
-void VeskGuiPluginHelper::addChatRoomToRoster(QString, QString) { }
+void VeskGuiPluginHelper::addChatRoomToRoster(QString name, QString id)
+{
+    VeskRoster::getInstance()->addCustom(
+        name, QCoreApplication::translate("translation", "Chats", "group name"), QStringLiteral("chat_room"),
+        plugin->name(), {{QStringLiteral("room_id"), VeskArg(id)}}, QString(), QStringLiteral("chat.png"), QString());
+}
 
 void VeskGuiPluginHelper::emitChatWindowCreated(VeskChatWindow *) { }
 
@@ -271,3 +280,8 @@ void VeskGuiPluginHelper::quickFindClosed(QObject *) { }
 void VeskGuiPluginHelper::waitForLogout() { }
 
 void VeskGuiPluginHelper::sendNextMultiMessage() { }
+
+void VeskGuiPluginHelper::copyToClipboard(const QString &text)
+{
+    QApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}

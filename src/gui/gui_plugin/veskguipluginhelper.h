@@ -53,6 +53,9 @@ public:
     // Watches the roster view for its menus.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Puts the text on the clipboard.
+    void copyToClipboard(const QString &text);
+
     VeskTrayIcon *trayIcon = nullptr;
     // The application's splash screen; finished on the first window shown.
     QSplashScreen *splash = nullptr;
