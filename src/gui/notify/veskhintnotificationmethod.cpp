@@ -51,7 +51,16 @@ VeskHintNotificationMethod::VeskHintNotificationMethod()
     setDefaultNotificationConfig(QStringLiteral("email_notify"), {sticky(false), group(true)});
 }
 
-VeskHintNotificationMethod::~VeskHintNotificationMethod() = default;
+// Open pop-ups go with the method: nothing else would free them.
+VeskHintNotificationMethod::~VeskHintNotificationMethod()
+{
+    const QList<VeskNotifyWidget *> open = m_widgets;
+    m_widgets.clear();
+    for (VeskNotifyWidget *widget : open) {
+        disconnect(widget, nullptr, this, nullptr);
+        delete widget;
+    }
+}
 
 QString VeskHintNotificationMethod::getId() const
 {
@@ -113,6 +122,8 @@ void VeskHintNotificationMethod::postNotification(unsigned int, VeskNotification
                                         m_widgets.isEmpty() ? nullptr : m_widgets.last(), m_tray);
     m_widgets.append(widget);
     connect(widget, &VeskNotifyWidget::remove, this, &VeskHintNotificationMethod::notifyClosed);
+    // A pop-up closed or deleted by someone else must not stay listed.
+    connect(widget, &QObject::destroyed, this, [this, widget] { m_widgets.removeOne(widget); });
     widget->show();
 }
 

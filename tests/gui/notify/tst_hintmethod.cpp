@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 
@@ -94,6 +95,7 @@ private slots:
     void placement_data();
     void placement();
     void disabled();
+    void lifetimes();
 
 private:
     void post(const QString &event, const QString &title, const QString &text, const QList<VeskField> &config,
@@ -343,4 +345,18 @@ void TestHintMethod::disabled()
 }
 
 VESK_TEST_MAIN(TestHintMethod)
+void TestHintMethod::lifetimes()
+{
+    // A pop-up deleted by someone else leaves the list; those still open go with the method.
+    const QList<VeskField> rule = config(*m_method, false, true, false);
+    post("info_notify", "One", "Text", rule);
+    post("info_notify", "Two", "Text", rule);
+    QCOMPARE(m_method->openHints().size(), 2);
+    delete m_method->openHints().first();
+    QCOMPARE(m_method->openHints().size(), 1);
+    QPointer<VeskNotifyWidget> second = m_method->openHints().first();
+    m_method.reset();
+    QVERIFY(second.isNull());
+}
+
 #include "tst_hintmethod.moc"
