@@ -199,6 +199,18 @@ void TestGuiBuddyActions::removeFromTheChatWindow()
     QList<VeskArg> notListed {VeskArg(static_cast<void *>(&stranger))};
     m_world->plugin->addDelBuddyActionChatWindow(notListed);
     QCOMPARE(modals.seen.size(), 2);
+
+    // With a temporary contact the entry adds: the add dialog opens, nothing is asked.
+    const VeskBuddy eve = VeskRoster::getInstance()->addTemporaryContact(
+        m_account, QStringLiteral("eve@host"),
+        m_world->accounts().protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString()));
+    QList<VeskArg> temporary {VeskArg(static_cast<void *>(VeskChatManager::getInstance()->createChatWindow(eve)))};
+    const int dialogs = openWindows<QDialog>().size();
+    m_world->plugin->addDelBuddyActionChatWindow(temporary);
+    QCOMPARE(openWindows<QDialog>().size(), dialogs + 1);
+    QCOMPARE(modals.seen.size(), 2);
+    QCOMPARE(VeskRoster::getInstance()->getContactById(QStringLiteral("eve@host"), m_account).getType(),
+             VeskBuddy::Temporary);
 }
 
 void TestGuiBuddyActions::editOnlyContacts()
