@@ -56,6 +56,8 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 const QString guiId = QStringLiteral("__VeskPluginGui");
