@@ -10,6 +10,7 @@
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "vesknotificationmodule.h"
+#include "veskprofilemanager.h"
 #include "veskpubdirsearchdialog.h"
 #include "veskroster.h"
 #include "veskrosterview.h"
@@ -24,6 +25,12 @@
 VeskGuiFixture::VeskGuiFixture(const QString &profileName)
     : profile(std::make_unique<VeskProfileFixture>(profileName))
     , tray(std::make_unique<VeskFakeTray>())
+    , m_profileName(profileName)
+{
+    build();
+}
+
+void VeskGuiFixture::build()
 {
     build(profile->dataDir());
 }
@@ -60,6 +67,13 @@ void VeskGuiFixture::build(const QString &dataDir)
 
 VeskGuiFixture::~VeskGuiFixture()
 {
+    tearDown();
+    tray.reset();
+    profile.reset();
+}
+
+void VeskGuiFixture::tearDown()
+{
     delete VeskGuiPlugin::instance;
     delete mainWindow;
     delete VeskTransfersManager::instance;
@@ -80,8 +94,6 @@ VeskGuiFixture::~VeskGuiFixture()
         }
     }
     delete VeskShortcutsManager::instance;
-    tray.reset();
-    profile.reset();
 }
 
 VeskTestAccounts &VeskGuiFixture::accounts(const QString &protocolName)
@@ -89,4 +101,12 @@ VeskTestAccounts &VeskGuiFixture::accounts(const QString &protocolName)
     if (!m_accounts)
         m_accounts = std::make_unique<VeskTestAccounts>(protocolName);
     return *m_accounts;
+}
+
+void VeskGuiFixture::restart()
+{
+    tearDown();
+    profile->restart();
+    VeskProfileManager::getInstance()->loadProfile(m_profileName);
+    build();
 }

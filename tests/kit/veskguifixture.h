@@ -31,6 +31,10 @@ public:
     // A test protocol with accounts of the profile, made on first use (after the plug-in,
     // so the plug-in hears of the protocol) and removed before the plug-in's world goes.
     VeskTestAccounts &accounts(const QString &protocolName = QStringLiteral("Test"));
+    // The program started again on the same profile: the world goes (accounts and all),
+    // the managers are made again, the profile is loaded and the world is made anew.
+    // Stored accounts come back through accounts().enable.
+    void restart();
 
     std::unique_ptr<VeskProfileFixture> profile;
     std::unique_ptr<VeskFakeTray> tray;
@@ -38,8 +42,11 @@ public:
     VeskGuiPlugin *plugin = nullptr;
 
 private:
+    void build();
     void build(const QString &dataDir);
+    void tearDown();
 
     std::unique_ptr<VeskTestAccounts> m_accounts;
     bool m_sharedProfile = false;
+    QString m_profileName;
 };

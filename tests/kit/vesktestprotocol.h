@@ -182,6 +182,24 @@ public:
     {
         roomRequest(connection, {QStringLiteral("grantBuddyConference"), room, nick, QString::number(int(status))});
     }
+    void startConference(VeskAccountConnection *connection, const QStringList &ids) override
+    {
+        roomRequest(connection, QStringList {QStringLiteral("startConference")} + ids);
+    }
+    void inviteToConference(VeskAccountConnection *connection, const QString &room, const QString &id) override
+    {
+        roomRequest(connection, {QStringLiteral("inviteToConference"), room, id});
+    }
+    void sendConferenceMessage(VeskAccountConnection *connection, const QString &room, const QString &text,
+                               const QList<VeskTextFormat> &) override
+    {
+        roomRequest(connection, {QStringLiteral("sendConferenceMessage"), room, text});
+    }
+    void sendPrivateConferenceMessage(VeskAccountConnection *connection, const QString &room, const QString &nick,
+                                      const QString &text, const QList<VeskTextFormat> &) override
+    {
+        roomRequest(connection, {QStringLiteral("sendPrivateConferenceMessage"), room, nick, text});
+    }
     int maxDescriptionLength() override { return maxDescription; }
     QString getProtocolUrl() override { return protocolUrl; }
 

@@ -2,31 +2,46 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskaccountstab.h"
 #include "veskarchivemanager.h"
 #include "veskarchivewindow.h"
 #include "veskargfit.h"
 #include "veskbuddycustom.h"
+#include "veskbuddydialog.h"
 #include "veskbuddyfunctions.h"
+#include "veskbuddygroup.h"
+#include "veskbuddymeta.h"
+#include "veskbuddytemporary.h"
 #include "veskcallout.h"
+#include "veskchangegroupwindow.h"
+#include "veskchangetagswindow.h"
 #include "veskchatmanager.h"
 #include "veskchatmanager_p.h"
+#include "veskchats.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskconferencechatmanager.h"
+#include "veskconferencechatwindow.h"
+#include "veskconferencechatwindow_p.h"
 #include "veskdesktopassociations.h"
 #include "veskextensions.h"
 #include "veskfield.h"
-#include "veskguieventsreceiver.h"
 #include "veskformat.h"
+#include "veskguieventsreceiver.h"
 #include "veskguipluginhelper.h"
+#include "veskguiutils.h"
 #include "veskmessagebox.h"
 #include "veskmodalrunner.h"
 #include "vesknotificationmodule.h"
 #include "veskowntext.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
+#include "veskpubdiraccountreceivedevent.h"
+#include "veskpubdirsearchdialog.h"
 #include "veskregistrationwizard.h"
 #include "veskroster.h"
 #include "veskroster_p.h"
+#include "veskrosterview.h"
 #include "vesksettingsmanager.h"
 #include "vesktransfersmanager.h"
 #include "veskuiloader.h"
@@ -35,9 +50,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -46,6 +65,9 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QTranslator>
+#include <QUrl>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -218,6 +240,82 @@ QString notificationIcon(const VeskBuddy &buddy)
     if (!QFile::exists(icon))
         icon = themeDir + QStringLiteral("icons/") + buddyPresence(buddy).getIcon();
     return icon;
+}
+
+// A room member outside the roster: shown through a handle the roster never holds.
+class DetachedTemporary : public VeskBuddyTemporary
+{
+public:
+    DetachedTemporary(VeskAccountConnection *account, const QString &id, const VeskPresence &presence)
+        : VeskBuddyTemporary(account, id, presence, VeskBuddyGroup())
+    { }
+};
+
+// The member rule of room events: the roster's entry, else a detached temporary contact.
+VeskBuddy conferenceMember(VeskAccountConnection *account, const QString &id)
+{
+    const VeskBuddy known = VeskRoster::getInstance()->getContactById(id, account);
+    if (known.isValid())
+        return known;
+    VeskPresence offline;
+    if (account && account->getProtocol())
+        offline = account->getProtocol()->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    return DetachedTemporary(account, id, offline);
+}
+
+VeskConferenceChatWindow *conferenceWindow(const QString &id)
+{
+    return VeskConferenceChatManager::getInstance()->getConferenceChatWindow(id);
+}
+
+QString translated(const char *text, const char *comment)
+{
+    return QCoreApplication::translate("translation", text, comment);
+}
+
+// A stored "buddies" list: the account id, the protocol name, then the member ids.
+QStringList storedConference(const VeskBuddyCustom &entry)
+{
+    const VeskArg value = entry.getAttrib(QStringLiteral("buddies"));
+    return value.getType() == VeskArg::StringList ? value.toStringList() : QStringList();
+}
+
+// Two lists name one conference when account and protocol agree and the ids are the same
+// set: entries written elsewhere keep the ids in the order the room had them.
+bool sameConference(QStringList a, QStringList b)
+{
+    if (a.size() < 3 || b.size() < 3 || a.at(0) != b.at(0) || a.at(1) != b.at(1))
+        return false;
+    a = a.mid(2);
+    b = b.mid(2);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    a.removeDuplicates();
+    b.removeDuplicates();
+    return a == b;
+}
+
+// The links the buddy menu hands to the desktop; the system's own schemes are handled inside.
+bool isOpenableLink(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")
+        || scheme == QLatin1String("mailto");
+}
+
+// A picture the user's own data holds: a regular file inside the data root that reads as an
+// image. A server's path, or anything else, is not handed to the desktop.
+bool isOwnPicture(const QString &path)
+{
+    const QString root = QFileInfo(VeskSettingsManager::getInstance()->getVeskDataDir()).canonicalFilePath();
+    const QFileInfo file(QFileInfo(path).canonicalFilePath());
+    if (root.isEmpty() || !file.exists() || !file.isFile() || !file.filePath().startsWith(root + QLatin1Char('/')))
+        return false;
+    QImageReader reader(file.filePath());
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead();
 }
 
 using T = VeskArg::Type;
@@ -413,9 +511,31 @@ void VeskGuiPlugin::customBuddyReadAction(QList<VeskArg> &args)
                                          item.getAttribs(), item.getDescription(), iconPath, QString());
 }
 
-void VeskGuiPlugin::customBuddyActivatedAction(QList<VeskArg> &) { }
+void VeskGuiPlugin::customBuddyActivatedAction(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::customBuddyActivatedAction", args, {Buddy}))
+        return;
+    const VeskBuddyCustom item(args.at(0).toBuddy());
+    const QString subType = item.getSubType();
+    if (subType == QLatin1String("chat_room")) {
+        const VeskArg room = item.getAttrib(QStringLiteral("room_id"));
+        if (room.getType() == String)
+            VeskChats::getInstance()->enterRoom(room.toString());
+    } else if (subType == QLatin1String("conference")) {
+        const QStringList stored = storedConference(item);
+        if (stored.size() < 3)
+            return;
+        VeskAccountConnection *account = VeskAccountManager::getInstance()->getAccount(stored.at(0), stored.at(1));
+        if (account && account->getProtocol())
+            account->getProtocol()->startConference(account, stored.mid(2));
+    }
+}
 
-void VeskGuiPlugin::renameBuddyAction(QList<VeskArg> &) { }
+void VeskGuiPlugin::renameBuddyAction(QList<VeskArg> &)
+{
+    if (helper->rosterView)
+        helper->rosterView->rename();
+}
 
 void VeskGuiPlugin::openChatWindowAction(QList<VeskArg> &args)
 {
@@ -698,6 +818,19 @@ void VeskGuiPlugin::conferenceMessageAboutToSend(const QString &, QList<VeskArg>
     if (!vesk_argsFit("VeskGuiPlugin::conferenceMessageAboutToSend", args,
                       {Account, String, String, VeskArg::TextFormatList}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    if (!account)
+        return;
+    const QString id = args.at(1).toString();
+    const QString text = args.at(2).toString();
+    if (!vesk_callOut(account, [&] { account->sendConferenceMessage(id, text, args.at(3).toTextFormatList()); }))
+        return;
+    // A protocol with feature 0x02 shows the line itself, when the room echoes it.
+    VeskProtocol *protocol = account->getProtocol();
+    if (protocol && (protocol->protocolFeatures() & 0x02))
+        return;
+    if (VeskConferenceChatWindow *window = conferenceWindow(id))
+        window->sentMessage(text);
 }
 
 void VeskGuiPlugin::conferencePrivateMessageAboutToSend(const QString &, QList<VeskArg> &args)
@@ -705,6 +838,28 @@ void VeskGuiPlugin::conferencePrivateMessageAboutToSend(const QString &, QList<V
     if (!vesk_argsFit("VeskGuiPlugin::conferencePrivateMessageAboutToSend", args,
                       {Account, String, String, String, VeskArg::TextFormatList}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    if (!account)
+        return;
+    const QString recipient = args.at(2).toString();
+    const QString text = args.at(3).toString();
+    if (!vesk_callOut(account, [&] {
+            account->sendPrivateConferenceMessage(args.at(1).toString(), recipient, text,
+                                                  args.at(4).toTextFormatList());
+        }))
+        return;
+    VeskRoster *roster = VeskRoster::getInstance();
+    VeskBuddy buddy = roster->getContactById(recipient, account);
+    if (!buddy.isValid() && account->getProtocol())
+        buddy = roster->addTemporaryContact(
+            account, recipient, account->getProtocol()->createPresenceWithFlag(VeskPresence::Unavailable, QString()));
+    if (!buddy.isValid() || !VeskChatManager::instance)
+        return;
+    VeskChatWindow *window = VeskChatManager::instance->getChatWindow(buddy);
+    if (!window)
+        window = VeskChatManager::instance->createChatWindow(buddy);
+    if (window)
+        window->appendText(text, VeskChatWindow::MyMessage, QString(), true);
 }
 
 void VeskGuiPlugin::messageRead(const QString &, QList<VeskArg> &args)
@@ -910,12 +1065,59 @@ void VeskGuiPlugin::accPubdirReceived(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::accPubdirReceived", args, {Account}))
         return;
+    QObject *editor = VeskAccountsTab::getInstance()->getAccEdit();
+    if (!editor)
+        return;
+    QList<VeskField> fields;
+    if (args.size() == 2 && args.at(1).getType() == VeskArg::FieldList)
+        fields = args.at(1).toFieldList();
+    VeskPubdirAccountReceivedEvent event(args.at(0).toAccount(), fields);
+    QCoreApplication::sendEvent(editor, &event);
 }
 
 void VeskGuiPlugin::pubdirSearchResult(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::pubdirSearchResult", args, {Account, Int, VeskArg::FieldList, VeskArg::Bool}))
         return;
+    const QList<VeskField> result = args.at(2).toFieldList();
+    if (!fillQueue.isEmpty() && !result.isEmpty()) {
+        const VeskBuddyContact contact = fillQueue.first();
+        const QString text = result.first().getText();
+        VeskAccountConnection *account = contact.getAccount();
+        VeskProtocol *protocol = account ? account->getProtocol() : nullptr;
+        const QString id = contact.getId();
+        // The whole id, not a part of it: a search for "1" must not fill "123".
+        const auto same = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+        const bool awaited = !text.isEmpty()
+            && (same(text, id)
+                || (protocol && (same(protocol->toFullId(text), id) || same(text, protocol->toFullId(id)))));
+        if (awaited) {
+            static const QHash<QString, QString> stored = {{QStringLiteral("first"), QStringLiteral("first")},
+                                                           {QStringLiteral("GIVEN"), QStringLiteral("first")},
+                                                           {QStringLiteral("last"), QStringLiteral("surname")},
+                                                           {QStringLiteral("FAMILY"), QStringLiteral("surname")},
+                                                           {QStringLiteral("c"), QStringLiteral("city")}};
+            QList<VeskField> fields = contact.getExtraInfo();
+            for (const VeskField &field : result) {
+                const QString key = stored.value(field.getId());
+                if (key.isEmpty())
+                    continue;
+                const VeskField value = VeskField::lineEdit(QString(), key, field.getText(), 32767, QString());
+                const auto at = std::find_if(fields.begin(), fields.end(),
+                                             [&key](const VeskField &known) { return known.getId() == key; });
+                if (at == fields.end())
+                    fields << value;
+                else
+                    *at = value;
+            }
+            // Out of the queue first: the roster's announcement may bring the next result.
+            fillQueue.removeFirst();
+            if (!vesk_callOut(helper, [&] { VeskRoster::getInstance()->updateContact(contact, fields); }))
+                return;
+            requestNextFill();
+        }
+    }
+    emit helper->pubdirSearchResultReceived(args);
 }
 
 void VeskGuiPlugin::newEmail(const QString &, QList<VeskArg> &args)
@@ -946,6 +1148,17 @@ void VeskGuiPlugin::conferenceStarted(const QString &, QList<VeskArg> &args)
     if (!vesk_argsFit("VeskGuiPlugin::conferenceStarted", args,
                       {Account, String, String, String, String, VeskArg::StringList}))
         return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    const QString id = args.at(1).toString();
+    if (VeskConferenceChatWindow *window = conferenceWindow(id)) {
+        window->show();
+        return;
+    }
+    QList<VeskBuddy> members;
+    for (const QString &member : args.at(5).toStringList())
+        members << conferenceMember(account, member);
+    VeskConferenceChatManager::getInstance()->createConferenceChatWindow(
+        account, id, args.at(2).toString(), args.at(3).toString(), args.at(4).toString(), members);
 }
 
 void VeskGuiPlugin::conferenceMessageReceived(const QString &, QList<VeskArg> &args)
@@ -953,72 +1166,111 @@ void VeskGuiPlugin::conferenceMessageReceived(const QString &, QList<VeskArg> &a
     if (!vesk_argsFit("VeskGuiPlugin::conferenceMessageReceived", args,
                       {Account, String, String, String, String, VeskArg::TextFormatList}))
         return;
+    const QString id = args.at(1).toString();
+    VeskConferenceChatWindow *window = conferenceWindow(id);
+    if (!window)
+        return;
+    const QString sender = args.at(2).toString();
+    const QString text = args.at(3).toString();
+    const QString stamp = args.at(4).toString();
+    const QList<VeskTextFormat> formats = args.at(5).toTextFormatList();
+    if (sender == QLatin1String("system")) {
+        window->receivedMessage(VeskBuddy(), text, stamp, formats);
+        return;
+    }
+    const VeskBuddy member = conferenceMember(args.at(0).toAccount(), sender);
+    // Whatever the window does with the line, it is asked about its focus only if it stayed.
+    const bool stayed = vesk_callOut(window->d, [&] { window->receivedMessage(member, text, stamp, formats); });
+    const bool focused = stayed && window->hasFocus();
+    postNotification(
+        focused ? QStringLiteral("conf_message_received") : QStringLiteral("conf_message_bg_received"),
+        member.getDisplay(), translated("New message", "new message received from contact"), QString(), QString(),
+        VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::openConferenceChatWindowAction)),
+        {VeskArg(id)});
 }
 
 void VeskGuiPlugin::conferenceTopicChanged(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::conferenceTopicChanged", args, {Account, String, String}))
         return;
+    if (VeskConferenceChatWindow *window = conferenceWindow(args.at(1).toString()))
+        window->setTopic(args.at(2).toString());
 }
 
 void VeskGuiPlugin::conferenceBuddyJoined(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::conferenceBuddyJoined", args, {Account, String, String, Int, String}))
         return;
+    if (VeskConferenceChatWindow *window = conferenceWindow(args.at(1).toString()))
+        window->addBuddy(conferenceMember(args.at(0).toAccount(), args.at(2).toString()), args.at(3).toInt(),
+                         args.at(4).toString());
 }
 
 void VeskGuiPlugin::conferenceBuddyLeft(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::conferenceBuddyLeft", args, {Account, String, String, String}))
         return;
+    if (VeskConferenceChatWindow *window = conferenceWindow(args.at(1).toString()))
+        window->removeBuddy(conferenceMember(args.at(0).toAccount(), args.at(2).toString()), args.at(3).toString());
 }
 
 void VeskGuiPlugin::conferenceBuddyChanged(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::conferenceBuddyChanged", args, {Account, String, String, Int}))
         return;
+    if (VeskConferenceChatWindow *window = conferenceWindow(args.at(1).toString()))
+        window->changeBuddy(conferenceMember(args.at(0).toAccount(), args.at(2).toString()), args.at(3).toInt());
 }
 
 void VeskGuiPlugin::conferencePrivilegesChanged(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::conferencePrivilegesChanged", args, {Account, String, Int}))
         return;
+    if (VeskConferenceChatWindow *window = conferenceWindow(args.at(1).toString()))
+        window->changePrivileges(args.at(2).toInt());
 }
 
 void VeskGuiPlugin::conferenceReceivedGroups(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::conferenceReceivedGroups", args, {Account, String, VeskArg::ArgList}))
         return;
+    VeskChats::getInstance()->listGroups(args.at(1).toString(), args.at(2).toArgList());
 }
 
 void VeskGuiPlugin::conferenceReceivedRooms(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::conferenceReceivedRooms", args, {Account, String, VeskArg::ArgList}))
         return;
+    VeskChats::getInstance()->listRooms(args.at(1).toString(), args.at(2).toArgList());
 }
 
 void VeskGuiPlugin::conferenceReceivedMyRooms(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::conferenceReceivedMyRooms", args, {Account, VeskArg::ArgList}))
         return;
+    VeskChats::getInstance()->listMyRooms(args.at(1).toArgList());
 }
 
 void VeskGuiPlugin::conferenceReceivedNicks(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::conferenceReceivedNicks", args, {Account, VeskArg::StringList}))
         return;
+    VeskChats::getInstance()->listNicks(args.at(1).toStringList());
 }
 
 void VeskGuiPlugin::conferenceReceivedUsers(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::conferenceReceivedUsers", args, {Account, String, Int, VeskArg::ArgList}))
         return;
+    if (VeskConferenceChatWindow *window = conferenceWindow(args.at(1).toString()))
+        window->showUsers(args.at(2).toInt(), args.at(3).toArgList());
 }
 
 void VeskGuiPlugin::conferenceInvited(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::conferenceInvited", args, {Account, String}))
         return;
+    VeskChats::getInstance()->conferenceInvited(args.at(0).toAccount(), args.at(1).toString());
 }
 
 void VeskGuiPlugin::advertiseReceived(const QString &, QList<VeskArg> &args)
@@ -1428,4 +1680,310 @@ void VeskGuiPlugin::chosenExtensionToInstall(QList<VeskArg> &args)
     const QString path = args.at(0).toString();
     if (!path.isEmpty())
         VeskExtensions::getInstance()->installExtensions({path}, false);
+}
+
+// Rooms and conferences.
+
+void VeskGuiPlugin::startConferenceAction(QList<VeskArg> &args)
+{
+    QStringList ids;
+    for (const VeskArg &arg : qAsConst(args)) {
+        if (arg.getType() != Buddy)
+            continue;
+        const QString id = buddyId(arg.toBuddy());
+        if (!id.isEmpty())
+            ids << id;
+    }
+    if (ids.isEmpty() || args.first().getType() != Buddy)
+        return;
+    VeskAccountConnection *account = buddyAccount(args.first().toBuddy());
+    if (account && account->getProtocol())
+        account->getProtocol()->startConference(account, ids);
+}
+
+void VeskGuiPlugin::inviteToConferenceAction(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::inviteToConferenceAction", args, {Buddy, String}))
+        return;
+    const VeskBuddyContact contact(args.at(0).toBuddy());
+    VeskAccountConnection *account = contact.getAccount();
+    if (!contact.isValid() || !account || !account->getProtocol())
+        return;
+    const QString room = args.at(1).toString();
+    const QString id = contact.getId();
+    // The participant's role.
+    const auto participant = static_cast<VeskConferenceUserStatus::Status>(4);
+    if (!vesk_callOut(account, [&] { account->getProtocol()->grantBuddyConference(account, room, id, participant); })
+        || !account->getProtocol())
+        return;
+    account->getProtocol()->inviteToConference(account, room, id);
+}
+
+void VeskGuiPlugin::addConferenceToRosterAction(QList<VeskArg> &args)
+{
+    addConferenceToRoster(args, true);
+}
+
+bool VeskGuiPlugin::addConferenceToRoster(const QList<VeskArg> &buddies, bool add)
+{
+    QString accountId;
+    QString protocolName;
+    QStringList ids;
+    QStringList names;
+    for (const VeskArg &arg : buddies) {
+        if (arg.getType() != Buddy)
+            continue;
+        const VeskBuddyContact contact(arg.toBuddy());
+        if (!contact.isValid())
+            continue;
+        if (ids.isEmpty() && contact.getAccount()) {
+            accountId = contact.getAccount()->getUid();
+            protocolName = contact.getAccount()->getProtocolName();
+        }
+        ids << contact.getId();
+        names << contact.getDisplay();
+    }
+    if (ids.isEmpty())
+        return false;
+    std::sort(ids.begin(), ids.end());
+    const QStringList stored = QStringList {accountId, protocolName} + ids;
+    VeskRoster *roster = VeskRoster::getInstance();
+    for (const VeskBuddyCustom &entry : roster->getCustomBuddiesByOwner(name())) {
+        if (entry.getSubType() == QLatin1String("conference") && sameConference(storedConference(entry), stored))
+            return false;
+    }
+    if (add) {
+        roster->addCustom(translated("Conference", "nc"), translated("Chats", "group name"),
+                          QStringLiteral("conference"), name(), {{QStringLiteral("buddies"), VeskArg(stored)}},
+                          names.join(QStringLiteral(", ")), QStringLiteral("chat.png"), QString());
+    }
+    return true;
+}
+
+void VeskGuiPlugin::openConferenceChatWindowAction(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::openConferenceChatWindowAction", args, {String}))
+        return;
+    if (VeskConferenceChatWindow *window = conferenceWindow(args.at(0).toString()))
+        window->show();
+}
+
+void VeskGuiPlugin::openChatRoom(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::openChatRoom", args, {String}))
+        return;
+    VeskChats::getInstance()->enterRoom(args.at(0).toString());
+}
+
+void VeskGuiPlugin::removeChatRoom(QList<VeskArg> &args)
+{
+    if (args.size() != 1 || args.at(0).getType() != Buddy)
+        return;
+    const VeskBuddyCustom item(args.at(0).toBuddy());
+    if (item.isValid())
+        VeskRoster::getInstance()->removeCustom(item);
+}
+
+// Actions on roster entries.
+
+void VeskGuiPlugin::editBuddyAction(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::editBuddyAction", args, {Buddy}))
+        return;
+    const VeskBuddy buddy = args.at(0).toBuddy();
+    if (buddy.getType() == VeskBuddy::Contact)
+        VeskBuddyDialog::editBuddyDialog(VeskBuddyContact(buddy), helper->mainWindow);
+}
+
+void VeskGuiPlugin::editBuddyActionChatWindow(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::editBuddyActionChatWindow", args, {VeskArg::Pointer}))
+        return;
+    VeskChatWindow *window = listedChatWindow(args.at(0).toPointer());
+    if (!window)
+        return;
+    const VeskBuddy buddy = window->getBuddy();
+    if (buddy.getType() == VeskBuddy::Contact)
+        VeskBuddyDialog::editBuddyDialog(VeskBuddyContact(buddy), helper->mainWindow);
+}
+
+void VeskGuiPlugin::addDelBuddyActionChatWindow(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::addDelBuddyActionChatWindow", args, {VeskArg::Pointer}))
+        return;
+    VeskChatWindow *window = listedChatWindow(args.at(0).toPointer());
+    if (!window)
+        return;
+    const VeskBuddy buddy = window->getBuddy();
+    if (buddy.getType() == VeskBuddy::Contact) {
+        const VeskBuddyContact contact(buddy);
+        const QString shown =
+            VeskGuiUtils::singleLineRemoteText(contact.getDisplay(), QFontMetrics(QApplication::font("QMessageBox")));
+        // The box is a call out: after it only the handle is used, which the roster checks.
+        const QMessageBox::StandardButton answer = VeskMessageBox::question(
+            translated("Removing contact", "message box title"),
+            translated("Do you want to remove contact %1?", "removing contact from list confirmation")
+                .arg(shown.toHtmlEscaped()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            VeskRoster::getInstance()->removeContact(contact);
+    } else if (buddy.getType() == VeskBuddy::Temporary) {
+        VeskBuddyDialog::addTemporaryBuddy(VeskBuddyTemporary(buddy), helper->mainWindow);
+    }
+}
+
+void VeskGuiPlugin::removeBuddyAction(QList<VeskArg> &)
+{
+    if (helper->rosterView)
+        helper->rosterView->removeContacts();
+}
+
+void VeskGuiPlugin::upGroupAction(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::upGroupAction", args, {Buddy}))
+        return;
+    const VeskBuddyGroup group(args.at(0).toBuddy());
+    if (!group.isValid())
+        return;
+    VeskRoster::getInstance()->upGroup(group);
+    helper->updateRosterView();
+}
+
+void VeskGuiPlugin::downGroupAction(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::downGroupAction", args, {Buddy}))
+        return;
+    const VeskBuddyGroup group(args.at(0).toBuddy());
+    if (!group.isValid())
+        return;
+    VeskRoster::getInstance()->downGroup(group);
+    helper->updateRosterView();
+}
+
+namespace {
+
+QList<VeskBuddy> validBuddies(const QList<VeskArg> &args)
+{
+    QList<VeskBuddy> buddies;
+    for (const VeskArg &arg : args) {
+        if (arg.getType() == VeskArg::Buddy && arg.toBuddy().isValid())
+            buddies << arg.toBuddy();
+    }
+    return buddies;
+}
+
+} // namespace
+
+void VeskGuiPlugin::changeBuddyGroupAction(QList<VeskArg> &args)
+{
+    new VeskChangeGroupWindow(validBuddies(args));
+}
+
+void VeskGuiPlugin::changeBuddyTagsAction(QList<VeskArg> &args)
+{
+    new VeskChangeTagsWindow(validBuddies(args));
+}
+
+void VeskGuiPlugin::createMeta(QList<VeskArg> &args)
+{
+    QList<VeskBuddyContact> contacts;
+    for (const VeskBuddy &buddy : validBuddies(args)) {
+        const VeskBuddyContact contact(buddy);
+        if (contact.isValid())
+            contacts << contact;
+    }
+    if (contacts.isEmpty())
+        return;
+    const QString meta = contacts.first().getDisplay();
+    const QString group = buddyGroup(contacts.first()).getDisplay();
+    VeskRoster *roster = VeskRoster::getInstance();
+    for (const VeskBuddyContact &contact : qAsConst(contacts))
+        roster->updateContact(contact, contact.getDisplay(), group, meta, contact.getExtraInfo(), contact.getTags());
+    if (VeskRosterPrivate::instance)
+        VeskRosterPrivate::instance->exportMetaContacts();
+}
+
+void VeskGuiPlugin::removeMeta(QList<VeskArg> &args)
+{
+    VeskRoster *roster = VeskRoster::getInstance();
+    for (const VeskBuddy &buddy : validBuddies(args)) {
+        const VeskBuddyMeta meta(buddy);
+        if (!meta.isValid())
+            continue;
+        // Taken before the first move: the meta contact goes with its last member.
+        const QString group = meta.getGroup().getDisplay();
+        for (const VeskBuddy &member : meta.getBuddies()) {
+            const VeskBuddyContact contact(member);
+            if (contact.isValid())
+                roster->updateContact(contact, contact.getDisplay(), group, QString(), contact.getExtraInfo(),
+                                      contact.getTags());
+        }
+    }
+    if (VeskRosterPrivate::instance)
+        VeskRosterPrivate::instance->exportMetaContacts();
+}
+
+void VeskGuiPlugin::openAvatar(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::openAvatar", args, {String}))
+        return;
+    QString path = args.at(0).toString();
+    while (path.contains(QLatin1String("//")))
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+    if (isOwnPicture(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void VeskGuiPlugin::copyDescription(QList<VeskArg> &args)
+{
+    if (args.size() == 1 && args.at(0).getType() == String)
+        helper->copyToClipboard(args.at(0).toString());
+}
+
+void VeskGuiPlugin::openLink(QList<VeskArg> &args)
+{
+    if (args.size() != 1 || args.at(0).getType() != String)
+        return;
+    const QUrl url(args.at(0).toString());
+    if (isOpenableLink(url))
+        QDesktopServices::openUrl(url);
+}
+
+// The public directory.
+
+void VeskGuiPlugin::searchInPubdirAction(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::searchInPubdirAction", args, {Buddy}))
+        return;
+    VeskPubdirSearchDialog::getInstance()->searchForBuddy(args.at(0).toBuddy());
+}
+
+void VeskGuiPlugin::searchInPubdirActionChatWindow(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::searchInPubdirActionChatWindow", args, {VeskArg::Pointer}))
+        return;
+    if (VeskChatWindow *window = listedChatWindow(args.at(0).toPointer()))
+        VeskPubdirSearchDialog::getInstance()->searchForBuddy(window->getBuddy());
+}
+
+void VeskGuiPlugin::fillContactsInfoAction(QList<VeskArg> &args)
+{
+    fillQueue.clear();
+    for (const VeskBuddy &buddy : validBuddies(args)) {
+        const VeskBuddyContact contact(buddy);
+        if (contact.isValid())
+            fillQueue << contact;
+    }
+    requestNextFill();
+}
+
+void VeskGuiPlugin::requestNextFill()
+{
+    // A contact whose account went meanwhile can never be answered.
+    while (!fillQueue.isEmpty() && (!fillQueue.first().getAccount() || !fillQueue.first().getAccount()->getProtocol()))
+        fillQueue.removeFirst();
+    if (fillQueue.isEmpty())
+        return;
+    const VeskBuddyContact contact = fillQueue.first();
+    contact.getAccount()->getProtocol()->searchPubdir(contact.getAccount(), contact.getId());
 }

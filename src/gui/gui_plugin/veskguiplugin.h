@@ -152,6 +152,33 @@ public:
     void addAccount(QList<VeskArg> &args);
     void editAccount(QList<VeskArg> &args);
     void manageAccounts(QList<VeskArg> &args);
+    // Rooms and conferences.
+    void startConferenceAction(QList<VeskArg> &args);
+    void inviteToConferenceAction(QList<VeskArg> &args);
+    void addConferenceToRosterAction(QList<VeskArg> &args);
+    void openConferenceChatWindowAction(QList<VeskArg> &args);
+    void openChatRoom(QList<VeskArg> &args);
+    void removeChatRoom(QList<VeskArg> &args);
+
+    // Actions on roster entries, from the roster menus, the buddy menu and chat windows.
+    void editBuddyAction(QList<VeskArg> &args);
+    void editBuddyActionChatWindow(QList<VeskArg> &args);
+    void addDelBuddyActionChatWindow(QList<VeskArg> &args);
+    void removeBuddyAction(QList<VeskArg> &args);
+    void upGroupAction(QList<VeskArg> &args);
+    void downGroupAction(QList<VeskArg> &args);
+    void changeBuddyGroupAction(QList<VeskArg> &args);
+    void changeBuddyTagsAction(QList<VeskArg> &args);
+    void createMeta(QList<VeskArg> &args);
+    void removeMeta(QList<VeskArg> &args);
+    void openAvatar(QList<VeskArg> &args);
+    void copyDescription(QList<VeskArg> &args);
+    void openLink(QList<VeskArg> &args);
+
+    // The public directory.
+    void searchInPubdirAction(QList<VeskArg> &args);
+    void searchInPubdirActionChatWindow(QList<VeskArg> &args);
+    void fillContactsInfoAction(QList<VeskArg> &args);
 
     VeskGuiPluginHelper *helper;
     // Set while the dialog runs.
@@ -199,4 +226,9 @@ private:
     void updateChatWindowAccounts();
     // Opens the contact's chat: the action of every notification about a contact.
     VeskPluginAction contactAction();
+    // False when the roster holds a conference entry of these contacts already; with add
+    // set, an entry is made otherwise.
+    bool addConferenceToRoster(const QList<VeskArg> &buddies, bool add);
+    // Asks the directory for the first contact of the fill queue.
+    void requestNextFill();
 };

@@ -30,6 +30,7 @@
 #include "veskupnp.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QHeaderView>
@@ -278,7 +279,12 @@ void VeskGuiPluginHelper::showTrayMenu(VeskContextMenu *) { }
 
 void VeskGuiPluginHelper::trayMenuAboutToHide() { }
 
-void VeskGuiPluginHelper::addChatRoomToRoster(QString, QString) { }
+void VeskGuiPluginHelper::addChatRoomToRoster(QString name, QString id)
+{
+    VeskRoster::getInstance()->addCustom(
+        name, QCoreApplication::translate("translation", "Chats", "group name"), QStringLiteral("chat_room"),
+        plugin->name(), {{QStringLiteral("room_id"), VeskArg(id)}}, QString(), QStringLiteral("chat.png"), QString());
+}
 
 void VeskGuiPluginHelper::emitChatWindowCreated(VeskChatWindow *) { }
 
@@ -1072,4 +1078,9 @@ void VeskGuiPluginHelper::storeChatGeometry()
                << spin(QStringLiteral("last_chat_height"), last.height());
     }
     VeskSettingsManagerPrivate::getInstance()->writeGlobalSettings(fields);
+}
+
+void VeskGuiPluginHelper::copyToClipboard(const QString &text)
+{
+    QApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }

@@ -64,6 +64,8 @@ public:
     void accountDisabled(const QString &id, const QString &protocol);
     void loginFailed(VeskAccountConnection *account);
     void setDescriptionWindow(VeskAccountConnection *account);
+    // Puts the text on the clipboard.
+    void copyToClipboard(const QString &text);
 
     VeskTrayIcon *trayIcon = nullptr;
     // The application's splash screen; finished on the first window shown.
