@@ -54,7 +54,24 @@ template<typename Node> QString stringOf(const Node &node)
 
 template<typename Node> int intAttribute(const Node &node, const QString &name)
 {
-    return node.getAttribute(name).toInt();
+    const QString value = node.getAttribute(name);
+    // Plain decimal numbers (lengths, limits) read without QString::toInt's locale machinery,
+    // which costs more than the rest of a field; anything else is left to it.
+    const int size = value.size();
+    const bool negative = size > 1 && value.at(0) == QLatin1Char('-');
+    if (size > (negative ? 1 : 0) && size <= (negative ? 10 : 9)) {
+        int number = 0;
+        int i = negative ? 1 : 0;
+        for (; i < size; ++i) {
+            const ushort c = value.at(i).unicode();
+            if (c < '0' || c > '9')
+                break;
+            number = number * 10 + (c - '0');
+        }
+        if (i == size)
+            return negative ? -number : number;
+    }
+    return value.toInt();
 }
 
 template<typename Node> double doubleAttribute(const Node &node, const QString &name)

@@ -17,6 +17,7 @@
 #include <QXmlStreamReader>
 
 #include <array>
+#include <cstring>
 
 Q_DECLARE_LOGGING_CATEGORY(lcVeskNet)
 
@@ -279,10 +280,17 @@ QByteArray VeskProtocolPlugin::percentDecoded(const QString &value)
 {
     const int size = value.size();
     const ushort *units = reinterpret_cast<const ushort *>(value.constData());
-    ushort all = 0;
-    for (int i = 0; i < size; ++i)
-        all |= units[i];
-    if (all >= 0x80)
+    // Four units at a time: the value is mostly ASCII and this pass should cost next to nothing.
+    quint64 all = 0;
+    int checked = 0;
+    for (; checked + 4 <= size; checked += 4) {
+        quint64 four;
+        std::memcpy(&four, units + checked, sizeof four);
+        all |= four;
+    }
+    for (; checked < size; ++checked)
+        all |= units[checked];
+    if (all & 0xFF80FF80FF80FF80ull)
         return QByteArray::fromPercentEncoding(value.toUtf8());
     // The value of a digit after "%", as Qt takes it: a unit that is no hex digit counts as itself.
     static const auto digits = [] {

@@ -171,10 +171,14 @@ private:
         const quint64 mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ quint64(size);
         const uint hash = uint(mixed >> 32);
         SharedValue &slot = m_values[hash % sharedValueSlots];
-        if (slot.size == size && std::memcmp(slot.bytes, value, size) == 0)
+        // The first and last eight bytes cover values of up to 16 bytes whole.
+        if (slot.size == size && slot.head == head && slot.tail == tail
+            && (size <= 16 || std::memcmp(slot.bytes + 8, value + 8, size_t(size - 16)) == 0))
             return slot.value;
         slot.bytes = value;
         slot.size = size;
+        slot.head = head;
+        slot.tail = tail;
         slot.value = QString::fromLatin1(value, size);
         return slot.value;
     }
@@ -192,7 +196,6 @@ private:
             element->m_name = sharedValue(frame.name, frame.nameSize);
         }
         QVarLengthArray<QPair<const char *, int>, 8> names;
-        QVarLengthArray<VeskXmlElement::Attribute, 8> attributes;
         while (m_p < m_end) {
             const char c = *m_p;
             if (c == '>' || c == '/') {
@@ -203,8 +206,6 @@ private:
                     empty = true;
                 }
                 ++m_p;
-                if (element && !attributes.isEmpty())
-                    element->m_attributes = QVector<VeskXmlElement::Attribute>(attributes.begin(), attributes.end());
                 return true;
             }
             if (c != ' ')
@@ -228,11 +229,18 @@ private:
             m_p = static_cast<const char *>(std::memchr(m_p, '"', m_end - m_p));
             if (!m_p)
                 return false;
-            if (!decode(value, m_p, true, m_scratch))
+            QString *decoded = &m_scratch;
+            if (element) {
+                QVector<VeskXmlElement::Attribute> &attributes = element->m_attributes;
+                // Most elements hold a few attributes: one allocation for them.
+                if (attributes.isEmpty())
+                    attributes.reserve(4);
+                attributes.append({sharedValue(name, nameSize), QString()});
+                decoded = &attributes.last().value;
+            }
+            if (!decode(value, m_p, true, *decoded))
                 return false;
             ++m_p;
-            if (element)
-                attributes.append({sharedValue(name, nameSize), m_scratch});
         }
         return false;
     }
@@ -394,6 +402,8 @@ private:
     {
         const char *bytes = nullptr;
         int size = -1;
+        quint64 head = 0;
+        quint64 tail = 0;
         QString value;
     };
     SharedValue m_values[sharedValueSlots];
