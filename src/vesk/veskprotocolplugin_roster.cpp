@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcVeskNet)
 
@@ -44,7 +45,8 @@ QString storedAttribute(const VeskXmlElement &element, const QString &name)
 struct StoredEntry
 {
     const VeskXmlElement *element = nullptr;
-    QList<const VeskXmlElement *> items;
+    // Its child elements other than "ExtraInfo".
+    std::vector<const VeskXmlElement *> items;
     bool hasFields = false;
     QList<VeskField> fields;
 };
@@ -54,7 +56,7 @@ struct StoredEntry
 // of the plain form every writer of them produces by a reader of that form alone, anything
 // else by QXmlStreamReader. Entries point into the root.
 bool readKeyDocument(const QByteArray &xml, const QList<VeskField> &fieldTemplates, VeskXmlElement &root,
-                     QList<StoredEntry> &entries)
+                     std::vector<StoredEntry> &entries)
 {
     // Entries, their items and extra information, its field list, fields and their parts.
     const int levels = 5;
@@ -70,12 +72,13 @@ bool readKeyDocument(const QByteArray &xml, const QList<VeskField> &fieldTemplat
         if (reader.hasError())
             return false;
     }
+    entries.reserve(root.getChildNodes().size());
     for (const VeskXmlElement &child : root.getChildNodes()) {
         StoredEntry entry;
         entry.element = &child;
         for (const VeskXmlElement &part : child.getChildNodes()) {
             if (part.name() != QLatin1String("ExtraInfo")) {
-                entry.items.append(&part);
+                entry.items.push_back(&part);
                 continue;
             }
             for (const VeskXmlElement &list : part.getChildNodes()) {
@@ -85,7 +88,7 @@ bool readKeyDocument(const QByteArray &xml, const QList<VeskField> &fieldTemplat
                 }
             }
         }
-        entries.append(entry);
+        entries.push_back(std::move(entry));
     }
     return true;
 }
@@ -463,7 +466,7 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
         if (name != metaGroupsKey && name != tagsKey && name != extraInfoKey)
             continue;
         VeskXmlElement document;
-        QList<StoredEntry> entries;
+        std::vector<StoredEntry> entries;
         if (!readKeyDocument(percentDecoded(key.getData()), extraInfoTemplate, document, entries)) {
             qCWarning(lcVeskNet).noquote() << "the stored key" << name << "is not a well-formed document; skipped";
             continue;
@@ -471,7 +474,7 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
 
         if (name == metaGroupsKey) {
             const QList<VeskAccountConnection *> enabled = accounts->getAccounts();
-            for (const StoredEntry &group : qAsConst(entries)) {
+            for (const StoredEntry &group : entries) {
                 const QString metaName = storedAttribute(*group.element, QStringLiteral("MainText"));
                 QList<VeskBuddyContact> members;
                 for (const VeskXmlElement *item : group.items) {
@@ -494,7 +497,7 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
                                           contact.getExtraInfo(), contact.getTags());
             }
         } else {
-            for (const StoredEntry &entry : qAsConst(entries)) {
+            for (const StoredEntry &entry : entries) {
                 VeskAccountConnection *account =
                     accounts->getAccount(storedAttribute(*entry.element, QStringLiteral("account")),
                                          storedAttribute(*entry.element, QStringLiteral("proto")));
