@@ -14,6 +14,7 @@
 class QDebug;
 class VeskFieldPrivate;
 class VeskPluginAction;
+class VeskXmlElement;
 class VeskXmlNode;
 class QXmlStreamReader;
 
@@ -167,6 +168,8 @@ public:
     // The same from the start tag the reader stands on, read up to its end tag without
     // building a document (large stored lists hold thousands of field lists).
     static QList<VeskField> fromXml(const QList<VeskField> &templates, QXmlStreamReader &reader);
+    // The same from a "fieldlist" element read without a document.
+    static QList<VeskField> fromXml(const QList<VeskField> &templates, const VeskXmlElement &list);
 
 private:
     template<typename T> bool write(T VeskFieldPrivate::*member, const T &value);

@@ -5,6 +5,7 @@
 #include "veskfield_p.h"
 
 #include "veskscrambler.h"
+#include "veskxmlelement.h"
 #include "veskxmlnode.h"
 
 #include <QXmlStreamReader>
@@ -41,77 +42,6 @@ QString unscramble(const QString &text)
     return QString::fromUtf8(bytes);
 }
 
-// An element read from a stream with its attributes, its first text and its child elements:
-// what reading fields looks at, without building a document. Offers the part of
-// VeskXmlNode's interface that reading fields uses, so one reader serves both.
-class StreamedElement
-{
-public:
-    StreamedElement() = default;
-
-    // Reads the element the reader stands on, up to its end tag; elements more than
-    // `levels` below it are skipped (fields are read no deeper), which also bounds the
-    // recursion. Text is kept as a document built from the stream keeps it: whitespace-only
-    // runs dropped, the runs before the first child element joined.
-    void read(QXmlStreamReader &reader, int levels)
-    {
-        m_null = false;
-        m_name = reader.qualifiedName().toString();
-        m_attributes = reader.attributes();
-        bool textOpen = true;
-        while (!reader.atEnd()) {
-            const QXmlStreamReader::TokenType token = reader.readNext();
-            if (token == QXmlStreamReader::EndElement)
-                return;
-            if (token == QXmlStreamReader::StartElement) {
-                textOpen = false;
-                if (levels > 0) {
-                    m_children.emplace_back();
-                    m_children.back().read(reader, levels - 1);
-                } else {
-                    reader.skipCurrentElement();
-                }
-            } else if (token == QXmlStreamReader::Characters && !reader.isWhitespace()) {
-                if (!m_hasText)
-                    m_text = reader.text().toString();
-                else if (textOpen)
-                    m_text += reader.text();
-                m_hasText = true;
-            }
-        }
-    }
-
-    bool isNull() const { return m_null; }
-    QString name() const { return m_name; }
-    QString getAttribute(const QString &name) const
-    {
-        const QStringRef value = m_attributes.value(name);
-        return value.isNull() ? QLatin1String("") : value.toString();
-    }
-    bool hasAttribute(const QString &name) const { return m_attributes.hasAttribute(name); }
-    QString getData() const { return m_text; }
-    bool hasData() const { return m_hasText; }
-    const std::vector<StreamedElement> &getChildNodes() const { return m_children; }
-    // The first child element of that name, or a null element.
-    const StreamedElement &getChild(const QString &name) const
-    {
-        static const StreamedElement none;
-        for (const StreamedElement &child : m_children) {
-            if (child.m_name == name)
-                return child;
-        }
-        return none;
-    }
-
-private:
-    bool m_null = true;
-    bool m_hasText = false;
-    QString m_name;
-    QXmlStreamAttributes m_attributes;
-    QString m_text;
-    std::vector<StreamedElement> m_children;
-};
-
 // The text of the first "string" child, unscrambled when it says so; empty without one.
 template<typename Node> QString stringOf(const Node &node)
 {
@@ -124,7 +54,24 @@ template<typename Node> QString stringOf(const Node &node)
 
 template<typename Node> int intAttribute(const Node &node, const QString &name)
 {
-    return node.getAttribute(name).toInt();
+    const QString value = node.getAttribute(name);
+    // Plain decimal numbers (lengths, limits) read without QString::toInt's locale machinery,
+    // which costs more than the rest of a field; anything else is left to it.
+    const int size = value.size();
+    const bool negative = size > 1 && value.at(0) == QLatin1Char('-');
+    if (size > (negative ? 1 : 0) && size <= (negative ? 10 : 9)) {
+        int number = 0;
+        int i = negative ? 1 : 0;
+        for (; i < size; ++i) {
+            const ushort c = value.at(i).unicode();
+            if (c < '0' || c > '9')
+                break;
+            number = number * 10 + (c - '0');
+        }
+        if (i == size)
+            return negative ? -number : number;
+    }
+    return value.toInt();
 }
 
 template<typename Node> double doubleAttribute(const Node &node, const QString &name)
@@ -292,20 +239,29 @@ template<typename Node> void readField(VeskField &field, const Node &node)
 // One entry per template, in template order, with the values of the matching elements.
 template<typename Node> QList<VeskField> readFields(const QList<VeskField> &templates, const Node &node)
 {
-    QList<VeskField> result;
+    // The "field" elements that name an id, each with it (looked up once, not per template).
+    struct Candidate
+    {
+        const Node *node;
+        QString id;
+    };
+    std::vector<Candidate> pool;
     const auto &children = node.getChildNodes();
-    std::vector<const Node *> pool;
     for (const Node &child : children) {
-        if (!child.isNull())
-            pool.push_back(&child);
+        if (child.isNull() || child.name() != fieldName)
+            continue;
+        QString id = idOf(child);
+        if (!id.isEmpty())
+            pool.push_back({&child, std::move(id)});
     }
+    QList<VeskField> result;
     result.reserve(templates.size());
     for (const VeskField &fieldTemplate : templates) {
         VeskField field = fieldTemplate;
         const QString id = field.getId();
         for (auto it = pool.begin(); it != pool.end();) {
-            if ((*it)->name() == fieldName && !id.isEmpty() && idOf(**it) == id) {
-                readField(field, **it);
+            if (it->id == id) {
+                readField(field, *it->node);
                 it = pool.erase(it);
             } else {
                 ++it;
@@ -356,7 +312,14 @@ QList<VeskField> VeskField::fromXml(const QList<VeskField> &templates, QXmlStrea
         return QList<VeskField>();
     }
     // A list, its fields and their parts: nothing deeper is read.
-    StreamedElement list;
+    VeskXmlElement list;
     list.read(reader, 2);
+    return readFields(templates, list);
+}
+
+QList<VeskField> VeskField::fromXml(const QList<VeskField> &templates, const VeskXmlElement &list)
+{
+    if (list.name() != fieldListName)
+        return QList<VeskField>();
     return readFields(templates, list);
 }

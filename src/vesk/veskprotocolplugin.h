@@ -160,6 +160,8 @@ public:
     // The network's %XX text coding over ISO 8859-2.
     static QString encodeString(const QString &text);
     static QString decodeString(const QString &coded);
+    // A stored value's bytes: QByteArray::fromPercentEncoding of its UTF-8 form, in one pass.
+    static QByteArray percentDecoded(const QString &value);
     // Cuts coded text into parts of at most limit characters: after the last "+" of the
     // window, else at the limit but never inside a %XX escape.
     static QStringList splitEncoded(const QString &coded, int limit);

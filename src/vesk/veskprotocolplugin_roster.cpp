@@ -10,10 +10,15 @@
 #include "vesknetdefaults.h"
 #include "veskprotocolplugin_p.h"
 #include "veskroster.h"
+#include "veskxmlelement.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
 #include <QXmlStreamReader>
+
+#include <array>
+#include <cstring>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcVeskNet)
 
@@ -25,11 +30,13 @@ const QString tagsKey = QStringLiteral("Tags");
 const QString extraInfoKey = QStringLiteral("ExtraInfo");
 
 // An attribute of a stored key document: the writers store "<" and ">" as "%3C" and "%3E".
-QString storedAttribute(const QXmlStreamAttributes &attributes, const QString &name)
+QString storedAttribute(const VeskXmlElement &element, const QString &name)
 {
-    QString value = attributes.value(name).toString();
-    value.replace(QLatin1String("%3C"), QLatin1String("<"));
-    value.replace(QLatin1String("%3E"), QLatin1String(">"));
+    QString value = element.getAttribute(name);
+    if (value.contains(QLatin1Char('%'))) {
+        value.replace(QLatin1String("%3C"), QLatin1String("<"));
+        value.replace(QLatin1String("%3E"), QLatin1String(">"));
+    }
     return value;
 }
 
@@ -37,46 +44,53 @@ QString storedAttribute(const QXmlStreamAttributes &attributes, const QString &n
 // or a contact's extra information.
 struct StoredEntry
 {
-    QXmlStreamAttributes attributes;
-    QList<QXmlStreamAttributes> items;
+    const VeskXmlElement *element = nullptr;
+    // Its child elements other than "ExtraInfo".
+    std::vector<const VeskXmlElement *> items;
     bool hasFields = false;
     QList<VeskField> fields;
 };
 
 // Reads a key document (its root's name is not examined); false when it is not well formed.
-// The key documents are large (thousands of contacts), so they are streamed, not built
-// as a tree; a contact's field list is read onto the extra-information templates as it
-// streams past.
-bool readKeyDocument(const QByteArray &xml, const QList<VeskField> &fieldTemplates, QList<StoredEntry> &entries)
+// The key documents are large (thousands of contacts): they are read without a DOM, those
+// of the plain form every writer of them produces by a reader of that form alone, anything
+// else by QXmlStreamReader. Entries point into the root.
+bool readKeyDocument(const QByteArray &xml, const QList<VeskField> &fieldTemplates, VeskXmlElement &root,
+                     std::vector<StoredEntry> &entries)
 {
-    QXmlStreamReader reader(xml);
-    reader.setNamespaceProcessing(false);
-    if (!reader.readNextStartElement())
-        return false;
-    while (reader.readNextStartElement()) {
+    // Entries, their items and extra information, its field list, fields and their parts.
+    const int levels = 5;
+    if (!root.readPlain(xml, levels)) {
+        QXmlStreamReader reader(xml);
+        reader.setNamespaceProcessing(false);
+        if (!reader.readNextStartElement())
+            return false;
+        root.read(reader, levels);
+        // Only a whole document counts: nothing of a broken one is applied.
+        while (!reader.atEnd())
+            reader.readNext();
+        if (reader.hasError())
+            return false;
+    }
+    entries.reserve(root.getChildNodes().size());
+    for (const VeskXmlElement &child : root.getChildNodes()) {
         StoredEntry entry;
-        entry.attributes = reader.attributes();
-        while (reader.readNextStartElement()) {
-            if (reader.qualifiedName() == QLatin1String("ExtraInfo")) {
-                while (reader.readNextStartElement()) {
-                    if (reader.qualifiedName() == QLatin1String("fieldlist") && !entry.hasFields) {
-                        entry.fields = VeskField::fromXml(fieldTemplates, reader);
-                        entry.hasFields = true;
-                    } else {
-                        reader.skipCurrentElement();
-                    }
+        entry.element = &child;
+        for (const VeskXmlElement &part : child.getChildNodes()) {
+            if (part.name() != QLatin1String("ExtraInfo")) {
+                entry.items.push_back(&part);
+                continue;
+            }
+            for (const VeskXmlElement &list : part.getChildNodes()) {
+                if (list.name() == QLatin1String("fieldlist") && !entry.hasFields) {
+                    entry.fields = VeskField::fromXml(fieldTemplates, list);
+                    entry.hasFields = true;
                 }
-            } else {
-                entry.items.append(reader.attributes());
-                reader.skipCurrentElement();
             }
         }
-        entries.append(entry);
+        entries.push_back(std::move(entry));
     }
-    // Only a whole document counts: nothing of a broken one is applied.
-    while (!reader.atEnd())
-        reader.readNext();
-    return !reader.hasError();
+    return true;
 }
 
 QList<VeskXmlNode> childElements(const VeskXmlNode &node)
@@ -194,8 +208,9 @@ void VeskProtocolPlugin::parseRosterItem(const VeskXmlNode &item, VeskAccountCon
         return;
     }
     QString group;
-    for (const VeskXmlNode &child : childElements(item)) {
-        if (child.name() == QLatin1String("group"))
+    const QList<VeskXmlNode> children = item.getChildNodes();
+    for (const VeskXmlNode &child : children) {
+        if (!child.isNull() && child.name() == QLatin1String("group"))
             group = decodeString(child.getData());
     }
     roster->addContact(connection, id, decodeString(item.getAttribute(QStringLiteral("name"))),
@@ -260,6 +275,52 @@ void VeskProtocolPlugin::updateContact(const VeskBuddyContact &contact)
     if (applyingServerData > 0)
         return;
     addContact(contact);
+}
+
+// Stored key documents are megabytes long: no UTF-8 copy first, no second pass, and no
+// branch on every escape (a fifth of the units are escapes).
+QByteArray VeskProtocolPlugin::percentDecoded(const QString &value)
+{
+    const int size = value.size();
+    const ushort *units = reinterpret_cast<const ushort *>(value.constData());
+    // Four units at a time: the value is mostly ASCII and this pass should cost next to nothing.
+    quint64 all = 0;
+    int checked = 0;
+    for (; checked + 4 <= size; checked += 4) {
+        quint64 four;
+        std::memcpy(&four, units + checked, sizeof four);
+        all |= four;
+    }
+    for (; checked < size; ++checked)
+        all |= units[checked];
+    if (all & 0xFF80FF80FF80FF80ull)
+        return QByteArray::fromPercentEncoding(value.toUtf8());
+    // The value of a digit after "%", as Qt takes it: a unit that is no hex digit counts as itself.
+    static const auto digits = [] {
+        std::array<uchar, 128> table {};
+        for (int c = 0; c < 128; ++c)
+            table[c] = uchar(c);
+        for (int c = '0'; c <= '9'; ++c)
+            table[c] = uchar(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c)
+            table[c] = table[c - 'a' + 'A'] = uchar(c - 'a' + 10);
+        return table;
+    }();
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *out = bytes.data();
+    int i = 0;
+    // A "%" among the last two units is kept as it is.
+    for (; i + 2 < size; ++out) {
+        const ushort c = units[i];
+        const bool escape = c == '%';
+        const char decoded = char((digits[units[i + 1]] << 4) | digits[units[i + 2]]);
+        *out = escape ? decoded : char(c);
+        i += escape ? 3 : 1;
+    }
+    for (; i < size; ++i)
+        *out++ = char(units[i]);
+    bytes.truncate(int(out - bytes.constData()));
+    return bytes;
 }
 
 void VeskProtocolPlugin::writeStorageRequest(VeskAccountConnection *connection, const QString &op,
@@ -404,21 +465,22 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
         const QString name = key.getAttribute(QStringLiteral("name"));
         if (name != metaGroupsKey && name != tagsKey && name != extraInfoKey)
             continue;
-        QList<StoredEntry> entries;
-        if (!readKeyDocument(QByteArray::fromPercentEncoding(key.getData().toUtf8()), extraInfoTemplate, entries)) {
+        VeskXmlElement document;
+        std::vector<StoredEntry> entries;
+        if (!readKeyDocument(percentDecoded(key.getData()), extraInfoTemplate, document, entries)) {
             qCWarning(lcVeskNet).noquote() << "the stored key" << name << "is not a well-formed document; skipped";
             continue;
         }
 
         if (name == metaGroupsKey) {
             const QList<VeskAccountConnection *> enabled = accounts->getAccounts();
-            for (const StoredEntry &group : qAsConst(entries)) {
-                const QString metaName = storedAttribute(group.attributes, QStringLiteral("MainText"));
+            for (const StoredEntry &group : entries) {
+                const QString metaName = storedAttribute(*group.element, QStringLiteral("MainText"));
                 QList<VeskBuddyContact> members;
-                for (const QXmlStreamAttributes &item : group.items) {
-                    const QString id = storedAttribute(item, QStringLiteral("i"));
-                    const QString protocolUrl = storedAttribute(item, QStringLiteral("p"));
-                    const QString uid = storedAttribute(item, QStringLiteral("account"));
+                for (const VeskXmlElement *item : group.items) {
+                    const QString id = storedAttribute(*item, QStringLiteral("i"));
+                    const QString protocolUrl = storedAttribute(*item, QStringLiteral("p"));
+                    const QString uid = storedAttribute(*item, QStringLiteral("account"));
                     for (VeskAccountConnection *account : enabled) {
                         VeskProtocol *protocol = account->getProtocol();
                         if (!protocol || protocol->getProtocolUrl().toUpper() != protocolUrl)
@@ -435,19 +497,19 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
                                           contact.getExtraInfo(), contact.getTags());
             }
         } else {
-            for (const StoredEntry &entry : qAsConst(entries)) {
+            for (const StoredEntry &entry : entries) {
                 VeskAccountConnection *account =
-                    accounts->getAccount(storedAttribute(entry.attributes, QStringLiteral("account")),
-                                         storedAttribute(entry.attributes, QStringLiteral("proto")));
+                    accounts->getAccount(storedAttribute(*entry.element, QStringLiteral("account")),
+                                         storedAttribute(*entry.element, QStringLiteral("proto")));
                 if (!account)
                     continue;
                 const VeskBuddyContact contact =
-                    roster->getContactById(storedAttribute(entry.attributes, QStringLiteral("id")), account);
+                    roster->getContactById(storedAttribute(*entry.element, QStringLiteral("id")), account);
                 if (!contact.isValid())
                     continue;
                 if (name == tagsKey) {
                     const QStringList tags =
-                        storedAttribute(entry.attributes, QStringLiteral("tags")).split(QLatin1Char(','));
+                        storedAttribute(*entry.element, QStringLiteral("tags")).split(QLatin1Char(','));
                     roster->updateContact(contact, contact.getDisplay(), groupOf(contact), metaOf(contact),
                                           contact.getExtraInfo(), tags);
                 } else if (entry.hasFields) {

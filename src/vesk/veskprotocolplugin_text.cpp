@@ -9,7 +9,23 @@ namespace {
 
 QTextCodec *latin2()
 {
-    return QTextCodec::codecForName("ISO 8859-2");
+    // Looking a codec up by name costs more than decoding a name with it.
+    static QTextCodec *const codec = QTextCodec::codecForName("ISO 8859-2");
+    return codec;
+}
+
+// The characters of the bytes 0x80-0xFF: one byte is one character in this code, so a
+// table made once by the codec decodes as the codec does, without a converter per call.
+const QString &latin2Upper()
+{
+    static const QString table = [] {
+        QByteArray bytes(128, '\0');
+        for (int i = 0; i < 128; ++i)
+            bytes[i] = static_cast<char>(0x80 + i);
+        const QString upper = latin2()->toUnicode(bytes);
+        return upper.size() == 128 ? upper : QString();
+    }();
+    return table;
 }
 
 bool isPlain(unsigned char c)
@@ -52,26 +68,50 @@ QString VeskProtocolPlugin::encodeString(const QString &text)
 
 QString VeskProtocolPlugin::decodeString(const QString &coded)
 {
-    QByteArray bytes;
-    bytes.reserve(coded.size());
-    for (int i = 0; i < coded.size(); ++i) {
-        const QChar c = coded.at(i);
-        if (c == QLatin1Char('+')) {
-            bytes += ' ';
-            continue;
-        }
-        if (c == QLatin1Char('%') && i + 2 < coded.size()) {
-            const int high = hexValue(coded.at(i + 1));
-            const int low = hexValue(coded.at(i + 2));
-            if (high >= 0 && low >= 0) {
-                bytes += static_cast<char>(high * 16 + low);
-                i += 2;
+    // Names and groups are mostly plain: nothing to undo, and ASCII reads the same in this code.
+    const QChar *const units = coded.constData();
+    int plain = 0;
+    while (plain < coded.size() && units[plain].unicode() < 0x80 && units[plain] != QLatin1Char('+')
+           && units[plain] != QLatin1Char('%'))
+        ++plain;
+    if (plain == coded.size())
+        return coded;
+
+    // Each unit gives one byte of the code: an escape's, a space for "+", or its own.
+    const auto decodeBytes = [&](auto &&put) {
+        for (int i = 0; i < coded.size(); ++i) {
+            const QChar c = units[i];
+            if (c == QLatin1Char('+')) {
+                put(' ');
                 continue;
             }
+            if (c == QLatin1Char('%') && i + 2 < coded.size()) {
+                const int high = hexValue(units[i + 1]);
+                const int low = hexValue(units[i + 2]);
+                if (high >= 0 && low >= 0) {
+                    put(static_cast<char>(high * 16 + low));
+                    i += 2;
+                    continue;
+                }
+            }
+            put(c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?');
         }
-        bytes += c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?';
+    };
+    const QString &upper = latin2Upper();
+    if (upper.isEmpty()) {
+        QByteArray bytes;
+        bytes.reserve(coded.size());
+        decodeBytes([&](char byte) { bytes += byte; });
+        return latin2()->toUnicode(bytes);
     }
-    return latin2()->toUnicode(bytes);
+    QString text(coded.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    decodeBytes([&](char byte) {
+        const uchar c = static_cast<uchar>(byte);
+        *out++ = c < 0x80 ? QChar(c) : upper.at(c - 0x80);
+    });
+    text.truncate(int(out - text.constData()));
+    return text;
 }
 
 QString VeskProtocolPlugin::toShortId(const QString &id)

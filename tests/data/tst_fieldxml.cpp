@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "standins.h"
+#include "veskxmlelement.h"
 #include "veskxmlnode.h"
 
 #include "veskscrambler.h"
@@ -56,6 +57,7 @@ private slots:
     void notAFieldList();
     void streamedListReadsAsTheDocument();
     void readingDetaches();
+    void numbersReadAsToInt();
 };
 
 void TestFieldXml::elementForm()
@@ -333,6 +335,26 @@ void TestFieldXml::readingDetaches()
         {original}, parse("<fieldlist><field type=\"lineedit\"><id>a</id><string>two</string></field></fieldlist>"));
     QCOMPARE(read.first().getText(), QString("two"));
     QCOMPARE(original.getText(), QString("one"));
+}
+
+// Numbers in attributes mean what QString::toInt makes of them, however they are read.
+void TestFieldXml::numbersReadAsToInt()
+{
+    const QStringList numbers = {"7",           "-7",         "0012",       "-0",         "999999999",
+                                 "-999999999",  "1000000000", "2147483647", "2147483648", "-2147483648",
+                                 "-2147483649", " 5",         "5 ",         "+5",         "5x",
+                                 "-",           "",           "\u0663",     "1e3",        "0x10"};
+    for (const QString &number : numbers) {
+        const QString xml = "<field type=\"lineedit\" maxlength=\"" + number + "\"><id>l</id></field>";
+        VeskField line = VeskField::lineEdit("L", "l", "", 3);
+        line.fromXml(parse(xml));
+        const int expected = number.toInt();
+        QVERIFY2(line.getMaxTextLength() == (expected != 0 ? expected : 3), qPrintable(number));
+        VeskXmlElement list;
+        QVERIFY(list.readPlain(("<fieldlist>" + xml + "</fieldlist>").toUtf8(), 2));
+        const QList<VeskField> read = VeskField::fromXml({VeskField::lineEdit("L", "l", "", 3)}, list);
+        QCOMPARE(read.first().getMaxTextLength(), line.getMaxTextLength());
+    }
 }
 
 VESK_TEST_MAIN(TestFieldXml)

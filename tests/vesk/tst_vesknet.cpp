@@ -10,6 +10,7 @@
 #include "veskxmlnode.h"
 
 #include <QRegExp>
+#include <QTextCodec>
 #include <QTimer>
 
 // A plug-in that keeps the elements it writes and the stanzas it is handed.
@@ -45,6 +46,8 @@ private slots:
     void encodeString();
     void decodeString_data();
     void decodeString();
+    void percentDecoded_data();
+    void percentDecoded();
     void ids_data();
     void ids();
     void idMask_data();
@@ -111,6 +114,22 @@ void TestVeskNet::decodeString_data()
     QTest::newRow("plus") << "a+b"
                           << "a b";
     QTest::newRow("above latin-1") << QString::fromUtf8("a€") << "a?";
+    QTest::newRow("latin-1 unescaped") << QString::fromUtf8("caf\u00e9 \u00b1")
+                                       << QString::fromUtf8("caf\u00e9 \u0105");
+    QTest::newRow("plain") << "Group 1"
+                           << "Group 1";
+    // Every byte above ASCII, escaped and raw, as the codec itself reads them.
+    QByteArray upper;
+    QString escaped;
+    QString raw;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        upper += char(byte);
+        escaped += QString::asprintf("%%%02X", byte);
+        raw += QChar(byte);
+    }
+    const QString expected = QTextCodec::codecForName("ISO 8859-2")->toUnicode(upper);
+    QTest::newRow("upper bytes escaped") << escaped << expected;
+    QTest::newRow("upper bytes raw") << raw << expected;
 }
 
 void TestVeskNet::decodeString()
@@ -118,6 +137,29 @@ void TestVeskNet::decodeString()
     QFETCH(QString, coded);
     QFETCH(QString, text);
     QCOMPARE(VeskProtocolPlugin::decodeString(coded), text);
+}
+
+void TestVeskNet::percentDecoded_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("plain") << "abc.-_~";
+    QTest::newRow("escapes") << "%3CMetaGroups%20a%3D%22x%40vesk.example%22%2F%3E";
+    QTest::newRow("lower-case digits") << "%3c%c5%81";
+    QTest::newRow("percent at the end") << "a%";
+    QTest::newRow("percent and one digit at the end") << "a%4";
+    QTest::newRow("percent before the last two") << "a%41";
+    QTest::newRow("not hex digits") << "%zz%4g%G4%%41";
+    QTest::newRow("plus stays") << "a+b";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("%3C\u0141%3E");
+    QTest::newRow("non-ASCII after percent") << QString::fromUtf8("%\u0141%4\u0141x");
+}
+
+// Undoes the stored values' coding exactly as Qt does, quirks included.
+void TestVeskNet::percentDecoded()
+{
+    QFETCH(QString, value);
+    QCOMPARE(VeskProtocolPlugin::percentDecoded(value), QByteArray::fromPercentEncoding(value.toUtf8()));
 }
 
 void TestVeskNet::ids_data()
