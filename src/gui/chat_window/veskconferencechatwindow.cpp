@@ -570,8 +570,10 @@ void VeskConferenceChatWindowPrivate::addParticipant(const VeskBuddy &participan
         id = buddyId(participant);
     }
     const QString name = participant.getDisplay();
-    // Participants are told apart by id; two may share a name.
-    if (m_entries.contains(id))
+    // Participants are told apart by id; two may share a name. (Without a member list the
+    // id keeps no entry.)
+    QListWidgetItem *&listed = m_entries[id];
+    if (listed)
         return;
     if (avatar.isEmpty())
         avatar = m_defaultAvatar;
@@ -592,7 +594,7 @@ void VeskConferenceChatWindowPrivate::addParticipant(const VeskBuddy &participan
         const int row = insertRow(key);
         m_members->insertItem(row, entry);
         m_sortKeys.insert(row, std::move(key));
-        m_entries.insert(id, entry);
+        listed = entry;
     }
 
     if (joined && m_created.elapsed() > VeskTimeScale::interval(QuietPeriodMsec)) {
