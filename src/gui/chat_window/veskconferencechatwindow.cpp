@@ -575,19 +575,29 @@ void VeskConferenceChatWindowPrivate::addParticipant(const VeskBuddy &participan
     QListWidgetItem *&listed = m_entries[id];
     if (listed)
         return;
-    if (avatar.isEmpty())
+    const bool themePicture = avatar.isEmpty();
+    if (themePicture)
         avatar = m_defaultAvatar;
     m_chat->addBuddy(id, name, avatar);
 
     if (m_members) {
-        // One icon per file: each of its own would read and decode the picture again.
-        auto icon = m_icons.find(avatar);
-        if (icon == m_icons.end())
-            icon = m_icons.insert(avatar, QIcon(avatar));
+        // One icon per file: each of its own would read and decode the picture again. Most
+        // members show the theme's picture: its icon is found without hashing its path.
+        QIcon icon = m_themeIcon;
+        if (!themePicture || !m_themeIconMade) {
+            auto found = m_icons.find(avatar);
+            if (found == m_icons.end())
+                found = m_icons.insert(avatar, QIcon(avatar));
+            icon = found.value();
+            if (themePicture) {
+                m_themeIcon = icon;
+                m_themeIconMade = true;
+            }
+        }
         // The list elides long names itself.
         const QString text = singleLineText(name);
         const EntryLook &look = entryLook(role);
-        auto *entry = new MemberEntry(*icon, text, id, look.font, look.foreground);
+        auto *entry = new MemberEntry(icon, text, id, look.font, look.foreground);
         if (!extra.isEmpty())
             entry->setToolTip(plainToolTip(extra));
         QCollatorSortKey key = m_collator.sortKey(text);

@@ -200,6 +200,9 @@ private:
     QHash<int, EntryLook> m_looks;
     const EntryLook &entryLook(int role);
     QHash<QString, QIcon> m_icons;
+    // The theme picture's icon, also in m_icons.
+    QIcon m_themeIcon;
+    bool m_themeIconMade = false;
     QString m_defaultAvatar;
     // The title before and after the member count.
     QString m_titleHead;
