@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -52,16 +53,25 @@ public:
     }
 };
 
-double bestMs(const std::function<void()> &work)
+double bestMs(const std::function<void()> &work, int runs = 3)
 {
     std::vector<double> times;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
         work();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     return *std::min_element(times.begin(), times.end());
+}
+
+// The processor time the process spent, in ms: on a loaded machine the wall clock also
+// counts the time spent waiting for a processor.
+double cpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Runs work and returns the ms until view reports its load finished.
@@ -163,13 +173,13 @@ int main(int argc, char *argv[])
     VeskArchiveBackendSearchCriteria criteria;
     criteria.types << VeskArchiveBackendConversation::Chat;
     int rows = 0;
-    const double bare = bestMs([&] {
+    int listed = 0;
+    const auto bareRun = [&] {
         archive->getBuddies();
         archive->searchForConversations(first, false);
         rows = archive->searchForConversations(criteria, false).size();
-    });
-    int listed = 0;
-    const double window = bestMs([&] {
+    };
+    const auto windowRun = [&] {
         VeskArchiveWindow::getInstance()->openArchive();
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *buddies = widget->findChild<QTreeWidget *>(QStringLiteral("History_BuddiesList")))
@@ -177,14 +187,30 @@ int main(int argc, char *argv[])
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *list = widget->findChild<QTreeWidget *>(QStringLiteral("History_ResultsList")))
                 listed = list->topLevelItemCount();
-    });
+    };
+    // The two alternate, so that a change in the machine's load falls on both alike.
+    std::vector<double> bares, windows, bareCpu, windowCpu;
+    for (int run = 0; run < 5; ++run) {
+        double start = cpuMs();
+        bares.push_back(bestMs(bareRun, 1));
+        bareCpu.push_back(cpuMs() - start);
+        start = cpuMs();
+        windows.push_back(bestMs(windowRun, 1));
+        windowCpu.push_back(cpuMs() - start);
+    }
+    const double bare = *std::min_element(bares.begin(), bares.end());
+    const double window = *std::min_element(windows.begin(), windows.end());
+    const double bareCpuBest = *std::min_element(bareCpu.begin(), bareCpu.end());
+    const double windowCpuBest = *std::min_element(windowCpu.begin(), windowCpu.end());
 
     std::printf("| %-44s | window ms | bare ms | ratio |\n", "operation");
     std::printf("|----------------------------------------------|-----------|---------|-------|\n");
     std::printf("| %-44s | %9.1f | %7.1f | %5.2f |\n",
                 qPrintable(QStringLiteral("openArchive, %L1 conversations (rows)").arg(count)), window, bare,
                 window / bare);
-    std::printf("(%d conversations, %d rows listed)\n", rows, listed);
+    std::printf("| %-44s | %9.1f | %7.1f | %5.2f |\n", "the same, processor time", windowCpuBest, bareCpuBest,
+                windowCpuBest / bareCpuBest);
+    std::printf("(%d conversations, %d rows listed; best of 5 runs each, alternating)\n", rows, listed);
     std::fflush(stdout);
 
     QTreeWidget *results = nullptr;

@@ -72,6 +72,12 @@ QString singleLineText(const QString &text)
     const QChar *units = text.constData();
     const int size = text.size();
     for (int i = 0; i < size; ++i) {
+        // Printable ASCII is kept as it is, without asking for its category.
+        if (units[i].unicode() >= 0x20 && units[i].unicode() < 0x7f) {
+            if (changed)
+                result += units[i];
+            continue;
+        }
         const uint code = units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate()
             ? QChar::surrogateToUcs4(units[i], units[i + 1])
             : units[i].unicode();

@@ -204,6 +204,7 @@ void TestCore::singleLineText_data()
     QTest::newRow("plain") << "peer@host" << "peer@host";
     const QString bad(QChar(QChar::ReplacementCharacter));
     QTest::newRow("line breaks and tabs") << "a\r\nb\tc" << QString("a" + bad + bad + "b" + bad + "c");
+    QTest::newRow("delete and the ASCII edges") << QString::fromLatin1("\x1f !~\x7f") << QString(bad + " !~" + bad);
     QTest::newRow("other line ends") << QString::fromUtf16(u"a\u2028b\u2029c\u0085d\u0000e", 9)
                                      << QString("a" + bad + "b" + bad + "c" + bad + "d" + bad + "e");
     QTest::newRow("bidi override") << QString(QStringLiteral("evil") + QChar(0x202E) + QStringLiteral("gpj.exe"))

@@ -480,7 +480,6 @@ private slots:
         QVERIFY(VeskGuiUtils::urlHandlers.isEmpty());
     }
 
-private:
     void singleLineRemoteText_data()
     {
         QTest::addColumn<QString>("text");
@@ -517,7 +516,21 @@ private:
         const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
         QVERIFY(metrics.horizontalAdvance(VeskGuiUtils::singleLineRemoteText(name, metrics)) <= screen / 2);
     }
+    void singleLineRemoteTextFitsAsMeasured()
+    {
+        // Short Latin text is not measured when it surely fits: at every width around its
+        // own, the result is still what eliding it would give.
+        const QFontMetrics metrics(QApplication::font());
+        for (const QString &name : {QStringLiteral("user1234@bench.example"), QStringLiteral("AVAWAV To Ty fi ffl"),
+                                    QStringLiteral("Zo\u0308e \u00c5sa"), QStringLiteral("iiiiiiiiiiiiiiiiiiiii")}) {
+            const int own = metrics.horizontalAdvance(name);
+            for (int width = own / 2; width <= own * 2; ++width)
+                QCOMPARE(VeskGuiUtils::singleLineRemoteText(name, metrics, width),
+                         metrics.elidedText(name, Qt::ElideMiddle, width));
+        }
+    }
 
+private:
     QScopedPointer<VeskProfileFixture> m_profile;
 };
 

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCloseEvent>
+#include <QCollator>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
@@ -57,6 +58,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <numeric>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcVeskArchiveWindow, "vesk.gui.archive")
 
@@ -197,6 +201,25 @@ QMenu *instantMenu(QToolButton *button)
     return menu;
 }
 
+// Sorts items by their text in the order of QString::localeAwareCompare (the default
+// locale's collation), collating each text once instead of at every comparison.
+void sortByText(QList<QTreeWidgetItem *> &items)
+{
+    const QCollator collator;
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(items.size()));
+    for (const QTreeWidgetItem *item : qAsConst(items))
+        keys.push_back(collator.sortKey(item->text(0)));
+    std::vector<int> order(size_t(items.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    QList<QTreeWidgetItem *> sorted;
+    sorted.reserve(items.size());
+    for (const int i : order)
+        sorted.append(items.at(i));
+    items = sorted;
+}
+
 QDateTime midnight(const QDate &date)
 {
     return QDateTime(date, QTime(0, 0));
@@ -273,6 +296,94 @@ private:
     QDate m_date;
     QString m_dateText;
     QHash<int, QString> m_times;
+};
+
+// The account a listed conversation belongs to, by owner and protocol id. The pointer only
+// keys the names below: it is never followed.
+QString accountKey(const VeskArchiveBackendConversation &conversation)
+{
+    return (conversation.getOwnerId() + QLatin1Char('@') + conversation.getProtocolId()).toLower();
+}
+
+} // namespace
+
+// What the rows of one listing share: the conversations, the names their correspondents had
+// in the roster when they were listed, the formatter of their stamps and the icons. A row
+// holds only its place.
+struct VeskArchiveListing
+{
+    QList<VeskArchiveBackendConversation> conversations;
+    QHash<QString, VeskAccountConnection *> accounts;
+    QHash<QPair<VeskAccountConnection *, QString>, QString> names;
+    LocalStamps stamps;
+    QHash<QString, QIcon> protocolIcons;
+    QIcon metaIcon;
+    QIcon chatIcon;
+    QIcon presenceIcon;
+
+    QString who(const VeskArchiveBackendConversation &conversation) const
+    {
+        if (conversation.getType() == VeskArchiveBackendConversation::Conference
+            && !conversation.getProperties().isEmpty())
+            return conversation.getProperties();
+        QStringList shown = conversation.getRecipients();
+        if (VeskAccountConnection *account = accounts.value(accountKey(conversation)))
+            for (QString &name : shown)
+                name = names.value(qMakePair(account, name), name);
+        return shown.join(QLatin1Char(','));
+    }
+};
+
+namespace {
+
+// A conversation-list row (item type 0). A listing may hold every conversation of the
+// archive: its texts and icons are made when the list asks for them, which it does for the
+// rows it shows. Texts and icons set on the row itself come first.
+class ConversationRow : public QTreeWidgetItem
+{
+public:
+    ConversationRow(std::shared_ptr<VeskArchiveListing> listing, int position)
+        : m_listing(std::move(listing))
+        , m_position(position)
+    { }
+
+    QVariant data(int column, int role) const override
+    {
+        QVariant own = QTreeWidgetItem::data(column, role);
+        if (own.isValid() || column < 0 || column > 2)
+            return own;
+        const VeskArchiveBackendConversation &conversation = m_listing->conversations.at(m_position);
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            // The list elides what is too wide by itself.
+            if (column == 0)
+                return singleLineText(m_listing->who(conversation));
+            if (column == 1)
+                return m_listing->stamps.toString(conversation.getTimestamp());
+            return singleLineText(conversation.getOwnerId());
+        }
+        if (role != Qt::DecorationRole || column == 1)
+            return own;
+        QIcon icon;
+        if (column == 0)
+            icon = conversation.getType() == VeskArchiveBackendConversation::PresenceLog ? m_listing->presenceIcon
+                                                                                         : m_listing->chatIcon;
+        else
+            icon = conversation.getProtocolId() == QLatin1String("META")
+                ? m_listing->metaIcon
+                : m_listing->protocolIcons.value(conversation.getProtocolId());
+        return icon.isNull() ? own : QVariant(icon);
+    }
+
+    // The row's place in the listing's conversations, or -1 for a row of another listing.
+    static int position(const QTreeWidgetItem *item, const VeskArchiveListing *listing)
+    {
+        const auto *row = dynamic_cast<const ConversationRow *>(item);
+        return row && listing && row->m_listing.get() == listing ? row->m_position : -1;
+    }
+
+private:
+    std::shared_ptr<VeskArchiveListing> m_listing;
+    int m_position;
 };
 
 } // namespace
@@ -507,11 +618,8 @@ void VeskArchiveWindow::prepare()
             item->setIcon(0, QIcon(protocolPixmap));
     }
 
-    const auto byText = [](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
-        return QString::localeAwareCompare(a->text(0), b->text(0)) < 0;
-    };
-    std::stable_sort(withBuddy.begin(), withBuddy.end(), byText);
-    std::stable_sort(withTemporary.begin(), withTemporary.end(), byText);
+    sortByText(withBuddy);
+    sortByText(withTemporary);
     m_withBuddy->addChildren(withBuddy);
     m_withTemporary->addChildren(withTemporary);
 
@@ -690,7 +798,7 @@ void VeskArchiveWindow::search()
     }
 
     m_resultsList->clear();
-    m_conversationIndex.clear();
+    m_listing.reset();
     m_searchPhrase = getSearchPhrase();
     m_chat->clearMessages();
     m_chat->reloadHtml();
@@ -719,62 +827,43 @@ void VeskArchiveWindow::search()
     m_conversations =
         archive ? archive->searchForConversations(criteria, false) : QList<VeskArchiveBackendConversation>();
 
-    QHash<QString, QIcon> protocolIcons;
+    auto listing = std::make_shared<VeskArchiveListing>();
+    listing->conversations = m_conversations;
     for (VeskProtocol *protocol : VeskPluginManager::getInstance()->getRegisteredProtocols())
-        protocolIcons.insert(protocol->name(), QIcon(protocol->icon(0)));
-    const QHash<QString, VeskAccountConnection *> accounts = enabledAccounts(QLatin1Char('@'));
-    const QIcon metaIcon = themeIcon(QStringLiteral("icons/meta.png"));
+        listing->protocolIcons.insert(protocol->name(), QIcon(protocol->icon(0)));
+    listing->metaIcon = themeIcon(QStringLiteral("icons/meta.png"));
+    listing->chatIcon = m_chatIcon;
+    listing->presenceIcon = m_presenceIcon;
+    listing->accounts = enabledAccounts(QLatin1Char('@'));
     VeskRoster *roster = VeskRoster::getInstance();
 
     QList<QTreeWidgetItem *> rows;
     rows.reserve(m_conversations.size());
-    m_conversationIndex.reserve(m_conversations.size());
-    LocalStamps stamps;
-    // Nothing changes the roster while the list is made: each correspondent's name is looked
-    // up once, and the account once for each run of rows of the same owner.
-    QHash<QPair<VeskAccountConnection *, QString>, QString> shownNames;
+    // The rows show the names the roster gives now: each correspondent is looked up once,
+    // and the account once for each run of rows of the same owner.
     QString lastOwner;
     QString lastProtocol;
     VeskAccountConnection *account = nullptr;
     for (int i = 0; i < m_conversations.size(); ++i) {
         const VeskArchiveBackendConversation &conversation = m_conversations.at(i);
-        QStringList names = conversation.getRecipients();
         if (i == 0 || conversation.getOwnerId() != lastOwner || conversation.getProtocolId() != lastProtocol) {
             lastOwner = conversation.getOwnerId();
             lastProtocol = conversation.getProtocolId();
-            account = accounts.value((lastOwner + QLatin1Char('@') + lastProtocol).toLower());
+            account = listing->accounts.value(accountKey(conversation));
         }
         if (account) {
-            for (QString &name : names) {
-                auto shown = shownNames.constFind(qMakePair(account, name));
-                if (shown == shownNames.constEnd()) {
-                    const VeskBuddy contact = roster->getContactById(name, account);
-                    shown =
-                        shownNames.insert(qMakePair(account, name), contact.isValid() ? contact.getDisplay() : name);
+            const QStringList recipients = conversation.getRecipients();
+            for (const QString &id : recipients) {
+                const auto key = qMakePair(account, id);
+                if (!listing->names.contains(key)) {
+                    const VeskBuddy contact = roster->getContactById(id, account);
+                    listing->names.insert(key, contact.isValid() ? contact.getDisplay() : id);
                 }
-                name = shown.value();
             }
         }
-        auto *item = new QTreeWidgetItem(0);
-        const bool namedRoom = conversation.getType() == VeskArchiveBackendConversation::Conference
-            && !conversation.getProperties().isEmpty();
-        const QString who = namedRoom ? conversation.getProperties() : names.join(QLatin1Char(','));
-        // The list elides what is too wide by itself.
-        item->setText(0, singleLineText(who));
-        const QIcon &typeIcon =
-            conversation.getType() == VeskArchiveBackendConversation::PresenceLog ? m_presenceIcon : m_chatIcon;
-        if (!typeIcon.isNull())
-            item->setIcon(0, typeIcon);
-        item->setText(1, stamps.toString(conversation.getTimestamp()));
-        item->setText(2, singleLineText(conversation.getOwnerId()));
-        const QIcon ownerIcon = conversation.getProtocolId() == QLatin1String("META")
-            ? metaIcon
-            : protocolIcons.value(conversation.getProtocolId());
-        if (!ownerIcon.isNull())
-            item->setIcon(2, ownerIcon);
-        m_conversationIndex.insert(item, i);
-        rows.append(item);
+        rows.append(new ConversationRow(listing, i));
     }
+    m_listing = listing;
     m_resultsList->insertTopLevelItems(0, rows);
 
     const QFont plain = QApplication::font();
@@ -825,9 +914,9 @@ void VeskArchiveWindow::highlightSearchPhrase(bool ok)
 
 void VeskArchiveWindow::currentConversationChanged(QTreeWidgetItem *current, QTreeWidgetItem *)
 {
-    if (!current || !m_conversationIndex.contains(current))
+    const int position = ConversationRow::position(current, m_listing.get());
+    if (position < 0)
         return;
-    const int position = m_conversationIndex.value(current);
     VeskArchiveManager *archive = VeskArchiveManager::getInstance();
     const VeskArchiveBackendConversation conversation = archive
         ? archive->getConversationWithMessages(m_conversations.at(position).getId())
@@ -963,8 +1052,8 @@ void VeskArchiveWindow::removeListed(const QList<QTreeWidgetItem *> &rows)
 {
     QList<VeskArchiveBackendConversation> doomed;
     for (QTreeWidgetItem *row : rows)
-        if (m_conversationIndex.contains(row))
-            doomed << m_conversations.at(m_conversationIndex.value(row));
+        if (ConversationRow::position(row, m_listing.get()) >= 0)
+            doomed << m_conversations.at(ConversationRow::position(row, m_listing.get()));
     {
         const QSignalBlocker blocker(m_resultsList);
         if (VeskArchiveManager *archive = VeskArchiveManager::getInstance())
@@ -1017,9 +1106,10 @@ void VeskArchiveWindow::addToContacts()
     VeskAccountManager *accounts = VeskAccountManager::getInstance();
     VeskRoster *roster = VeskRoster::getInstance();
     for (QTreeWidgetItem *row : m_resultsList->selectedItems()) {
-        if (!m_conversationIndex.contains(row))
+        const int position = ConversationRow::position(row, m_listing.get());
+        if (position < 0)
             continue;
-        const VeskArchiveBackendConversation &conversation = m_conversations.at(m_conversationIndex.value(row));
+        const VeskArchiveBackendConversation &conversation = m_conversations.at(position);
         VeskAccountConnection *account = accounts->getAccount(conversation.getOwnerId(), conversation.getProtocolId());
         const QString id = conversation.getRecipients().value(0);
         if (!account || !account->getProtocol() || id.isEmpty())

@@ -28,6 +28,7 @@ class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+struct VeskArchiveListing;
 class VeskChatBrowser;
 class VeskStyledChat;
 
@@ -104,7 +105,8 @@ private:
     QString m_emoticonProtocol;
     QAction *m_addToContacts = nullptr;
     QList<VeskArchiveBackendConversation> m_conversations;
-    QHash<QTreeWidgetItem *, int> m_conversationIndex;
+    // The rows of the list share it; each row knows its place in the listed conversations.
+    std::shared_ptr<VeskArchiveListing> m_listing;
     QHash<QTreeWidgetItem *, VeskArchiveBuddy> m_archiveBuddies;
     QHash<QTreeWidgetItem *, VeskBuddyContact> m_rosterBuddies;
     // The name each buddy entry's label was made from, and the font and width it was elided

@@ -4,6 +4,7 @@
 #include "veskaccountconnection.h"
 #include "veskactionguard.h"
 #include "veskarchivemanager.h"
+#include "veskbuddycontact.h"
 #include "veskbuddyfunctions.h"
 #include "veskchatbrowser.h"
 #include "veskchatmessage.h"
@@ -102,6 +103,51 @@ QString plainToolTip(const QString &text)
 {
     return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }
+
+// A member-list entry. A room may hold thousands of members, all joining at once on entry:
+// the entry answers its text, icon, id and look from fields of its own instead of a list
+// of values built role by role. What is set on it later (a new role's look, a tool-tip)
+// comes first.
+class MemberEntry : public QListWidgetItem
+{
+public:
+    MemberEntry(const QIcon &icon, const QString &text, const QString &id, const QFont &font, const QBrush &foreground)
+        : m_icon(icon)
+        , m_text(text)
+        , m_id(id)
+        , m_font(font)
+        , m_foreground(foreground)
+    { }
+
+    QVariant data(int role) const override
+    {
+        QVariant own = QListWidgetItem::data(role);
+        if (own.isValid())
+            return own;
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return m_text;
+        case Qt::DecorationRole:
+            return m_icon;
+        case Qt::UserRole:
+            return m_id;
+        case Qt::FontRole:
+            return m_font;
+        case Qt::ForegroundRole:
+            return m_foreground;
+        default:
+            return own;
+        }
+    }
+
+private:
+    QIcon m_icon;
+    QString m_text;
+    QString m_id;
+    QFont m_font;
+    QBrush m_foreground;
+};
 
 } // namespace
 
@@ -312,7 +358,7 @@ VeskConferenceChatWindowPrivate::VeskConferenceChatWindowPrivate(const QList<Ves
         m_familyBox->setCurrentIndex(m_familyBox->findText(family));
     }
 
-    setTitle();
+    applyTitle();
     changePrivileges(privileges);
 
     m_browser = new VeskChatBrowser(m_form, m_input);
@@ -368,6 +414,8 @@ VeskConferenceChatWindowPrivate::VeskConferenceChatWindowPrivate(const QList<Ves
     // However long the construction took, the members present at the start joined nothing.
     for (const VeskBuddy &member : m_initialMembers)
         addParticipant(member, 0, QString(), false);
+    // The window opens with its count.
+    applyTitle();
 
     if (m_members)
         connect(m_members, &QListWidget::itemActivated, this, &VeskConferenceChatWindowPrivate::openChatWindow);
@@ -410,6 +458,24 @@ void VeskConferenceChatWindowPrivate::flashTaskbar(int msec)
 
 void VeskConferenceChatWindowPrivate::setTitle()
 {
+    // Members join many at a time (all of them on entering a busy room), and setting a
+    // window's title costs as much as the rest of a join: the title follows the count once
+    // per turn of the event loop.
+    if (m_titlePending)
+        return;
+    m_titlePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_titlePending)
+                applyTitle();
+        },
+        Qt::QueuedConnection);
+}
+
+void VeskConferenceChatWindowPrivate::applyTitle()
+{
+    m_titlePending = false;
     // Name, id and caption never change: the title is made once around the count, which
     // alone changes on each join. The cleaned texts hold no control character, so U+0001
     // marks the count's place whatever order the translation puts the parts in.
@@ -492,32 +558,53 @@ void VeskConferenceChatWindowPrivate::addBuddy(const VeskBuddy &participant, int
 void VeskConferenceChatWindowPrivate::addParticipant(const VeskBuddy &participant, int role, const QString &extra,
                                                      bool joined)
 {
-    QString avatar = buddyAvatarPath(participant);
-    const QString id = buddyId(participant);
+    QString avatar;
+    QString id;
+    if (participant.getType() == VeskBuddy::Contact) {
+        // What buddyAvatarPath and buddyId give a contact, through one handle.
+        const VeskBuddyContact contact(participant);
+        avatar = contact.getAvatarPath();
+        id = contact.getId();
+    } else {
+        avatar = buddyAvatarPath(participant);
+        id = buddyId(participant);
+    }
     const QString name = participant.getDisplay();
-    // Participants are told apart by id; two may share a name.
-    if (m_entries.contains(id))
+    // Participants are told apart by id; two may share a name. (Without a member list the
+    // id keeps no entry.)
+    QListWidgetItem *&listed = m_entries[id];
+    if (listed)
         return;
-    if (avatar.isEmpty())
+    const bool themePicture = avatar.isEmpty();
+    if (themePicture)
         avatar = m_defaultAvatar;
     m_chat->addBuddy(id, name, avatar);
 
     if (m_members) {
-        // One icon per file: each of its own would read and decode the picture again.
-        auto icon = m_icons.find(avatar);
-        if (icon == m_icons.end())
-            icon = m_icons.insert(avatar, QIcon(avatar));
+        // One icon per file: each of its own would read and decode the picture again. Most
+        // members show the theme's picture: its icon is found without hashing its path.
+        QIcon icon = m_themeIcon;
+        if (!themePicture || !m_themeIconMade) {
+            auto found = m_icons.find(avatar);
+            if (found == m_icons.end())
+                found = m_icons.insert(avatar, QIcon(avatar));
+            icon = found.value();
+            if (themePicture) {
+                m_themeIcon = icon;
+                m_themeIconMade = true;
+            }
+        }
         // The list elides long names itself.
-        auto *entry = new QListWidgetItem(*icon, singleLineText(name));
-        entry->setData(Qt::UserRole, id);
+        const QString text = singleLineText(name);
+        const EntryLook &look = entryLook(role);
+        auto *entry = new MemberEntry(icon, text, id, look.font, look.foreground);
         if (!extra.isEmpty())
             entry->setToolTip(plainToolTip(extra));
-        setBuddyColor(entry, role);
-        QCollatorSortKey key = m_collator.sortKey(entry->text());
+        QCollatorSortKey key = m_collator.sortKey(text);
         const int row = insertRow(key);
         m_members->insertItem(row, entry);
         m_sortKeys.insert(row, std::move(key));
-        m_entries.insert(id, entry);
+        listed = entry;
     }
 
     if (joined && m_created.elapsed() > VeskTimeScale::interval(QuietPeriodMsec)) {
@@ -568,8 +655,18 @@ void VeskConferenceChatWindowPrivate::removeBuddy(const VeskBuddy &participant, 
 
 void VeskConferenceChatWindowPrivate::setBuddyColor(QListWidgetItem *entry, int role)
 {
+    const EntryLook &look = entryLook(role);
+    entry->setFont(look.font);
+    entry->setForeground(look.foreground);
+}
+
+const VeskConferenceChatWindowPrivate::EntryLook &VeskConferenceChatWindowPrivate::entryLook(int role)
+{
     // Made once per role: a font and a brush of their own for every entry cost more than
     // the rest of a join.
+    auto look = m_looks.find(role);
+    if (look != m_looks.end())
+        return *look;
     int weight = QFont::Normal;
     QColor color(0, 0, 0);
     switch (role) {
@@ -591,15 +688,10 @@ void VeskConferenceChatWindowPrivate::setBuddyColor(QListWidgetItem *entry, int 
     default:
         break;
     }
-    auto look = m_looks.find(role);
-    if (look == m_looks.end()) {
-        // An entry's font sets only the weight; the rest comes from the list.
-        QFont font;
-        font.setWeight(weight);
-        look = m_looks.insert(role, {font, QBrush(color)});
-    }
-    entry->setFont(look->font);
-    entry->setForeground(look->foreground);
+    // An entry's font sets only the weight; the rest comes from the list.
+    QFont font;
+    font.setWeight(weight);
+    return *m_looks.insert(role, {font, QBrush(color)});
 }
 
 void VeskConferenceChatWindowPrivate::openChatWindow(QListWidgetItem *entry)

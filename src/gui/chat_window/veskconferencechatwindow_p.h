@@ -112,7 +112,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
     void setBuddyColor(QListWidgetItem *entry, int role);
+    // Asks for the title to follow the member count (at the next turn of the event loop).
     void setTitle();
+    // Sets the title now.
+    void applyTitle();
     void updateColorButton();
     void updateStyle();
     // Whether the room has no roster entry yet; with add set, it gets one.
@@ -195,12 +198,17 @@ private:
         QBrush foreground;
     };
     QHash<int, EntryLook> m_looks;
+    const EntryLook &entryLook(int role);
     QHash<QString, QIcon> m_icons;
+    // The theme picture's icon, also in m_icons.
+    QIcon m_themeIcon;
+    bool m_themeIconMade = false;
     QString m_defaultAvatar;
     // The title before and after the member count.
     QString m_titleHead;
     QString m_titleTail;
     bool m_titleCounted = false;
     bool m_titleMade = false;
+    bool m_titlePending = false;
     bool m_leavePending = false;
 };

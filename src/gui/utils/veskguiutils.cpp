@@ -98,6 +98,24 @@ VeskDesktopProbe *desktopProbe()
     return platformProbe.get();
 }
 
+// Whether text is surely no wider than maxWidth in that font. Measuring shapes the whole
+// text, which costs several times more than adding up the characters' own advances; for
+// text below the Greek block (Latin, shaped glyph by glyph) that sum, with a quarter more
+// for kerning and letter spacing, bounds the shaped width.
+bool surelyFits(const QString &text, const QFontMetrics &metrics, int maxWidth)
+{
+    const int limit = (maxWidth - 4) * 4 / 5;
+    int sum = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x0370)
+            return false;
+        sum += metrics.horizontalAdvance(c);
+        if (sum > limit)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString VeskGuiUtils::themeStyleSheet(const QString &name)
@@ -127,7 +145,8 @@ QString VeskGuiUtils::singleLineRemoteText(const QString &text, const QFontMetri
         const QScreen *screen = QGuiApplication::primaryScreen();
         maxWidth = screen ? screen->availableGeometry().width() / 2 : 400;
     }
-    line = metrics.elidedText(line, Qt::ElideMiddle, maxWidth);
+    if (!surelyFits(line, metrics, maxWidth))
+        line = metrics.elidedText(line, Qt::ElideMiddle, maxWidth);
     if (rightToLeft) {
         // First strong isolate ... pop directional isolate.
         line.prepend(QChar(0x2068));

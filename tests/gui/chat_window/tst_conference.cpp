@@ -286,11 +286,18 @@ void tst_Conference::title()
     QCOMPARE(Access::window(plain)->windowTitle(), QStringLiteral("Lobby(lobby@rooms) buddies: 3"));
     // The initial members came within the quiet period: no join lines.
     QCOMPARE(lines(plain), QStringList());
+    // Joins and leaves reach the title once per turn of the event loop.
     Access::add(plain, participant("d"));
-    QCOMPARE(Access::window(plain)->windowTitle(), QStringLiteral("Lobby(lobby@rooms) buddies: 4"));
+    QTRY_COMPARE(Access::window(plain)->windowTitle(), QStringLiteral("Lobby(lobby@rooms) buddies: 4"));
     Access::remove(plain, participant("a"));
     Access::remove(plain, participant("a"));
-    QCOMPARE(Access::window(plain)->windowTitle(), QStringLiteral("Lobby(lobby@rooms) buddies: 3"));
+    QTRY_COMPARE(Access::window(plain)->windowTitle(), QStringLiteral("Lobby(lobby@rooms) buddies: 3"));
+    QSignalSpy titles(Access::window(plain), &QWidget::windowTitleChanged);
+    for (const char *name : {"e", "f", "g"})
+        Access::add(plain, participant(name));
+    Access::remove(plain, participant("e"));
+    QTRY_COMPARE(Access::window(plain)->windowTitle(), QStringLiteral("Lobby(lobby@rooms) buddies: 5"));
+    QCOMPARE(titles.count(), 1);
 
     VeskConferenceChatWindow *captioned = open(QStringLiteral("Talk\nabout <b>x</b>"));
     QCOMPARE(Access::window(captioned)->windowTitle(),
@@ -361,7 +368,7 @@ void tst_Conference::participantsInOrder()
     // The same id again is not.
     Access::add(window, participant("b1", "bob"));
     QCOMPARE(Access::members(window)->count(), 4);
-    QVERIFY(Access::window(window)->windowTitle().endsWith(QLatin1String("buddies: 4")));
+    QTRY_VERIFY(Access::window(window)->windowTitle().endsWith(QLatin1String("buddies: 4")));
     QCOMPARE(Access::members(window)->item(0)->data(Qt::UserRole).toString(), QStringLiteral("a1"));
 }
 
