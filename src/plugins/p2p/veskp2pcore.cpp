@@ -418,8 +418,8 @@ void VeskP2PCore::initConnection(VeskP2PSingleConnectionInfo *info, const VeskXm
     VeskP2PTester *tester = getP2PTester(info);
     VeskP2PConnection *connection = addConnection(info);
     const QPointer<VeskP2PConnection> watch(connection);
-    tester->attach(connection);
-    if (watch)
+    // The progress signal may abort the attempt, or unload the core.
+    if (vesk_callOut(tester, [&] { tester->attach(connection); }) && !tester->isEnded() && watch)
         watch->processNode(offer);
 }
 
@@ -431,8 +431,7 @@ void VeskP2PCore::initConnectionAndConnect(VeskP2PSingleConnectionInfo *info, Ve
     info->authNumber = QString::number(QRandomGenerator::global()->bounded(1, 0x7fffffff));
     VeskP2PConnection *connection = addConnection(info);
     const QPointer<VeskP2PConnection> watch(connection);
-    tester->attach(connection);
-    if (watch)
+    if (vesk_callOut(tester, [&] { tester->attach(connection); }) && !tester->isEnded() && watch)
         watch->start();
 }
 

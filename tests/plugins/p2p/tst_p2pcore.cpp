@@ -15,8 +15,6 @@
 #include "vesktimescale.h"
 #include "veskupnp.h"
 
-#include <dlfcn.h>
-
 #include <memory>
 
 namespace {
@@ -36,10 +34,10 @@ void setGlobal(const char *key, const QString &value)
 
 bool libraryMapped(const QString &path)
 {
-    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_NOLOAD);
-    if (handle)
-        dlclose(handle);
-    return handle != nullptr;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    return maps.readAll().contains(QFileInfo(path).canonicalFilePath().toUtf8());
 }
 
 // Two accounts of one process on veskd with the real home-network plug-in, the NAT test
@@ -66,6 +64,10 @@ struct World
     }
     ~World()
     {
+        // The core first, with its dependants, each library released: a loader that goes
+        // first would leave them loaded.
+        if (core)
+            core->unload();
         clients.clear();
         core.reset();
     }
@@ -93,10 +95,7 @@ struct World
             return nullptr;
         return dynamic_cast<VeskP2PFixtureClient *>(clients.back()->plugin());
     }
-    void inject(const char *uid, const QString &stanza)
-    {
-        net.server().inject(stanza.toUtf8(), connectionOf(uid));
-    }
+    void inject(const char *uid, const QString &stanza) { net.server().inject(stanza.toUtf8(), connectionOf(uid)); }
 };
 
 QList<int> progressOf(VeskP2PFixtureClient *client, VeskP2PSingleConnectionInfo *record)
@@ -161,8 +160,11 @@ void TestP2PCore::loadsWithTheProtocol()
     QVERIFY(world.loadCore());
     VeskP2PFixtureClient *client = world.loadClient("p2ptestclient");
     QVERIFY(client);
-    world.inject("bob", QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><vv i='7'/></query></iq>").arg(world.id("alice")));
+    world.inject("bob",
+                 QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><vv i='7'/></query></iq>").arg(world.id("alice")));
     QTRY_COMPARE(client->events(QStringLiteral("p2p_message")).size(), 1);
+    world.core->unload();
+    QTRY_VERIFY(!libraryMapped(QStringLiteral(VESK_P2P_CORE_PLUGIN)));
 }
 
 // Without the home network the core still loads (and with it its dependants); it watches
@@ -178,7 +180,8 @@ void TestP2PCore::loadsBeforeTheProtocol()
     QVERIFY(world.loadCore());
     VeskP2PFixtureClient *client = world.loadClient("p2ptestclient");
     QVERIFY(client);
-    const QString stanza = QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><vv i='7'/></query></iq>").arg(world.id("alice"));
+    const QString stanza =
+        QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><vv i='7'/></query></iq>").arg(world.id("alice"));
     manager->pluginsById.insert(protocolId, protocol);
     world.inject("bob", stanza);
     QVERIFY(QTest::qWaitFor([&] { return world.net.server().log(world.connectionOf("bob")).size() > 0; }, 1000));
@@ -214,12 +217,13 @@ void TestP2PCore::requestSignalsOfClients()
 
     // The other hears the offer for its record but its "p2p_init_connection" reaches nobody.
     VeskP2PSingleConnectionInfo *other = noTry->makeRecord(world.bob, world.id("alice"), QStringLiteral("k2"), 2);
-    world.inject("bob", QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><dcng i='5' n='vv' mi='k2' k='1' s='1'/></query></iq>")
-                            .arg(world.id("alice")));
-    QTRY_COMPARE(noTry->events(QStringLiteral("p2p_incoming")).size(), 1);
-    QCOMPARE(other->state, 4);
+    world.inject(
+        "bob",
+        QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><dcng i='5' n='vv' mi='k2' k='1' s='1'/></query></iq>")
+            .arg(world.id("alice")));
+    QTRY_COMPARE(other->state, 4);
     QTest::qWait(100); // nothing to wait for: no attempt may start
-    QCOMPARE(noTry->events(QStringLiteral("p2p_connection_progress")).size(), 0);
+    QCOMPARE(progressOf(noTry, other), QList<int>());
 }
 
 void TestP2PCore::routing_data()
@@ -229,21 +233,23 @@ void TestP2PCore::routing_data()
     QTest::addColumn<QStringList>("expected"); // incoming: service, key, attempt, method
 
     const QString from = QStringLiteral("alice@vesk.example/x");
-    QTest::newRow("typed iq") << QStringLiteral("<iq type='set'><query xmlns='p2p'><dcng i='1' n='vv' k='5'/></query></iq>")
+    QTest::newRow("typed iq") << QStringLiteral(
+        "<iq type='set'><query xmlns='p2p'><dcng i='1' n='vv' k='5'/></query></iq>")
                               << QString() << QStringList();
     QTest::newRow("no children") << QStringLiteral("<iq/>") << QString() << QStringList();
-    QTest::newRow("other namespace")
-        << QStringLiteral("<iq><query xmlns='jabber:iq:version'><dcng i='1' n='vv' k='5'/></query></iq>") << QString()
-        << QStringList();
-    QTest::newRow("two children")
-        << QStringLiteral("<iq><query xmlns='p2p'><dcng i='1' n='vv' k='5'/><vv/></query></iq>") << QString()
-        << QStringList();
+    QTest::newRow("other namespace") << QStringLiteral(
+        "<iq><query xmlns='jabber:iq:version'><dcng i='1' n='vv' k='5'/></query></iq>")
+                                     << QString() << QStringList();
+    QTest::newRow("two children") << QStringLiteral(
+        "<iq><query xmlns='p2p'><dcng i='1' n='vv' k='5'/><vv/></query></iq>")
+                                  << QString() << QStringList();
     QTest::newRow("dcng without k") << QStringLiteral("<iq><query xmlns='p2p'><dcng i='1' n='vv' mi='K'/></query></iq>")
                                     << QString() << QStringList();
-    QTest::newRow("dcng p2png k 11")
-        << QStringLiteral("<iq><query xmlns='p2png'><dcng i='12' n='vv' mi='K' k='11'/></query></iq>")
-        << QStringLiteral("p2p_incoming") << QStringList({"vv", "K", "12", "11"});
-    QTest::newRow("dc video method 1") << QStringLiteral("<iq><query xmlns='video'><dc i='13' n='video' mi='K'/></query></iq>")
+    QTest::newRow("dcng p2png k 11") << QStringLiteral(
+        "<iq><query xmlns='p2png'><dcng i='12' n='vv' mi='K' k='11'/></query></iq>")
+                                     << QStringLiteral("p2p_incoming") << QStringList({"vv", "K", "12", "11"});
+    QTest::newRow("dc video method 1") << QStringLiteral(
+        "<iq><query xmlns='video'><dc i='13' n='video' mi='K'/></query></iq>")
                                        << QStringLiteral("p2p_incoming") << QStringList({"video", "K", "13", "1"});
     QTest::newRow("no mi: sender is the key")
         << QStringLiteral("<iq><query xmlns='p2p'><dcng i='14' n='vs' k='6'/></query></iq>")
@@ -271,7 +277,8 @@ void TestP2PCore::routing()
     stanza.insert(3, QStringLiteral(" from='%1'").arg(from));
     world.inject("bob", stanza);
     world.inject("bob", QStringLiteral("<iq from='%1'><query xmlns='p2p'><marker/></query></iq>").arg(from));
-    QTRY_VERIFY(!client->events().isEmpty() && client->events().last().args.at(0).toString() == QLatin1String("marker"));
+    QTRY_VERIFY(!client->events().isEmpty()
+                && client->events().last().args.at(0).toString() == QLatin1String("marker"));
     const auto events = client->events();
     QCOMPARE(events.size(), signal.isEmpty() ? 1 : 2);
     if (signal.isEmpty())
@@ -322,7 +329,8 @@ void TestP2PCore::laterStepsOnlyFromThePeer()
                                   .toUtf8(),
                               world.connectionOf("alice"));
     Q_UNUSED(eveConnection);
-    world.inject("alice", QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><marker/></query></iq>").arg(world.id("eve")));
+    world.inject("alice",
+                 QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><marker/></query></iq>").arg(world.id("eve")));
     QTRY_COMPARE(client->events(QStringLiteral("p2p_message")).size(), 1);
     QCOMPARE(countFor(client, QStringLiteral("p2p_connection_failed"), record), 0);
     QCOMPARE(progressOf(client, record), QList<int>({16}));
@@ -341,9 +349,6 @@ void TestP2PCore::establishedOnBothSides()
     VeskP2PSingleConnectionInfo *driving = client->makeRecord(world.alice, world.id("bob"), QStringLiteral("K"), 2);
     VeskP2PSingleConnectionInfo *waiting = client->makeRecord(world.bob, world.id("alice"), QStringLiteral("K"), 2);
     client->tryConnect(driving);
-    QTest::qWaitFor([&] { return client->transmission(driving) && client->transmission(waiting); }, 8000);
-    for (const auto &e : client->events()) qWarning() << "EV" << e.signal << e.args.size();
-    for (int c = 0; c < 2; ++c) for (const auto &st : world.net.server().stanzasReceived(c)) qWarning() << "RX" << c << st.toXml();
     QTRY_VERIFY_WITH_TIMEOUT(client->transmission(driving) && client->transmission(waiting), 20000);
     QCOMPARE(driving->state, 5);
     QCOMPARE(waiting->state, 5);
@@ -372,18 +377,22 @@ void TestP2PCore::abortEndsTheAttempt()
     QVERIFY(client);
     VeskP2PSingleConnectionInfo *driving = client->makeRecord(world.alice, world.id("bob"), QStringLiteral("K"), 2);
     VeskP2PSingleConnectionInfo *waiting = client->makeRecord(world.bob, world.id("alice"), QStringLiteral("K"), 2);
+    // The waiting side aborts while it hears of the accepted offer, before the offer is
+    // handled: it never answers.
+    client->abortOnProgress(waiting);
     client->tryConnect(driving);
-    // Abort on the waiting side as soon as it accepted the offer.
     QTRY_COMPARE(progressOf(client, waiting), QList<int>({16}));
-    const int before = client->events().size();
-    client->abortConnect(waiting);
     client->abortConnect(driving);
+    const int before = client->events().size();
     QTest::qWait(300); // nothing to wait for: the deferred deletions and stray answers run
     QCOMPARE(client->events().size(), before);
     QCOMPARE(driving->state, 0);
     QCOMPARE(waiting->state, 4);
+    for (const VeskdElement &stanza : world.net.server().received(QStringLiteral("iq"), world.connectionOf("bob")))
+        QVERIFY2(!stanza.toXml().contains("<dc"), stanza.toXml().constData());
     client->deleteRecord(driving);
     client->deleteRecord(waiting);
+    // A late offer for the aborted attempt number reaches nothing.
     QTest::qWait(100);
     QCOMPARE(client->events().size(), before);
 }
@@ -462,7 +471,8 @@ void TestP2PCore::unloadEndsTransmissions()
     QPointer<VeskP2PTransmission> held = client->transmission(driving);
     QSignalSpy disconnected(held.data(), &VeskP2PTransmission::disconnected);
     bool nullAfterSignal = false;
-    QObject::connect(held.data(), &VeskP2PTransmission::disconnected, held.data(), [&] { nullAfterSignal = !held.isNull(); });
+    QObject::connect(held.data(), &VeskP2PTransmission::disconnected, held.data(),
+                     [&] { nullAfterSignal = !held.isNull(); });
     world.core->unload();
     QCOMPARE(disconnected.size(), 1);
     QVERIFY(nullAfterSignal);

@@ -32,6 +32,8 @@ public:
     virtual void deleteRecord(VeskP2PSingleConnectionInfo *record) = 0;
     virtual void tryConnect(VeskP2PSingleConnectionInfo *record) = 0;
     virtual void abortConnect(VeskP2PSingleConnectionInfo *record) = 0;
+    // Aborts the record from inside the receiver of its first progress signal.
+    virtual void abortOnProgress(VeskP2PSingleConnectionInfo *record) = 0;
     virtual void requestAddress(const QString &id, int kind) = 0;
     // Whether offers for known keys are answered with "p2p_init_connection" (on by default).
     virtual void setAnswerOffers(bool answer) = 0;
