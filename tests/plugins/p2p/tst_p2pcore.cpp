@@ -15,6 +15,9 @@
 #include "vesktimescale.h"
 #include "veskupnp.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
 #include <memory>
 
 namespace {
@@ -132,6 +135,9 @@ private slots:
     void routing();
     void laterStepsOnlyFromThePeer();
     void establishedOnBothSides();
+    void everyMethodFails_data();
+    void everyMethodFails();
+    void waitingSideGivesUp();
     void abortEndsTheAttempt();
     void addressRequests();
     void failedMappingAnswersLocally();
@@ -364,6 +370,87 @@ void TestP2PCore::establishedOnBothSides()
         QTRY_COMPARE(client->received(pair.second).size(), 1);
         QVERIFY(client->received(pair.second).first().endsWith(pair.first->peerId.toUtf8()));
     }
+}
+
+// Whether a stanza carries a negotiation element of a connection attempt.
+bool isNegotiation(const VeskdElement &stanza)
+{
+    const VeskdElement query = stanza.child(QStringLiteral("query"));
+    return !query.child(QStringLiteral("dc")).isNull() || !query.child(QStringLiteral("dcng")).isNull();
+}
+
+void TestP2PCore::everyMethodFails_data()
+{
+    QTest::addColumn<int>("attemptFlag");
+    QTest::addColumn<QList<int>>("methods");
+    QTest::newRow("reliable") << 1 << QList<int>({1, 5, 9, 13, 8, 11});
+    QTest::newRow("plain") << 2 << QList<int>({1, 6, 10, 12, 8, 11});
+}
+
+// With every negotiation element dropped on the way, the driving side tries each method
+// of its list in turn, then reports (7, 6), the failure and the statistics report.
+void TestP2PCore::everyMethodFails()
+{
+    QFETCH(int, attemptFlag);
+    QFETCH(QList<int>, methods);
+    VeskTimeScale::setFactor(0.02);
+    auto restore = qScopeGuard([] { VeskTimeScale::setFactor(0.1); });
+    World world;
+    QVERIFY(world.online());
+    setGlobal("p2p_statistics_address", QStringLiteral("stats@vesk.example"));
+    QVERIFY(world.loadCore());
+    VeskP2PFixtureClient *client = world.loadClient("p2ptestclient");
+    QVERIFY(client);
+    QList<int> tried;
+    world.net.server().options().filter = [&tried](VeskdElement &stanza) {
+        const VeskdElement query = stanza.child(QStringLiteral("query"));
+        for (const char *name : {"dc", "dcng"}) {
+            const VeskdElement element = query.child(QString::fromLatin1(name));
+            if (!element.isNull() && element.attribute(QStringLiteral("s")) == QLatin1String("1"))
+                tried << element.attribute(QStringLiteral("k")).toInt();
+        }
+        return !isNegotiation(stanza);
+    };
+    VeskP2PSingleConnectionInfo *record =
+        client->makeRecord(world.alice, world.id("bob"), QStringLiteral("K"), attemptFlag);
+    client->tryConnect(record);
+    QTRY_COMPARE_WITH_TIMEOUT(countFor(client, QStringLiteral("p2p_connection_failed"), record), 1, 60000);
+    QCOMPARE(tried, methods);
+    QCOMPARE(progressOf(client, record), QList<int>({16, 26, 36, 46, 56, 66, 76}));
+    QCOMPARE(client->events().last().signal, QStringLiteral("p2p_connection_failed"));
+    QTRY_VERIFY(!world.net.server().received(QStringLiteral("message"), world.connectionOf("alice")).isEmpty());
+    const VeskdElement report =
+        world.net.server().received(QStringLiteral("message"), world.connectionOf("alice")).last();
+    QCOMPARE(report.attribute(QStringLiteral("to")), QStringLiteral("stats@vesk.example"));
+    QCOMPARE(report.child(QStringLiteral("r")).attribute(QStringLiteral("t")), QStringLiteral("1"));
+    QCOMPARE(report.child(QStringLiteral("r")).attribute(QStringLiteral("data")), QStringLiteral("0"));
+    world.net.server().options().filter = nullptr;
+}
+
+// The waiting side follows each offer (progress per offer) and fails a scaled 120 s after
+// the last one: (n + 1, 6), then the failure.
+void TestP2PCore::waitingSideGivesUp()
+{
+    VeskTimeScale::setFactor(0.02);
+    auto restore = qScopeGuard([] { VeskTimeScale::setFactor(0.1); });
+    World world;
+    QVERIFY(world.online());
+    QVERIFY(world.loadCore());
+    VeskP2PFixtureClient *client = world.loadClient("p2ptestclient");
+    QVERIFY(client);
+    VeskP2PSingleConnectionInfo *waiting = client->makeRecord(world.bob, world.id("alice"), QStringLiteral("K"), 2);
+    // Offers from alice for two attempts; nothing else of them ever comes.
+    for (const char *attempt : {"11", "12"})
+        world.inject(
+            "bob",
+            QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><dcng i='%2' n='vv' mi='K' k='6' s='1'/></query></iq>")
+                .arg(world.id("alice"), QString::fromLatin1(attempt)));
+    QTRY_COMPARE(progressOf(client, waiting), QList<int>({16, 26}));
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(countFor(client, QStringLiteral("p2p_connection_failed"), waiting), 1, 20000);
+    QVERIFY(clock.elapsed() >= VeskTimeScale::interval(120000) - 500);
+    QCOMPARE(progressOf(client, waiting), QList<int>({16, 26, 36}));
 }
 
 // An abort mid-attempt ends it at once: nothing more is emitted, nothing of the attempt
