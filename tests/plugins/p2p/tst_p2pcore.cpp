@@ -135,6 +135,7 @@ private slots:
     void routing();
     void laterStepsOnlyFromThePeer();
     void establishedOnBothSides();
+    void secondMethodConnects();
     void everyMethodFails_data();
     void everyMethodFails();
     void waitingSideGivesUp();
@@ -377,6 +378,35 @@ bool isNegotiation(const VeskdElement &stanza)
 {
     const VeskdElement query = stanza.child(QStringLiteral("query"));
     return !query.child(QStringLiteral("dc")).isNull() || !query.child(QStringLiteral("dcng")).isNull();
+}
+
+// With the direct TCP offers ("dc") dropped on the way, the first attempt times out and
+// the second method, UDP with reliable transfer, connects through the NAT test servers.
+void TestP2PCore::secondMethodConnects()
+{
+    World world;
+    QVERIFY(world.online());
+    QVERIFY(world.loadCore());
+    VeskP2PFixtureClient *client = world.loadClient("p2ptestclient");
+    QVERIFY(client);
+    world.net.server().options().filter = [](VeskdElement &stanza) {
+        return stanza.child(QStringLiteral("query")).child(QStringLiteral("dc")).isNull();
+    };
+    VeskP2PSingleConnectionInfo *driving = client->makeRecord(world.alice, world.id("bob"), QStringLiteral("K"), 1);
+    VeskP2PSingleConnectionInfo *waiting = client->makeRecord(world.bob, world.id("alice"), QStringLiteral("K"), 1);
+    client->tryConnect(driving);
+    QTRY_VERIFY_WITH_TIMEOUT(client->transmission(driving) && client->transmission(waiting), 30000);
+    QCOMPARE(driving->method, 5);
+    QCOMPARE(waiting->method, 5);
+    QCOMPARE(progressOf(client, driving), QList<int>({16, 26}));
+    QCOMPARE(progressOf(client, waiting), QList<int>({16}));
+    VeskP2PTransmission *from = client->transmission(driving);
+    QByteArray packet(from->headerSize(), '\0');
+    packet += "over UDP";
+    from->send(packet);
+    QTRY_COMPARE(client->received(waiting).size(), 1);
+    QVERIFY(client->received(waiting).first().endsWith("over UDP"));
+    world.net.server().options().filter = nullptr;
 }
 
 void TestP2PCore::everyMethodFails_data()
