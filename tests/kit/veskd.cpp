@@ -234,6 +234,22 @@ void VeskdPrivate::handle(int i, const VeskdElement &stanza)
         logEntry(i, VeskdLogEntry::In, VeskdLogEntry::Event, "ignored before login: " + stanza.name.toUtf8());
         return;
     }
+    if (options.filter && (stanza.name == QLatin1String("iq") || stanza.name == QLatin1String("message"))) {
+        VeskdElement rewritten = stanza;
+        if (!options.filter(rewritten)) {
+            logEntry(i, VeskdLogEntry::In, VeskdLogEntry::Event, "dropped by the filter: " + stanza.name.toUtf8());
+            return;
+        }
+        if (rewritten.toXml() != stanza.toXml()) {
+            dispatch(i, rewritten);
+            return;
+        }
+    }
+    dispatch(i, stanza);
+}
+
+void VeskdPrivate::dispatch(int i, const VeskdElement &stanza)
+{
     const bool toRooms = isConferenceAddress(stanza.attribute(QStringLiteral("to")));
     if (stanza.name == QLatin1String("p") && toRooms)
         conferencePresence(i, stanza);

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 // One element of the home network's stream as veskd reads and writes it: no
@@ -120,6 +121,9 @@ public:
         Padding padding = Pkcs7;
         int trickle = 0; // > 0: output in pieces of that many bytes, one per event-loop turn
         bool answerStorage = true; // false: "pxs" requests are logged, neither applied nor answered
+        // Sees every "iq" and "message" a logged-in client sends before it is served and may
+        // rewrite it; false drops it (logged as an event).
+        std::function<bool(VeskdElement &stanza)> filter;
     };
 
     explicit Veskd(QObject *parent = nullptr);

@@ -95,6 +95,7 @@ public:
     void readyRead(int i);
     void closed(int i);
     void handle(int i, const VeskdElement &stanza);
+    void dispatch(int i, const VeskdElement &stanza);
 
     // Stream set-up and login.
     void answerRoot(int i, const VeskdElement &root);

@@ -27,6 +27,14 @@ QString globalSetting(const char *key)
         .trimmed();
 }
 
+// A port set in place of the servers' usual one (a test's servers, a relocated service).
+quint16 portSetting(const char *key, quint16 fallback)
+{
+    bool ok = false;
+    const int port = globalSetting(key).toInt(&ok);
+    return ok && port > 0 && port <= 65535 ? quint16(port) : fallback;
+}
+
 bool sameIPv4(const QHostAddress &address, const QString &dotted)
 {
     if (dotted.isEmpty())
@@ -43,6 +51,9 @@ VeskNatServers VeskNatServers::fromSettings()
     VeskNatServers servers;
     servers.first = globalSetting("p2p_nat_server1");
     servers.second = globalSetting("p2p_nat_server2");
+    servers.firstUdpPort = portSetting("p2p_nat_udp_port1", servers.firstUdpPort);
+    servers.secondUdpPort = portSetting("p2p_nat_udp_port2", servers.secondUdpPort);
+    servers.tcpPort = portSetting("p2p_nat_tcp_port", servers.tcpPort);
     return servers;
 }
 

@@ -30,8 +30,9 @@ QString statisticsAddress()
 
 VeskP2PStatistics *VeskP2PStatistics::getInstance()
 {
-    static VeskP2PStatistics *const instance = new VeskP2PStatistics;
-    return instance;
+    // An object, not a heap pointer: it goes when the plug-in library holding it is released.
+    static VeskP2PStatistics instance;
+    return &instance;
 }
 
 QString VeskP2PStatistics::osVersionString()

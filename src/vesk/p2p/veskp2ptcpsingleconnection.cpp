@@ -73,6 +73,9 @@ void VeskP2PTcpSingleConnection::start()
         m_secondCipher = makeCipher(offer.cipherKey, offer.nonce);
     }
     sendElement(vesk_p2pWriteElement(offer));
+    // An offer nobody answers ends the attempt as a listener nobody reaches does, so the
+    // next method gets its turn.
+    armListenTimer();
 }
 
 void VeskP2PTcpSingleConnection::processNode(const VeskXmlNode &element)
@@ -229,6 +232,11 @@ void VeskP2PTcpSingleConnection::startListenTimer()
 {
     if (!m_server || !m_server->isListening())
         return;
+    armListenTimer();
+}
+
+void VeskP2PTcpSingleConnection::armListenTimer()
+{
     if (!m_listenTimer) {
         m_listenTimer = new QTimer(this);
         m_listenTimer->setSingleShot(true);

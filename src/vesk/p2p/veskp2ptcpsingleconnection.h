@@ -52,6 +52,7 @@ private:
     void listenVia(int nextStep);
     void announce(const QString &address, int port);
     void startListenTimer();
+    void armListenTimer();
     void connectToPeer(const QString &address, int port);
     void makeServer();
     void handOver();
