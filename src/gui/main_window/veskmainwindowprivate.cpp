@@ -19,11 +19,13 @@
 #include "veskpubdirsearchdialog.h"
 #include "veskrosterfiltersmanager.h"
 #include "veskrostermodel.h"
+#include "veskrostersortersmanager.h"
 #include "veskrosterview.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "vesktabchatwindowprivate.h"
 #include "vesktimescale.h"
+#include "vesktransfersmanager.h"
 #include "vesktrayicon.h"
 #include "veskuiloader.h"
 #include "veskx11taskbar.h"
@@ -191,6 +193,9 @@ void VeskMainWindowPrivate::initWindow()
     };
     connectAction("MainWindow_ActionContactsRemove", m_rosterView, SLOT(removeContacts()));
     connectAction("MainWindow_ActionContactsSearch", m_pubdirDialog.data(), SLOT(show()));
+    if (VeskChatManagerPrivate::instance)
+        connectAction("MainWindow_ActionChatNewText", VeskChatManagerPrivate::instance, SLOT(newChat()));
+    connectAction("MainWindow_ActionChatTransfers", VeskTransfersManager::getInstance(), SLOT(show()));
 
     m_statusButton = new QToolButton(this);
     m_statusButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -241,6 +246,11 @@ void VeskMainWindowPrivate::initWindow()
     loadStyleSheets(VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("/css/"));
     reload();
     readSettings();
+
+    if (profileLoaded()) {
+        const int mode = settings()->readGlobalSetting(spin(QStringLiteral("display_mode"), 4, 0, 0)).getIntValue();
+        VeskRosterSortersManager::getInstance()->setDisplayMode(VeskRosterSortersManager::DisplayMode(mode));
+    }
 
     if (m_addButton)
         m_defaultToolbarIconSize = m_addButton->iconSize();

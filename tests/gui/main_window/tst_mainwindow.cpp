@@ -1,3 +1,4 @@
+#include "veskavatarquicksetwidget.h"
 #include "veskchatmanager.h"
 #include "veskdataroot.h"
 #include "veskfaketray.h"
@@ -13,12 +14,14 @@
 #include "veskpluginmanager_p.h"
 #include "veskprofilemanager.h"
 #include "veskpubdirsearchdialog.h"
+#include "veskrostersortersmanager.h"
 #include "veskrosterview.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "vesktestaccounts.h"
 #include "vesktimescale.h"
+#include "vesktransfersmanager.h"
 #include "vesktrayicon.h"
 #include "veskxserver.h"
 
@@ -34,6 +37,7 @@
 #include <QToolButton>
 #include <QUiLoader>
 #include <QtTest>
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
 #include <limits>
 
@@ -115,6 +119,7 @@ private slots:
     void cleanup();
 
     void formOffersTheWindow();
+    void displayModeAndClear();
     void simpleWindowIsToolWindow();
     void titleNamesProfileWhenThereAreSeveral();
     void reloadAppliesSettings_data();
@@ -221,6 +226,46 @@ void TestMainWindow::formOffersTheWindow()
     QCOMPARE(status->parentWidget(), window->findChild<QWidget *>(QStringLiteral("MainWindow_StatusPlacement")));
     QVERIFY(window->findChild<QToolButton *>(QStringLiteral("MainWindow_EmailButton"))->isCheckable());
     QVERIFY(!window->findChild<QWidget *>(QStringLiteral("MainWindow_StatusApply")));
+
+    // The library as a plug-in: one object for every request, telling the loader its class.
+    QPluginLoader plugin(QStringLiteral(VESK_PROGRAM_DIR "/libvesk_gui_main_window.so"));
+    QObject *instance = plugin.instance();
+    QVERIFY2(instance, qPrintable(plugin.errorString()));
+    QCOMPARE(plugin.instance(), instance);
+    auto *widgets = qobject_cast<QDesignerCustomWidgetInterface *>(instance);
+    QVERIFY(widgets);
+    QCOMPARE(widgets->name(), QStringLiteral("VeskMainWindow"));
+    QVERIFY(widgets->isContainer());
+    QVERIFY(widgets->domXml().contains(QStringLiteral("name=\"MainWindow_MainWindow\"")));
+    QVERIFY(!widgets->isInitialized());
+    widgets->initialize(nullptr);
+    QVERIFY(widgets->isInitialized());
+}
+
+void TestMainWindow::displayModeAndClear()
+{
+    writeNumber(QStringLiteral("display_mode"), 3);
+    VeskMainWindowPrivate *window = loadWindow();
+    QVERIFY(window);
+    QCOMPARE(VeskRosterSortersManager::getInstance()->getDisplayMode(), VeskRosterSortersManager::FirstNameSurname);
+
+    // The new-chat and transfers entries reach the windows that serve them.
+    auto shownWindows = [] {
+        int shown = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            shown += top->isVisible() ? 1 : 0;
+        return shown;
+    };
+    const int before = shownWindows();
+    window->findChild<QAction *>(QStringLiteral("MainWindow_ActionChatTransfers"))->trigger();
+    QCOMPARE(shownWindows(), before + 1);
+
+    // A profile unload leaves the default avatar.
+    window->clear();
+    auto *avatar = window->findChild<VeskAvatarQuickSetWidget *>();
+    QVERIFY(avatar);
+    QCOMPARE(avatar->parentWidget(), window->findChild<QWidget *>(QStringLiteral("MainWindow_AvatarPlacement")));
+    QVERIFY(!avatar->pixmap(Qt::ReturnByValue).isNull());
 }
 
 void TestMainWindow::simpleWindowIsToolWindow()
