@@ -614,14 +614,20 @@ void VeskMainWindowPrivate::removeFromTaskbar()
 
 bool VeskMainWindowPrivate::event(QEvent *event)
 {
-    const bool handled = QMainWindow::event(event);
-    // The window manager hears of the state once the window is mapped, and again after
-    // its flags changed (which makes a new native window).
-    if (event->type() == QEvent::Show || (m_skipTaskbarPending && event->type() == QEvent::WinIdChange)) {
+    // The toolkit writes the window's state itself as it maps the window: the skip-taskbar
+    // state goes on with the first paint after that, once per show and per new flags.
+    if (event->type() == QEvent::Show)
+        m_skipTaskbarPending = true;
+    return QMainWindow::event(event);
+}
+
+void VeskMainWindowPrivate::paintEvent(QPaintEvent *event)
+{
+    if (m_skipTaskbarPending && testAttribute(Qt::WA_Mapped)) {
         m_skipTaskbarPending = false;
         removeFromTaskbar();
     }
-    return handled;
+    QMainWindow::paintEvent(event);
 }
 
 void VeskMainWindowPrivate::closeEvent(QCloseEvent *event)
