@@ -281,7 +281,15 @@ void TestTrayIcon::toolkitTrayWithoutANotificationArea()
     icon.setToolTip("changed");
     icon.hide();
     QVERIFY(!icon.isVisible());
-    QVERIFY(VeskTrayIcon::isSystemTrayAvailable());
+    // Asked of the desktop part installed: the toolkit's, then a stand-in's.
+    QVERIFY(!VeskTrayIcon::isSystemTrayAvailable());
+    {
+        VeskFakeTray tray;
+        QVERIFY(VeskTrayIcon::isSystemTrayAvailable());
+        tray.accepts = false;
+        QVERIFY(!VeskTrayIcon::isSystemTrayAvailable());
+    }
+    QVERIFY(!VeskTrayIcon::isSystemTrayAvailable());
 }
 
 VESK_TEST_MAIN(TestTrayIcon)

@@ -42,11 +42,13 @@ VeskFakeTray::VeskFakeTray()
 {
     m_previous =
         VeskTrayBackend::install([this](VeskTrayBackend::Receiver *receiver) { return new Part(this, receiver); });
+    m_previousAvailability = VeskTrayBackend::installAvailability([this] { return accepts; });
 }
 
 VeskFakeTray::~VeskFakeTray()
 {
     VeskTrayBackend::install(m_previous);
+    VeskTrayBackend::installAvailability(m_previousAvailability);
 }
 
 bool VeskFakeTray::activate(QSystemTrayIcon::ActivationReason reason)

@@ -17,7 +17,8 @@ public:
     VeskFakeTray(const VeskFakeTray &) = delete;
     VeskFakeTray &operator=(const VeskFakeTray &) = delete;
 
-    // What the notification area answers to add and modify.
+    // What the notification area answers to add and modify, and whether the desktop
+    // reports a notification area at all.
     bool accepts = true;
     // The area the desktop reports for every icon.
     QRect area;
@@ -37,4 +38,5 @@ private:
     friend class Part;
     QList<Part *> m_parts;
     VeskTrayBackend::Factory m_previous;
+    VeskTrayBackend::Availability m_previousAvailability;
 };

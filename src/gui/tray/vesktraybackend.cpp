@@ -10,6 +10,12 @@ VeskTrayBackend::Factory &installedFactory()
     return factory;
 }
 
+VeskTrayBackend::Availability &installedAvailability()
+{
+    static VeskTrayBackend::Availability availability;
+    return availability;
+}
+
 } // namespace
 
 VeskTrayBackend::Receiver::~Receiver() = default;
@@ -28,5 +34,20 @@ VeskTrayBackend::Factory VeskTrayBackend::install(const Factory &factory)
 {
     Factory previous = installedFactory();
     installedFactory() = factory;
+    return previous;
+}
+
+bool VeskTrayBackend::available()
+{
+    const Availability &availability = installedAvailability();
+    if (availability)
+        return availability();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+VeskTrayBackend::Availability VeskTrayBackend::installAvailability(const Availability &availability)
+{
+    Availability previous = installedAvailability();
+    installedAvailability() = availability;
     return previous;
 }

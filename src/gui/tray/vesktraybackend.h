@@ -39,4 +39,10 @@ public:
     static VeskTrayBackend *create(Receiver *receiver);
     // Returns the factory it replaces; an empty one brings back the toolkit's tray.
     static Factory install(const Factory &factory);
+
+    // Whether the desktop has a notification area, asked of the installed desktop part.
+    using Availability = std::function<bool()>;
+    static bool available();
+    // Returns the question it replaces; an empty one asks the toolkit's tray again.
+    static Availability installAvailability(const Availability &availability);
 };

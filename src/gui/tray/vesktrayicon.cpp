@@ -141,7 +141,7 @@ QAction *VeskTrayIcon::execContextMenu(QMenu *menu)
 
 bool VeskTrayIcon::isSystemTrayAvailable()
 {
-    return true;
+    return VeskTrayBackend::available();
 }
 
 bool VeskTrayIcon::event(QEvent *event)

@@ -37,6 +37,9 @@ struct VeskXlib
     decltype(&XSetErrorHandler) setErrorHandler = nullptr;
     decltype(&XSync) sync = nullptr;
     decltype(&XFree) free = nullptr;
+    decltype(&XChangeProperty) changeProperty = nullptr;
+    decltype(&XSendEvent) sendEvent = nullptr;
+    decltype(&XFlush) flush = nullptr;
 };
 
 #include <dlfcn.h>

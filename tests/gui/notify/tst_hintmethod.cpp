@@ -300,6 +300,8 @@ void TestHintMethod::placement_data()
 void TestHintMethod::placement()
 {
     QFETCH(QString, where);
+    // A desktop with a notification area.
+    VeskFakeTray desktop;
 
     const QRect screen = available();
     const QRect tray(100, 0, 16, 16);

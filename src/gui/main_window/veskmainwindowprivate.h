@@ -1,0 +1,176 @@
+#pragma once
+
+#include "vesk_gui_main_window_export.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+#include <QTime>
+
+class QAction;
+class QActionGroup;
+class QBoxLayout;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimeLine;
+class QTimer;
+class QToolButton;
+class QUrl;
+class VeskAccountConnection;
+class VeskAvatarQuickSetWidget;
+class VeskBuddy;
+class VeskChatManager;
+class VeskContextMenu;
+class VeskGuiPlugin;
+class VeskMainSearchWidget;
+class VeskNotificationModule;
+class VeskPubdirSearchDialog;
+class VeskRosterView;
+
+// The application's central window, built from the theme's form "MainWindow" through the
+// library's form-loader plug-in; the form's widgets are found by their "MainWindow_" names.
+// Its geometry and look live in the loaded profile's global settings.
+class VESK_GUI_MAIN_WINDOW_EXPORT VeskMainWindowPrivate : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static const int maxDisplayedDescription = 25;
+
+    Q_INVOKABLE explicit VeskMainWindowPrivate(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    VeskMainWindowPrivate(const VeskMainWindowPrivate &) = delete;
+    VeskMainWindowPrivate &operator=(const VeskMainWindowPrivate &) = delete;
+    ~VeskMainWindowPrivate() override;
+
+    // Wires the loaded form; called once, right after loading it.
+    void initWindow();
+    // Shows the window the way it was left: docked at an edge, or on the desktop.
+    void show();
+    // Keeps the geometry, then hides.
+    void hide();
+    // Called when a profile is unloaded; the profile is still loaded then.
+    void clear();
+    void readSettings();
+    void writeSettings();
+    // Keeps the window's button off the task bar (X11: _NET_WM_STATE_SKIP_TASKBAR).
+    void removeFromTaskbar();
+
+    QPoint storedPosition() const { return m_position; }
+    QSize storedSize() const { return m_size; }
+    QSize toolbarIconSize() const { return m_toolbarIconSize; }
+    QSize defaultToolbarIconSize() const { return m_defaultToolbarIconSize; }
+    VeskMainSearchWidget *searchWidget() const { return m_searchWidget; }
+    QTimer *cursorTimer() const { return m_cursorTimer; }
+    QTimeLine *slideAnimation() const { return m_slide; }
+    bool autoHide() const { return m_autoHide; }
+    bool snap() const { return m_snap; }
+    int snapSize() const { return m_snapSize; }
+    bool showMailStatus() const { return m_showMailStatus; }
+    bool showTypingStatus() const { return m_showTypingStatus; }
+    bool maxPresence() const { return m_maxPresence; }
+    bool unifiedPresence() const { return m_unifiedPresence; }
+    bool trayUnifiedPresence() const { return m_trayUnifiedPresence; }
+    bool clearFilterAfterActivating() const { return m_clearFilterAfterActivating; }
+    // Moves the last slide-in back; a tray click sets it to now.
+    void setLastSlideIn(const QTime &time) { m_lastSlideIn = time; }
+
+public slots:
+    void reload();
+    void loadStyleSheets(const QString &folder);
+    void windowFlagsChanged();
+    void checkCursor();
+
+    // What the GUI plug-in's helper connects; the later parts of the window fill them.
+    void protocolChanged(const QString &name);
+    void accountPresenceChanged(VeskAccountConnection *account);
+    void accountAvatarChanged(VeskAccountConnection *account);
+    void showRoster();
+    void updateFilterTabs();
+    void readMessage(const VeskBuddy &buddy);
+    void unreadMessage(const VeskBuddy &buddy);
+    void composeMail(const QUrl &url);
+    void openMail(VeskAccountConnection *account, const QString &address, const QByteArray &cookie);
+    void newMail(VeskAccountConnection *account, QString address);
+    void typingNotify(VeskAccountConnection *account, int state);
+
+signals:
+    void switchProfile(const QString &profileName);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private slots:
+    void animateWindow(int x);
+    void animateWindowFinished();
+
+private:
+    void showWindow();
+    void hideWindow();
+    void storeGeometry();
+    // Union of all screens; right() and bottom() are the last column and row.
+    static QRect desktopRect();
+
+    QMenu *m_accountsMenu = nullptr;
+    VeskRosterView *m_rosterView = nullptr;
+    QWidget *m_toolbar = nullptr;
+    QWidget *m_tabs = nullptr;
+    QTime m_lastSlideIn;
+    bool m_autoHide = false;
+    bool m_snap = false;
+    QTimeLine *m_slide = nullptr;
+    QTimer *m_cursorTimer = nullptr;
+    int m_snapSize = 25;
+    bool m_maxPresence = false;
+    bool m_unifiedPresence = false;
+    bool m_trayUnifiedPresence = false;
+    VeskGuiPlugin *m_guiPlugin = nullptr;
+    // The dialog lives until the end of the process unless someone ends it first.
+    QPointer<QObject> m_pubdirDialog;
+    VeskChatManager *m_chatManager = nullptr;
+    VeskNotificationModule *m_notificationModule = nullptr;
+    QWidget *m_rosterPlacement = nullptr;
+    QWidget *m_avatarPlacement = nullptr;
+    QWidget *m_firstLoginFrame = nullptr;
+    QWidget *m_descriptionFrame = nullptr;
+    QWidget *m_statusPlacement = nullptr;
+    QToolButton *m_statusButton = nullptr;
+    QToolButton *m_emailButton = nullptr;
+    QAction *m_sortAction = nullptr;
+    QAction *m_filterAction = nullptr;
+    QAction *m_displayAction = nullptr;
+    VeskMainSearchWidget *m_searchWidget = nullptr;
+    QAction *m_removeContactsAction = nullptr;
+    QAction *m_addContactAction = nullptr;
+    QSize m_size {-1, -1};
+    QPoint m_position {0, 0};
+    QPointer<QWidget> m_aboutWindow;
+    QLineEdit *m_status = nullptr;
+    QPushButton *m_statusApply = nullptr;
+    QBoxLayout *m_tabsLayout = nullptr;
+    QButtonGroup *m_filterButtons = nullptr;
+    VeskAvatarQuickSetWidget *m_avatar = nullptr;
+    QTimer *m_audienceTimer = nullptr;
+    QTimer *m_presenceTimer = nullptr;
+    QMenu *m_profilesMenu = nullptr;
+    QToolButton *m_searchButton = nullptr;
+    QToolButton *m_addButton = nullptr;
+    QHash<QString, QToolButton *> m_presenceButtons;
+    QSize m_defaultToolbarIconSize {-1, -1};
+    VeskContextMenu *m_accountsMenuModel = nullptr;
+    QSize m_toolbarIconSize {-1, -1};
+    bool m_clearFilterAfterActivating = true;
+    bool m_showMailStatus = true;
+    bool m_showTypingStatus = false;
+    // A profile switched away from wrote its geometry; the next load reads its own.
+    bool m_settingsPending = false;
+    bool m_skipTaskbarPending = false;
+};
