@@ -251,8 +251,9 @@ void VeskSettingsManagerWindow::openPanel(QModelIndex index)
         return;
     leaveCurrentPanel(true);
 
-    QWidget *frame = panel->build();
-    if (!frame)
+    // Building hands a plug-in its form, and the plug-in may close everything.
+    QWidget *frame = nullptr;
+    if (!vesk_callOut(this, [&] { frame = panel->build(); }) || !frame)
         return;
     contentFrame->layout()->addWidget(frame);
     frame->show();

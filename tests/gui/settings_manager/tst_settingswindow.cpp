@@ -181,6 +181,20 @@ void TestSettingsWindow::checkBoxesLoadAndUnloadWithDependencies()
     QTRY_VERIFY(base->checkState() == Qt::Checked && base->isEnabled());
     QTRY_VERIFY(dependant->checkState() == Qt::Checked && dependant->isEnabled());
 
+    // Unchecked while its page is shown: the page comes back for the unloaded plug-in.
+    open("Dependant");
+    QVERIFY(qobject_cast<VeskFieldWidget *>(shownMainWidget())->isEnabled());
+    dependant->setCheckState(Qt::Unchecked);
+    QVERIFY(!data("Dependant")->loaded);
+    QVERIFY(data("Base")->loaded);
+    QVERIFY(qobject_cast<VeskFieldWidget *>(shownMainWidget()));
+    QVERIFY(!shownMainWidget()->isEnabled());
+    QTRY_VERIFY(dependant->checkState() == Qt::Unchecked && dependant->isEnabled());
+    QCOMPARE(label("Name")->text(), QStringLiteral("Fixture Dependant"));
+    dependant->setCheckState(Qt::Checked);
+    QTRY_VERIFY(dependant->checkState() == Qt::Checked && dependant->isEnabled());
+    QVERIFY(shownMainWidget()->isEnabled());
+
     base->setCheckState(Qt::Unchecked);
     QVERIFY(!data("Base")->loaded);
     QVERIFY(!data("Dependant")->loaded);
