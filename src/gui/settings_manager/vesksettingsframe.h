@@ -1,0 +1,25 @@
+#pragma once
+
+#include "vesk_gui_settings_manager_export.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class Ui_Preferences_SettingsPanel_MainWindow;
+
+// The frame around every settings page: header, plug-in information, main area and the
+// lists of links to related pages.
+class VESK_GUI_SETTINGS_MANAGER_EXPORT VeskSettingsFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit VeskSettingsFrame(QWidget *parent = nullptr);
+    ~VeskSettingsFrame() override;
+
+    Ui_Preferences_SettingsPanel_MainWindow *ui() const { return m_ui.get(); }
+
+private:
+    std::unique_ptr<Ui_Preferences_SettingsPanel_MainWindow> m_ui;
+};

@@ -1,0 +1,645 @@
+#include "vesksettingsmanagerwindow.h"
+
+#include "veskcallout.h"
+#include "veskextensions.h"
+#include "veskfieldwidget.h"
+#include "veskguiplugin.h"
+#include "veskguipluginhelper.h"
+#include "veskmessagebox.h"
+#include "veskplugin.h"
+#include "veskplugindata.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
+#include "vesksettingsframe.h"
+#include "vesksettingsmanager_p.h"
+#include "vesksettingspanel.h"
+#include "vesksettingssortfilterproxymodel.h"
+#include "veskshortcutstab.h"
+#include "veskuiloader.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStandardItemModel>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QUrl>
+
+VeskSettingsManagerWindow *VeskSettingsManagerWindow::instance = nullptr;
+
+namespace {
+const QString urlScheme = QStringLiteral("settingspanel");
+
+QString translated(const char *text, const char *comment = "nc")
+{
+    return QCoreApplication::translate("translation", text, comment);
+}
+
+QList<VeskField> ownedCopies(const QList<VeskField> &fields)
+{
+    return VeskSettingsPanel::ownedCopies(fields);
+}
+} // namespace
+
+VeskSettingsManagerWindow *VeskSettingsManagerWindow::getInstance()
+{
+    if (!instance)
+        new VeskSettingsManagerWindow;
+    return instance;
+}
+
+VeskSettingsManagerWindow::VeskSettingsManagerWindow()
+{
+    // Set first: building the pages asks for the window.
+    instance = this;
+    qRegisterMetaType<_VeskPluginData *>("_VeskPluginData*");
+
+    window = VeskUILoader::getInstance()->loadUI(QStringLiteral("Preferences"));
+    if (!window)
+        window = new QWidget;
+
+    themeKinds << QStringLiteral("main") << QStringLiteral("chat") << QStringLiteral("emoticons")
+               << QStringLiteral("roster") << QStringLiteral("notify") << QStringLiteral("sounds")
+               << QStringLiteral("tooltip");
+    themeKindLabels << translated("main theme", "theme type label") << translated("chat theme", "theme type label")
+                    << translated("emoticons theme", "theme type label")
+                    << translated("roster theme", "theme type label") << translated("notify theme", "theme type label")
+                    << translated("sound theme", "theme type label") << translated("tooltip theme", "theme type label");
+
+    treeView = window->findChild<QTreeView *>(QStringLiteral("Preferences_TreeView"));
+    contentFrame = window->findChild<QWidget *>(QStringLiteral("Preferences_ContentFrame"));
+    searchEdit = window->findChild<QLineEdit *>(QStringLiteral("Preferences_SearchEdit"));
+    auto *buttons = window->findChild<QDialogButtonBox *>(QStringLiteral("Preferences_Buttons"));
+    QPushButton *save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+    QPushButton *apply = buttons ? buttons->button(QDialogButtonBox::Apply) : nullptr;
+    QPushButton *cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+    mainButton = window->findChild<QAbstractButton *>(QStringLiteral("Preferences_MainButton"));
+    pluginsButton = window->findChild<QAbstractButton *>(QStringLiteral("Preferences_PluginsButton"));
+    auto *clearButton = window->findChild<QPushButton *>(QStringLiteral("Preferences_ClearButton"));
+    autoSave = !save && !apply;
+
+    // A theme form without the tree or the content frame still gives a working window.
+    if (!treeView) {
+        treeView = new QTreeView(window);
+        treeView->setObjectName(QStringLiteral("Preferences_TreeView"));
+    }
+    if (!contentFrame) {
+        contentFrame = new QWidget(window);
+        contentFrame->setObjectName(QStringLiteral("Preferences_ContentFrame"));
+    }
+    if (!contentFrame->layout())
+        new QVBoxLayout(contentFrame);
+
+    window->setParent(nullptr, Qt::Window);
+
+    itemModel = new QStandardItemModel(this);
+    proxyModel = new VeskSettingsSortFilterProxyModel(this);
+    proxyModel->setSourceModel(itemModel);
+    treeView->setModel(proxyModel);
+
+    createTree();
+
+    window->installEventFilter(this);
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        auto *shortcut = new QShortcut(keys, window);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, window, &QWidget::close);
+    }
+
+    if (searchEdit)
+        connect(searchEdit, &QLineEdit::textChanged, this, &VeskSettingsManagerWindow::searchText);
+    if (save)
+        connect(save, &QAbstractButton::clicked, this, &VeskSettingsManagerWindow::saveButtonClicked);
+    if (apply)
+        connect(apply, &QAbstractButton::clicked, this, &VeskSettingsManagerWindow::applyButtonClicked);
+    if (cancel)
+        connect(cancel, &QAbstractButton::clicked, this, &VeskSettingsManagerWindow::cancelButtonClicked);
+    connect(treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            qOverload<const QItemSelection &, const QItemSelection &>(&VeskSettingsManagerWindow::openPanel));
+    connect(itemModel, &QStandardItemModel::itemChanged, this, &VeskSettingsManagerWindow::itemChanged);
+    if (pluginsButton)
+        connect(pluginsButton, &QAbstractButton::toggled, this, &VeskSettingsManagerWindow::toggled);
+    if (clearButton)
+        connect(clearButton, &QAbstractButton::clicked, this, &VeskSettingsManagerWindow::clearSearchButtonClicked);
+    if (VeskSettingsManagerPrivate::settingsMgrPrivInstance)
+        connect(VeskSettingsManagerPrivate::settingsMgrPrivInstance, &VeskSettingsManagerPrivate::settingsChanged, this,
+                &VeskSettingsManagerWindow::settingsChanged);
+    if (VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d) {
+        connect(manager, &VeskPluginManagerPrivate::pluginLoaded, this,
+                &VeskSettingsManagerWindow::setupPluginAfterLoad, Qt::QueuedConnection);
+        connect(manager, &VeskPluginManagerPrivate::pluginUnloaded, this,
+                &VeskSettingsManagerWindow::setupPluginAfterLoad, Qt::QueuedConnection);
+        // At once, before its library goes: its page and its pending edits go with it.
+        connect(manager, &VeskPluginManagerPrivate::pluginUnloaded, this, &VeskSettingsManagerWindow::pluginGoing,
+                Qt::DirectConnection);
+    }
+    if (VeskGuiPlugin::instance && VeskGuiPlugin::instance->helper)
+        connect(VeskGuiPlugin::instance->helper, &VeskGuiPluginHelper::updatePluginSettingsUiSig, this,
+                &VeskSettingsManagerWindow::updatePluginUi);
+    connect(VeskExtensions::getInstance(), &VeskExtensions::installedPlugin, this,
+            &VeskSettingsManagerWindow::updatePlugins);
+
+    toggled(false);
+
+    QDesktopServices::setUrlHandler(urlScheme, this, "linkToPanelClicked");
+}
+
+VeskSettingsManagerWindow::~VeskSettingsManagerWindow()
+{
+    QDesktopServices::unsetUrlHandler(urlScheme);
+    currentPanel = nullptr;
+    clearItemData(itemModel->invisibleRootItem());
+    if (instance == this)
+        instance = nullptr;
+    delete window;
+}
+
+void VeskSettingsManagerWindow::createTree()
+{
+    pluginsItem = new QStandardItem(translated("Plugins"));
+    pluginsItem->setData(true, VeskSettingsPanel::pluginsViewRole);
+    pluginsItem->setEditable(false);
+    protocolsItem = new QStandardItem(translated("Protocols"));
+    protocolsItem->setData(true, VeskSettingsPanel::pluginsViewRole);
+    protocolsItem->setEditable(false);
+    itemModel->appendRow(pluginsItem);
+    itemModel->appendRow(protocolsItem);
+    updatePlugins();
+    if (firstItem)
+        openPanel(firstItem->index());
+}
+
+void VeskSettingsManagerWindow::clearItemData(QStandardItem *parent)
+{
+    for (int row = 0; row < parent->rowCount(); ++row) {
+        QStandardItem *child = parent->child(row);
+        if (!child)
+            continue;
+        if (VeskSettingsPanel *panel = VeskSettingsPanel::of(child)) {
+            VeskSettingsPanel::attach(child, nullptr);
+            delete panel;
+        }
+        clearItemData(child);
+    }
+}
+
+void VeskSettingsManagerWindow::show()
+{
+    window->show();
+    window->activateWindow();
+}
+
+bool VeskSettingsManagerWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window && event->type() == QEvent::Close)
+        clearFields();
+    return QObject::eventFilter(watched, event);
+}
+
+void VeskSettingsManagerWindow::collectCurrentPanel(bool onlyWhenChanged)
+{
+    if (!currentPanel)
+        return;
+    if (onlyWhenChanged && !(currentPanel->hasFields() && currentPanel->isChanged()))
+        return;
+    const QList<VeskField> changed = ownedCopies(currentPanel->changedFields());
+    if (_VeskPluginData *data = currentPanel->pluginData())
+        pendingPluginChanges.insert(data->key(), changed);
+    else
+        pendingGlobalChanges += changed;
+}
+
+void VeskSettingsManagerWindow::leaveCurrentPanel(bool keepChanges)
+{
+    if (!currentPanel)
+        return;
+    if (keepChanges)
+        collectCurrentPanel(true);
+    if (QWidget *frame = currentPanel->frame())
+        contentFrame->layout()->removeWidget(frame);
+    currentPanel->leave();
+    currentPanel = nullptr;
+}
+
+void VeskSettingsManagerWindow::openPanel(const QItemSelection &selected, const QItemSelection &)
+{
+    if (selected.indexes().size() == 1)
+        openPanel(selected.indexes().first());
+}
+
+void VeskSettingsManagerWindow::openPanel(QModelIndex index)
+{
+    if (index.model() == proxyModel)
+        index = proxyModel->mapToSource(index);
+    QStandardItem *item = itemModel->itemFromIndex(index);
+    if (!item)
+        return;
+    if (pluginsView)
+        lastPluginsItem = item;
+    else
+        lastMainItem = item;
+    VeskSettingsPanel *panel = VeskSettingsPanel::of(item);
+    if (!panel)
+        return;
+    leaveCurrentPanel(true);
+
+    // Building hands a plug-in its form, and the plug-in may close everything.
+    QWidget *frame = nullptr;
+    if (!vesk_callOut(this, [&] { frame = panel->build(); }) || !frame)
+        return;
+    contentFrame->layout()->addWidget(frame);
+    frame->show();
+    currentPanel = panel;
+
+    if (_VeskPluginData *data = panel->pluginData())
+        panel->fillWithFields(pendingPluginChanges.value(data->key()));
+    else if (!pendingGlobalChanges.isEmpty())
+        panel->fillWithFields(pendingGlobalChanges);
+}
+
+void VeskSettingsManagerWindow::openSection(const QString &name)
+{
+    const QList<QStandardItem *> found = itemModel->findItems(name, Qt::MatchFixedString | Qt::MatchRecursive, 0);
+    if (found.isEmpty())
+        return;
+    QStandardItem *item = found.first();
+    VeskSettingsPanel *panel = VeskSettingsPanel::of(item);
+    if (!panel)
+        return;
+    if (panel->pluginData() && pluginsButton && !pluginsButton->isChecked()) {
+        lastPluginsItem = item;
+        pluginsButton->click();
+    } else if (!panel->pluginData() && pluginsButton && pluginsButton->isChecked()) {
+        lastMainItem = item;
+        if (mainButton)
+            mainButton->click();
+    }
+    // The view switch may have rebuilt nothing, but take the item again to be sure.
+    const QModelIndex proxyIndex = proxyModel->mapFromSource(item->index());
+    treeView->selectionModel()->select(proxyIndex, QItemSelectionModel::Select | QItemSelectionModel::Current);
+    openPanel(item->index());
+}
+
+void VeskSettingsManagerWindow::linkToPanelClicked(const QUrl &url)
+{
+    // The host of a URL loses letter case and cannot hold blanks, so the name is read
+    // from the link's own text.
+    QString name = VeskSettingsPanel::panelName(url.toString(QUrl::FullyEncoded));
+    if (name.isEmpty())
+        name = url.path().isEmpty() ? url.host() : url.host() + url.path();
+    openSection(name);
+    if (instance && !window->isActiveWindow())
+        show();
+}
+
+void VeskSettingsManagerWindow::openLink(const QString &link)
+{
+    const QString name = VeskSettingsPanel::panelName(link);
+    if (name.isEmpty())
+        return;
+    openSection(name);
+    if (!window->isActiveWindow())
+        show();
+}
+
+void VeskSettingsManagerWindow::searchText(const QString &text)
+{
+    const QRegExp pattern = text.isEmpty()
+        ? QRegExp()
+        : QRegExp(QStringLiteral("*") + text + QStringLiteral("*"), Qt::CaseInsensitive, QRegExp::Wildcard);
+    proxyModel->setFilterRegExp(pattern);
+    highlight(pattern);
+    proxyModel->invalidate();
+    treeView->expandAll();
+}
+
+void VeskSettingsManagerWindow::highlight(const QRegExp &pattern)
+{
+    if (!currentPanel || !currentPanel->frame())
+        return;
+    for (QWidget *child : currentPanel->frame()->findChildren<QWidget *>()) {
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(child))
+            text = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(child))
+            text = button->text();
+        child->setAutoFillBackground(true);
+        const bool hit = !pattern.isEmpty() && pattern.exactMatch(text);
+        child->setBackgroundRole(hit ? QPalette::Highlight : QPalette::Window);
+    }
+}
+
+void VeskSettingsManagerWindow::clearSearchButtonClicked()
+{
+    if (searchEdit)
+        searchEdit->setText(QString());
+}
+
+void VeskSettingsManagerWindow::saveButtonClicked()
+{
+    const VeskLifeWatch watch(this);
+    writeSettings();
+    if (watch.isAlive())
+        window->close();
+}
+
+void VeskSettingsManagerWindow::applyButtonClicked()
+{
+    writeSettings();
+}
+
+void VeskSettingsManagerWindow::cancelButtonClicked()
+{
+    clearFields();
+    window->close();
+}
+
+void VeskSettingsManagerWindow::clearFields()
+{
+    if (currentPanel && currentPanel->hasFields() && currentPanel->fieldWidget()) {
+        currentPanel->clearChangedFields();
+        if (!currentPanel->pluginData() && VeskSettingsManagerPrivate::settingsMgrPrivInstance)
+            currentPanel->fillWithFields(VeskSettingsManagerPrivate::settingsMgrPrivInstance->readGlobalSettingsInOrder(
+                currentPanel->currentFields()));
+    }
+    pendingGlobalChanges.clear();
+    pendingPluginChanges.clear();
+}
+
+void VeskSettingsManagerWindow::settingsChanged(const QList<VeskField> &fields)
+{
+    if (currentPanel && currentPanel->hasFields())
+        currentPanel->fillWithFields(fields);
+}
+
+void VeskSettingsManagerWindow::writeSettings()
+{
+    const VeskLifeWatch watch(this);
+    collectCurrentPanel(false);
+
+    const QList<VeskField> globalChanges = pendingGlobalChanges;
+    if (VeskSettingsManagerPrivate::settingsMgrPrivInstance) {
+        VeskSettingsManagerPrivate::settingsMgrPrivInstance->writeGlobalSettings(globalChanges);
+        if (!watch.isAlive())
+            return;
+    }
+    if (shortcutsTab && shortcutsTab->isChanged()) {
+        shortcutsTab->save();
+        emit shortcutsChanged();
+        if (!watch.isAlive())
+            return;
+    }
+
+    pendingGlobalChanges.clear();
+    if (currentPanel)
+        currentPanel->clearChangedFields();
+
+    // Taken out first: a plug-in's own reaction may open or close pages meanwhile.
+    const QHash<QString, QList<VeskField>> pluginChanges = pendingPluginChanges;
+    pendingPluginChanges.clear();
+    for (auto it = pluginChanges.cbegin(); it != pluginChanges.cend(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        VeskPlugin *plugin = VeskPluginManager::getInstance()->getPluginByName(it.key());
+        if (!plugin)
+            continue;
+        if (!vesk_callOut(this, [&] { plugin->setPluginPrefs(it.value()); }))
+            return;
+        // The plug-in may have gone with the call.
+        if (VeskPluginManager::getInstance()->getPluginByName(it.key()) != plugin)
+            continue;
+        plugin->writeSettings();
+    }
+}
+
+void VeskSettingsManagerWindow::toggled(bool checked)
+{
+    pluginsView = checked;
+    proxyModel->setPluginsView(checked);
+    proxyModel->invalidate();
+    treeView->expandAll();
+
+    QStandardItem *item = nullptr;
+    if (checked) {
+        item = lastPluginsItem;
+        VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance;
+        if (!item && manager && !manager->availablePlugins.isEmpty())
+            item = pluginItems.value(manager->availablePlugins.cbegin().value());
+    } else {
+        item = lastMainItem ? lastMainItem : firstItem;
+    }
+    if (!item)
+        return;
+    treeView->selectionModel()->setCurrentIndex(proxyModel->mapFromSource(item->index()),
+                                                QItemSelectionModel::SelectCurrent);
+    openPanel(item->index());
+}
+
+QStandardItem *VeskSettingsManagerWindow::pluginItem(const QString &key) const
+{
+    // Through the manager's table: a key of pluginItems may be a freed description.
+    VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance;
+    return manager ? pluginItems.value(manager->availablePlugins.value(key)) : nullptr;
+}
+
+_VeskPluginData *VeskSettingsManagerWindow::liveDescription(_VeskPluginData *data) const
+{
+    VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance;
+    if (!manager)
+        return nullptr;
+    for (_VeskPluginData *known : manager->availablePlugins)
+        if (known == data)
+            return data;
+    return nullptr;
+}
+
+void VeskSettingsManagerWindow::updatePlugins()
+{
+    // The shown plug-in page goes with its record; reopened below from the new list.
+    QString shownKey;
+    if (currentPanel && currentPanel->pluginData()) {
+        if (_VeskPluginData *shown = liveDescription(currentPanel->pluginData()))
+            shownKey = shown->key();
+        leaveCurrentPanel(!shownKey.isEmpty());
+    }
+    lastPluginsItem = nullptr;
+
+    for (QStandardItem *item : qAsConst(pluginItems)) {
+        VeskSettingsPanel *panel = VeskSettingsPanel::of(item);
+        VeskSettingsPanel::attach(item, nullptr);
+        delete panel;
+    }
+    pluginsItem->removeRows(0, pluginsItem->rowCount());
+    protocolsItem->removeRows(0, protocolsItem->rowCount());
+    pluginItems.clear();
+
+    QList<_VeskPluginData *> descriptions;
+    if (VeskPluginManagerPrivate::instance)
+        descriptions = VeskPluginManagerPrivate::instance->availablePlugins.values();
+    std::sort(descriptions.begin(), descriptions.end(), [](const _VeskPluginData *a, const _VeskPluginData *b) {
+        return QString::localeAwareCompare(a->friendlyName, b->friendlyName) < 0;
+    });
+
+    // Building the items must not count as the user's clicks.
+    const QSignalBlocker blocker(itemModel);
+    for (_VeskPluginData *data : qAsConst(descriptions)) {
+        auto *item = new QStandardItem(QIcon(data->iconSmall), data->friendlyName);
+        item->setEditable(false);
+        VeskSettingsPanel::attach(item, new VeskSettingsPanel(data));
+        item->setData(true, VeskSettingsPanel::pluginsViewRole);
+        item->setCheckable(true);
+        item->setCheckState(data->loaded ? Qt::Checked : Qt::Unchecked);
+        pluginItems.insert(data, item);
+        if (data->type == VeskPlugin::Plain || data->type == VeskPlugin::Loader)
+            pluginsItem->appendRow(item);
+        else if (data->type == VeskPlugin::Protocol)
+            protocolsItem->appendRow(item);
+    }
+    // Items placed nowhere are owned by nobody else; the table keeps them reachable.
+    // (Only an unknown type leaves one unplaced.)
+
+    if (!shownKey.isEmpty() && pluginsView) {
+        if (QStandardItem *item = pluginItem(shownKey)) {
+            treeView->selectionModel()->setCurrentIndex(proxyModel->mapFromSource(item->index()),
+                                                        QItemSelectionModel::SelectCurrent);
+            openPanel(item->index());
+        }
+    }
+}
+
+void VeskSettingsManagerWindow::itemChanged(QStandardItem *item)
+{
+    VeskSettingsPanel *panel = VeskSettingsPanel::of(item);
+    if (!panel || !panel->pluginData())
+        return;
+    // A disabled item has a request in flight; disabling it is itself reported here.
+    if (!item->isEnabled())
+        return;
+    _VeskPluginData *data = panel->pluginData();
+    const QString key = data->key();
+    const bool shown = panel == currentPanel;
+    const VeskLifeWatch watch(this);
+
+    if (item->checkState() == Qt::Checked && !data->loaded) {
+        item->setEnabled(false);
+        const QString name = data->friendlyName;
+        bool loaded = false;
+        if (!vesk_callOut(this, [&] { loaded = VeskPluginManagerPrivate::instance->pluginLoad(data); }))
+            return;
+        if (!loaded) {
+            if (QStandardItem *current = pluginItem(key)) {
+                current->setCheckState(Qt::Unchecked);
+                current->setEnabled(true);
+            }
+            VeskMessageBox::warning(translated("Error"),
+                                    translated("Failed to load plugin: %1").arg(name.toHtmlEscaped()));
+            if (!watch.isAlive())
+                return;
+        }
+    } else if (item->checkState() == Qt::Unchecked && data->loaded) {
+        item->setEnabled(false);
+        // No widget of the page may outlive the library it came from.
+        if (shown)
+            leaveCurrentPanel(true);
+        if (!vesk_callOut(this, [&] { VeskPluginManagerPrivate::instance->pluginUnload(data, true); }))
+            return;
+    } else {
+        return;
+    }
+
+    if (!shown)
+        return;
+    if (QStandardItem *current = pluginItem(key))
+        openPanel(current->index());
+}
+
+void VeskSettingsManagerWindow::setupPluginAfterLoad(_VeskPluginData *data)
+{
+    // A queued report may name a description that is gone by now.
+    if (!liveDescription(data))
+        return;
+    QStandardItem *item = pluginItems.value(data);
+    if (!item)
+        return;
+    {
+        const QSignalBlocker blocker(itemModel);
+        item->setCheckState(data->loaded ? Qt::Checked : Qt::Unchecked);
+        item->setEnabled(true);
+    }
+    // The view does not hear of changes made while the model was held.
+    emit itemModel->dataChanged(item->index(), item->index());
+    VeskSettingsPanel *panel = VeskSettingsPanel::of(item);
+    if (panel && panel == currentPanel) {
+        if (QWidget *main = panel->mainWidget())
+            main->setEnabled(data->loaded);
+    } else if (!currentPanel && pluginsView && item == lastPluginsItem) {
+        // The page left when its plug-in stopped.
+        openPanel(item->index());
+    }
+}
+
+void VeskSettingsManagerWindow::pluginGoing(_VeskPluginData *data)
+{
+    if (!data)
+        return;
+    // Edits made for the plug-in that goes are not handed to the next one loaded.
+    pendingPluginChanges.remove(data->key());
+    // The page may hold the plug-in's own form; it is shown again on the manager's report.
+    if (currentPanel && currentPanel->pluginData() == data)
+        leaveCurrentPanel(false);
+}
+
+void VeskSettingsManagerWindow::updatePluginUi(VeskPlugin *plugin)
+{
+    VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance;
+    if (!manager || !plugin)
+        return;
+    _VeskPluginData *data = manager->loadedPlugins.key(plugin, nullptr);
+    if (!data)
+        return;
+    QStandardItem *item = pluginItems.value(data);
+    VeskSettingsPanel *panel = VeskSettingsPanel::of(item);
+    if (!panel || panel != currentPanel)
+        return;
+    if (data->hasSettingsUi && panel->notLoadedNoticeShown()) {
+        leaveCurrentPanel(false);
+        openPanel(item->index());
+        if (currentPanel != panel)
+            return;
+    }
+    QWidget *main = panel->mainWidget();
+    if (!main)
+        return;
+    if (auto *fields = qobject_cast<VeskFieldWidget *>(main))
+        fields->fillWithFields(ownedCopies(plugin->getPluginPrefs()));
+    else
+        plugin->setSttingsUi(main);
+}
+
+void VeskSettingsManagerWindow::openLicense()
+{
+    if (!currentPanel || !currentPanel->pluginData())
+        return;
+    QFile file(QStringLiteral(":/") + currentPanel->pluginData()->name + QStringLiteral("_License.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QWidget *form = VeskUILoader::getInstance()->loadUI(QStringLiteral("License"));
+    if (!form)
+        return;
+    auto *text = form->findChild<QTextEdit *>(QStringLiteral("License_Text"));
+    if (!text) {
+        delete form;
+        return;
+    }
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    text->setPlainText(QString::fromUtf8(file.readAll()));
+    form->show();
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "vesk_gui_settings_manager_export.h"
+
+#include "veskfield.h"
+
+#include <QHash>
+#include <QItemSelection>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QAbstractButton;
+class QLineEdit;
+class QStandardItem;
+class QStandardItemModel;
+class QTreeView;
+class QUrl;
+class QWidget;
+class VeskPlugin;
+class VeskSettingsPanel;
+class VeskSettingsSortFilterProxyModel;
+class VeskShortcutsTab;
+class _VeskPluginData;
+
+// The settings ("Preferences") window: the tree of sections and plug-ins on the left, the
+// page of the opened item on the right. Edits made on pages the user left wait here until
+// Save or Apply hands them on at once; Cancel and closing drop them. Plug-ins are loaded
+// and unloaded through the check boxes of the plug-ins view.
+class VESK_GUI_SETTINGS_MANAGER_EXPORT VeskSettingsManagerWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    static VeskSettingsManagerWindow *getInstance();
+    ~VeskSettingsManagerWindow() override;
+
+    QStringList getThemes() const { return themeKinds; }
+    QStringList getInvalidThemes() const { return invalidThemes; }
+    bool autoSaveEnabled() const { return autoSave; }
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The window widget, for the main window that shows it (and for tests).
+    QWidget *widget() const { return window; }
+
+    static VeskSettingsManagerWindow *instance;
+
+public slots:
+    void show();
+    void openSection(const QString &name);
+    void linkToPanelClicked(const QUrl &url);
+    // A "settingspanel://" link as text, as a label hands it over.
+    void openLink(const QString &link);
+    void writeSettings();
+    void openLicense();
+
+signals:
+    void basicSettingsChanged();
+    void setMailHandler();
+    void windowFlagsChanged();
+    void shortcutsChanged();
+
+protected slots:
+    void openPanel(const QItemSelection &selected, const QItemSelection &deselected);
+    void openPanel(QModelIndex index);
+    void searchText(const QString &text);
+    void saveButtonClicked();
+    void applyButtonClicked();
+    void cancelButtonClicked();
+    void toggled(bool checked);
+    void setupPluginAfterLoad(_VeskPluginData *data);
+    void itemChanged(QStandardItem *item);
+    void clearSearchButtonClicked();
+    void updatePluginUi(VeskPlugin *plugin);
+    void updatePlugins();
+    void settingsChanged(const QList<VeskField> &fields);
+    void pluginGoing(_VeskPluginData *data);
+
+private:
+    VeskSettingsManagerWindow();
+
+    void createTree();
+    void clearFields();
+    void clearItemData(QStandardItem *parent);
+    // Takes the shown page out of the content frame, keeping its edits as pending changes
+    // when keepChanges; afterwards no page is shown.
+    void leaveCurrentPanel(bool keepChanges);
+    // Moves the shown page's edits into the pending changes.
+    void collectCurrentPanel(bool onlyWhenChanged);
+    void highlight(const QRegExp &pattern);
+    QStandardItem *pluginItem(const QString &key) const;
+    // The description of that key while the plug-in manager still has it.
+    _VeskPluginData *liveDescription(_VeskPluginData *data) const;
+
+    VeskShortcutsTab *shortcutsTab = nullptr;
+    QWidget *window = nullptr;
+    VeskSettingsPanel *currentPanel = nullptr;
+    QStandardItemModel *itemModel = nullptr;
+    VeskSettingsSortFilterProxyModel *proxyModel = nullptr;
+    QTreeView *treeView = nullptr;
+    QWidget *contentFrame = nullptr;
+    bool autoSave = false;
+    QList<VeskField> pendingGlobalChanges;
+    QStringList themeKinds;
+    QStringList themeKindLabels;
+    QStandardItem *firstItem = nullptr;
+    QStandardItem *lastMainItem = nullptr;
+    QStandardItem *lastPluginsItem = nullptr;
+    QStandardItem *pluginsItem = nullptr;
+    QStandardItem *protocolsItem = nullptr;
+    QLineEdit *searchEdit = nullptr;
+    QHash<_VeskPluginData *, QStandardItem *> pluginItems;
+    // By description key (loader id + "." + name): a description may be freed meanwhile.
+    QHash<QString, QList<VeskField>> pendingPluginChanges;
+    QAbstractButton *pluginsButton = nullptr;
+    QAbstractButton *mainButton = nullptr;
+    bool pluginsView = false;
+    QStringList invalidThemes;
+    QStringList rosterSettingIds;
+    QStringList mainWindowSettingIds;
+    QStringList chatSettingIds;
+    QStringList themeSettingIds;
+};

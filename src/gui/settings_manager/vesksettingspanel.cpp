@@ -1,0 +1,332 @@
+#include "vesksettingspanel.h"
+
+#include "ui_vesksettingsframe.h"
+#include "veskfieldwidget.h"
+#include "veskformat.h"
+#include "veskplugin.h"
+#include "veskplugindata.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
+#include "vesksettingsframe.h"
+#include "vesksettingsmanagerwindow.h"
+#include "veskuiloader.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QStandardItem>
+#include <QUrl>
+
+namespace {
+const QString linkScheme = QStringLiteral("settingspanel://");
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("translation", text, "nc");
+}
+
+// The lists of the bottom frame hand their links to the window, which knows the names
+// they carry; nothing of them reaches the desktop's URL handlers. Queued: opening the
+// page deletes the label that is still sending.
+void setLinkList(QLabel *label, QLabel *caption, const QStringList &entries)
+{
+    label->setOpenExternalLinks(false);
+    label->setTextFormat(Qt::RichText);
+    label->setText(entries.join(QStringLiteral(", ")));
+    label->setVisible(!entries.isEmpty());
+    caption->setVisible(!entries.isEmpty());
+    QObject::connect(label, &QLabel::linkActivated, VeskSettingsManagerWindow::getInstance(),
+                     &VeskSettingsManagerWindow::openLink, Qt::QueuedConnection);
+}
+
+// A link only where the address is mail or the web; anything else is shown as text.
+QString safeLink(const QString &address, const QString &caption)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid()
+        && (scheme == QLatin1String("mailto") || scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        return QStringLiteral("<a href=\"%1\">%2</a>")
+            .arg(QString::fromLatin1(url.toEncoded()).toHtmlEscaped(), caption.toHtmlEscaped());
+    return caption.toHtmlEscaped();
+}
+
+VeskPluginManagerPrivate *pluginManager()
+{
+    return VeskPluginManagerPrivate::instance;
+}
+} // namespace
+
+VeskSettingsPanel::VeskSettingsPanel(const QList<VeskField> &fields, const QString &title)
+    : m_fields(fields)
+    , m_title(title)
+{ }
+
+VeskSettingsPanel::VeskSettingsPanel(_VeskPluginData *pluginData)
+    : m_fields(pluginData->preferences)
+    , m_pluginData(pluginData)
+{ }
+
+VeskSettingsPanel::VeskSettingsPanel(QWidget *widget, const QString &title)
+    : m_rebuildOnOpen(false)
+    , m_title(title)
+{
+    auto *frame = new VeskSettingsFrame;
+    Ui_Preferences_SettingsPanel_MainWindow *ui = frame->ui();
+    ui->Preferences_SettingsPanel_Name->setText(title);
+    ui->Preferences_SettingsPanel_Description->hide();
+    ui->Preferences_SettingsPanel_ExtraInfoFrame->hide();
+    ui->Preferences_SettingsPanel_BottomFrame->hide();
+    VeskUILoader::insertWidget(ui->Preferences_SettingsPanel_MainFrame, widget);
+    m_frame = frame;
+}
+
+VeskSettingsPanel::~VeskSettingsPanel()
+{
+    delete m_frame.data();
+}
+
+VeskSettingsPanel *VeskSettingsPanel::of(const QStandardItem *item)
+{
+    return item ? static_cast<VeskSettingsPanel *>(item->data(panelRole).value<void *>()) : nullptr;
+}
+
+void VeskSettingsPanel::attach(QStandardItem *item, VeskSettingsPanel *panel)
+{
+    item->setData(panel ? QVariant::fromValue<void *>(panel) : QVariant(), panelRole);
+}
+
+QWidget *VeskSettingsPanel::build()
+{
+    if (!m_rebuildOnOpen)
+        return m_frame;
+    m_notLoadedNoticeShown = false;
+    delete m_frame.data();
+    auto *frame = new VeskSettingsFrame;
+    m_frame = frame;
+    if (m_pluginData)
+        fillPluginPage(frame);
+    else
+        fillSectionPage(frame);
+    VeskSettingsManagerWindow *window = VeskSettingsManagerWindow::getInstance();
+    if (m_fieldWidget && window->autoSaveEnabled())
+        QObject::connect(m_fieldWidget.data(), &VeskFieldWidget::widgetValueChanged, window,
+                         &VeskSettingsManagerWindow::writeSettings);
+    return frame;
+}
+
+void VeskSettingsPanel::fillPluginPage(VeskSettingsFrame *frame)
+{
+    Ui_Preferences_SettingsPanel_MainWindow *ui = frame->ui();
+    const _VeskPluginData *data = m_pluginData;
+    // Everything a plug-in says of itself is shown as plain text.
+    for (QLabel *label : {ui->Preferences_SettingsPanel_Author, ui->Preferences_SettingsPanel_Version,
+                          ui->Preferences_SettingsPanel_Name, ui->Preferences_SettingsPanel_Description})
+        label->setTextFormat(Qt::PlainText);
+    ui->Preferences_SettingsPanel_Author->setText(data->author);
+    ui->Preferences_SettingsPanel_Email->setTextFormat(Qt::RichText);
+    ui->Preferences_SettingsPanel_Email->setText(safeLink(QStringLiteral("mailto:") + data->email, data->email));
+    ui->Preferences_SettingsPanel_Website->setTextFormat(Qt::RichText);
+    ui->Preferences_SettingsPanel_Website->setText(safeLink(data->web, data->web));
+    ui->Preferences_SettingsPanel_Version->setText(versionToString(data->version));
+    ui->Preferences_SettingsPanel_Name->setText(data->friendlyName);
+    ui->Preferences_SettingsPanel_Description->setText(data->description);
+    ui->Preferences_SettingsPanel_Icon->setPixmap(QPixmap(data->iconMedium));
+
+    if (QFile::exists(QStringLiteral(":/") + data->name + QStringLiteral("_License.txt")))
+        QObject::connect(ui->Preferences_SettingsPanel_License, &QAbstractButton::clicked,
+                         VeskSettingsManagerWindow::getInstance(), &VeskSettingsManagerWindow::openLicense);
+    else
+        ui->Preferences_SettingsPanel_License->hide();
+
+    QWidget *mainFrame = ui->Preferences_SettingsPanel_MainFrame;
+    if (data->loaded) {
+        VeskPlugin *plugin = VeskPluginManager::getInstance()->getPluginByName(data->key());
+        if (plugin && !plugin->getPluginSettingsUi().isEmpty()) {
+            QWidget *form = VeskUILoader::getInstance()->loadUI(
+                plugin->name() + QStringLiteral("_") + plugin->getPluginSettingsUi(), QString());
+            if (form) {
+                VeskUILoader::insertWidget(mainFrame, form);
+                plugin->setSttingsUi(form);
+            }
+        } else if (plugin) {
+            const QList<VeskField> prefs = ownedCopies(plugin->getPluginPrefs());
+            if (prefs.isEmpty()) {
+                auto *label = new QLabel(tr("No configuration required."));
+                label->setAlignment(Qt::AlignCenter);
+                VeskUILoader::insertWidget(mainFrame, label);
+            } else {
+                m_fieldWidget = new VeskFieldWidget(prefs, nullptr, VeskFieldWidget::Vertical);
+                VeskUILoader::insertWidget(mainFrame, m_fieldWidget);
+            }
+        }
+    } else if (data->hasSettingsUi) {
+        auto *label = new QLabel(tr("This plugin must be loaded to view preferences"));
+        label->setAlignment(Qt::AlignCenter);
+        VeskUILoader::insertWidget(mainFrame, label);
+        m_notLoadedNoticeShown = true;
+    } else if (!data->preferences.isEmpty()) {
+        m_fieldWidget = new VeskFieldWidget(data->preferences, nullptr, VeskFieldWidget::Vertical);
+        m_fieldWidget->setEnabled(false);
+        VeskUILoader::insertWidget(mainFrame, m_fieldWidget);
+    }
+
+    QList<_VeskPluginData *> all;
+    if (pluginManager())
+        all = pluginManager()->availablePlugins.values();
+    QStringList depends;
+    for (const QString &dependency : data->dependencies) {
+        QString found;
+        for (const _VeskPluginData *other : all)
+            if (other->name == dependency)
+                found = other->friendlyName;
+        depends << (found.isNull() ? tr("Plugin \"%1\" not found!").arg(dependency).toHtmlEscaped() : panelLink(found));
+    }
+    QStringList allows;
+    for (const _VeskPluginData *other : all)
+        if (other->dependencies.contains(data->name))
+            allows << panelLink(other->friendlyName);
+    QStringList connections;
+    for (const QString &tag : data->settingsTags)
+        connections << panelLink(tag);
+    QStringList links;
+    for (const auto &link : data->settingsLinks)
+        links << panelLink(link.first);
+    setLinkList(ui->Preferences_SettingsPanel_DependsList, ui->Preferences_SettingsPanel_DependsLabel, depends);
+    setLinkList(ui->Preferences_SettingsPanel_AllowsList, ui->Preferences_SettingsPanel_AllowsLabel, allows);
+    setLinkList(ui->Preferences_SettingsPanel_ConnectionsList, ui->Preferences_SettingsPanel_ConnectionsLabel,
+                connections);
+    setLinkList(ui->Preferences_SettingsPanel_LinksList, ui->Preferences_SettingsPanel_LinksLabel, links);
+    if (depends.isEmpty() && allows.isEmpty() && connections.isEmpty() && links.isEmpty())
+        ui->Preferences_SettingsPanel_BottomFrame->hide();
+}
+
+void VeskSettingsPanel::fillSectionPage(VeskSettingsFrame *frame)
+{
+    Ui_Preferences_SettingsPanel_MainWindow *ui = frame->ui();
+    ui->Preferences_SettingsPanel_Name->setTextFormat(Qt::PlainText);
+    ui->Preferences_SettingsPanel_Name->setText(m_title);
+    ui->Preferences_SettingsPanel_Description->hide();
+    ui->Preferences_SettingsPanel_ExtraInfoFrame->hide();
+    ui->Preferences_SettingsPanel_BottomFrame->hide();
+    if (!m_fields.isEmpty()) {
+        m_fieldWidget = new VeskFieldWidget(m_fields, nullptr, VeskFieldWidget::Vertical);
+        VeskUILoader::insertWidget(ui->Preferences_SettingsPanel_MainFrame, m_fieldWidget);
+    }
+}
+
+void VeskSettingsPanel::leave()
+{
+    if (!m_frame)
+        return;
+    if (m_rebuildOnOpen) {
+        delete m_frame.data();
+        return;
+    }
+    m_frame->hide();
+    m_frame->setParent(nullptr);
+}
+
+bool VeskSettingsPanel::matches(const QRegExp &pattern) const
+{
+    if (m_pluginData) {
+        if (pattern.exactMatch(m_pluginData->name) || pattern.exactMatch(m_pluginData->description)
+            || pattern.exactMatch(m_pluginData->author))
+            return true;
+    }
+    if (!m_fields.isEmpty()) {
+        for (const VeskField &field : m_fields)
+            if (pattern.exactMatch(field.getLabel()))
+                return true;
+        return false;
+    }
+    return m_frame && labelsMatch(m_frame->children(), pattern);
+}
+
+bool VeskSettingsPanel::labelsMatch(const QObjectList &children, const QRegExp &pattern)
+{
+    for (const QObject *child : children) {
+        if (!child->children().isEmpty()) {
+            if (labelsMatch(child->children(), pattern))
+                return true;
+        } else if (qstrcmp(child->metaObject()->className(), "QLabel") == 0
+                   && pattern.exactMatch(static_cast<const QLabel *>(child)->text())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+VeskFieldWidget *VeskSettingsPanel::fieldWidget() const
+{
+    return m_fieldWidget;
+}
+
+bool VeskSettingsPanel::isChanged() const
+{
+    return !m_fields.isEmpty() && m_fieldWidget && m_fieldWidget->isChanged();
+}
+
+QList<VeskField> VeskSettingsPanel::changedFields() const
+{
+    return m_fieldWidget ? m_fieldWidget->getChangedFields() : QList<VeskField>();
+}
+
+QList<VeskField> VeskSettingsPanel::currentFields() const
+{
+    return m_fieldWidget ? m_fieldWidget->getFields() : QList<VeskField>();
+}
+
+void VeskSettingsPanel::fillWithFields(const QList<VeskField> &fields)
+{
+    if (m_fieldWidget)
+        m_fieldWidget->fillWithFields(fields);
+}
+
+void VeskSettingsPanel::clearChangedFields()
+{
+    if (m_fieldWidget)
+        m_fieldWidget->clearChangedFields();
+}
+
+QWidget *VeskSettingsPanel::mainWidget() const
+{
+    auto *frame = qobject_cast<VeskSettingsFrame *>(m_frame.data());
+    if (!frame)
+        return nullptr;
+    QLayout *layout = frame->ui()->Preferences_SettingsPanel_MainFrame->layout();
+    QLayoutItem *item = layout && layout->count() > 0 ? layout->itemAt(0) : nullptr;
+    return item ? item->widget() : nullptr;
+}
+
+QList<VeskField> VeskSettingsPanel::ownedCopies(const QList<VeskField> &fields)
+{
+    QList<VeskField> copies;
+    copies.reserve(fields.size());
+    for (const VeskField &field : fields)
+        copies << field.deepCopy();
+    return copies;
+}
+
+QString VeskSettingsPanel::panelLink(const QString &name)
+{
+    return QStringLiteral("<a href=\"%1%2\">%3</a>")
+        .arg(linkScheme, QString::fromLatin1(QUrl::toPercentEncoding(name)), name.toHtmlEscaped());
+}
+
+QString VeskSettingsPanel::panelName(const QString &link)
+{
+    // A URL object cannot hold a blank in its host: such a link reaches the window as
+    // "settingspanel:" and the encoded name.
+    static const QString bareScheme = QStringLiteral("settingspanel:");
+    QString name;
+    if (link.startsWith(linkScheme, Qt::CaseInsensitive))
+        name = link.mid(linkScheme.size());
+    else if (link.startsWith(bareScheme, Qt::CaseInsensitive))
+        name = link.mid(bareScheme.size());
+    else
+        return QString();
+    return QUrl::fromPercentEncoding(name.toUtf8());
+}
