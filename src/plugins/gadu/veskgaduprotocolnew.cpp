@@ -169,6 +169,20 @@ QString VeskGaduProtocolNew::email() const
     return QStringLiteral("support@vesk.invalid");
 }
 
+QList<VeskService> VeskGaduProtocolNew::getProvidedServices() const
+{
+    const VeskPlugin *receiver = static_cast<const VeskProtocol *>(this);
+    return {
+        VeskService(QStringLiteral("hide"), QString(), QString(), name(),
+                    VeskPluginAction(
+                        receiver, static_cast<VeskPluginAction::Member>(&VeskGaduProtocolNew::hideStatusFromContact))),
+        VeskService(
+            QStringLiteral("block"), QString(), QString(), name(),
+            VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskGaduProtocolNew::blockContact))),
+        VeskService(QStringLiteral("dc"), translated("dc", "service name"), QString(), QString(), VeskPluginAction()),
+    };
+}
+
 bool VeskGaduProtocolNew::load()
 {
     const bool ok = slotConnect(guiPlugin, QStringLiteral("context_menu_requested"),

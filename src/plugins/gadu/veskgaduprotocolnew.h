@@ -12,11 +12,10 @@ class VeskGaduAccountSession;
 class VeskGaduHttp;
 
 // The Gadu-Gadu protocol: one object per library, shared by every account of the network.
-// Per-account state lives in one session per account connection.
-class VeskGaduProtocolNew : public QObject, public VeskProtocol
+// Per-account state lives in one session per account connection. The protocol base comes
+// first so that the bus's member calls need no adjustment of the object address.
+class VeskGaduProtocolNew : public VeskProtocol
 {
-    Q_OBJECT
-
 public:
     VeskGaduProtocolNew();
     ~VeskGaduProtocolNew() override;
@@ -28,6 +27,7 @@ public:
     int version() const override;
     QString web() const override;
     QString email() const override;
+    QList<VeskService> getProvidedServices() const override;
     bool load() override;
     void unload() override;
 

@@ -242,6 +242,7 @@ void VeskGaduServer::handle(int index, const Frame &f)
     switch (f.type) {
     case 0x31: { // login
         Login login;
+        login.connection = index;
         login.uin = get32(p, 0);
         login.hash = p.mid(7, 64);
         login.statusWord = get32(p, 71);

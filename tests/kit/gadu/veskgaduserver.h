@@ -39,6 +39,7 @@ public:
         int maximumImageSize = 0;
         QString description;
         bool accepted = false;
+        int connection = -1;
     };
 
     // A status the server reports for a number: the wire's status word and description.
