@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <memory>
+
 #include <QtEndian>
 
 namespace {
@@ -63,8 +65,30 @@ protected:
         socket->setSocketDescriptor(descriptor);
         socket->setLocalCertificate(VeskTestCerts::localhostCertificate());
         socket->setPrivateKey(VeskTestCerts::localhostKey());
-        q->accept(socket);
-        socket->startServerEncryption();
+        // First the proxy's CONNECT, then TLS; the welcome follows the handshake.
+        auto *request = new QByteArray;
+        QObject::connect(socket, &QObject::destroyed, socket, [request] { delete request; });
+        auto tunnel = std::make_shared<QMetaObject::Connection>();
+        *tunnel = QObject::connect(socket, &QSslSocket::readyRead, q, [this, socket, request, tunnel] {
+            request->append(socket->readAll());
+            const int end = request->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            QObject::disconnect(*tunnel);
+            const QList<QByteArray> words = request->left(request->indexOf("\r\n")).split(' ');
+            if (words.value(0) != "CONNECT") {
+                socket->abort();
+                return;
+            }
+            q->m_targets.append(QString::fromLatin1(words.value(1)));
+            emit q->tunnelRequested(q->m_targets.last());
+            socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+            QObject::connect(socket, &QSslSocket::encrypted, q, [this, socket] {
+                ++q->m_encrypted;
+                q->accept(socket);
+            });
+            socket->startServerEncryption();
+        });
     }
 
 private:

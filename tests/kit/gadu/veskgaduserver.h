@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -15,7 +16,8 @@ class VeskGaduServerPrivate;
 // greets every connection with a set seed, checks the login's SHA-1 hash against the
 // passwords it knows, keeps each connection's notify list and reports the statuses a test
 // sets, records every frame, and lets a test inject packets, trickle its bytes and drop
-// connections. Plain TCP, or TLS with the kit's "localhost" certificate.
+// connections. Plain TCP, or TLS with the kit's "localhost" certificate behind an HTTP
+// CONNECT proxy that the server plays itself (clients reach it as their proxy).
 class VeskGaduServer : public QObject
 {
     Q_OBJECT
@@ -87,6 +89,10 @@ public:
     QList<Frame> frames(int connection) const;
     QList<quint32> frameTypes(int connection) const;
     QList<Login> logins() const { return m_logins; }
+    // TLS mode: the targets of the CONNECT requests ("host:port"), and the connections
+    // whose TLS handshake completed.
+    QStringList connectTargets() const { return m_targets; }
+    int encryptedCount() const { return m_encrypted; }
     // The notify list of a connection: uin to user type.
     QHash<quint32, int> notifyList(int connection) const;
     // Notify frames in order: types 0x0d, 0x0e, 0x0f, 0x10, 0x12.
@@ -104,6 +110,7 @@ signals:
     void frameReceived(int connection, quint32 type);
     void loginChecked(int connection, bool accepted);
     void connectionClosed(int connection);
+    void tunnelRequested(const QString &target);
 
 private:
     struct Connection;
@@ -124,6 +131,8 @@ private:
     bool m_silent = false;
     int m_trickle = 0;
     int m_accepted = 0;
+    QStringList m_targets;
+    int m_encrypted = 0;
 
     friend class VeskGaduServerPrivate;
 };

@@ -17,6 +17,7 @@
 #include "vesksettingsmanager.h"
 #include "vesktimescale.h"
 
+#include <QNetworkProxy>
 #include <QScopeGuard>
 #include <QtEndian>
 
@@ -95,7 +96,8 @@ public:
     }
 
     // An account pointed at the kit server, offline until its presence is set.
-    VeskAccountConnection *addAccount(quint32 uin = ownUin, const QByteArray &pass = password, bool manual = true)
+    VeskAccountConnection *addAccount(quint32 uin = ownUin, const QByteArray &pass = password, bool manual = true,
+                                      const QString &host = QStringLiteral("127.0.0.1"), int port = 0)
     {
         QList<VeskField> settings = protocol->getAccountSettings();
         for (VeskField &field : settings) {
@@ -103,9 +105,9 @@ public:
             if (field.getId() == QLatin1String("gg_specify_server"))
                 field.setChecked(manual);
             else if (field.getId() == QLatin1String("gg_server_address"))
-                field.setText(QStringLiteral("127.0.0.1"));
+                field.setText(host);
             else if (field.getId() == QLatin1String("gg_server_port"))
-                field.setIntValue(server.port());
+                field.setIntValue(port ? port : server.port());
         }
         const VeskPresence offline = protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
         return VeskAccountManager::getInstance()->createAccount(
@@ -183,6 +185,8 @@ private slots:
     void multilogonSessions();
     void serverDisconnecting();
     void pings();
+    void encryptedConnections_data();
+    void encryptedConnections();
     void lookup_data();
     void lookup();
     void disablingDuringLookupAndLogin();
@@ -487,6 +491,36 @@ void TestGaduProtocol::pings()
     QVERIFY(world.logIn(account));
     QTRY_VERIFY_WITH_TIMEOUT(world.payloads(world.conn(), 0x08).size() >= 2, 15000);
     QCOMPARE(world.payloads(world.conn(), 0x08).first(), QByteArray());
+}
+
+void TestGaduProtocol::encryptedConnections_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::newRow("port 443") << 443;
+    QTest::newRow("other port") << 8074;
+}
+
+// With a proxy set, any port becomes TLS to port 443 of the same host; the kit's
+// certificate is not trusted here, and the connection fails rather than going on.
+void TestGaduProtocol::encryptedConnections()
+{
+    QFETCH(int, port);
+    World world;
+    VeskGaduServer tls(VeskGaduServer::Tls);
+    tls.addAccount(ownUin, password);
+    QVERIFY(tls.listen());
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), tls.port()));
+    const auto reset = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+    VeskAccountConnection *account = world.addAccount(ownUin, password, true, QStringLiteral("gg.gadu.invalid"), port);
+    QSignalSpy logins(&tls, &VeskGaduServer::loginChecked);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("certificate .* did not verify")));
+    account->setPresence(VeskPresence::Available, QString());
+    QTRY_VERIFY(!tls.connectTargets().isEmpty());
+    QCOMPARE(tls.connectTargets().first(), QStringLiteral("gg.gadu.invalid:443"));
+    QVERIFY(!logins.wait(1000));
+    QCOMPARE(tls.logins().size(), 0);
+    QVERIFY(!account->isLoggedIn());
 }
 
 void TestGaduProtocol::lookup_data()
