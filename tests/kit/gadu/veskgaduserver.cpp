@@ -3,6 +3,7 @@
 #include "vesktestcerts.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QHostAddress>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -105,6 +106,7 @@ struct VeskGaduServer::Connection
     QHash<quint32, int> notify;
     bool open = true;
     bool loggedIn = false;
+    quint32 uin = 0;
 };
 
 VeskGaduServer::VeskGaduServer(Mode mode, QObject *parent)
@@ -281,6 +283,7 @@ void VeskGaduServer::handle(int index, const Frame &f)
             !m_refuseAll && known && p.at(6) == 0x02 && login.hash == loginHash(m_passwords.value(login.uin), m_seed);
         m_logins.append(login);
         connection->loggedIn = login.accepted;
+        connection->uin = login.uin;
         write(index, frame(login.accepted ? 0x35 : 0x09, QByteArray()));
         emit loginChecked(index, login.accepted);
         break;
@@ -298,6 +301,56 @@ void VeskGaduServer::handle(int index, const Frame &f)
             }
             if (!reply.isEmpty())
                 write(index, frame(0x37, reply));
+        }
+        break;
+    case 0x2d: { // message: header of 20 bytes, the offsets count from the payload start
+        if (!connection->loggedIn || p.size() < 20)
+            break;
+        const quint32 recipient = get32(p, 0);
+        const quint32 sequence = get32(p, 4);
+        QByteArray routed;
+        put32(routed, 0); // sender, filled per target below
+        put32(routed, sequence);
+        put32(routed, quint32(QDateTime::currentSecsSinceEpoch()));
+        put32(routed, get32(p, 8));
+        put32(routed, get32(p, 12) + 4);
+        put32(routed, get32(p, 16) + 4);
+        routed.append(p.mid(20));
+        for (int other = 0; other < m_connections.size(); ++other) {
+            Connection *target = m_connections.at(other);
+            if (!target->open || !target->loggedIn || other == index)
+                continue;
+            QByteArray copy = routed;
+            if (target->uin == recipient) {
+                qToLittleEndian(connection->uin, copy.data());
+                write(other, frame(0x2e, copy));
+            } else if (target->uin == connection->uin) {
+                qToLittleEndian(recipient, copy.data());
+                write(other, frame(0x5a, copy));
+            }
+        }
+        QByteArray ack;
+        put32(ack, m_ackStatus);
+        put32(ack, recipient);
+        put32(ack, sequence);
+        write(index, frame(0x05, ack));
+        break;
+    }
+    case 0x2f: // user list: 0x00 put, 0x01 put more, 0x02 get
+        if (p.isEmpty())
+            break;
+        if (p.at(0) == 0x00) {
+            m_userlist = p.mid(1);
+        } else if (p.at(0) == 0x01) {
+            m_userlist.append(p.mid(1));
+        } else if (p.at(0) == 0x02) {
+            int at = 0;
+            do {
+                const QByteArray part = m_userlist.mid(at, m_userlistChunk);
+                at += part.size();
+                const bool last = at >= m_userlist.size();
+                write(index, frame(0x30, QByteArray(1, last ? '\x06' : '\x04') + part));
+            } while (at < m_userlist.size());
         }
         break;
     case 0x0e:

@@ -98,6 +98,15 @@ public:
     // Notify frames in order: types 0x0d, 0x0e, 0x0f, 0x10, 0x12.
     QList<Frame> notifyFrames(int connection) const;
 
+    // Messages (0x2d) go to the recipient's connections as 0x2e and to the sender's other
+    // connections as 0x5a; the sender gets 0x05 with this delivery status.
+    void setAckStatus(quint32 status) { m_ackStatus = status; }
+    // The user list kept by 0x2f puts; a get is answered with 0x30 frames of this many
+    // data bytes, kind 4 for all but the last and kind 6 for the last.
+    QByteArray userlist() const { return m_userlist; }
+    void setUserlist(const QByteArray &data) { m_userlist = data; }
+    void setUserlistChunk(int bytes) { m_userlistChunk = bytes; }
+
     void inject(int connection, quint32 type, const QByteArray &payload);
     void injectRaw(int connection, const QByteArray &bytes);
     void sendMultilogon(int connection, const QList<OtherSession> &sessions);
@@ -131,6 +140,9 @@ private:
     bool m_silent = false;
     int m_trickle = 0;
     int m_accepted = 0;
+    quint32 m_ackStatus = 2;
+    QByteArray m_userlist;
+    int m_userlistChunk = 2048;
     QStringList m_targets;
     int m_encrypted = 0;
 

@@ -181,6 +181,8 @@ private slots:
     void statusReports_data();
     void statusReports();
     void ownNumberAndBlockedReports();
+    void contactChanges();
+    void blockAndHideServices();
     void ownStatusChanges();
     void multilogonSessions();
     void serverDisconnecting();
@@ -491,6 +493,75 @@ void TestGaduProtocol::pings()
     QVERIFY(world.logIn(account));
     QTRY_VERIFY_WITH_TIMEOUT(world.payloads(world.conn(), 0x08).size() >= 2, 15000);
     QCOMPARE(world.payloads(world.conn(), 0x08).first(), QByteArray());
+}
+
+void TestGaduProtocol::contactChanges()
+{
+    World world;
+    VeskAccountConnection *account = world.addAccount();
+    const VeskPresence offline = world.protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    VeskBuddyContact early(
+        world.roster->addContact(account, QStringLiteral("500"), QString(), offline, QString(), QString(), {}));
+    // Offline: nothing at all.
+    world.protocol->addContact(early);
+    QCOMPARE(early.getSubscription().getId(), QString());
+
+    QVERIFY(world.logIn(account));
+    const VeskBuddyContact added(
+        world.roster->addContact(account, QStringLiteral("501"), QString(), offline, QString(), QString(), {}));
+    world.protocol->addContact(added);
+    QCOMPARE(world.contact(account, QStringLiteral("501")).getSubscription().getId(), QStringLiteral("normal"));
+    QTRY_COMPARE(world.server.notifyList(world.conn()).value(501), 3);
+    world.protocol->removeContact(world.contact(account, QStringLiteral("501")));
+    QTRY_VERIFY(!world.server.notifyList(world.conn()).contains(501));
+    const QList<VeskGaduServer::Frame> frames = world.server.notifyFrames(world.conn());
+    // The login list with 500, then add and remove of 501; nothing for the offline add.
+    QCOMPARE(frames.size(), 3);
+    QCOMPARE(frames.at(0).type, 0x10u);
+    QCOMPARE(frames.at(1).type, 0x0du);
+    QCOMPARE(frames.at(1).payload, QByteArray::fromHex("f501000003"));
+    QCOMPARE(frames.at(2).type, 0x0eu);
+}
+
+void TestGaduProtocol::blockAndHideServices()
+{
+    World world;
+    VeskAccountConnection *account = world.addAccount();
+    world.roster->addContact(account, QStringLiteral("600"), QString(),
+                             world.protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString()), QString(),
+                             QString(), VeskSubscriptionType());
+    QVERIFY(world.logIn(account));
+    QTRY_COMPARE(world.server.notifyList(world.conn()).value(600), 3);
+    VeskService hide;
+    VeskService block;
+    for (const VeskService &service : world.protocol->getProvidedServices()) {
+        if (service.getService() == QLatin1String("hide"))
+            hide = service;
+        else if (service.getService() == QLatin1String("block"))
+            block = service;
+    }
+    QVERIFY(hide.isValid() && block.isValid());
+    const int before = world.server.notifyFrames(world.conn()).size();
+
+    QList<VeskArg> hideArgs {VeskArg(world.roster->getContactById(QStringLiteral("600"), account)), VeskArg(true)};
+    hide.getAction()(hideArgs);
+    QVERIFY(world.contact(account, QStringLiteral("600")).getAttrib(QStringLiteral("italic")).toBool());
+    QList<VeskArg> showArgs {VeskArg(world.roster->getContactById(QStringLiteral("600"), account)), VeskArg(false)};
+    hide.getAction()(showArgs);
+    QList<VeskArg> blockArgs {VeskArg(QStringLiteral("600")), VeskArg(true), VeskArg(account)};
+    block.getAction()(blockArgs);
+    QList<VeskArg> unblockArgs {VeskArg(QStringLiteral("600")), VeskArg(false), VeskArg(account)};
+    block.getAction()(unblockArgs);
+
+    QTRY_COMPARE(world.server.notifyFrames(world.conn()).size(), before + 6);
+    const QList<VeskGaduServer::Frame> frames = world.server.notifyFrames(world.conn()).mid(before);
+    QStringList seen;
+    for (const VeskGaduServer::Frame &frame : frames)
+        seen << QStringLiteral("%1/%2").arg(frame.type == 0x0d ? "add" : "remove").arg(int(frame.payload.at(4)));
+    QCOMPARE(seen, (QStringList {"remove/3", "add/1", "remove/1", "add/3", "add/4", "remove/4"}));
+    const VeskBuddyContact contact = world.contact(account, QStringLiteral("600"));
+    QCOMPARE(contact.getAttrib(QStringLiteral("hide_status")).toBool(), false);
+    QCOMPARE(contact.getAttrib(QStringLiteral("italic")).toBool(), false);
 }
 
 void TestGaduProtocol::encryptedConnections_data()
