@@ -23,32 +23,32 @@ namespace VeskGaduHosts {
 
 QString lookupUrl()
 {
-    return setting("gadu_lookup_url", "http://appmsg.gadu.invalid");
+    return setting("gadu_lookup_url", defaultLookupUrl);
 }
 
 QString apiUrl()
 {
-    return setting("gadu_api_url", "http://api.gadu.invalid");
+    return setting("gadu_api_url", defaultApiUrl);
 }
 
 QString loginUrl()
 {
-    return setting("gadu_login_url", "https://login.gadu.invalid");
+    return setting("gadu_login_url", defaultLoginUrl);
 }
 
 QString directoryUrl()
 {
-    return setting("gadu_directory_url", "http://directory.gadu.invalid");
+    return setting("gadu_directory_url", defaultDirectoryUrl);
 }
 
 QString gfxUrl()
 {
-    return setting("gadu_gfx_url", "http://gfx.gadu.invalid");
+    return setting("gadu_gfx_url", defaultGfxUrl);
 }
 
 QString relayAddress()
 {
-    return setting("gadu_relay_address", "relay.gadu.invalid");
+    return setting("gadu_relay_address", defaultRelayAddress);
 }
 
 } // namespace VeskGaduHosts

@@ -6,6 +6,14 @@
 // is replaced by a global setting read at the moment of use.
 namespace VeskGaduHosts {
 
+// The built-in values.
+constexpr char defaultLookupUrl[] = "http://appmsg.gadu.invalid";
+constexpr char defaultApiUrl[] = "http://api.gadu.invalid";
+constexpr char defaultLoginUrl[] = "https://login.gadu.invalid";
+constexpr char defaultDirectoryUrl[] = "http://directory.gadu.invalid";
+constexpr char defaultGfxUrl[] = "http://gfx.gadu.invalid";
+constexpr char defaultRelayAddress[] = "relay.gadu.invalid";
+
 // "gadu_lookup_url": scheme and host (and port) of the server look-up.
 QString lookupUrl();
 // "gadu_api_url": scheme and host of the HTTP interface, no trailing slash.

@@ -240,6 +240,7 @@ void VeskGaduProtocolNew::endSession(VeskAccountConnection *connection)
     if (!old)
         return;
     old->retire();
+    m_retired.removeAll(nullptr);
     m_retired.append(old);
     old->deleteLater();
 }
