@@ -1,0 +1,16 @@
+// The library's entry points: its one protocol object.
+#include "veskgaduprotocolnew.h"
+
+namespace {
+VeskGaduProtocolNew plugin;
+} // namespace
+
+extern "C" Q_DECL_EXPORT int get_api_version()
+{
+    return 3;
+}
+
+extern "C" Q_DECL_EXPORT VeskPlugin *get_plugin_handle()
+{
+    return static_cast<VeskProtocol *>(&plugin);
+}

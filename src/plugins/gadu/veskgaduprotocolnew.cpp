@@ -1,0 +1,476 @@
+#include "veskgaduprotocolnew.h"
+
+#include "veskaccountconnection.h"
+#include "veskbuddycontact.h"
+#include "veskgaduaccountsession.h"
+#include "veskgaduhttp.h"
+#include "veskgadupacket.h"
+#include "veskroster.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QNetworkProxy>
+
+namespace {
+
+const QString guiPlugin = QStringLiteral("__VeskPluginGui");
+const QString corePlugin = QStringLiteral("__VeskPluginCore");
+const QString p2pPlugin = QStringLiteral("VeskPluginLoader.P2PCore");
+
+QString translated(const char *text, const char *comment)
+{
+    return QCoreApplication::translate("translation", text, comment);
+}
+
+bool contactLoggedIn(const VeskBuddyContact &contact)
+{
+    return contact.isValid() && contact.getAccount() && contact.getAccount()->isLoggedIn();
+}
+
+} // namespace
+
+VeskGaduStatus statusFromPresence(const VeskPresence &presence)
+{
+    qint32 code = VeskGaduStatus::NotAvailable;
+    if (presence.isValid()) {
+        switch (presence.getFlag()) {
+        case VeskPresence::Available:
+            code = VeskGaduStatus::Available;
+            break;
+        case VeskPresence::Away:
+            code = VeskGaduStatus::Busy;
+            break;
+        case VeskPresence::Invisible:
+            code = VeskGaduStatus::Invisible;
+            break;
+        case VeskPresence::Extra:
+            if (presence.getId() == QLatin1String("chat"))
+                code = VeskGaduStatus::FreeForChat;
+            else if (presence.getId() == QLatin1String("dnd"))
+                code = VeskGaduStatus::DoNotDisturb;
+            break;
+        default:
+            break;
+        }
+    }
+    return VeskGaduStatus(code, presence.getDescription());
+}
+
+VeskPresence presenceFromStatus(VeskGaduProtocolNew *protocol, const VeskGaduStatus &status)
+{
+    switch (status.code) {
+    case VeskGaduStatus::NotAvailable:
+        return protocol->presenceWithFlag(VeskPresence::Unavailable, status.description);
+    case VeskGaduStatus::Available:
+        return protocol->presenceWithFlag(VeskPresence::Available, status.description);
+    case VeskGaduStatus::Busy:
+        return protocol->presenceWithFlag(VeskPresence::Away, status.description);
+    case VeskGaduStatus::Invisible:
+        return protocol->presenceWithFlag(VeskPresence::Invisible, status.description);
+    case VeskGaduStatus::FreeForChat:
+        return protocol->presenceWithId(QStringLiteral("chat"), status.description);
+    case VeskGaduStatus::DoNotDisturb:
+        return protocol->presenceWithId(QStringLiteral("dnd"), status.description);
+    case VeskGaduStatus::Blocked:
+        return VeskPresence();
+    default:
+        return protocol->presenceWithFlag(VeskPresence::Extra, status.description);
+    }
+}
+
+VeskGaduProtocolNew::VeskGaduProtocolNew()
+{
+    addPresenceType(getProtocolPresenceIcon(QStringLiteral("avail.png")), VeskPresence::Available);
+    addPresenceType(translated("Lets talk", "presence type"), QStringLiteral("chat"),
+                    getProtocolPresenceIcon(QStringLiteral("chatty.png")), 9);
+    addPresenceType(getProtocolPresenceIcon(QStringLiteral("away.png")), VeskPresence::Away);
+    addPresenceType(translated("Do not disturb", "presence type"), QStringLiteral("dnd"),
+                    getProtocolPresenceIcon(QStringLiteral("dnd.png")), 3);
+    addPresenceType(getProtocolPresenceIcon(QStringLiteral("invis.png")), VeskPresence::Invisible);
+    addPresenceType(getProtocolPresenceIcon(QStringLiteral("unavail.png")), VeskPresence::Unavailable);
+
+    addSubscriptionType(translated("Normal", "subscription type"), QStringLiteral("normal"), 2, QString());
+    addSubscriptionType(translated("Blocked", "subscription type"), QStringLiteral("blocked"), 0,
+                        QStringLiteral("unauthorized.png"));
+
+    const QString server = translated("server", "nc");
+    addAccountSettingsField(VeskField::checkBox(translated("Wait for acknowledge after sending message", "gg proto"),
+                                                QStringLiteral("wait_for_ack"), true));
+    addAccountSettingsField(VeskField::checkBox(translated("Private status", "gg private status"),
+                                                QStringLiteral("private_status"), false));
+    addAccountSettingsField(VeskField::spinBox(translated("maximum picture size in KB", "nc"),
+                                               QStringLiteral("maximum_picture_size"), 255, 0, 255));
+    addAccountSettingsField(
+        VeskField::checkBox(translated("manually specify server", "gg"), QStringLiteral("gg_specify_server"), false,
+                            server, {QStringLiteral("gg_server_address"), QStringLiteral("gg_server_port")}));
+    addAccountSettingsField(VeskField::lineEdit(translated("address", "gg server address"),
+                                                QStringLiteral("gg_server_address"), QString(), 32767, server));
+    addAccountSettingsField(VeskField::spinBox(translated("port", "gg server port"), QStringLiteral("gg_server_port"),
+                                               65535, 1, 8074, server));
+    addAccountSettingsField(
+        VeskField::checkBox(translated("Show gg live messages ", "gg options"), QStringLiteral("gg_show_live"), true));
+    addAccountSettingsField(
+        VeskField::checkBox(translated("Show info about new entries in buddies blogs", "gg options"),
+                            QStringLiteral("gg_show_blog"), true));
+    addAccountSettingsField(VeskField::checkBox(translated("Auto accept conference added to roster", "gg options"),
+                                                QStringLiteral("auto_accept_conference_in_roster"), true));
+    VeskField autoExport = VeskField::checkBox(translated("Automatically export roster", "gg options"),
+                                               QStringLiteral("gg_auto_export_roster"), false);
+    autoExport.setExtendedDescription(
+        translated("Automatically export roster to server after modifying contact list", "gg options"));
+    addAccountSettingsField(autoExport);
+    addAccountSettingsField(VeskField::checkBox(translated("Block messages with link from strangers", "gg options"),
+                                                QStringLiteral("link_censure"), false));
+    addAccountSettingsField(
+        VeskField::checkBox(translated("If another session is online use description from that session", "nc"),
+                            QStringLiteral("multilogon_status"), false));
+    addAccountSettingsField(
+        VeskField::checkBox(translated("Overwrite birthday", "nc"), QStringLiteral("overwrite_birthday"), true));
+    addAccountSettingsField(VeskField::checkBox(translated("Show sent messages from other session", "nc"),
+                                                QStringLiteral("show_multi_message"), true));
+
+    addPluginDependency(QStringLiteral("P2PCore"));
+}
+
+VeskGaduProtocolNew::~VeskGaduProtocolNew() = default;
+
+QString VeskGaduProtocolNew::name() const
+{
+    return QStringLiteral("gadu");
+}
+
+QString VeskGaduProtocolNew::icon(int size) const
+{
+    return size ? QStringLiteral(":/gadu_icon_big.png") : QStringLiteral(":/gadu_icon.png");
+}
+
+QString VeskGaduProtocolNew::author() const
+{
+    return QStringLiteral("Vesk");
+}
+
+QString VeskGaduProtocolNew::description() const
+{
+    return QString();
+}
+
+int VeskGaduProtocolNew::version() const
+{
+    return 1;
+}
+
+QString VeskGaduProtocolNew::web() const
+{
+    return QStringLiteral("https://vesk.invalid");
+}
+
+QString VeskGaduProtocolNew::email() const
+{
+    return QStringLiteral("support@vesk.invalid");
+}
+
+QList<VeskService> VeskGaduProtocolNew::getProvidedServices() const
+{
+    const VeskPlugin *receiver = static_cast<const VeskProtocol *>(this);
+    return {
+        VeskService(QStringLiteral("hide"), QString(), QString(), name(),
+                    VeskPluginAction(
+                        receiver, static_cast<VeskPluginAction::Member>(&VeskGaduProtocolNew::hideStatusFromContact))),
+        VeskService(
+            QStringLiteral("block"), QString(), QString(), name(),
+            VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskGaduProtocolNew::blockContact))),
+        VeskService(QStringLiteral("dc"), translated("dc", "service name"), QString(), QString(), VeskPluginAction()),
+    };
+}
+
+bool VeskGaduProtocolNew::load()
+{
+    const bool ok = slotConnect(guiPlugin, QStringLiteral("context_menu_requested"),
+                                static_cast<Slot>(&VeskGaduProtocolNew::contextMenuRequested))
+        && slotConnect(guiPlugin, QStringLiteral("transfer_manager_stopped"),
+                       static_cast<Slot>(&VeskGaduProtocolNew::transferStopped))
+        && slotConnect(p2pPlugin, QStringLiteral("p2p_assigned_address"),
+                       static_cast<Slot>(&VeskGaduProtocolNew::addressAssigned));
+    // Whatever failed above: a disabled account's session must not outlive its connection.
+    slotConnect(corePlugin, QStringLiteral("account_disabled"),
+                static_cast<Slot>(&VeskGaduProtocolNew::accountDisabled));
+    signalRegister(QStringLiteral("transfer_manager_start"), {VeskArg::String, VeskArg::String, VeskArg::Bool});
+    signalRegister(QStringLiteral("transfer_manager_set_total_size"),
+                   {VeskArg::String, VeskArg::UInt64, VeskArg::UInt});
+    signalRegister(QStringLiteral("transfer_manager_set_current_size"), {VeskArg::String, VeskArg::UInt64});
+    signalRegister(QStringLiteral("transfer_manager_set_current_file"),
+                   {VeskArg::String, VeskArg::String, VeskArg::UInt64});
+    signalRegister(QStringLiteral("transfer_manager_set_status"), {VeskArg::String, VeskArg::Int, VeskArg::String});
+    return ok;
+}
+
+void VeskGaduProtocolNew::unload()
+{
+    // Nothing of this library may run once it is gone: sessions, those waiting for their
+    // deletion and pending look-ups all go now.
+    const QList<VeskGaduAccountSession *> sessions = m_sessions.values();
+    m_sessions.clear();
+    qDeleteAll(sessions);
+    for (const QPointer<VeskGaduAccountSession> &session : qAsConst(m_retired))
+        delete session.data();
+    m_retired.clear();
+    for (const QPointer<VeskGaduHttp> &lookup : qAsConst(m_lookups))
+        delete lookup.data();
+    m_lookups.clear();
+}
+
+int VeskGaduProtocolNew::protocolFeatures() const
+{
+    return VeskProtocolFeatures::Conferences | VeskProtocolFeatures::PubdirSearch;
+}
+
+QString VeskGaduProtocolNew::getProtocolUrl()
+{
+    return QStringLiteral("gg");
+}
+
+VeskGaduAccountSession *VeskGaduProtocolNew::session(VeskAccountConnection *connection) const
+{
+    return m_sessions.value(connection);
+}
+
+void VeskGaduProtocolNew::endSession(VeskAccountConnection *connection)
+{
+    VeskGaduAccountSession *old = m_sessions.take(connection);
+    if (!old)
+        return;
+    old->retire();
+    m_retired.removeAll(nullptr);
+    m_retired.append(old);
+    old->deleteLater();
+}
+
+void VeskGaduProtocolNew::loginAccount(VeskAccountConnection *connection)
+{
+    if (!connection)
+        return;
+    endSession(connection);
+    m_sessions.insert(connection, new VeskGaduAccountSession(connection, this));
+    bool ok = false;
+    const quint32 uin = connection->getUid().toUInt(&ok, 10);
+    if (!ok)
+        return;
+    if (connection->getAccountSetting(QStringLiteral("gg_specify_server")).isChecked()) {
+        const QString address = connection->getAccountSetting(QStringLiteral("gg_server_address")).getText();
+        const VeskField port = connection->getAccountSetting(QStringLiteral("gg_server_port"));
+        if (!address.isEmpty()) {
+            connectToServer(connection, address, port.isNull() ? 8074 : port.getIntValue());
+            return;
+        }
+    }
+    // One look-up per account at a time.
+    for (const QPointer<VeskGaduHttp> &lookup : qAsConst(m_lookups)) {
+        if (lookup && lookup->connection() == connection)
+            delete lookup.data();
+    }
+    m_lookups.removeAll(nullptr);
+    m_lookups.append(new VeskGaduHttp(uin, connection, this));
+}
+
+void VeskGaduProtocolNew::lookupFinished(VeskGaduHttp *lookup)
+{
+    m_lookups.removeAll(lookup);
+}
+
+void VeskGaduProtocolNew::connectToServer(VeskAccountConnection *connection, const QString &host, int port)
+{
+    if (!connection || port < 1 || port > 65535)
+        return;
+    const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+    if (!proxy.hostName().isEmpty() || port == 443)
+        connection->connectToHostEncrypted(host, 443, VeskSocket::SslProtocol(0));
+    else
+        connection->connectToHost(host, quint16(port));
+}
+
+void VeskGaduProtocolNew::changePresence(VeskAccountConnection *connection, const VeskPresence &presence)
+{
+    if (!connection || !presence.isValid())
+        return;
+    if (m_sessions.contains(connection) && connection->isConnectedToHost()) {
+        const VeskGaduStatus status = statusFromPresence(presence);
+        const bool privateStatus = connection->getAccountSetting(QStringLiteral("private_status")).isChecked();
+        const bool linkCensure = connection->getAccountSetting(QStringLiteral("link_censure")).isChecked();
+        const VeskGaduStatusSetPacket packet(status.code, status.description, privateStatus, linkCensure);
+        sendPacket(connection, packet.wireBytes());
+    }
+    accountPresenceChanged(connection);
+}
+
+void VeskGaduProtocolNew::togglePrivateStatus(QList<VeskArg> &args)
+{
+    VeskAccountConnection *connection = args.value(0).toAccount();
+    if (!connection)
+        return;
+    const bool now = connection->getAccountSetting(QStringLiteral("private_status")).isChecked();
+    connection->setAccountSetting(
+        QStringLiteral("private_status"),
+        VeskField::checkBox(translated("Private status", "gg private status"), QStringLiteral("private_status"), !now));
+    changePresence(connection, connection->getPresence());
+}
+
+void VeskGaduProtocolNew::logoutSession(QList<VeskArg> &args)
+{
+    VeskAccountConnection *connection = args.value(0).toAccount();
+    if (!connection || args.size() < 2)
+        return;
+    const MultiLogonDisconnectPacket packet(quint64(args.at(1).toInt64()));
+    sendPacket(connection, packet.wireBytes());
+}
+
+void VeskGaduProtocolNew::sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
+                                      const QString &)
+{ }
+
+void VeskGaduProtocolNew::updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) { }
+
+void VeskGaduProtocolNew::getAccountPubdirInfo(VeskAccountConnection *) { }
+
+void VeskGaduProtocolNew::removeAccountPubdirInfo(VeskAccountConnection *) { }
+
+void VeskGaduProtocolNew::removeAccountAvatar(VeskAccountConnection *) { }
+
+void VeskGaduProtocolNew::socketConnected(VeskAccountConnection *) { }
+
+void VeskGaduProtocolNew::socketDisconnected(VeskAccountConnection *connection)
+{
+    endSession(connection);
+}
+
+void VeskGaduProtocolNew::socketError(VeskAccountConnection *, VeskSocket::Error) { }
+
+void VeskGaduProtocolNew::peerVerifyError(VeskAccountConnection *connection, const QList<VeskSocket::SslError> &)
+{
+    // Never ignored: the connection fails and the account's retry takes over.
+    qWarning() << "gadu: the server certificate of" << (connection ? connection->getUid() : QString())
+               << "did not verify";
+}
+
+void VeskGaduProtocolNew::socketReadyRead(VeskAccountConnection *connection, const QByteArray &data)
+{
+    if (VeskGaduAccountSession *current = m_sessions.value(connection))
+        current->feed(data);
+}
+
+void VeskGaduProtocolNew::ping(VeskAccountConnection *connection)
+{
+    sendPacket(connection, VeskGaduPingPacket().wireBytes());
+}
+
+unsigned int VeskGaduProtocolNew::pingInterval() const
+{
+    return 45;
+}
+
+QString VeskGaduProtocolNew::validIdMask()
+{
+    return QStringLiteral("[0-9]+");
+}
+
+int VeskGaduProtocolNew::maxDescriptionLength()
+{
+    return 255;
+}
+
+void VeskGaduProtocolNew::sendPacket(VeskAccountConnection *connection, const QByteArray &bytes)
+{
+    if (connection)
+        writeData(connection, bytes, -1);
+}
+
+void VeskGaduProtocolNew::notify(const QString &title, const QString &text)
+{
+    postNotification(QStringLiteral("info_notify"), title, text, icon(1), QString(), VeskPluginAction(), {});
+}
+
+void VeskGaduProtocolNew::autoExport(VeskAccountConnection *connection)
+{
+    // The export of the whole list belongs to the user-list transfer; here only the wish
+    // is read at the moment of the change.
+    if (!connection || !connection->getAccountSetting(QStringLiteral("gg_auto_export_roster")).isChecked())
+        return;
+}
+
+void VeskGaduProtocolNew::addContact(const VeskBuddyContact &contact)
+{
+    if (!contactLoggedIn(contact))
+        return;
+    VeskAccountConnection *connection = contact.getAccount();
+    VeskRoster::getInstance()->updateContactSubscription(contact, getSubscriptionWithId(QStringLiteral("normal")));
+    sendPacket(connection, VeskGaduNotifyAddPacket(VeskGaduUin(contact.getId(), 3, false)).wireBytes());
+    autoExport(connection);
+}
+
+void VeskGaduProtocolNew::removeContact(const VeskBuddyContact &contact)
+{
+    if (!contactLoggedIn(contact))
+        return;
+    VeskAccountConnection *connection = contact.getAccount();
+    sendPacket(connection, VeskGaduNotifyRemovePacket(VeskGaduUin(contact.getId(), 3, false)).wireBytes());
+    autoExport(connection);
+}
+
+void VeskGaduProtocolNew::updateContact(const VeskBuddyContact &contact)
+{
+    autoExport(contact.getAccount());
+}
+
+void VeskGaduProtocolNew::blockContact(QList<VeskArg> &args)
+{
+    const QString id = args.value(0).toString();
+    VeskAccountConnection *connection = args.value(2).toAccount();
+    if (id.isEmpty() || !m_sessions.contains(connection))
+        return;
+    const VeskGaduUin uin(id, 4, false);
+    if (args.value(1).toBool())
+        sendPacket(connection, VeskGaduNotifyAddPacket(uin).wireBytes());
+    else
+        sendPacket(connection, VeskGaduNotifyRemovePacket(uin).wireBytes());
+}
+
+void VeskGaduProtocolNew::hideStatusFromContact(QList<VeskArg> &args)
+{
+    const VeskBuddy item = args.value(0).toBuddy();
+    if (!item.isValid() || item.getType() != VeskBuddy::Contact)
+        return;
+    const VeskBuddyContact contact(item);
+    VeskAccountConnection *connection = contact.getAccount();
+    if (!m_sessions.contains(connection))
+        return;
+    const bool hide = args.value(1).toBool();
+    VeskRoster *roster = VeskRoster::getInstance();
+    roster->updateContactAttrib(contact, QStringLiteral("hide_status"), hide);
+    roster->updateContactAttrib(contact, QStringLiteral("italic"), hide);
+    if (!m_sessions.contains(connection))
+        return;
+    const int from = hide ? 3 : 1;
+    const int to = hide ? 1 : 3;
+    sendPacket(connection, VeskGaduNotifyRemovePacket(VeskGaduUin(contact.getId(), from, false)).wireBytes());
+    sendPacket(connection, VeskGaduNotifyAddPacket(VeskGaduUin(contact.getId(), to, false)).wireBytes());
+}
+
+void VeskGaduProtocolNew::accountDisabled(const QString &, QList<VeskArg> &args)
+{
+    VeskAccountConnection *connection = args.value(0).toAccount();
+    if (!connection)
+        return;
+    endSession(connection);
+    for (const QPointer<VeskGaduHttp> &lookup : qAsConst(m_lookups)) {
+        if (lookup && lookup->connection() == connection)
+            delete lookup.data();
+    }
+    m_lookups.removeAll(nullptr);
+}
+
+// The roster menu, transfer stops and assigned addresses are answered by the menus and
+// the direct transfers of the plug-in.
+void VeskGaduProtocolNew::contextMenuRequested(const QString &, QList<VeskArg> &) { }
+
+void VeskGaduProtocolNew::transferStopped(const QString &, QList<VeskArg> &) { }
+
+void VeskGaduProtocolNew::addressAssigned(const QString &, QList<VeskArg> &) { }

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "veskgadutypes.h"
+#include "veskprotocol.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class VeskGaduAccountSession;
+class VeskGaduHttp;
+
+// The Gadu-Gadu protocol: one object per library, shared by every account of the network.
+// Per-account state lives in one session per account connection. The protocol base comes
+// first so that the bus's member calls need no adjustment of the object address.
+class VeskGaduProtocolNew : public VeskProtocol
+{
+public:
+    VeskGaduProtocolNew();
+    ~VeskGaduProtocolNew() override;
+
+    QString name() const override;
+    QString icon(int size) const override;
+    QString author() const override;
+    QString description() const override;
+    int version() const override;
+    QString web() const override;
+    QString email() const override;
+    QList<VeskService> getProvidedServices() const override;
+    bool load() override;
+    void unload() override;
+
+    int protocolFeatures() const override;
+    QString getProtocolUrl() override;
+    void loginAccount(VeskAccountConnection *connection) override;
+    void changePresence(VeskAccountConnection *connection, const VeskPresence &presence) override;
+    void sendMessage(VeskAccountConnection *connection, const QString &to, const QString &text, const QString &resource,
+                     const QString &extra) override;
+    void updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &fields) override;
+    void getAccountPubdirInfo(VeskAccountConnection *connection) override;
+    void removeAccountPubdirInfo(VeskAccountConnection *connection) override;
+    void removeAccountAvatar(VeskAccountConnection *connection) override;
+    void socketConnected(VeskAccountConnection *connection) override;
+    void socketDisconnected(VeskAccountConnection *connection) override;
+    void socketError(VeskAccountConnection *connection, VeskSocket::Error error) override;
+    void peerVerifyError(VeskAccountConnection *connection, const QList<VeskSocket::SslError> &errors) override;
+    void socketReadyRead(VeskAccountConnection *connection, const QByteArray &data) override;
+    void ping(VeskAccountConnection *connection) override;
+    unsigned int pingInterval() const override;
+    QString validIdMask() override;
+    int maxDescriptionLength() override;
+    void addContact(const VeskBuddyContact &contact) override;
+    void removeContact(const VeskBuddyContact &contact) override;
+    void updateContact(const VeskBuddyContact &contact) override;
+
+    // Opens the account's connection: TLS to port 443 when a proxy is set or the port is
+    // 443, else plain TCP to the port.
+    void connectToServer(VeskAccountConnection *connection, const QString &host, int port);
+
+    // The services "block" (String id, Bool block, Account) and "hide" (Buddy, Bool hide).
+    void blockContact(QList<VeskArg> &args);
+    void hideStatusFromContact(QList<VeskArg> &args);
+    // Menu actions: (Account) and (Account, Int64 session id).
+    void togglePrivateStatus(QList<VeskArg> &args);
+    void logoutSession(QList<VeskArg> &args);
+
+    VeskGaduAccountSession *session(VeskAccountConnection *connection) const;
+    int sessionCount() const { return m_sessions.size(); }
+
+    // What the sessions need of the protected base.
+    void sendPacket(VeskAccountConnection *connection, const QByteArray &bytes);
+    void loggedIn(VeskAccountConnection *connection) { accountLoggedIn(connection); }
+    void authorizationError(VeskAccountConnection *connection) { accountAuthorizationError(connection); }
+    void notify(const QString &title, const QString &text);
+    VeskPresence presenceWithFlag(VeskPresence::Flag flag, const QString &description)
+    {
+        return createPresenceWithFlag(flag, description);
+    }
+    VeskPresence presenceWithId(const QString &id, const QString &description)
+    {
+        return createPresenceWithId(id, description);
+    }
+    VeskSubscriptionType subscription(const QString &id) { return getSubscriptionWithId(id); }
+    void lookupFinished(VeskGaduHttp *lookup);
+
+private:
+    void endSession(VeskAccountConnection *connection);
+    void accountDisabled(const QString &ownerId, QList<VeskArg> &args);
+    void contextMenuRequested(const QString &ownerId, QList<VeskArg> &args);
+    void transferStopped(const QString &ownerId, QList<VeskArg> &args);
+    void addressAssigned(const QString &ownerId, QList<VeskArg> &args);
+    void autoExport(VeskAccountConnection *connection);
+
+    QHash<VeskAccountConnection *, VeskGaduAccountSession *> m_sessions;
+    // Sessions taken out of the table, waiting for their deletion outside the reader.
+    QList<QPointer<VeskGaduAccountSession>> m_retired;
+    QList<QPointer<VeskGaduHttp>> m_lookups;
+};
+
+// The Gadu-Gadu status of a presence, and the presence of a status.
+VeskGaduStatus statusFromPresence(const VeskPresence &presence);
+VeskPresence presenceFromStatus(VeskGaduProtocolNew *protocol, const VeskGaduStatus &status);
