@@ -20,6 +20,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 Q_DECLARE_LOGGING_CATEGORY(lcVeskNet)
 
 namespace {
@@ -277,24 +281,12 @@ void VeskProtocolPlugin::updateContact(const VeskBuddyContact &contact)
     addContact(contact);
 }
 
-// Stored key documents are megabytes long: no UTF-8 copy first, no second pass, and no
-// branch on every escape (a fifth of the units are escapes).
+// Stored key documents are megabytes long: no UTF-8 copy first, no second pass, and the
+// runs between escapes (a fifth of the units are escapes) copied eight units at a time.
 QByteArray VeskProtocolPlugin::percentDecoded(const QString &value)
 {
     const int size = value.size();
     const ushort *units = reinterpret_cast<const ushort *>(value.constData());
-    // Four units at a time: the value is mostly ASCII and this pass should cost next to nothing.
-    quint64 all = 0;
-    int checked = 0;
-    for (; checked + 4 <= size; checked += 4) {
-        quint64 four;
-        std::memcpy(&four, units + checked, sizeof four);
-        all |= four;
-    }
-    for (; checked < size; ++checked)
-        all |= units[checked];
-    if (all & 0xFF80FF80FF80FF80ull)
-        return QByteArray::fromPercentEncoding(value.toUtf8());
     // The value of a digit after "%", as Qt takes it: a unit that is no hex digit counts as itself.
     static const auto digits = [] {
         std::array<uchar, 128> table {};
@@ -309,6 +301,47 @@ QByteArray VeskProtocolPlugin::percentDecoded(const QString &value)
     QByteArray bytes(size, Qt::Uninitialized);
     char *out = bytes.data();
     int i = 0;
+#ifdef __SSE2__
+    // Eight units at a time while an escape anywhere in them still has its two digits.
+    const __m128i percent = _mm_set1_epi16('%');
+    const __m128i highBits = _mm_set1_epi16(short(0xFF80));
+    while (i + 10 <= size) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        // Anything beyond ASCII: the UTF-8 form is Qt's to decode.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, highBits), _mm_setzero_si128())) != 0xFFFF)
+            return QByteArray::fromPercentEncoding(value.toUtf8());
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(eight, eight));
+        const int escapes = _mm_movemask_epi8(_mm_cmpeq_epi16(eight, percent));
+        if (!escapes) {
+            i += 8;
+            out += 8;
+            continue;
+        }
+        // Two mask bits a unit.
+        const int plain = qCountTrailingZeroBits(uint(escapes)) / 2;
+        i += plain;
+        out += plain;
+        const ushort high = units[i + 1];
+        const ushort low = units[i + 2];
+        // The digits may be anything: Qt's UTF-8 form is needed for them too.
+        if ((high | low) & 0xFF80)
+            return QByteArray::fromPercentEncoding(value.toUtf8());
+        *out++ = char((digits[high] << 4) | digits[low]);
+        i += 3;
+    }
+#endif
+    // Four units at a time: the rest is mostly ASCII and this pass should cost next to nothing.
+    quint64 all = 0;
+    int checked = i;
+    for (; checked + 4 <= size; checked += 4) {
+        quint64 four;
+        std::memcpy(&four, units + checked, sizeof four);
+        all |= four;
+    }
+    for (; checked < size; ++checked)
+        all |= units[checked];
+    if (all & 0xFF80FF80FF80FF80ull)
+        return QByteArray::fromPercentEncoding(value.toUtf8());
     // A "%" among the last two units is kept as it is.
     for (; i + 2 < size; ++out) {
         const ushort c = units[i];
@@ -473,7 +506,22 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
         }
 
         if (name == metaGroupsKey) {
-            const QList<VeskAccountConnection *> enabled = accounts->getAccounts();
+            // Taken once for the key; a receiver of the roster's signals may disable (delete)
+            // any of these accounts while the groups are applied.
+            struct Enabled
+            {
+                VeskAccountConnection *account;
+                VeskLifeWatch watch;
+                QString protocolUrl;
+                QString uid;
+            };
+            std::vector<Enabled> enabled;
+            for (VeskAccountConnection *account : accounts->getAccounts()) {
+                VeskProtocol *protocol = account->getProtocol();
+                if (protocol)
+                    enabled.push_back(
+                        {account, vesk_watch(account), protocol->getProtocolUrl().toUpper(), account->getUid()});
+            }
             for (const StoredEntry &group : entries) {
                 const QString metaName = storedAttribute(*group.element, QStringLiteral("MainText"));
                 QList<VeskBuddyContact> members;
@@ -481,26 +529,38 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
                     const QString id = storedAttribute(*item, QStringLiteral("i"));
                     const QString protocolUrl = storedAttribute(*item, QStringLiteral("p"));
                     const QString uid = storedAttribute(*item, QStringLiteral("account"));
-                    for (VeskAccountConnection *account : enabled) {
-                        VeskProtocol *protocol = account->getProtocol();
-                        if (!protocol || protocol->getProtocolUrl().toUpper() != protocolUrl)
+                    for (const Enabled &candidate : enabled) {
+                        if (candidate.protocolUrl != protocolUrl || (!uid.isEmpty() && candidate.uid != uid)
+                            || !candidate.watch.isAlive())
                             continue;
-                        if (!uid.isEmpty() && account->getUid() != uid)
-                            continue;
-                        const VeskBuddyContact contact = roster->getContactById(id, account);
+                        const VeskBuddyContact contact = roster->getContactById(id, candidate.account);
                         if (contact.isValid())
                             members.append(contact);
                     }
                 }
+                // A member whose account went meanwhile has left the roster with it, and the
+                // roster ignores it.
                 for (const VeskBuddyContact &contact : qAsConst(members))
                     roster->updateContact(contact, contact.getDisplay(), groupOf(contact), metaName,
                                           contact.getExtraInfo(), contact.getTags());
             }
         } else {
+            // Entries of one account follow one another: its look-up serves them all while
+            // the account lives (a receiver of the roster's signals may disable it).
+            QString lastUid;
+            QString lastProtocol;
+            VeskAccountConnection *lastAccount = nullptr;
+            VeskLifeWatch lastWatch;
             for (const StoredEntry &entry : entries) {
-                VeskAccountConnection *account =
-                    accounts->getAccount(storedAttribute(*entry.element, QStringLiteral("account")),
-                                         storedAttribute(*entry.element, QStringLiteral("proto")));
+                const QString uid = storedAttribute(*entry.element, QStringLiteral("account"));
+                const QString protocolName = storedAttribute(*entry.element, QStringLiteral("proto"));
+                if (!lastWatch.isAlive() || uid != lastUid || protocolName != lastProtocol) {
+                    lastAccount = accounts->getAccount(uid, protocolName);
+                    lastWatch = vesk_watch(lastAccount);
+                    lastUid = uid;
+                    lastProtocol = protocolName;
+                }
+                VeskAccountConnection *account = lastAccount;
                 if (!account)
                     continue;
                 const VeskBuddyContact contact =

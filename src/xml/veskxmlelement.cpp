@@ -24,14 +24,30 @@ struct PlainBytes
 };
 constexpr PlainBytes plainBytes;
 
+// Bytes of names: 1 for those that may start one, 2 for those that may only follow.
+struct NameBytes
+{
+    uchar kind[256] = {};
+    constexpr NameBytes()
+    {
+        for (int c = 'A'; c <= 'Z'; ++c)
+            kind[c] = kind[c - 'A' + 'a'] = 1;
+        kind['_'] = 1;
+        for (int c = '0'; c <= '9'; ++c)
+            kind[c] = 2;
+        kind['.'] = kind['-'] = 2;
+    }
+};
+constexpr NameBytes nameBytes;
+
 bool isNameStart(uchar c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return nameBytes.kind[c] == 1;
 }
 
 bool isNameChar(uchar c)
 {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    return nameBytes.kind[c] != 0;
 }
 
 bool isXmlChar(uint c)

@@ -153,6 +153,19 @@ void TestVeskNet::percentDecoded_data()
     QTest::newRow("plus stays") << "a+b";
     QTest::newRow("non-ASCII") << QString::fromUtf8("%3C\u0141%3E");
     QTest::newRow("non-ASCII after percent") << QString::fromUtf8("%\u0141%4\u0141x");
+    // Long values go eight units at a time: escapes at every place of a block and across
+    // blocks, runs without any, and the quirks near the end and beyond ASCII late in a value.
+    QString mixed;
+    for (int i = 0; i < 40; ++i)
+        mixed += QString(i % 9, QLatin1Char('a' + i % 26)) + QStringLiteral("%3C");
+    QTest::newRow("long, escapes everywhere") << mixed;
+    QTest::newRow("long, no escapes") << QString(100, QLatin1Char('x'));
+    QTest::newRow("long, percent at the end") << mixed + QStringLiteral("abcdefgh%");
+    QTest::newRow("long, percent and one digit at the end") << mixed + QStringLiteral("%4");
+    QTest::newRow("long, not hex digits") << mixed + QStringLiteral("%zz%4g%G4%%41abcdefghijk");
+    QTest::newRow("long, non-ASCII late") << mixed + QString::fromUtf8("%3C\u0141") + mixed;
+    QTest::newRow("long, non-ASCII digit after percent")
+        << QStringLiteral("abcdefg%4") + QString::fromUtf8("\u0141") + mixed;
 }
 
 // Undoes the stored values' coding exactly as Qt does, quirks included.

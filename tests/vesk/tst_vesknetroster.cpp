@@ -5,6 +5,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddygroup.h"
 #include "veskbuddymeta.h"
+#include "veskbusrecorder.h"
 #include "veskd.h"
 #include "vesknetfixture.h"
 #include "veskpluginmanager.h"
@@ -64,6 +65,7 @@ private slots:
     void storageRoundTrip();
     void storageRepliesChecked();
     void loginWithManyMetasWritesNothingBack();
+    void accountDisabledWhileApplying();
 
 private:
     struct World;
@@ -606,6 +608,74 @@ void TestVeskNetRoster::loginWithManyMetasWritesNothingBack()
     QCOMPARE(groupName(last), QStringLiteral("G"));
     QVERIFY(world.flush(alice));
     QVERIFY(world.rosterSets(alice).isEmpty());
+}
+
+// A receiver of the roster's signals disables an account while a storage reply is applied:
+// the entries after it that name the account are skipped, nothing touches it (ASan).
+void TestVeskNetRoster::accountDisabledWhileApplying()
+{
+    World world;
+    VeskAccountConnection *alice = world.add(QStringLiteral("alice"));
+    world.server().setRoster(
+        QStringLiteral("alice@vesk.example"),
+        {{QStringLiteral("bob@vesk.example"), QStringLiteral("Bob"), QStringLiteral("both"), QString(), QString()},
+         {QStringLiteral("cid@vesk.example"), QStringLiteral("Cid"), QStringLiteral("both"), QString(), QString()}});
+    QVERIFY(world.online(alice));
+    const VeskBuddyContact bob = world.find(alice, QStringLiteral("bob@vesk.example"));
+    const VeskBuddyContact cid = world.find(alice, QStringLiteral("cid@vesk.example"));
+    QVERIFY(bob.isValid() && cid.isValid());
+    world.local(world.addSecond(QStringLiteral("carol")), QStringLiteral("dan"));
+    VeskAccountConnection *erin = world.addSecond(QStringLiteral("erin"));
+    world.local(erin, QStringLiteral("fay"));
+    world.local(erin, QStringLiteral("gus"));
+
+    // Disables the account named next at the first roster signal after it is armed.
+    QString victim;
+    VeskBusRecorder receiver(QStringLiteral("disabler"));
+    receiver.enterTable();
+    receiver.reaction = [&](VeskBusRecorder *, const QString &, QList<VeskArg> &) {
+        if (victim.isEmpty())
+            return;
+        const QString uid = victim;
+        victim.clear();
+        VeskAccountManager::getInstance()->disableAccount(uid, world.second.name());
+    };
+    for (const char *signal : {"contact_changed", "meta_added", "meta_child_added", "group_child_added"})
+        QVERIFY(receiver.connectTo(QStringLiteral("__VeskPluginRoster"), QLatin1String(signal)));
+    const int connection = world.connectionOf(alice);
+
+    // Meta groups: the list of enabled accounts is taken before the first group is applied.
+    victim = QStringLiteral("carol");
+    world.plugin->requestStorage(alice);
+    world.server().inject(
+        storeReply(QString(),
+                   {{QStringLiteral("MetaGroups"),
+                     QStringLiteral("<MetaGroups><MetaGroup expanded=\"0\" MainText=\"m1\"><Item "
+                                    "i=\"bob@vesk.example\" p=\"VESK\" account=\"alice\"/></MetaGroup>"
+                                    "<MetaGroup expanded=\"0\" MainText=\"m2\"><Item i=\"dan\" p=\"SECOND\" "
+                                    "account=\"carol\"/><Item i=\"cid@vesk.example\" p=\"VESK\" "
+                                    "account=\"alice\"/></MetaGroup></MetaGroups>")}}),
+        connection);
+    QTRY_COMPARE(metaName(cid), QStringLiteral("m2"));
+    QCOMPARE(metaName(bob), QStringLiteral("m1"));
+    QVERIFY(victim.isEmpty());
+    QVERIFY(!VeskAccountManager::getInstance()->getAccount(QStringLiteral("carol"), world.second.name()));
+
+    // Tags: one account's look-up serves its following entries only while it lives.
+    victim = QStringLiteral("erin");
+    world.plugin->requestStorage(alice);
+    world.server().inject(storeReply(QString(),
+                                     {{QStringLiteral("Tags"),
+                                       QStringLiteral("<ContactTags><ContactTag id=\"fay\" proto=\"Second\" "
+                                                      "account=\"erin\" tags=\"f\"/><ContactTag id=\"gus\" "
+                                                      "proto=\"Second\" account=\"erin\" tags=\"g\"/><ContactTag "
+                                                      "id=\"bob@vesk.example\" proto=\"VeskNet\" account=\"alice\" "
+                                                      "tags=\"b\"/></ContactTags>")}}),
+                          connection);
+    QTRY_COMPARE(bob.getTags(), QStringList {QStringLiteral("b")});
+    QVERIFY(victim.isEmpty());
+    QVERIFY(!VeskAccountManager::getInstance()->getAccount(QStringLiteral("erin"), world.second.name()));
+    receiver.leaveTable();
 }
 
 QTEST_MAIN(TestVeskNetRoster)
