@@ -113,7 +113,7 @@ QByteArray rspauthValue(const Credentials &credentials)
 
 QByteArray responseText(const Credentials &c)
 {
-    auto quoted = [](const QByteArray &text) {
+    auto quoted = [](const QByteArray &text) -> QByteArray {
         QByteArray escaped = text;
         escaped.replace('\\', "\\\\").replace('"', "\\\"");
         return '"' + escaped + '"';
