@@ -47,6 +47,8 @@ packages=(
     clang-14 libclang-rt-14-dev
     # softphone: the SIP stack, and the registrar and far phone its tests run on loopback
     liblinphone-dev kamailio baresip-core
+    # XMPP: the server its tests run on loopback
+    prosody prosody-modules
 )
 
 missing=()
@@ -63,10 +65,10 @@ echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 
-# Tests start their own registrar on a free loopback port; the system-wide one that the
-# package may have started stays off.
+# Tests start their own registrar and XMPP server on free loopback ports; the system-wide
+# ones that the packages may have started stay off.
 for p in "${missing[@]}"; do
-    if [ "$p" = kamailio ] && command -v systemctl >/dev/null 2>&1; then
-        $sudo systemctl disable --now kamailio >/dev/null 2>&1 || true
+    if { [ "$p" = kamailio ] || [ "$p" = prosody ]; } && command -v systemctl >/dev/null 2>&1; then
+        $sudo systemctl disable --now "$p" >/dev/null 2>&1 || true
     fi
 done

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "veskfield.h"
+#include "veskxmlnode.h"
+#include "veskxmlprotocol.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+// The XMPP protocol: one XML stream per account over TCP, upgraded with STARTTLS,
+// authenticated with SASL DIGEST-MD5 or PLAIN, then bound to a resource. One object serves
+// every XMPP account; what belongs to one stream is kept per connection.
+// Not a QObject: bus receivers are called through members of VeskPlugin, which must sit at
+// the start of the object; Qt connections use a context object of its own.
+class VeskXmppPlugin : public VeskXmlProtocol
+{
+    Q_DECLARE_TR_FUNCTIONS(VeskXmppPlugin)
+
+public:
+    // Preset account kinds: the services they stood for are gone, so the names are
+    // reserved ones that resolve nowhere.
+    static const char *const GTalkHost;
+    static const char *const GTalkDomain;
+    static const char *const AqqDomain;
+    static const char *const FacebookDomain;
+    static const char *const NkTalkHost;
+
+    VeskXmppPlugin();
+    ~VeskXmppPlugin() override;
+
+    QString name() const override;
+    QString icon(int size) const override;
+    QString author() const override;
+    QString description() const override;
+    int version() const override;
+    QString web() const override;
+    QString email() const override;
+
+    bool load() override;
+    void unload() override;
+
+    int protocolFeatures() const override;
+    QStringList predefinedConfigurations() override;
+    QList<VeskField> predefinedConfiguration(const QString &name) override;
+    QString getProtocolUrl() override;
+    void loginAccount(VeskAccountConnection *connection) override;
+    void changePresence(VeskAccountConnection *connection, const VeskPresence &presence) override;
+    void sendMessage(VeskAccountConnection *connection, const QString &to, const QString &text, const QString &resource,
+                     const QString &extra) override;
+    void getAccountAvatar(VeskAccountConnection *connection) override;
+    void updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &fields) override;
+    void getAccountPubdirInfo(VeskAccountConnection *connection) override;
+    void removeAccountPubdirInfo(VeskAccountConnection *connection) override;
+    void searchPubdir(VeskAccountConnection *connection, const QList<VeskField> &form, int page) override;
+    using VeskProtocol::searchPubdir;
+    void socketConnected(VeskAccountConnection *connection) override;
+    void socketDisconnected(VeskAccountConnection *connection) override;
+    void socketError(VeskAccountConnection *connection, VeskSocket::Error error) override;
+    void peerVerifyError(VeskAccountConnection *connection, const QList<VeskSocket::SslError> &errors) override;
+    void accountConnectionEncrypted(VeskAccountConnection *connection) override;
+    void ping(VeskAccountConnection *connection) override;
+    unsigned int pingInterval() const override;
+    int maxDescriptionLength() override;
+
+    // Stanza utilities. An id is issued on one connection for one responder: an empty
+    // responder stands for the own server (an answer without "from", or from the own bare or
+    // full JID, or from the server domain).
+    QString makeStanzaId(VeskAccountConnection *connection, const QString &prefix,
+                         const QString &responder = QString());
+    // True once for an id issued on the connection when from is its responder; an answer
+    // from anyone else is dropped and leaves the id issued.
+    bool takeIssuedId(VeskAccountConnection *connection, const QString &id, const QString &from);
+    VeskXmlNode makeIq(VeskAccountConnection *connection, const QString &type, const QString &to = QString());
+    VeskXmlNode makeIqGet(VeskAccountConnection *connection, const QString &to = QString());
+    VeskXmlNode makeIqSet(VeskAccountConnection *connection, const QString &to = QString());
+    QString serverDomain(VeskAccountConnection *connection);
+
+    // Run by the certificate window when the user accepted the server's certificate.
+    void reconnectAfterCertificate(QList<VeskArg> &args);
+    // Receiver of "account_disabled": the connection is about to be deleted.
+    void accountDisabled(const QString &ownerId, QList<VeskArg> &args);
+
+    // The services browser's window events.
+    void showServices();
+    void servicesClosed();
+    void serviceActivated(QTreeWidgetItem *item, int column);
+
+protected:
+    void onNode(const VeskXmlNode &node, VeskAccountConnection *connection) override;
+    void onRootOpen(const VeskXmlNode &root, VeskAccountConnection *connection) override;
+    void onRootClose(const VeskXmlNode &root, VeskAccountConnection *connection) override;
+    void onError(VeskXmlProtocol::Error error, VeskAccountConnection *connection) override;
+
+private:
+    // What one connection's negotiation has reached.
+    struct Stream
+    {
+        bool encrypted = false;
+        bool authenticated = false;
+        bool loggedIn = false;
+        // Offered with <optional/>: the login needs no session request.
+        bool sessionOptional = false;
+        QByteArray rspauth;
+        // Issued id to its responder (empty for the server).
+        QHash<QString, QString> issued;
+    };
+
+    // Negotiation steps.
+    VeskXmlNode makeStreamHeader(VeskAccountConnection *connection);
+    void openStream(VeskAccountConnection *connection);
+    void onFeatures(const VeskXmlNode &features, VeskAccountConnection *connection);
+    void chooseMechanism(const VeskXmlNode &mechanisms, VeskAccountConnection *connection);
+    void sendDigestResponse(VeskAccountConnection *connection, const VeskXmlNode &challenge);
+    void onSaslFailure(const VeskXmlNode &failure, VeskAccountConnection *connection);
+    void onProceed(VeskAccountConnection *connection);
+    void onBindResult(const VeskXmlNode &bind, VeskAccountConnection *connection);
+    void onSessionEstablished(const QString &id, VeskAccountConnection *connection);
+    // Ends the stream for good: nothing more leaves, the account goes unavailable and
+    // stays there until the user sets a presence again; why is logged and announced.
+    void endStream(VeskAccountConnection *connection, const QString &reason, bool notify);
+    void askNoMechanism(VeskAccountConnection *connection);
+    bool setting(VeskAccountConnection *connection, const QString &id);
+
+    // Dispatch.
+    void onIq(const VeskXmlNode &iq, VeskAccountConnection *connection);
+    void answerRequest(const VeskXmlNode &iq, VeskAccountConnection *connection);
+    bool isFromServer(VeskAccountConnection *connection, const QString &from);
+    void onQueryResult(const VeskXmlNode &query, VeskAccountConnection *connection, const QString &from);
+
+    // Handlers of the other parts of the protocol.
+    void onMessageNode(const VeskXmlNode &node, VeskAccountConnection *connection);
+    void onPresence(const VeskXmlNode &node, VeskAccountConnection *connection);
+    void onVCardResult(const QString &from, const VeskXmlNode &vcard, VeskAccountConnection *connection);
+    void onServicesItems(const VeskXmlNode &query, VeskAccountConnection *connection);
+    void onServicesInfo(const VeskXmlNode &query, VeskAccountConnection *connection);
+    void onRosterResult(const VeskXmlNode &query, VeskAccountConnection *connection);
+    void onLastActivity(VeskAccountConnection *connection, const QString &from, const QString &seconds);
+    void requestRoster(VeskAccountConnection *connection);
+    void contextMenuRequested(const QString &ownerId, QList<VeskArg> &args);
+
+    QHash<VeskAccountConnection *, Stream> streams;
+    QHash<QString, VeskField> pubdirFields;
+    QHash<VeskAccountConnection *, QString> boundJids;
+    QList<VeskAccountConnection *> pendingAvatarAccounts;
+    // Context of the plug-in's Qt connections and deferred calls; they end with it.
+    QObject context;
+    QWidget *servicesWindow = nullptr;
+    QTreeWidget *servicesTree = nullptr;
+    VeskAccountConnection *servicesAccount = nullptr;
+    QLineEdit *servicesServer = nullptr;
+};

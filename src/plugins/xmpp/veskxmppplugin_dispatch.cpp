@@ -1,0 +1,141 @@
+// Every element the server sends inside its stream goes to one handler from here.
+#include "veskxmppplugin.h"
+
+#include "veskaccountconnection.h"
+
+namespace {
+
+const QString saslNs = QStringLiteral("urn:ietf:params:xml:ns:xmpp-sasl");
+const QString discoInfoNs = QStringLiteral("http://jabber.org/protocol/disco#info");
+const QString discoItemsNs = QStringLiteral("http://jabber.org/protocol/disco#items");
+
+} // namespace
+
+void VeskXmppPlugin::onNode(const VeskXmlNode &node, VeskAccountConnection *connection)
+{
+    if (!connection || node.isNull())
+        return;
+    const QString name = node.name();
+    const QString prefix = node.prefix();
+    if (prefix.isEmpty()) {
+        if (name == QLatin1String("challenge")) {
+            sendDigestResponse(connection, node);
+        } else if (name == QLatin1String("success")) {
+            if (node.namespaceUri() == saslNs) {
+                streams[connection].authenticated = true;
+                openStream(connection);
+            }
+        } else if (name == QLatin1String("failure")) {
+            if (node.hasChildNodes() && node.namespaceUri() == saslNs)
+                onSaslFailure(node, connection);
+        } else if (name == QLatin1String("iq")) {
+            onIq(node, connection);
+        } else if (name == QLatin1String("message")) {
+            onMessageNode(node, connection);
+        } else if (name == QLatin1String("presence")) {
+            onPresence(node, connection);
+        } else if (name == QLatin1String("proceed")) {
+            if (node.namespaceUri() == QLatin1String("urn:ietf:params:xml:ns:xmpp-tls"))
+                onProceed(connection);
+        }
+    } else if (prefix == QLatin1String("stream") && name == QLatin1String("features")) {
+        onFeatures(node, connection);
+    }
+}
+
+void VeskXmppPlugin::onIq(const VeskXmlNode &iq, VeskAccountConnection *connection)
+{
+    const QString id = iq.getAttribute(QStringLiteral("id"));
+    const QString type = iq.getAttribute(QStringLiteral("type"));
+    const QString from = iq.getAttribute(QStringLiteral("from"));
+    if (type == QLatin1String("get") || type == QLatin1String("set")) {
+        answerRequest(iq, connection);
+        return;
+    }
+    if (type == QLatin1String("error")) {
+        for (const VeskXmlNode &child : iq.getChildNodes()) {
+            if (!child.isNull() && child.name() == QLatin1String("query") && child.namespaceUri() == discoItemsNs)
+                onServicesItems(child, connection);
+        }
+        return;
+    }
+    if (type != QLatin1String("result") || !takeIssuedId(connection, id, from))
+        return;
+    const VeskLifeWatch watch = vesk_watch(connection);
+    bool hasChildren = false;
+    for (const VeskXmlNode &child : iq.getChildNodes())
+        hasChildren = hasChildren || !child.isNull();
+    if (!hasChildren && id.startsWith(QLatin1String("session"))) {
+        onSessionEstablished(id, connection);
+        return;
+    }
+    for (const VeskXmlNode &child : iq.getChildNodes()) {
+        if (child.isNull())
+            continue;
+        const QString name = child.name();
+        if (name == QLatin1String("bind"))
+            onBindResult(child, connection);
+        else if (name == QLatin1String("session"))
+            onSessionEstablished(id, connection);
+        else if (name == QLatin1String("query"))
+            onQueryResult(child, connection, from);
+        else if (name == QLatin1String("vCard"))
+            onVCardResult(from, child, connection);
+        if (!watch.isAlive())
+            return;
+    }
+}
+
+void VeskXmppPlugin::answerRequest(const VeskXmlNode &iq, VeskAccountConnection *connection)
+{
+    const QString id = iq.getAttribute(QStringLiteral("id"));
+    const QString type = iq.getAttribute(QStringLiteral("type"));
+    const QString from = iq.getAttribute(QStringLiteral("from"));
+    const VeskXmlNode payload = iq.getChild(QString());
+    const QString payloadName = payload.isNull() ? QString() : payload.name();
+    const QString payloadNs = payload.isNull() ? QString() : payload.namespaceUri();
+
+    VeskXmlNode reply(QStringLiteral("iq"), QStringLiteral("jabber:client"));
+    reply.setAttribute(QStringLiteral("type"), QStringLiteral("result"));
+    reply.setAttribute(QStringLiteral("id"), id);
+    if (!from.isEmpty())
+        reply.setAttribute(QStringLiteral("to"), from);
+    if (boundJids.contains(connection))
+        reply.setAttribute(QStringLiteral("from"), boundJids.value(connection));
+
+    if (type == QLatin1String("get") && payloadName == QLatin1String("ping")
+        && payloadNs == QLatin1String("urn:xmpp:ping")) {
+        // An empty result is the whole answer.
+    } else if (type == QLatin1String("get") && payloadName == QLatin1String("query") && payloadNs == discoInfoNs) {
+        VeskXmlNode query = reply.addChild(QStringLiteral("query"), discoInfoNs);
+        for (const char *feature :
+             {"urn:xmpp:attention:0", "http://jabber.org/protocol/chatstates", "vcard-temp", "urn:xmpp:ping"}) {
+            VeskXmlNode child = query.addChild(QStringLiteral("feature"));
+            child.setAttribute(QStringLiteral("var"), QLatin1String(feature));
+        }
+    } else if (type == QLatin1String("set") && payloadName == QLatin1String("query")
+               && payloadNs == QLatin1String("jabber:iq:roster") && isFromServer(connection, from)) {
+        // Roster pushes are acknowledged; the roster itself is read at login.
+    } else {
+        reply.setAttribute(QStringLiteral("type"), QStringLiteral("error"));
+        VeskXmlNode error = reply.addChild(QStringLiteral("error"));
+        error.setAttribute(QStringLiteral("type"), QStringLiteral("cancel"));
+        error.addChild(QStringLiteral("service-unavailable"), QStringLiteral("urn:ietf:params:xml:ns:xmpp-stanzas"));
+    }
+    writeData(connection, reply);
+}
+
+void VeskXmppPlugin::onQueryResult(const VeskXmlNode &query, VeskAccountConnection *connection, const QString &from)
+{
+    if (query.name() != QLatin1String("query"))
+        return;
+    const QString ns = query.namespaceUri();
+    if (ns == QLatin1String("jabber:iq:roster"))
+        onRosterResult(query, connection);
+    else if (ns == discoItemsNs)
+        onServicesItems(query, connection);
+    else if (ns == discoInfoNs)
+        onServicesInfo(query, connection);
+    else if (ns == QLatin1String("jabber:iq:last"))
+        onLastActivity(connection, from, query.getAttribute(QStringLiteral("seconds")));
+}

@@ -1,0 +1,347 @@
+// The negotiation of one account's stream: STARTTLS, SASL, resource binding and session.
+#include "veskxmppplugin.h"
+
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskmessagebox.h"
+#include "veskpluginaction.h"
+#include "veskxmppsasl.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTimer>
+
+namespace {
+
+const QString saslNs = QStringLiteral("urn:ietf:params:xml:ns:xmpp-sasl");
+const QString tlsNs = QStringLiteral("urn:ietf:params:xml:ns:xmpp-tls");
+const QString streamNs = QStringLiteral("http://etherx.jabber.org/streams");
+
+QList<VeskXmlNode> childElements(const VeskXmlNode &node)
+{
+    QList<VeskXmlNode> elements;
+    for (const VeskXmlNode &child : node.getChildNodes()) {
+        if (!child.isNull())
+            elements.append(child);
+    }
+    return elements;
+}
+
+bool hasChildNamed(const VeskXmlNode &node, const QString &name)
+{
+    for (const VeskXmlNode &child : childElements(node)) {
+        if (child.name() == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool VeskXmppPlugin::setting(VeskAccountConnection *connection, const QString &id)
+{
+    return connection->getAccountSetting(id).isChecked();
+}
+
+void VeskXmppPlugin::loginAccount(VeskAccountConnection *connection)
+{
+    if (!connection)
+        return;
+    VeskField hostSetting = connection->getAccountSetting(QStringLiteral("host"));
+    QString host = hostSetting.getText();
+    if (host.isEmpty()) {
+        const QStringList parts = connection->getUid().split(QLatin1Char('@'));
+        if (parts.size() == 2)
+            host = parts.at(1);
+        hostSetting.setText(host);
+        connection->setAccountSetting(QStringLiteral("host"), hostSetting);
+    }
+    streams.remove(connection);
+    boundJids.remove(connection);
+    const int port = connection->getAccountSetting(QStringLiteral("port")).getIntValue();
+    connection->connectToHost(host, quint16(port));
+}
+
+void VeskXmppPlugin::socketConnected(VeskAccountConnection *connection)
+{
+    if (!connection)
+        return;
+    streams.remove(connection);
+    openStream(connection);
+}
+
+void VeskXmppPlugin::accountConnectionEncrypted(VeskAccountConnection *connection)
+{
+    if (!connection)
+        return;
+    streams[connection].encrypted = true;
+    openStream(connection);
+}
+
+VeskXmlNode VeskXmppPlugin::makeStreamHeader(VeskAccountConnection *connection)
+{
+    VeskXmlNode header(QStringLiteral("stream:stream"), streamNs);
+    header.setAttribute(QStringLiteral("xmlns"), QStringLiteral("jabber:client"));
+    header.setAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    header.setAttribute(QStringLiteral("to"), serverDomain(connection));
+    return header;
+}
+
+void VeskXmppPlugin::openStream(VeskAccountConnection *connection)
+{
+    // Answers still owed on the old stream count for nothing on the new one.
+    streams[connection].issued.clear();
+    writeDTD(connection, "1.0", "UTF-8");
+    writeRootOpen(connection, makeStreamHeader(connection));
+}
+
+void VeskXmppPlugin::endStream(VeskAccountConnection *connection, const QString &reason, bool notify)
+{
+    qWarning().noquote() << "xmpp:" << connection->getUid() << "-" << reason;
+    writeData(connection, QByteArrayLiteral("</stream:stream>"), -1);
+    const VeskLifeWatch watch = vesk_watch(connection);
+    // Unavailable is wanted now: the connection makes no further attempt by itself.
+    connection->setPresence(VeskPresence::Unavailable, QString());
+    if (!watch.isAlive())
+        return;
+    if (connection->isConnectedToHost())
+        connection->disconnectFromHost();
+    if (notify && watch.isAlive()) {
+        postNotification(QStringLiteral("error_notify"), tr("XMPP error", "xmpp"),
+                         reason + QStringLiteral(": ") + connection->getUid(), QString(), QString(), VeskPluginAction(),
+                         {});
+    }
+}
+
+void VeskXmppPlugin::onFeatures(const VeskXmlNode &features, VeskAccountConnection *connection)
+{
+    const Stream &stream = streams[connection];
+    const VeskXmlNode starttls = features.getChild(QStringLiteral("starttls"));
+    const bool tlsRequired = setting(connection, QStringLiteral("tls_req"));
+    if (!starttls.isNull() && !stream.encrypted) {
+        const bool wanted = !starttls.getChild(QStringLiteral("required")).isNull()
+            || setting(connection, QStringLiteral("tls")) || tlsRequired;
+        if (wanted) {
+            writeData(connection, VeskXmlNode(QStringLiteral("starttls"), starttls.namespaceUri()));
+            return;
+        }
+    } else if (starttls.isNull() && !stream.encrypted && tlsRequired) {
+        // No credentials on a stream the user asked to be encrypted.
+        endStream(connection, tr("The server offers no TLS encryption, which this account requires", "xmpp"), true);
+        return;
+    }
+    for (const VeskXmlNode &child : childElements(features)) {
+        const QString name = child.name();
+        if (name == QLatin1String("bind")) {
+            VeskXmlNode iq = makeIqSet(connection);
+            VeskXmlNode bind = iq.addChild(QStringLiteral("bind"), QStringLiteral("urn:ietf:params:xml:ns:xmpp-bind"));
+            VeskXmlNode resource = bind.addChild(QStringLiteral("resource"));
+            resource.insertData(connection->getAccountSetting(QStringLiteral("resource")).getSelectedId());
+            const VeskLifeWatch watch = vesk_watch(connection);
+            writeData(connection, iq);
+            if (!watch.isAlive())
+                return;
+        } else if (name == QLatin1String("session")) {
+            connection->setSID(QStringLiteral("session"));
+            streams[connection].sessionOptional = !child.getChild(QStringLiteral("optional")).isNull();
+        } else if (name == QLatin1String("mechanisms")) {
+            if (streams.value(connection).authenticated)
+                continue;
+            chooseMechanism(child, connection);
+            return;
+        }
+    }
+}
+
+void VeskXmppPlugin::chooseMechanism(const VeskXmlNode &mechanisms, VeskAccountConnection *connection)
+{
+    bool digest = false;
+    bool plain = false;
+    for (const VeskXmlNode &child : childElements(mechanisms)) {
+        const QString text = child.getData();
+        digest = digest || text == QLatin1String("DIGEST-MD5");
+        plain = plain || text == QLatin1String("PLAIN");
+    }
+    const bool plainAllowed =
+        plain && (streams.value(connection).encrypted || setting(connection, QStringLiteral("allow_plain")));
+    VeskXmlNode auth(QStringLiteral("auth"), mechanisms.namespaceUri());
+    if (digest) {
+        auth.setAttribute(QStringLiteral("mechanism"), QStringLiteral("DIGEST-MD5"));
+    } else if (plainAllowed) {
+        auth.setAttribute(QStringLiteral("mechanism"), QStringLiteral("PLAIN"));
+        QByteArray payload;
+        // The authentication identity is the simple user name (RFC 6120 6.3.8), in UTF-8.
+        payload.append('\0')
+            .append(connection->getUid().section(QLatin1Char('@'), 0, 0).toUtf8())
+            .append('\0')
+            .append(connection->getPassword().toUtf8());
+        auth.insertData(QString::fromLatin1(payload.toBase64()));
+    } else if (plain) {
+        endStream(connection,
+                  tr("The server offers only plaintext authentication without encryption, which this account does "
+                     "not allow",
+                     "xmpp"),
+                  true);
+        return;
+    } else {
+        writeData(connection, QByteArrayLiteral("</stream:stream>"), -1);
+        askNoMechanism(connection);
+        return;
+    }
+    writeData(connection, auth);
+}
+
+void VeskXmppPlugin::askNoMechanism(VeskAccountConnection *connection)
+{
+    const QString uid = connection->getUid();
+    const VeskLifeWatch watch = vesk_watch(connection);
+    connection->setPresence(VeskPresence::Unavailable, QString());
+    if (watch.isAlive() && connection->isConnectedToHost())
+        connection->disconnectFromHost();
+    // The box waits for the end of the dispatch: a nested loop inside stanza handling would
+    // run the next stanzas of this stream under our feet.
+    QTimer::singleShot(0, &context, [uid]() {
+        VeskMessageBox::critical(tr("XMPP authorization error"),
+                                 tr("No supported authorization method found. Can't login xmpp account ") + uid,
+                                 QMessageBox::Ok, QMessageBox::Ok, VeskPluginAction());
+    });
+}
+
+void VeskXmppPlugin::sendDigestResponse(VeskAccountConnection *connection, const VeskXmlNode &challenge)
+{
+    const QByteArray decoded = QByteArray::fromBase64(challenge.getData().toUtf8());
+    const VeskXmppSasl::Directives directives = VeskXmppSasl::parseChallenge(decoded);
+    VeskXmlNode response(QStringLiteral("response"), saslNs);
+    if (VeskXmppSasl::hasKey(directives, "rspauth")) {
+        const QByteArray expected = streams.value(connection).rspauth;
+        if (expected.isEmpty() || VeskXmppSasl::value(directives, "rspauth") != expected) {
+            endStream(connection, tr("The server did not prove that it knows the password", "xmpp"), false);
+            return;
+        }
+        writeData(connection, response);
+        return;
+    }
+    if (!VeskXmppSasl::offersAuth(directives)) {
+        endStream(connection, tr("The server offers no supported protection of the authentication", "xmpp"), true);
+        return;
+    }
+    VeskXmppSasl::Credentials credentials;
+    credentials.username = connection->getUid().section(QLatin1Char('@'), 0, 0).toUtf8();
+    credentials.realm = VeskXmppSasl::value(directives, "realm");
+    credentials.password = connection->getPassword().toUtf8();
+    credentials.nonce = VeskXmppSasl::value(directives, "nonce");
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    credentials.cnonce = QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
+    credentials.digestUri = "xmpp/" + serverDomain(connection).toUtf8();
+    streams[connection].rspauth = VeskXmppSasl::rspauthValue(credentials);
+    response.insertData(QString::fromLatin1(VeskXmppSasl::responseText(credentials).toBase64()));
+    writeData(connection, response);
+}
+
+void VeskXmppPlugin::onSaslFailure(const VeskXmlNode &failure, VeskAccountConnection *connection)
+{
+    if (hasChildNamed(failure, QStringLiteral("not-authorized")))
+        accountAuthorizationError(connection);
+}
+
+void VeskXmppPlugin::onProceed(VeskAccountConnection *connection)
+{
+    // The certificate must name the domain the account belongs to, whatever host serves it.
+    connection->overridePeerName(serverDomain(connection));
+    connection->startClientEncryption(VeskSocket::AnyProtocol);
+}
+
+void VeskXmppPlugin::peerVerifyError(VeskAccountConnection *connection, const QList<VeskSocket::SslError> &)
+{
+    if (!connection || !connection->isConnectedToHost())
+        return;
+    VeskMessageBox::confirmSslCertificate(
+        connection,
+        VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::reconnectAfterCertificate),
+                         {VeskArg(connection)}));
+    connection->disconnectFromHost();
+}
+
+void VeskXmppPlugin::reconnectAfterCertificate(QList<VeskArg> &args)
+{
+    VeskAccountConnection *connection = nullptr;
+    for (const VeskArg &arg : args) {
+        if (arg.getType() == VeskArg::Account)
+            connection = arg.toAccount();
+    }
+    // The window may outlive the account.
+    if (!connection || !VeskAccountManager::getInstance()->getAccounts().contains(connection))
+        return;
+    if (connection->isConnectedToHost())
+        return;
+    const VeskPresence last = connection->getLastPresence();
+    if (last.getFlag() == VeskPresence::Unavailable || last.getFlag() == VeskPresence::NoFlag)
+        return;
+    if (connection->getDesiredPresence().getFlag() == last.getFlag()) {
+        // The same presence again would change nothing: start the login here.
+        loginAccount(connection);
+        return;
+    }
+    connection->setPresence(last);
+}
+
+void VeskXmppPlugin::onBindResult(const VeskXmlNode &bind, VeskAccountConnection *connection)
+{
+    const VeskXmlNode jid = bind.getChild(QStringLiteral("jid"));
+    if (jid.isNull())
+        return;
+    const QString text = jid.getData();
+    const QStringList parts = text.split(QLatin1Char('/'));
+    const VeskLifeWatch watch = vesk_watch(connection);
+    if (parts.size() == 2) {
+        boundJids.insert(connection, parts.at(0));
+        accountResourceChanged(connection, parts.at(1));
+        if (!watch.isAlive())
+            return;
+    } else {
+        boundJids.insert(connection, text);
+    }
+    if (connection->getSID() == QLatin1String("session") && !streams.value(connection).sessionOptional) {
+        VeskXmlNode iq = makeIqSet(connection);
+        Stream &stream = streams[connection];
+        stream.issued.remove(iq.getAttribute(QStringLiteral("id")));
+        iq.setAttribute(QStringLiteral("id"), makeStanzaId(connection, QStringLiteral("session")));
+        iq.addChild(QStringLiteral("session"), QStringLiteral("urn:ietf:params:xml:ns:xmpp-session"));
+        writeData(connection, iq);
+        return;
+    }
+    // Without a session to establish, the bound stream is ready.
+    onSessionEstablished(connection->getSID(), connection);
+}
+
+void VeskXmppPlugin::onSessionEstablished(const QString &id, VeskAccountConnection *connection)
+{
+    Stream &stream = streams[connection];
+    if (stream.loggedIn)
+        return;
+    stream.loggedIn = true;
+    connection->setSID(id);
+    const VeskLifeWatch watch = vesk_watch(connection);
+    accountLoggedIn(connection);
+    if (watch.isAlive())
+        requestRoster(connection);
+}
+
+void VeskXmppPlugin::ping(VeskAccountConnection *connection)
+{
+    if (!connection)
+        return;
+    VeskXmlNode iq(QStringLiteral("iq"));
+    // An iq without an id is not a request a server has to answer (RFC 6120 8.1.3).
+    iq.setAttribute(QStringLiteral("id"), makeStanzaId(connection, QStringLiteral("ping")));
+    iq.setAttribute(QStringLiteral("type"), QStringLiteral("get"));
+    iq.addChild(QStringLiteral("ping"), QStringLiteral("urn:xmpp:ping"));
+    writeData(connection, iq);
+}
+
+unsigned int VeskXmppPlugin::pingInterval() const
+{
+    return 30;
+}

@@ -1,0 +1,121 @@
+#include "veskprosody.h"
+
+#include "vesktestcerts.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+QString lua(const QString &text)
+{
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('\\'), QLatin1String("\\\\")) + QLatin1Char('"');
+}
+
+} // namespace
+
+VeskProsody::VeskProsody()
+    : VeskProsody(Options())
+{ }
+
+VeskProsody::VeskProsody(const Options &options)
+    : m_options(options)
+    , m_port(freePort())
+{
+    const QString dir = m_dir.path();
+    QFile::copy(VeskTestCerts::path(QStringLiteral("localhost.pem")), dir + QStringLiteral("/localhost.crt"));
+    QFile::copy(VeskTestCerts::path(QStringLiteral("localhost.key")), dir + QStringLiteral("/localhost.key"));
+    QString config;
+    config += QStringLiteral("pidfile = %1\n").arg(lua(dir + QStringLiteral("/prosody.pid")));
+    config += QStringLiteral("data_path = %1\n").arg(lua(dir));
+    config += QStringLiteral("certificates = %1\n").arg(lua(dir));
+    // Tests run as root; prosody refuses that unless told.
+    config += QStringLiteral("run_as_root = true\n");
+    config += QStringLiteral("log = { { levels = { min = \"debug\" }, to = \"file\", filename = %1 } }\n")
+                  .arg(lua(dir + QStringLiteral("/prosody.log")));
+    config += QStringLiteral("interfaces = { \"127.0.0.1\" }\n");
+    config += QStringLiteral("c2s_ports = { %1 }\n").arg(m_port);
+    config += QStringLiteral("c2s_direct_tls_ports = { }\nlegacy_ssl_ports = { }\n");
+    config += QStringLiteral("modules_enabled = { \"roster\"; \"saslauth\"; \"disco\"; \"ping\"; \"posix\"%1 }\n")
+                  .arg(options.tls ? QStringLiteral("; \"tls\"") : QString());
+    config += QStringLiteral("modules_disabled = { \"s2s\" }\n");
+    config += QStringLiteral("authentication = \"internal_plain\"\n");
+    config += QStringLiteral("c2s_require_encryption = %1\n").arg(options.requireTls ? "true" : "false");
+    config += QStringLiteral("allow_unencrypted_plain_auth = %1\n").arg(options.plainWithoutTls ? "true" : "false");
+    if (options.tls) {
+        config += QStringLiteral("ssl = { certificate = %1; key = %2 }\n")
+                      .arg(lua(dir + QStringLiteral("/localhost.crt")), lua(dir + QStringLiteral("/localhost.key")));
+    }
+    config += QStringLiteral("VirtualHost \"localhost\"\n");
+    QFile file(configPath());
+    if (file.open(QIODevice::WriteOnly))
+        file.write(config.toUtf8());
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+VeskProsody::~VeskProsody()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+}
+
+QString VeskProsody::configPath() const
+{
+    return m_dir.path() + QStringLiteral("/prosody.cfg.lua");
+}
+
+bool VeskProsody::prosodyctl(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("prosodyctl"), QStringList {QStringLiteral("--config"), configPath()} + arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        qWarning().noquote() << "prosodyctl failed:" << process.readAll();
+        return false;
+    }
+    return true;
+}
+
+bool VeskProsody::addUser(const QString &name, const QString &password)
+{
+    return prosodyctl({QStringLiteral("register"), name, domain(), password});
+}
+
+bool VeskProsody::start()
+{
+    m_process.start(QStringLiteral("prosody"), {QStringLiteral("--config"), configPath(), QStringLiteral("-F")});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        if (probe.waitForConnected(1000))
+            return true;
+        // Refused at once: wait for the server to say something or end, then try again.
+        m_process.waitForReadyRead(100);
+    }
+    qWarning().noquote() << "prosody did not start:" << m_process.readAll() << log();
+    return false;
+}
+
+QString VeskProsody::log() const
+{
+    QFile file(m_dir.path() + QStringLiteral("/prosody.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}

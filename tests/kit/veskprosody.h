@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// The real prosody on a free loopback port, with a configuration and data of its own in a
+// temporary folder, serving the domain "localhost" with the kit's localhost certificate
+// (or without TLS). It stops with the object.
+class VeskProsody
+{
+public:
+    struct Options
+    {
+        bool tls = true;
+        // The server insists on STARTTLS before authentication.
+        bool requireTls = false;
+        // PLAIN offered on an unencrypted stream.
+        bool plainWithoutTls = false;
+    };
+
+    VeskProsody();
+    explicit VeskProsody(const Options &options);
+    ~VeskProsody();
+    VeskProsody(const VeskProsody &) = delete;
+    VeskProsody &operator=(const VeskProsody &) = delete;
+
+    // Starts the server and waits until its port answers; false with the log in the
+    // test output when it did not come up.
+    bool start();
+    bool addUser(const QString &name, const QString &password);
+    quint16 port() const { return m_port; }
+    QString domain() const { return QStringLiteral("localhost"); }
+    QString log() const;
+
+private:
+    QString configPath() const;
+    bool prosodyctl(const QStringList &arguments);
+
+    Options m_options;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
