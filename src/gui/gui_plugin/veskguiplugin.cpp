@@ -781,12 +781,6 @@ void VeskGuiPlugin::postNotificationModule(const QString &, QList<VeskArg> &args
 
 // The receivers below check their lists; what they do is added with the features they serve.
 
-void VeskGuiPlugin::showContextMenu(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::showContextMenu", args, {VeskArg::Pointer, Int, Int}))
-        return;
-}
-
 void VeskGuiPlugin::updatePluginGui(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::updatePluginGui", args, {VeskArg::Plugin}))

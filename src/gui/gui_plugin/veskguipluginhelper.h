@@ -19,7 +19,10 @@
 
 #include <functional>
 
+class QAction;
+class QContextMenuEvent;
 class QEvent;
+class QPoint;
 class QListWidgetItem;
 class QMenu;
 class QSplashScreen;
@@ -57,6 +60,9 @@ public:
 
     // Watches the roster view for its menus.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Runs the entry behind an action chosen in a menu built from that model; an entry of a
+    // plug-in no longer loaded runs nothing.
+    void callActionCallback(QAction *chosen, VeskContextMenu *menu);
 
     // Account events: the account's own tray icon, the login-failed window, the one
     // status window (for one account, or for all with null).
@@ -191,6 +197,14 @@ private:
                              VeskGuiEventsReceiver *receiver) const;
     void setPluginGuiStyleSheet(QWidget *window, const QString &name);
     void setPluginGuiItems(QWidget *widget, const VeskArg &value);
+    // The roster view's menus: made from its selection, then shown once every plug-in
+    // has had its say.
+    bool rosterMenuRequested(QContextMenuEvent *event);
+    void showRosterMenu(VeskContextMenu *model, const QPoint &position);
+    static void runChosenEntry(QAction *chosen, VeskContextMenu *menu);
+    // The "Send" sub-menu and the entries of the services of the buddy's protocol.
+    void addServicesToMenu(VeskContextMenu *menu, const VeskBuddy &buddy);
+
     // Drops what the registries still hold of a window that is going.
     void forgetPluginGui(QWidget *window);
 
