@@ -666,7 +666,6 @@ void VeskGuiPlugin::testNotification(const QString &kind)
 void VeskGuiPlugin::updateTray() { }
 
 
-void VeskGuiPlugin::updateChatWindowMenus(VeskChatWindow *) { }
 
 void VeskGuiPlugin::removeTranslator(const QString &pluginId)
 {

@@ -299,16 +299,10 @@ void VeskGuiPluginHelper::addChatRoomToRoster(QString name, QString id)
         plugin->name(), {{QStringLiteral("room_id"), VeskArg(id)}}, QString(), QStringLiteral("chat.png"), QString());
 }
 
-void VeskGuiPluginHelper::emitChatWindowCreated(VeskChatWindow *) { }
 
 
 void VeskGuiPluginHelper::updateTray() { }
 
-void VeskGuiPluginHelper::quickFindInChat() { }
-
-void VeskGuiPluginHelper::addAttachChatWindow(VeskChatWindow *) { }
-
-void VeskGuiPluginHelper::quickFindClosed(QObject *) { }
 
 namespace {
 

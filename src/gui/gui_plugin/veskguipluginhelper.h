@@ -20,6 +20,8 @@
 #include <functional>
 
 class QAction;
+class QCheckBox;
+class QShortcut;
 class QContextMenuEvent;
 class QEvent;
 class QPoint;
@@ -30,6 +32,7 @@ class QTimer;
 class QWidget;
 class VeskAccountConnection;
 class VeskChatWindow;
+class VeskChatWindowPrivate;
 class VeskContextMenu;
 class VeskGuiEventsReceiver;
 class VeskGuiPlugin;
@@ -204,6 +207,17 @@ private:
     static void runChosenEntry(QAction *chosen, VeskContextMenu *menu);
     // The "Send" sub-menu and the entries of the services of the buddy's protocol.
     void addServicesToMenu(VeskContextMenu *menu, const VeskBuddy &buddy);
+
+    // Quick find: one window at a time, searching the conversation of one chat window.
+    void quickFind(VeskChatWindow *window);
+    // Runs QWebView::findText on the searched chat, when it still exists.
+    void findInChat(const QString &text, int flags);
+    QPointer<QWidget> quickFindWindow;
+    QPointer<VeskChatWindowPrivate> quickFindChat;
+    QPointer<QCheckBox> quickFindHighlight;
+    QPointer<QCheckBox> quickFindCase;
+    QPointer<QCheckBox> quickFindBackward;
+    QPointer<QCheckBox> quickFindWrap;
 
     // Drops what the registries still hold of a window that is going.
     void forgetPluginGui(QWidget *window);
