@@ -15,6 +15,7 @@
 #include "veskrosterview.h"
 #include "veskscriptedmodals.h"
 #include "veskservice.h"
+#include "veskstubmainwindow.h"
 #include "vesktestaccounts.h"
 #include "vesktestprotocol.h"
 #include "vesktimescale.h"
@@ -63,6 +64,7 @@ private slots:
     void linkWords_data();
     void linkWords();
     void unloadedPluginEntryRunsNothing();
+    void mainWindowMenus();
 
 private:
     VeskBuddyContact addContact(const QString &id, const QString &group = QStringLiteral("G"),
@@ -284,6 +286,23 @@ void TestGuiMenus::unloadedPluginEntryRunsNothing()
     QCOMPARE(modals.seenMenus.size(), 1);
     QVERIFY(modals.seenMenus.first().texts.contains(QStringLiteral("SMS")));
     QVERIFY(!recorder);
+}
+
+void TestGuiMenus::mainWindowMenus()
+{
+    VeskScriptedModals modals;
+    const auto request = [this](const QString &id) {
+        auto *menu = new VeskContextMenu(id, QString(), QString(), {});
+        QList<VeskArg> args {VeskArg(static_cast<void *>(menu)), VeskArg(7), VeskArg(8)};
+        m_world->plugin->showContextMenu(QStringLiteral("__VeskPluginGui"), args);
+    };
+    request(QStringLiteral("accounts_menu"));
+    request(QStringLiteral("vesk_status_menu"));
+    const QStringList shown = m_world->mainWindow->calls.filter(QStringLiteral("contextMenu"));
+    QCOMPARE(shown,
+             (QStringList {QStringLiteral("contextMenu accounts_menu -1 -1"),
+                           QStringLiteral("contextMenu vesk_status_menu 7 8")}));
+    QVERIFY(modals.seenMenus.isEmpty()); // neither reached the roster view
 }
 
 QTEST_MAIN(TestGuiMenus)
