@@ -3,6 +3,7 @@
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
 #include "veskbuddytemporary.h"
+#include "veskbusrecorder.h"
 #include "veskchatbrowser.h"
 #include "veskchatmanager.h"
 #include "veskchatmanager_p.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWebFrame>
 #include <QWebPage>
@@ -77,6 +79,8 @@ private:
 
     std::unique_ptr<VeskGuiFixture> m_world;
     VeskAccountConnection *m_account = nullptr;
+    // Goes after the world, which still speaks to its receivers when it ends.
+    std::unique_ptr<VeskBusRecorder> m_subscriber;
 };
 
 void TestGuiChatTools::init()
@@ -93,6 +97,9 @@ void TestGuiChatTools::cleanup()
         form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_world.reset();
+    if (m_subscriber)
+        m_subscriber->leaveTable();
+    m_subscriber.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     VeskTimeScale::setFactor(1);
 }
@@ -107,7 +114,21 @@ VeskChatWindow *TestGuiChatTools::openChat(const QString &id)
 
 void TestGuiChatTools::entriesOfANewWindow()
 {
+    // A subscriber of "chat_window_created" finds the plug-in's own entries in place.
+    m_subscriber = std::make_unique<VeskBusRecorder>(QStringLiteral("Subscriber"));
+    VeskBusRecorder &subscriber = *m_subscriber;
+    subscriber.enterTable();
+    QVERIFY(subscriber.connectTo(QStringLiteral("__VeskPluginGui"), QStringLiteral("chat_window_created")));
+    QStringList seenThen;
+    subscriber.reaction = [&seenThen](VeskBusRecorder *, const QString &, QList<VeskArg> &args) {
+        seenThen = Access::entryIds(static_cast<VeskChatWindow *>(args.at(0).toPointer()));
+    };
     VeskChatWindow *window = openChat(QStringLiteral("a@host"));
+    subscriber.reaction = nullptr;
+    seenThen.sort();
+    QCOMPARE(seenThen,
+             (QStringList {QStringLiteral("add_del_buddy"), QStringLiteral("alert"), QStringLiteral("archive"),
+                           QStringLiteral("edit_buddy"), QStringLiteral("find"), QStringLiteral("search")}));
     QCOMPARE(Access::entryText(window, QStringLiteral("edit_buddy")), QStringLiteral("edit"));
     QCOMPARE(Access::entryText(window, QStringLiteral("search")), QStringLiteral("Search in pubdir"));
     QCOMPARE(Access::entryText(window, QStringLiteral("add_del_buddy")), QStringLiteral("delete"));

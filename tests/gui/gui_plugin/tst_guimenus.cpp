@@ -4,6 +4,7 @@
 #include "veskactionrecorder.h"
 #include "veskbuddycontact.h"
 #include "veskbuddymeta.h"
+#include "veskbusrecorder.h"
 #include "veskcontextmenu.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
@@ -23,6 +24,7 @@
 #include <QAbstractProxyModel>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -74,6 +76,8 @@ private:
 
     std::unique_ptr<VeskGuiFixture> m_world;
     VeskAccountConnection *m_account = nullptr;
+    // Goes after the world, which still speaks to its receivers when it ends.
+    std::unique_ptr<VeskBusRecorder> m_other;
 };
 
 void TestGuiMenus::init()
@@ -87,6 +91,9 @@ void TestGuiMenus::init()
 void TestGuiMenus::cleanup()
 {
     m_world.reset();
+    if (m_other)
+        m_other->leaveTable();
+    m_other.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     VeskTimeScale::setFactor(1);
 }
@@ -130,18 +137,36 @@ void TestGuiMenus::oneContact()
     m_world->accounts().protocol().addService(
         VeskService(QStringLiteral("voip"), QStringLiteral("Voice"), QString(), QStringLiteral("Test"), voip.action()));
     const VeskBuddyContact a = addContact(QStringLiteral("a"));
+    // A plug-in adds its own entry before the standard ones.
+    m_other = std::make_unique<VeskBusRecorder>(QStringLiteral("Other"));
+    VeskBusRecorder &other = *m_other;
+    other.enterTable();
+    QVERIFY(other.connectTo(QStringLiteral("__VeskPluginGui"), QStringLiteral("context_menu_requested")));
+    other.reaction = [](VeskBusRecorder *self, const QString &, QList<VeskArg> &args) {
+        auto *menu = static_cast<VeskContextMenu *>(args.at(0).toPointer());
+        if (menu->getId() == QLatin1String("roster_contact_items"))
+            menu->addAction(QStringLiteral("Plugged"), QString(), VeskPluginAction(), {});
+        (void)self;
+    };
 
     modals.enqueueMenu(VeskScriptedModals::pick({QStringLiteral("Start voice chat")}));
     requestMenu({a});
     QCOMPARE(modals.seenMenus.size(), 1);
     // The protocol's service, then the standard entries; no empty "Send" sub-menu.
-    const QStringList expected {QStringLiteral("Start voice chat"), QStringLiteral("-"),
-                                QStringLiteral("Rename"),           QStringLiteral("Edit"),
-                                QStringLiteral("History"),          QStringLiteral("Notify when user become available"),
-                                QStringLiteral("Search in pubdir"), QStringLiteral("Start conference"),
-                                QStringLiteral("Change tags"),      QStringLiteral("Change group"),
-                                QStringLiteral("Remove"),           QStringLiteral("Fill contacts info from pubdir")};
-    QCOMPARE(modals.seenMenus.first().texts, expected);
+    const QStringList expected {QStringLiteral("Start voice chat"),
+                                QStringLiteral("Plugged"),
+                                QStringLiteral("-"),
+                                QStringLiteral("Rename"),
+                                QStringLiteral("Edit"),
+                                QStringLiteral("History"),
+                                QStringLiteral("Notify when user become available"),
+                                QStringLiteral("Search in pubdir"),
+                                QStringLiteral("Start conference"),
+                                QStringLiteral("Change tags"),
+                                QStringLiteral("Change group"),
+                                QStringLiteral("Remove"),
+                                QStringLiteral("Fill contacts info from pubdir")};
+    QCOMPARE(modals.seenMenus.first().texts.join(QLatin1Char('|')), expected.join(QLatin1Char('|')));
     QCOMPARE(modals.seenMenus.first().position, QPoint(40, 50));
     QCOMPARE(voip.calls.size(), 1);
     QCOMPARE(voip.calls.first().size(), 1);
