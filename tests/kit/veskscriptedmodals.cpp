@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
+#include <QMenu>
 
 VeskScriptedModals::VeskScriptedModals()
     : m_previous(VeskModalRunner::install(this))
@@ -59,4 +60,82 @@ VeskScriptedModals::Answer VeskScriptedModals::choose(const QStringList &paths)
 VeskScriptedModals::Answer VeskScriptedModals::cancel()
 {
     return [](QDialog *) { return int(QDialog::Rejected); };
+}
+
+void VeskScriptedModals::enqueueMenu(const MenuAnswer &answer)
+{
+    m_menuAnswers.append(answer);
+}
+
+QAction *VeskScriptedModals::execMenu(QMenu *menu, const QPoint &position)
+{
+    seenMenus.append({menuTexts(menu), position});
+    if (m_menuAnswers.isEmpty()) {
+        ++unexpected;
+        return nullptr;
+    }
+    QAction *chosen = m_menuAnswers.takeFirst()(menu);
+    if (!chosen)
+        return nullptr;
+    return chosen;
+}
+
+namespace {
+
+QString shownText(const QString &text)
+{
+    QString shown;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text.at(i);
+    }
+    return shown;
+}
+
+} // namespace
+
+VeskScriptedModals::MenuAnswer VeskScriptedModals::pick(const QStringList &path)
+{
+    return [path](QMenu *menu) -> QAction * {
+        const QMenu *level = menu;
+        for (int i = 0; i < path.size() && level; ++i) {
+            QAction *found = nullptr;
+            for (QAction *action : level->actions()) {
+                if (!action->isSeparator() && shownText(action->text()) == path.at(i)) {
+                    found = action;
+                    break;
+                }
+            }
+            if (!found)
+                return nullptr;
+            if (i + 1 == path.size())
+                return found->menu() ? nullptr : found;
+            level = found->menu();
+        }
+        return nullptr;
+    };
+}
+
+VeskScriptedModals::MenuAnswer VeskScriptedModals::dismiss()
+{
+    return [](QMenu *) -> QAction * { return nullptr; };
+}
+
+QStringList VeskScriptedModals::menuTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator()) {
+            texts << QStringLiteral("-");
+        } else if (action->menu()) {
+            const QString title = shownText(action->text());
+            texts << title + QLatin1Char('/');
+            for (const QString &inner : menuTexts(action->menu()))
+                texts << title + QLatin1Char('/') + inner;
+        } else {
+            texts << shownText(action->text());
+        }
+    }
+    return texts;
 }

@@ -9,7 +9,9 @@
 
 #include <functional>
 
+class QAction;
 class QDialog;
+class QMenu;
 
 // Answers modal dialogs for tests, in place of a user. Installed while it lives; each
 // dialog run takes the next queued answer. A dialog with no answer left is rejected and
@@ -24,6 +26,25 @@ public:
 
     void enqueue(const Answer &answer);
     int exec(QDialog *dialog) override;
+
+    // Menus take their own queue of answers: each picks an action (or null) of the menu run.
+    using MenuAnswer = std::function<QAction *(QMenu *menu)>;
+    void enqueueMenu(const MenuAnswer &answer);
+    QAction *execMenu(QMenu *menu, const QPoint &position) override;
+    // Picks the entry reached through these texts: sub-menu titles, then the entry's text
+    // ("&" as shown, without mnemonics). Null when absent.
+    static MenuAnswer pick(const QStringList &path);
+    // Closes the menu without choosing.
+    static MenuAnswer dismiss();
+    // Every entry text of a menu, sub-menus as "title/entry", separators as "-".
+    static QStringList menuTexts(const QMenu *menu);
+
+    struct SeenMenu
+    {
+        QStringList texts; // menuTexts of the menu shown
+        QPoint position;
+    };
+    QList<SeenMenu> seenMenus;
 
     // Clicks a standard button of a message box.
     static Answer press(QMessageBox::StandardButton button);
@@ -42,5 +63,6 @@ public:
 
 private:
     QList<Answer> m_answers;
+    QList<MenuAnswer> m_menuAnswers;
     VeskModalRunner *m_previous;
 };

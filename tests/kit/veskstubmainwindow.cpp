@@ -1,5 +1,8 @@
 #include "veskstubmainwindow.h"
 
+#include "veskcontextmenu.h"
+#include "veskcontextmenuevent.h"
+
 #include "veskaccountconnection.h"
 #include "veskbuddy.h"
 
@@ -110,6 +113,15 @@ void VeskStubMainWindow::pluginUnloaded(const QString &id)
 
 void VeskStubMainWindow::customEvent(QEvent *event)
 {
+    // A menu handed over is the main window's to delete; its id and place are kept.
+    if (event->type() == VeskContextMenuEvent::EventType) {
+        auto *menuEvent = static_cast<VeskContextMenuEvent *>(event);
+        VeskContextMenu *menu = menuEvent->getMenu();
+        record(QStringLiteral("contextMenu"), {menu ? menu->getId() : QString(), QString::number(menuEvent->getX()),
+                                               QString::number(menuEvent->getY())});
+        delete menu;
+        return;
+    }
     record(QStringLiteral("customEvent"), {QString::number(int(event->type()))});
     QMainWindow::customEvent(event);
 }

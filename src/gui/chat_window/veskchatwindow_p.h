@@ -87,6 +87,9 @@ public:
     // Removes the entries of the plug-in with that id, which is going away.
     void removePluginActions(const QString &plugin);
 
+    // The conversation view; searched by quick find.
+    VeskChatBrowser *chatBrowser() const { return m_chatBrowser; }
+
     // The chats the user closed, the latest last; not owned.
     static QList<VeskChatWindow *> closedChats;
     static QSize currentSize;

@@ -666,7 +666,6 @@ void VeskGuiPlugin::testNotification(const QString &kind)
 void VeskGuiPlugin::updateTray() { }
 
 
-void VeskGuiPlugin::updateChatWindowMenus(VeskChatWindow *) { }
 
 void VeskGuiPlugin::removeTranslator(const QString &pluginId)
 {
@@ -780,12 +779,6 @@ void VeskGuiPlugin::postNotificationModule(const QString &, QList<VeskArg> &args
 }
 
 // The receivers below check their lists; what they do is added with the features they serve.
-
-void VeskGuiPlugin::showContextMenu(const QString &, QList<VeskArg> &args)
-{
-    if (!vesk_argsFit("VeskGuiPlugin::showContextMenu", args, {VeskArg::Pointer, Int, Int}))
-        return;
-}
 
 void VeskGuiPlugin::updatePluginGui(const QString &, QList<VeskArg> &args)
 {

@@ -13,6 +13,9 @@
 #include <QString>
 
 class QTranslator;
+class VeskAction;
+class VeskContextMenu;
+class VeskService;
 class VeskAccountConnection;
 class VeskAddAccountDialog;
 class VeskChatWindow;
@@ -141,6 +144,16 @@ public:
     // Shows the tool-bar entries of loaded plug-ins in a chat window.
     void updateChatWindowMenus(VeskChatWindow *window);
 
+    // Menus and chat-window tool bars.
+    // Runs a protocol's service for [Buddy, Service] or [Pointer chat window, Service].
+    void startService(QList<VeskArg> &args);
+    // The GUI plug-in's own entries of a new chat window, before other plug-ins see it.
+    void chatWindowCreated(VeskChatWindow *window);
+    void attachWindow(QList<VeskArg> &args);
+    void quickFindAction(QList<VeskArg> &args);
+    // The entries about one contact; inMeta leaves out "Rename" (the meta has its own).
+    void addBuddyMenu(VeskContextMenu *menu, const VeskBuddy &buddy, bool inMeta);
+
     // Asks for one text and sends it to each selected contact in turn (the roster menu's
     // "Send multi message"); other kinds of entries are left out.
     void sendMultiMessageAction(QList<VeskArg> &args);
@@ -206,6 +219,15 @@ protected:
 
 private:
     friend class VeskGuiPluginHelper;
+
+    // Menus and chat-window tool bars.
+    VeskPluginAction menuAction(void (VeskGuiPlugin::*member)(QList<VeskArg> &));
+    // The entries the roster menus of that id always get, after every plug-in's.
+    void addStandardEntries(VeskContextMenu *menu);
+    void addCustomEntries(VeskContextMenu *menu);
+    // The chat-window entry of a service, and the tool bar it goes to.
+    VeskAction serviceToAction(const VeskService &service, QString &menuName);
+    void addDelBuddyActionUpdate(VeskChatWindow *window, const VeskBuddy &buddy);
 
     // Opens the link kept by openChat once start-up is complete.
     void openChatNow();

@@ -93,6 +93,8 @@ void VeskGuiPlugin::buddyAdded(const QString &, QList<VeskArg> &args)
     VeskRosterModel::getInstance()->addBuddy(buddy);
     if (VeskChatManagerPrivate::instance)
         VeskChatManagerPrivate::instance->updateChatWindow(buddy);
+    if (VeskChatWindow *window = VeskChatManager::instance ? VeskChatManager::instance->getChatWindow(buddy) : nullptr)
+        addDelBuddyActionUpdate(window, window->getBuddy());
     helper->updateRosterView();
     if (!vesk_callOut(helper, [this] { emit helper->showRoster(); }))
         return;
@@ -262,8 +264,11 @@ void VeskGuiPlugin::buddyRemoved(const QString &, QList<VeskArg> &args)
     } else if (buddy.getType() == VeskBuddy::Temporary) {
         counterpart = roster->getContactById(VeskBuddyTemporary(buddy).getId(), account);
     }
-    if (counterpart.isValid() && VeskChatManagerPrivate::instance)
-        VeskChatManagerPrivate::instance->updateChatWindow(counterpart);
+    if (!counterpart.isValid() || !VeskChatManagerPrivate::instance)
+        return;
+    VeskChatManagerPrivate::instance->updateChatWindow(counterpart);
+    if (VeskChatWindow *replaced = chats->getChatWindow(counterpart))
+        addDelBuddyActionUpdate(replaced, replaced->getBuddy());
 }
 
 void VeskGuiPlugin::addBuddyToParent(const QString &, QList<VeskArg> &args)

@@ -1,5 +1,7 @@
 #include "veskguipluginhelper.h"
 
+#include "veskcontextmenuevent.h"
+
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskaccountstab.h"
@@ -29,6 +31,7 @@
 #include "vesktrayicon.h"
 #include "veskupnp.h"
 
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -272,6 +275,16 @@ bool VeskGuiPluginHelper::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Close && pluginGuiWidgets.contains(watched))
         return pluginGuiClosing(watched);
+    if (watched && watched == rosterView.data()) {
+        if (event->type() == QEvent::ContextMenu)
+            return rosterMenuRequested(static_cast<QContextMenuEvent *>(event));
+        if (event->type() == VeskContextMenuEvent::EventType) {
+            auto *menuEvent = static_cast<VeskContextMenuEvent *>(event);
+            if (menuEvent->getMenu())
+                showRosterMenu(menuEvent->getMenu(), QPoint(menuEvent->getX(), menuEvent->getY()));
+            return false;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -286,16 +299,10 @@ void VeskGuiPluginHelper::addChatRoomToRoster(QString name, QString id)
         plugin->name(), {{QStringLiteral("room_id"), VeskArg(id)}}, QString(), QStringLiteral("chat.png"), QString());
 }
 
-void VeskGuiPluginHelper::emitChatWindowCreated(VeskChatWindow *) { }
 
 
 void VeskGuiPluginHelper::updateTray() { }
 
-void VeskGuiPluginHelper::quickFindInChat() { }
-
-void VeskGuiPluginHelper::addAttachChatWindow(VeskChatWindow *) { }
-
-void VeskGuiPluginHelper::quickFindClosed(QObject *) { }
 
 namespace {
 

@@ -19,7 +19,12 @@
 
 #include <functional>
 
+class QAction;
+class QCheckBox;
+class QShortcut;
+class QContextMenuEvent;
 class QEvent;
+class QPoint;
 class QListWidgetItem;
 class QMenu;
 class QSplashScreen;
@@ -27,6 +32,7 @@ class QTimer;
 class QWidget;
 class VeskAccountConnection;
 class VeskChatWindow;
+class VeskChatWindowPrivate;
 class VeskContextMenu;
 class VeskGuiEventsReceiver;
 class VeskGuiPlugin;
@@ -57,6 +63,9 @@ public:
 
     // Watches the roster view for its menus.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Runs the entry behind an action chosen in a menu built from that model; an entry of a
+    // plug-in no longer loaded runs nothing.
+    void callActionCallback(QAction *chosen, VeskContextMenu *menu);
 
     // Account events: the account's own tray icon, the login-failed window, the one
     // status window (for one account, or for all with null).
@@ -191,6 +200,25 @@ private:
                              VeskGuiEventsReceiver *receiver) const;
     void setPluginGuiStyleSheet(QWidget *window, const QString &name);
     void setPluginGuiItems(QWidget *widget, const VeskArg &value);
+    // The roster view's menus: made from its selection, then shown once every plug-in
+    // has had its say.
+    bool rosterMenuRequested(QContextMenuEvent *event);
+    void showRosterMenu(VeskContextMenu *model, const QPoint &position);
+    static void runChosenEntry(QAction *chosen, VeskContextMenu *menu);
+    // The "Send" sub-menu and the entries of the services of the buddy's protocol.
+    void addServicesToMenu(VeskContextMenu *menu, const VeskBuddy &buddy);
+
+    // Quick find: one window at a time, searching the conversation of one chat window.
+    void quickFind(VeskChatWindow *window);
+    // Runs QWebView::findText on the searched chat, when it still exists.
+    void findInChat(const QString &text, int flags);
+    QPointer<QWidget> quickFindWindow;
+    QPointer<VeskChatWindowPrivate> quickFindChat;
+    QPointer<QCheckBox> quickFindHighlight;
+    QPointer<QCheckBox> quickFindCase;
+    QPointer<QCheckBox> quickFindBackward;
+    QPointer<QCheckBox> quickFindWrap;
+
     // Drops what the registries still hold of a window that is going.
     void forgetPluginGui(QWidget *window);
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QMenu>
 
 namespace {
 
@@ -21,6 +22,16 @@ VeskModalRunner::~VeskModalRunner() = default;
 int VeskModalRunner::run(QDialog *dialog)
 {
     return current->exec(dialog);
+}
+
+QAction *VeskModalRunner::execMenu(QMenu *menu, const QPoint &position)
+{
+    return menu->exec(position);
+}
+
+QAction *VeskModalRunner::runMenu(QMenu *menu, const QPoint &position)
+{
+    return current->execMenu(menu, position);
 }
 
 VeskModalRunner *VeskModalRunner::install(VeskModalRunner *runner)

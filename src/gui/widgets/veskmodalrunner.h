@@ -3,9 +3,12 @@
 #include "vesk_gui_widgets_export.h"
 
 #include <QFileDialog>
+#include <QPoint>
 #include <QStringList>
 
+class QAction;
 class QDialog;
+class QMenu;
 class QWidget;
 
 // The one door through which the program runs a dialog modally. The installed runner
@@ -19,10 +22,16 @@ public:
     // Returns what QDialog::exec returns for this dialog.
     virtual int exec(QDialog *dialog) = 0;
 
+    // Shows a menu modally at a global position; the chosen action, or null. The program's
+    // own runs QMenu::exec.
+    virtual QAction *execMenu(QMenu *menu, const QPoint &position);
+
     // Runs the dialog through the installed runner. Call this where QDialog::exec would be.
     static int run(QDialog *dialog);
     // Installs a runner (not owned) and returns the one it replaces; null brings back the
     // program's own.
+    // Runs the menu through the installed runner. Call this where QMenu::exec would be.
+    static QAction *runMenu(QMenu *menu, const QPoint &position);
     static VeskModalRunner *install(VeskModalRunner *runner);
     static VeskModalRunner *installed();
 

@@ -8,7 +8,9 @@
 #include "veskchangegroupwindow.h"
 #include "veskchangetagswindow.h"
 #include "veskchatmanager.h"
+#include "veskbuddytemporary.h"
 #include "veskchatwindow.h"
+#include "veskchatwindow_p.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
@@ -19,6 +21,7 @@
 #include "vesktestprotocol.h"
 #include "vesktimescale.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -34,6 +37,16 @@
 #include <QUrl>
 
 #include <memory>
+
+class VeskChatWindowTestAccess
+{
+public:
+    static QString entryText(VeskChatWindow *window, const QString &id)
+    {
+        QAction *entry = window->d->m_entries.value(id);
+        return entry ? entry->text() : QString();
+    }
+};
 
 namespace {
 
@@ -193,6 +206,10 @@ void TestGuiBuddyActions::removeFromTheChatWindow()
     QVERIFY(VeskRoster::getInstance()->getContactById(QStringLiteral("ann@host"), m_account).getType()
             != VeskBuddy::Contact);
     QCOMPARE(modals.unexpected, 0);
+    // The window goes on with a temporary contact, its tool-bar entry offering to add again.
+    QCOMPARE(window->getBuddy().getType(), VeskBuddy::Temporary);
+    QCOMPARE(VeskBuddyTemporary(window->getBuddy()).getId(), QStringLiteral("ann@host"));
+    QCOMPARE(VeskChatWindowTestAccess::entryText(window, QStringLiteral("add_del_buddy")), QStringLiteral("add"));
 
     // A window the chat manager does not list asks nothing.
     int stranger = 0;

@@ -20,16 +20,41 @@
 #include "veskprotocolplugin.h"
 #include "veskroster.h"
 #include "veskroster_p.h"
+#include "veskrosteritem.h"
+#include "veskrostermodel.h"
+#include "veskrosterview.h"
+#include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
 #include "veskstubmainwindow.h"
 #include "veskstyledchat.h"
 #include "vesktextedit.h"
+#include "vesktimescale.h"
 #include "veskupnp.h"
+
+#include <QAbstractProxyModel>
+#include <QContextMenuEvent>
+#include <QItemSelectionModel>
 
 #include <QDir>
 
 #include <limits>
 #include <memory>
+
+// The view's row of a roster entry, searched through the whole tree.
+QModelIndex rosterIndexOf(QAbstractItemModel *model, const VeskBuddy &buddy, const QModelIndex &parent = QModelIndex())
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        const auto *proxy = qobject_cast<QAbstractProxyModel *>(model);
+        const VeskRosterItem *item = VeskRosterModel::itemOf(proxy ? proxy->mapToSource(index) : index);
+        if (item && item->getBuddy() == buddy)
+            return index;
+        const QModelIndex inner = rosterIndexOf(model, buddy, index);
+        if (inner.isValid())
+            return inner;
+    }
+    return QModelIndex();
+}
 
 // Writes into a chat window's input and sends it, as only the chat window's friends may.
 class VeskChatWindowTestAccess
@@ -119,7 +144,7 @@ void TestGuiWhole::startTalkQuit()
         if (VeskNotificationModule *existing = VeskNotificationModule::existingInstance())
             existing->uninstallNotificationMethod(&method);
     });
-    for (const char *kind : {"message_received_initial", "message_sent"}) {
+    for (const char *kind : {"message_received_initial", "message_sent", "buddy_went_away"}) {
         QList<VeskField> config = method.getNotificationsConfigFields();
         QVERIFY(module->addNotificationRule(QLatin1String(kind), method.getId(), config));
     }
@@ -176,10 +201,36 @@ void TestGuiWhole::startTalkQuit()
     const VeskBuddy aliceAtBob = roster->getContactById(aliceId, bob);
     QTRY_VERIFY_WITH_TIMEOUT(chats->getChatWindow(aliceAtBob), 10000);
 
-    // B goes away: A's roster shows it.
+    // B goes away: A's roster shows it, and A is told once the quiet time after login is over.
+    VeskTimeScale::setFactor(0.01);
     bob->setPresence(VeskPresence::Away, QStringLiteral("brb"));
     QTRY_COMPARE_WITH_TIMEOUT(VeskBuddyContact(roster->getContactById(bobId, alice)).getPresence().getFlag(),
                               VeskPresence::Away, 10000);
+    QTRY_COMPARE(posted(QStringLiteral("buddy_went_away")), QStringList({bobAtAlice.getDisplay()}));
+    VeskTimeScale::setFactor(1);
+
+    // B's roster menu runs "History" on B: the archive window opens.
+    {
+        VeskScriptedModals modals;
+        VeskRosterView *view = VeskRosterView::getInstance();
+        plugin->helper->updateRosterViewNow();
+        view->expandAll();
+        const QModelIndex row = rosterIndexOf(view->model(), bobAtAlice);
+        QVERIFY(row.isValid());
+        view->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        modals.enqueueMenu(VeskScriptedModals::pick({QStringLiteral("History")}));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(1, 1), QPoint(10, 10));
+        QCoreApplication::sendEvent(view, &event);
+        QCOMPARE(modals.seenMenus.size(), 1);
+        QCOMPARE(modals.unexpected, 0);
+        QWidget *archive = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("History") && widget->isVisible())
+                archive = widget;
+        }
+        QVERIFY(archive);
+        archive->close();
+    }
 
     // The quit, as the profile choice's cancel asks for it.
     window->show();
