@@ -104,3 +104,14 @@ QString singleLineText(const QString &text)
     // Never null, as the copy was not.
     return text.isNull() ? QString(QLatin1String("")) : text;
 }
+
+int hexDigitValue(uint c)
+{
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a') + 10;
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A') + 10;
+    return -1;
+}

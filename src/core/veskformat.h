@@ -28,3 +28,6 @@ VESK_CORE_EXPORT QString leftWhole(const QString &text, int count);
 // paragraph separators become U+FFFD (the reader sees that something stood there), format
 // characters (bidirectional embeddings, overrides and isolates, zero-width marks) go.
 VESK_CORE_EXPORT QString singleLineText(const QString &text);
+
+// The value of one hexadecimal digit ("0"-"9", "a"-"f", "A"-"F"); -1 for anything else.
+VESK_CORE_EXPORT int hexDigitValue(uint c);

@@ -1,6 +1,7 @@
 // The check of settings files for values that only damage or tampering can have put there.
 #include "vesksettingsmanager_p.h"
 
+#include "veskformat.h"
 #include "veskprivatefiles.h"
 
 #include <QFile>
@@ -31,17 +32,6 @@ bool isStoredType(quint32 type)
     default:
         return false;
     }
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Whether one list element of a value, unescaped, is a stored variant of a kind not
@@ -131,8 +121,8 @@ bool holdsForeignVariant(const QByteArray &value)
                 // An escape without digits gives nothing; a character past Latin-1 reads as "?".
                 bool digits = false;
                 quint64 code = 0;
-                while (i + 1 < value.size() && hexValue(value.at(i + 1)) >= 0) {
-                    code = qMin<quint64>((code << 4) + uint(hexValue(value.at(++i))), 0x10000);
+                while (i + 1 < value.size() && hexDigitValue(uchar(value.at(i + 1))) >= 0) {
+                    code = qMin<quint64>((code << 4) + uint(hexDigitValue(uchar(value.at(++i)))), 0x10000);
                     digits = true;
                 }
                 if (digits)

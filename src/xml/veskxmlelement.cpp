@@ -1,5 +1,7 @@
 #include "veskxmlelement.h"
 
+#include "veskformat.h"
+
 #include <QVarLengthArray>
 #include <QXmlStreamReader>
 
@@ -54,17 +56,6 @@ bool isXmlChar(uint c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
         || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-int hexDigit(uchar c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -364,7 +355,7 @@ private:
         code = 0;
         for (int i = first; i < name.size(); ++i) {
             const uchar c = static_cast<uchar>(name.at(i).toLatin1());
-            const int digit = hex ? hexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+            const int digit = hex ? hexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
             if (digit < 0)
                 return false;
             code = code * (hex ? 16 : 10) + uint(digit);

@@ -120,20 +120,6 @@ private:
     QRect m_screen;
 };
 
-int main(int argc, char *argv[])
-{
-    VeskDataRoot dataRoot;
-    VeskXServer server(QSize(1024, 768));
-    if (!server.isRunning()) {
-        qCritical("cannot start an X server");
-        return 1;
-    }
-    qputenv("DISPLAY", server.display());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestFullScreenX11 tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VESK_XSERVER_TEST_MAIN(TestFullScreenX11)
 
 #include "tst_fullscreenx11.moc"

@@ -62,20 +62,6 @@ private:
     Display *m_display = nullptr;
 };
 
-int main(int argc, char *argv[])
-{
-    VeskDataRoot dataRoot;
-    VeskXServer server(QSize(1024, 768));
-    if (!server.isRunning()) {
-        qCritical("cannot start an X server");
-        return 1;
-    }
-    qputenv("DISPLAY", server.display());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestIdleTimeX11 tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VESK_XSERVER_TEST_MAIN(TestIdleTimeX11)
 
 #include "tst_idletimex11.moc"

@@ -19,7 +19,9 @@
 #include "vesktestaccounts.h"
 #include "vesktransfersmanager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 
 VeskGuiFixture::VeskGuiFixture(const QString &profileName)
@@ -109,4 +111,13 @@ void VeskGuiFixture::restart()
     profile->restart();
     VeskProfileManager::getInstance()->loadProfile(m_profileName);
     build();
+}
+
+void VeskGuiFixture::closeTransientWindows()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && (qobject_cast<QDialog *>(widget) || widget->inherits("VeskNotifyWidget")))
+            widget->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

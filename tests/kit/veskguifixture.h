@@ -35,6 +35,9 @@ public:
     // the managers are made again, the profile is loaded and the world is made anew.
     // Stored accounts come back through accounts().enable.
     void restart();
+    // Closes the visible dialogs and notification hints and deletes what closing left
+    // for later: hints close themselves only on a timer, so a test takes them with it.
+    static void closeTransientWindows();
 
     std::unique_ptr<VeskProfileFixture> profile;
     std::unique_ptr<VeskFakeTray> tray;

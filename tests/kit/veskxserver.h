@@ -25,3 +25,26 @@ private:
     pid_t m_pid = -1;
     QByteArray m_display;
 };
+
+// A test program's main() for a test object that needs a real window system: its own data
+// root, a private 1024x768 server and Qt on it through xcb. `prepare` is called with the
+// application before the test object is made (e.g. to set attributes).
+#define VESK_XSERVER_TEST_MAIN_WITH(TestObject, prepare)                                                               \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        VeskDataRoot dataRoot;                                                                                         \
+        VeskXServer server(QSize(1024, 768));                                                                          \
+        if (!server.isRunning()) {                                                                                     \
+            qCritical("cannot start an X server");                                                                     \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+        qputenv("DISPLAY", server.display());                                                                          \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                                                             \
+        QApplication app(argc, argv);                                                                                  \
+        prepare(app);                                                                                                  \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
+
+#define VESK_XSERVER_TEST_MAIN(TestObject) VESK_XSERVER_TEST_MAIN_WITH(TestObject, [](QApplication &) {})

@@ -127,21 +127,6 @@ void tst_RosterScreenshot::rosterWindow()
     QVERIFY(scene.view->visualRect(scene.rowOf(caller)).height() > 0);
 }
 
-int main(int argc, char *argv[])
-{
-    VeskDataRoot dataRoot;
-    VeskXServer server(QSize(1024, 768));
-    if (!server.isRunning()) {
-        qCritical("cannot start an X server");
-        return 1;
-    }
-    qputenv("DISPLAY", server.display());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    tst_RosterScreenshot tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VESK_XSERVER_TEST_MAIN_WITH(tst_RosterScreenshot, [](QApplication &app) { app.setAttribute(Qt::AA_Use96Dpi, true); })
 
 #include "tst_rosterscreenshot.moc"

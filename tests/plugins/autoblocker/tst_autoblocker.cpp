@@ -16,8 +16,6 @@
 
 #include <QScopeGuard>
 
-#include <QDialog>
-
 #include <memory>
 
 namespace {
@@ -55,16 +53,6 @@ QStringList archived()
             lines << entry->getMessage();
     }
     return lines;
-}
-
-// Notification hints close themselves only on a timer: they go with the test.
-void closeWindows()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && (qobject_cast<QDialog *>(widget) || widget->inherits("VeskNotifyWidget")))
-            widget->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
@@ -137,7 +125,7 @@ void TestAutoBlocker::cleanup()
     m_messages.reset();
     m_alerts.reset();
     m_typing.reset();
-    closeWindows();
+    VeskGuiFixture::closeTransientWindows();
     m_library.reset();
     m_world.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

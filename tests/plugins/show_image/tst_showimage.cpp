@@ -21,8 +21,6 @@
 #include <QImage>
 #include <QWebFrame>
 
-#include <QDialog>
-
 #include <memory>
 
 class VeskChatWindowTestAccess
@@ -46,16 +44,6 @@ QByteArray png(const QColor &color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// Notification hints close themselves only on a timer: they go with the test.
-void closeWindows()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && (qobject_cast<QDialog *>(widget) || widget->inherits("VeskNotifyWidget")))
-            widget->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
@@ -128,7 +116,7 @@ void TestShowImage::cleanup()
     if (m_listener)
         m_listener->leaveTable();
     m_listener.reset();
-    closeWindows();
+    VeskGuiFixture::closeTransientWindows();
     m_library.reset();
     m_world.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

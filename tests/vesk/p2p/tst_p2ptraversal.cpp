@@ -31,17 +31,20 @@ struct DiscoverySocket
     quint16 port = 0;
 };
 
+// How one traversal ended; `at` counts from when the watch began.
 struct Outcome
 {
     std::unique_ptr<QTcpSocket> socket;
     bool failed = false;
     qint64 at = -1;
+    QElapsedTimer clock;
 
-    void watch(VeskP2PTcpNatTraversal *traversal, const QElapsedTimer *clock)
+    void watch(VeskP2PTcpNatTraversal *traversal)
     {
-        QObject::connect(traversal, &VeskP2PTcpNatTraversal::connected, [this, clock](QTcpSocket *s) {
+        clock.start();
+        QObject::connect(traversal, &VeskP2PTcpNatTraversal::connected, [this](QTcpSocket *s) {
             socket.reset(s);
-            at = clock->elapsed();
+            at = clock.elapsed();
         });
         QObject::connect(traversal, &VeskP2PTcpNatTraversal::connectionFailed, [this] { failed = true; });
     }
@@ -88,11 +91,9 @@ void TestP2PTraversal::firstConnectsFromItsPort()
     QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
     DiscoverySocket discovery(&m_testServer);
     QVERIFY(discovery.port != 0);
-    QElapsedTimer clock;
-    clock.start();
     VeskP2PTcpNatTraversal1 traversal;
     Outcome outcome;
-    outcome.watch(&traversal, &clock);
+    outcome.watch(&traversal);
     traversal.startTraversal(discovery.socket, QHostAddress::LocalHost, peer.serverPort(), true);
     QTRY_VERIFY(outcome.done());
     QVERIFY(outcome.socket);
@@ -110,12 +111,10 @@ void TestP2PTraversal::firstPairConnects()
     DiscoverySocket aSocket(&m_testServer);
     DiscoverySocket bSocket(&m_testServer);
     QVERIFY(aSocket.port != 0 && bSocket.port != 0);
-    QElapsedTimer clock;
-    clock.start();
     VeskP2PTcpNatTraversal1 a, b;
     Outcome atA, atB;
-    atA.watch(&a, &clock);
-    atB.watch(&b, &clock);
+    atA.watch(&a);
+    atB.watch(&b);
     a.startTraversal(aSocket.socket, QHostAddress::LocalHost, bSocket.port, true);
     b.startTraversal(bSocket.socket, QHostAddress::LocalHost, aSocket.port, false);
     QTRY_VERIFY_WITH_TIMEOUT(atA.done() && atB.done(), 10000);
@@ -136,11 +135,9 @@ void TestP2PTraversal::firstPairConnects()
 void TestP2PTraversal::firstRefusedFails()
 {
     DiscoverySocket discovery(&m_testServer);
-    QElapsedTimer clock;
-    clock.start();
     VeskP2PTcpNatTraversal1 traversal;
     Outcome outcome;
-    outcome.watch(&traversal, &clock);
+    outcome.watch(&traversal);
     QSignalSpy failed(&traversal, &VeskP2PTcpNatTraversal::connectionFailed);
     traversal.startTraversal(discovery.socket, QHostAddress::LocalHost, deadPort(), false);
     QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 15000);
@@ -153,11 +150,9 @@ void TestP2PTraversal::firstRefusedFails()
 void TestP2PTraversal::firstTakesOnlyThePeer()
 {
     DiscoverySocket discovery(&m_testServer);
-    QElapsedTimer clock;
-    clock.start();
     VeskP2PTcpNatTraversal1 traversal;
     Outcome outcome;
-    outcome.watch(&traversal, &clock);
+    outcome.watch(&traversal);
     traversal.startTraversal(discovery.socket, QHostAddress::LocalHost, deadPort(), true);
     QTRY_VERIFY(traversal.isRunning());
     QTcpSocket stranger;
@@ -195,12 +190,10 @@ void TestP2PTraversal::secondListensOnItsPortAndIsDrivenLater()
 {
     DiscoverySocket waitingSocket(&m_testServer);
     DiscoverySocket drivingSocket(&m_testServer);
-    QElapsedTimer clock;
-    clock.start();
     VeskP2PTcpNatTraversal2 waiting, driving;
     Outcome waited, drove;
-    waited.watch(&waiting, &clock);
-    drove.watch(&driving, &clock);
+    waited.watch(&waiting);
+    drove.watch(&driving);
     waiting.startTraversal(waitingSocket.socket, QHostAddress::LocalHost, drivingSocket.port, false);
     driving.startTraversal(drivingSocket.socket, QHostAddress::LocalHost, waitingSocket.port, true);
     QTRY_VERIFY(waited.done() && drove.done());
@@ -220,11 +213,9 @@ void TestP2PTraversal::secondListensOnItsPortAndIsDrivenLater()
 void TestP2PTraversal::secondRefusedFails()
 {
     DiscoverySocket discovery(&m_testServer);
-    QElapsedTimer clock;
-    clock.start();
     VeskP2PTcpNatTraversal2 driving;
     Outcome outcome;
-    outcome.watch(&driving, &clock);
+    outcome.watch(&driving);
     driving.startTraversal(discovery.socket, QHostAddress::LocalHost, deadPort(), true);
     QTRY_VERIFY(outcome.done());
     QVERIFY(outcome.failed);
@@ -236,11 +227,9 @@ void TestP2PTraversal::secondRefusedFails()
 void TestP2PTraversal::secondDrivingWaitsForALateListener()
 {
     DiscoverySocket discovery(&m_testServer);
-    QElapsedTimer clock;
-    clock.start();
     VeskP2PTcpNatTraversal2 driving;
     Outcome outcome;
-    outcome.watch(&driving, &clock);
+    outcome.watch(&driving);
     const quint16 port = deadPort();
     QTcpServer late;
     QTimer::singleShot(VeskTimeScale::interval(VeskP2PTcpNatTraversal2::driveDelayMsec) + 250, this,
