@@ -275,7 +275,9 @@ bool VeskGuiPluginHelper::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Close && pluginGuiWidgets.contains(watched))
         return pluginGuiClosing(watched);
-    if (watched && watched == rosterView.data()) {
+    // The type first: while the view is being destroyed it is no longer a roster view.
+    const bool isMenuEvent = event->type() == QEvent::ContextMenu || event->type() == VeskContextMenuEvent::EventType;
+    if (isMenuEvent && watched && watched == rosterView.data()) {
         if (event->type() == QEvent::ContextMenu)
             return rosterMenuRequested(static_cast<QContextMenuEvent *>(event));
         if (event->type() == VeskContextMenuEvent::EventType) {
