@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ VeskXServer::VeskXServer(const QSize &screen)
                           geometry.constData(), "-nolisten",  "tcp",          nullptr};
     m_pid = fork();
     if (m_pid == 0) {
+        // A test killed on its time-out takes its server along.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(channel[0]);
         const int devNull = ::open("/dev/null", O_WRONLY);
         if (devNull >= 0)
