@@ -98,6 +98,13 @@ struct World
             return nullptr;
         return dynamic_cast<VeskP2PFixtureClient *>(clients.back()->plugin());
     }
+    // Both accounts logged in, the core loaded, then the plain test client; null on any failure.
+    VeskP2PFixtureClient *onlineWithTestClient()
+    {
+        if (!online() || !loadCore())
+            return nullptr;
+        return loadClient("p2ptestclient");
+    }
     void inject(const char *uid, const QString &stanza) { net.server().inject(stanza.toUtf8(), connectionOf(uid)); }
 };
 
@@ -163,9 +170,7 @@ void TestP2PCore::cleanup()
 void TestP2PCore::loadsWithTheProtocol()
 {
     World world;
-    QVERIFY(world.online());
-    QVERIFY(world.loadCore());
-    VeskP2PFixtureClient *client = world.loadClient("p2ptestclient");
+    VeskP2PFixtureClient *client = world.onlineWithTestClient();
     QVERIFY(client);
     world.inject("bob",
                  QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><vv i='7'/></query></iq>").arg(world.id("alice")));
@@ -275,9 +280,7 @@ void TestP2PCore::routing()
     QFETCH(QStringList, expected);
 
     World world;
-    QVERIFY(world.online());
-    QVERIFY(world.loadCore());
-    VeskP2PFixtureClient *client = world.loadClient("p2ptestclient");
+    VeskP2PFixtureClient *client = world.onlineWithTestClient();
     QVERIFY(client);
     client->setAnswerOffers(false);
     const QString from = world.id("alice") + QStringLiteral("/x");
@@ -349,9 +352,7 @@ void TestP2PCore::laterStepsOnlyFromThePeer()
 void TestP2PCore::establishedOnBothSides()
 {
     World world;
-    QVERIFY(world.online());
-    QVERIFY(world.loadCore());
-    VeskP2PFixtureClient *client = world.loadClient("p2ptestclient");
+    VeskP2PFixtureClient *client = world.onlineWithTestClient();
     QVERIFY(client);
     VeskP2PSingleConnectionInfo *driving = client->makeRecord(world.alice, world.id("bob"), QStringLiteral("K"), 2);
     VeskP2PSingleConnectionInfo *waiting = client->makeRecord(world.bob, world.id("alice"), QStringLiteral("K"), 2);
@@ -385,9 +386,7 @@ bool isNegotiation(const VeskdElement &stanza)
 void TestP2PCore::secondMethodConnects()
 {
     World world;
-    QVERIFY(world.online());
-    QVERIFY(world.loadCore());
-    VeskP2PFixtureClient *client = world.loadClient("p2ptestclient");
+    VeskP2PFixtureClient *client = world.onlineWithTestClient();
     QVERIFY(client);
     world.net.server().options().filter = [](VeskdElement &stanza) {
         return stanza.child(QStringLiteral("query")).child(QStringLiteral("dc")).isNull();
@@ -464,9 +463,7 @@ void TestP2PCore::waitingSideGivesUp()
     VeskTimeScale::setFactor(0.02);
     auto restore = qScopeGuard([] { VeskTimeScale::setFactor(0.1); });
     World world;
-    QVERIFY(world.online());
-    QVERIFY(world.loadCore());
-    VeskP2PFixtureClient *client = world.loadClient("p2ptestclient");
+    VeskP2PFixtureClient *client = world.onlineWithTestClient();
     QVERIFY(client);
     VeskP2PSingleConnectionInfo *waiting = client->makeRecord(world.bob, world.id("alice"), QStringLiteral("K"), 2);
     // Offers from alice for two attempts; nothing else of them ever comes.
@@ -488,9 +485,7 @@ void TestP2PCore::waitingSideGivesUp()
 void TestP2PCore::abortEndsTheAttempt()
 {
     World world;
-    QVERIFY(world.online());
-    QVERIFY(world.loadCore());
-    VeskP2PFixtureClient *client = world.loadClient("p2ptestclient");
+    VeskP2PFixtureClient *client = world.onlineWithTestClient();
     QVERIFY(client);
     VeskP2PSingleConnectionInfo *driving = client->makeRecord(world.alice, world.id("bob"), QStringLiteral("K"), 2);
     VeskP2PSingleConnectionInfo *waiting = client->makeRecord(world.bob, world.id("alice"), QStringLiteral("K"), 2);
@@ -577,9 +572,7 @@ void TestP2PCore::failedMappingAnswersLocally()
 void TestP2PCore::unloadEndsTransmissions()
 {
     World world;
-    QVERIFY(world.online());
-    QVERIFY(world.loadCore());
-    VeskP2PFixtureClient *client = world.loadClient("p2ptestclient");
+    VeskP2PFixtureClient *client = world.onlineWithTestClient();
     QVERIFY(client);
     VeskP2PSingleConnectionInfo *driving = client->makeRecord(world.alice, world.id("bob"), QStringLiteral("K"), 2);
     VeskP2PSingleConnectionInfo *waiting = client->makeRecord(world.bob, world.id("alice"), QStringLiteral("K"), 2);
