@@ -69,14 +69,7 @@ void TestGuiEndToEnd::twoAccountsOfOneProfile()
         QList<VeskField> config = method.getNotificationsConfigFields();
         QVERIFY(module->addNotificationRule(QLatin1String(kind), method.getId(), config));
     }
-    const auto posted = [&method](const QString &kind) {
-        QStringList titles;
-        for (const RecordingMethod::Post &post : qAsConst(method.posts)) {
-            if (post.event == kind)
-                titles << post.title;
-        }
-        return titles;
-    };
+    const auto posted = [&method](const QString &kind) { return method.titlesOf(kind); };
 
     const QString aliceId = protocol->toFullId(QStringLiteral("alice"));
     const QString bobId = protocol->toFullId(QStringLiteral("bob"));

@@ -50,6 +50,17 @@ public:
         return QString();
     }
 
+    // Titles of the posts of one event, in order.
+    QStringList titlesOf(const QString &event) const
+    {
+        QStringList titles;
+        for (const Post &post : posts) {
+            if (post.event == event)
+                titles << post.title;
+        }
+        return titles;
+    }
+
     QList<Post> posts;
     std::function<void()> onPost;
 
