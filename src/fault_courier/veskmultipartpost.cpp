@@ -17,6 +17,9 @@
 
 namespace {
 
+// Bound on the server's answer (a report id).
+constexpr qint64 MaxAnswerSize = 64 * 1024;
+
 bool isAllowedName(const QString &name)
 {
     if (name.isEmpty())
@@ -166,12 +169,21 @@ bool sendMultipartPost(const QUrl &url, const VeskMultipartParameters &parameter
     QNetworkReply *reply = network.post(request, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The answer is a short report id; a server that sends more is not one we talk to.
+    // This program links none of the system's libraries, so the bound is kept here.
+    bool answerTooLarge = false;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &answerTooLarge] {
+        if (reply->bytesAvailable() > MaxAnswerSize) {
+            answerTooLarge = true;
+            reply->abort();
+        }
+    });
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status)
         *status = code;
-    bool ok = reply->error() == QNetworkReply::NoError && code == 200;
+    bool ok = !answerTooLarge && reply->error() == QNetworkReply::NoError && code == 200;
     if (ok) {
         const QByteArray answer = reply->readAll();
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);

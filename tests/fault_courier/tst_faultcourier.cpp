@@ -79,6 +79,8 @@ private slots:
     void globalsFilter_data();
     void globalsFilter();
     void partsThatCannotBeBuilt();
+    void serverAnswerIsBounded_data();
+    void serverAnswerIsBounded();
 
 private:
     int run(const QStringList &arguments, const QString &action, const QUrl &url,
@@ -364,6 +366,32 @@ void TestFaultCourier::partsThatCannotBeBuilt()
     QCOMPARE(body, QByteArray("before"));
     QVERIFY(buildMultipartBody(good, file, QStringLiteral("dump"), QStringLiteral("b"), &body));
     QVERIFY(body.startsWith("before--b\r\nContent-Disposition: form-data; name=\"os\"\r\n\r\nLinux\r\n--b\r\n"));
+}
+
+void TestFaultCourier::serverAnswerIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("report id") << QByteArray("CrashID=bp-4711") << true;
+    // A server that streams without end must not fill the uploader's memory.
+    QTest::newRow("oversized") << QByteArray(4 * 1024 * 1024, 'x') << false;
+}
+
+void TestFaultCourier::serverAnswerIsBounded()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, accepted);
+    VeskHttpStub plain;
+    QVERIFY(plain.listen());
+    plain.queue(QStringLiteral("/dump/"), VeskHttpStub::Answer::ok(answer, "text/plain"));
+    const QString file = m_temp->filePath(dumpName + QStringLiteral(".dmp"));
+    QString response = QStringLiteral("untouched");
+    int status = -1;
+    QCOMPARE(sendMultipartPost(plain.url(QStringLiteral("/dump/")), {{QStringLiteral("os"), QStringLiteral("Linux")}},
+                               file, QStringLiteral("dump"), QString(), QString(), &response, &status, {}),
+             accepted);
+    QCOMPARE(plain.requestCount(), 1);
+    QCOMPARE(response, accepted ? QString::fromUtf8(answer) : QStringLiteral("untouched"));
 }
 
 VESK_TEST_MAIN(TestFaultCourier)
