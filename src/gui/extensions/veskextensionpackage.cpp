@@ -1,11 +1,12 @@
 #include "veskextensionpackage.h"
 
+#include "veskxmlshape.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QStringList>
-#include <QXmlStreamReader>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -114,25 +115,8 @@ bool vesk_isSafeEntryName(const QString &name)
 
 bool vesk_isManifestShapeValid(const QString &manifest, int maxDepth)
 {
-    QXmlStreamReader reader(manifest);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (++depth > maxDepth)
-                return false;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::DTD:
-            // No entity declarations: a manifest needs none.
-            return false;
-        default:
-            break;
-        }
-    }
-    return !reader.hasError();
+    // No entity declarations: a manifest needs none.
+    return VeskXmlShape::isAcceptable(manifest, maxDepth);
 }
 
 int vesk_checkExtensionPackage(QIODevice *archive, const VeskManifestCheck &check, const VeskExtensionLimits &limits,

@@ -3,12 +3,12 @@
 #include "veskfilesystem.h"
 #include "veskrosterfiltersmanager.h"
 #include "vesksettingsmanager.h"
+#include "veskxmlshape.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
-#include <QXmlStreamReader>
 
 Q_LOGGING_CATEGORY(lcVeskRosterFilters, "vesk.gui.rosterfilters")
 
@@ -50,28 +50,6 @@ QList<VeskField> unescapeComboIds(QList<VeskField> fields)
         field.setSelectedIndex(selected);
     }
     return fields;
-}
-
-// The document must be well-formed and not nested deeper than the reader goes; checked
-// before the tree is built.
-bool acceptableDocument(const QByteArray &bytes, int maxDepth)
-{
-    QXmlStreamReader reader(bytes);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (++depth > maxDepth)
-                return false;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    return !reader.hasError();
 }
 
 } // namespace
@@ -229,7 +207,7 @@ bool VeskRosterFiltersStack::readFromBytes(const QByteArray &bytes)
 {
     clearMembers();
     // Nested elements add a level each for a single filter's field list and its fields.
-    const bool acceptable = bytes.size() <= maxFileSize && acceptableDocument(bytes, maxDepth * 2 + 8);
+    const bool acceptable = bytes.size() <= maxFileSize && VeskXmlShape::isAcceptable(bytes, maxDepth * 2 + 8, VeskXmlShape::AllowDocumentType);
     m_node = VeskXmlNode();
     if (acceptable)
         m_node.setContent(bytes);
