@@ -1,6 +1,7 @@
 #include "veskdumpdialogs.h"
 
 #include "veskfaultcourier.h"
+#include "veskuiform.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
-#include <QUiLoader>
 
 #include <stdexcept>
 
@@ -19,22 +19,16 @@ static void initFaultCourierResources()
 
 namespace {
 
+// Forms delete themselves when closed and take their controller along.
 QWidget *openForm(QObject *controller, const QString &resource)
 {
-    QWidget *form = veskLoadFaultCourierForm(resource);
-    if (!form)
-        throw std::runtime_error("the uploader's form cannot be read");
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(form, &QObject::destroyed, controller, &QObject::deleteLater);
-    return form;
+    initFaultCourierResources();
+    return VeskUiForm::open(controller, resource, "uploader");
 }
 
 template<typename T> T *child(QWidget *form, const char *name)
 {
-    T *widget = form->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        throw std::runtime_error(std::string("the uploader's form lacks ") + name);
-    return widget;
+    return VeskUiForm::child<T>(form, name, "uploader");
 }
 
 void announce(QWidget *window)
@@ -49,11 +43,7 @@ void announce(QWidget *window)
 QWidget *veskLoadFaultCourierForm(const QString &resource)
 {
     initFaultCourierResources();
-    QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    QUiLoader loader;
-    return loader.load(&file);
+    return VeskUiForm::load(resource);
 }
 
 VeskDumpInfo::VeskDumpInfo()

@@ -2,6 +2,7 @@
 
 #include "veskupdaterengine.h"
 #include "veskupdatermodals.h"
+#include "veskuiform.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QUiLoader>
 
 #include <stdexcept>
 
@@ -27,23 +27,16 @@ QString translated(const char *text)
     return QCoreApplication::translate("translation", text, "nc");
 }
 
-// Loads a form that deletes itself when closed and takes its controller along.
+// Forms delete themselves when closed and take their controller along.
 QWidget *openForm(QObject *controller, const QString &resource)
 {
-    QWidget *form = veskLoadUpdaterForm(resource);
-    if (!form)
-        throw std::runtime_error("the updater's forms are missing");
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(form, &QObject::destroyed, controller, &QObject::deleteLater);
-    return form;
+    initUpdaterResources();
+    return VeskUiForm::open(controller, resource, "updater");
 }
 
 template<typename T> T *child(QWidget *form, const char *name)
 {
-    T *widget = form->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        throw std::runtime_error(std::string("the updater's form lacks ") + name);
-    return widget;
+    return VeskUiForm::child<T>(form, name, "updater");
 }
 
 } // namespace
@@ -51,11 +44,7 @@ template<typename T> T *child(QWidget *form, const char *name)
 QWidget *veskLoadUpdaterForm(const QString &resource)
 {
     initUpdaterResources();
-    QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    QUiLoader loader;
-    return loader.load(&file);
+    return VeskUiForm::load(resource);
 }
 
 VeskChangelogDialog::VeskChangelogDialog(VeskUpdaterEngine *engine)
