@@ -127,6 +127,7 @@ private slots:
     void trayMenuByThePointer();
     void trayMenuOfARemovedIcon();
     void trayMenuChoices();
+    void trayMenuAboutToHideReleases();
 
 private:
     VeskAccountConnection *addHome(const QString &uid);
@@ -651,6 +652,11 @@ void TestGuiStatusMenu::trayMenuSettingsEntry()
     QCOMPARE(modals.seenMenus.last().texts,
              (QStringList {QStringLiteral("-"), QStringLiteral("Mute sounds"), QStringLiteral("-"),
                            QStringLiteral("Quit")}));
+    // The window shown, its menu bar hidden by the user: the settings come back.
+    m_world->mainWindow->menuBar()->hide();
+    modals.enqueueMenu(VeskScriptedModals::dismiss());
+    emit mainIcon()->activated(QSystemTrayIcon::Context);
+    QVERIFY(modals.seenMenus.last().texts.contains(QStringLiteral("Settings")));
     m_world->mainWindow->hide();
     QCOMPARE(rosterEvents.count, 0);
     QCOMPARE(modals.unexpected, 0);
@@ -801,6 +807,26 @@ void TestGuiStatusMenu::trayMenuChoices()
     QVERIFY(!VeskGuiPlugin::instance);
     QVERIFY(!readCheck(QStringLiteral("mute"), false));
     QCOMPARE(modals.unexpected, 0);
+}
+
+void TestGuiStatusMenu::trayMenuAboutToHideReleases()
+{
+    VeskGuiPluginHelper *helper = m_world->plugin->helper;
+    helper->trayMenuAboutToHide(); // nothing held: nothing happens
+
+    // A menu attached to the tray, its model entry carried by its own action.
+    auto *menu = new QMenu;
+    menu->menuAction()->setData(QVariant::fromValue<void *>(
+        new VeskAction(QStringLiteral("Held"), QString(), VeskPluginAction(), QList<VeskArg>())));
+    QPointer<QMenu> held(menu);
+    mainIcon()->setContextMenu(menu);
+    helper->trayIcon = mainIcon();
+    helper->trayMenu = menu;
+    helper->trayMenuAboutToHide();
+    QVERIFY(!helper->trayMenu);
+    QVERIFY(!mainIcon()->contextMenu());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!held);
 }
 
 VESK_TEST_MAIN(TestGuiStatusMenu)
