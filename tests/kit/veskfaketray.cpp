@@ -6,6 +6,7 @@ public:
     Part(VeskFakeTray *tray, Receiver *receiver)
         : tray(tray)
         , receiver(receiver)
+        , number(tray->m_shown++)
     {
         tray->calls << QStringLiteral("create");
         tray->m_parts << this;
@@ -25,7 +26,7 @@ public:
         tray->calls << QStringLiteral("remove");
         return true;
     }
-    QRect geometry() const override { return tray->area; }
+    QRect geometry() const override { return number < tray->areas.size() ? tray->areas.at(number) : tray->area; }
 
     bool record(const char *call, const QIcon &icon, const QString &toolTip)
     {
@@ -36,6 +37,7 @@ public:
 
     VeskFakeTray *tray;
     Receiver *receiver;
+    int number;
 };
 
 VeskFakeTray::VeskFakeTray()

@@ -2,6 +2,7 @@
 
 #include "vesktraybackend.h"
 
+#include <QList>
 #include <QRect>
 #include <QStringList>
 
@@ -20,8 +21,10 @@ public:
     // What the notification area answers to add and modify, and whether the desktop
     // reports a notification area at all.
     bool accepts = true;
-    // The area the desktop reports for every icon.
+    // The area the desktop reports for every icon, unless areas holds one for it: the n-th
+    // icon shown while the tray lives (first shown is 0) reports areas[n].
     QRect area;
+    QList<QRect> areas;
 
     QStringList calls;
     // The icon of the latest add or modify.
@@ -37,6 +40,7 @@ private:
     class Part;
     friend class Part;
     QList<Part *> m_parts;
+    int m_shown = 0;
     VeskTrayBackend::Factory m_previous;
     VeskTrayBackend::Availability m_previousAvailability;
 };

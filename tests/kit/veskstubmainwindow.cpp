@@ -4,7 +4,14 @@
 #include "veskcontextmenuevent.h"
 
 #include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
 #include "veskbuddy.h"
+#include "veskguiplugin.h"
+#include "veskguipluginhelper.h"
+#include "vesknotificationmodule.h"
+#include "vesktrayicon.h"
+
+#include <QCoreApplication>
 
 #include <QEvent>
 #include <QUrl>
@@ -99,6 +106,25 @@ void VeskStubMainWindow::openMail(VeskAccountConnection *account, const QString 
 void VeskStubMainWindow::systrayActivated(QSystemTrayIcon::ActivationReason reason)
 {
     record(QStringLiteral("systrayActivated"), {QString::number(int(reason))});
+    VeskGuiPlugin *plugin = VeskGuiPlugin::instance;
+    if (reason != QSystemTrayIcon::Context || !plugin)
+        return;
+    // The icon's menu: the presences of its account (by the icon's key "uid protocol"), or of
+    // all accounts for the main icon, then "Quit".
+    auto *icon = qobject_cast<VeskTrayIcon *>(sender());
+    plugin->helper->trayIcon = icon;
+    VeskAccountConnection *account = nullptr;
+    const QStringList key =
+        icon ? VeskNotificationModule::getInstance()->getTrayIconId(icon).split(QLatin1Char(' ')) : QStringList();
+    if (key.size() == 2)
+        account = VeskAccountManager::getInstance()->getAccount(key.at(0), key.at(1));
+    VeskContextMenu *menu = plugin->generateStatusMenu(QStringLiteral("vesk_tray_menu"), description, account);
+    menu->addSeparator();
+    menu->addAction(QCoreApplication::translate("translation", "Quit", "quit application"), QString(),
+                    VeskPluginAction(plugin, static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::quitApplication)),
+                    {});
+    plugin->signalEmit(QStringLiteral("context_menu_requested"),
+                       {VeskArg(static_cast<void *>(menu)), VeskArg(-1), VeskArg(-1)});
 }
 
 void VeskStubMainWindow::showSettingsManager(const QString &page)
@@ -117,8 +143,9 @@ void VeskStubMainWindow::customEvent(QEvent *event)
     if (event->type() == VeskContextMenuEvent::EventType) {
         auto *menuEvent = static_cast<VeskContextMenuEvent *>(event);
         VeskContextMenu *menu = menuEvent->getMenu();
-        record(QStringLiteral("contextMenu"), {menu ? menu->getId() : QString(), QString::number(menuEvent->getX()),
-                                               QString::number(menuEvent->getY())});
+        record(
+            QStringLiteral("contextMenu"),
+            {menu ? menu->getId() : QString(), QString::number(menuEvent->getX()), QString::number(menuEvent->getY())});
         delete menu;
         return;
     }

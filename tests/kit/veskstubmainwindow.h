@@ -11,7 +11,8 @@ class VeskBuddy;
 // The main window as the GUI plug-in sees it: the slots it connects by name and the
 // handling of menu events (type 1217), each call written into calls as the slot's name
 // followed by its arguments ("protocolChanged Test", "accountPresenceChanged me@host",
-// "customEvent 1217"; an account is named by its uid, a null one by "-").
+// "customEvent 1217"; an account is named by its uid, a null one by "-"). A right click on
+// a tray icon builds the tray menu as the main window does and offers it to the plug-ins.
 class VeskStubMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -21,6 +22,8 @@ public:
     ~VeskStubMainWindow() override;
 
     QStringList calls;
+    // The description the tray menu gives to the presences of disabled accounts.
+    QString description;
     // How often a slot was called, whatever its arguments.
     int count(const QString &slot) const;
 

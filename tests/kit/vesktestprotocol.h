@@ -200,6 +200,7 @@ public:
     {
         roomRequest(connection, {QStringLiteral("sendPrivateConferenceMessage"), room, nick, text});
     }
+    QStringList predefinedConfigurations() override { return configurations; }
     int maxDescriptionLength() override { return maxDescription; }
     QString getProtocolUrl() override { return protocolUrl; }
 
@@ -327,6 +328,8 @@ public:
     QList<QList<VeskArg>> xmlNodes;
     unsigned int pingSeconds = 0;
     int maxDescription = 255;
+    // What predefinedConfigurations answers.
+    QStringList configurations;
     // What getProtocolUrl answers: the scheme of the protocol's links.
     QString protocolUrl;
     // What conferencePrivileges answers for every room.

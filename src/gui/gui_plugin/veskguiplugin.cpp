@@ -663,9 +663,10 @@ void VeskGuiPlugin::testNotification(const QString &kind)
         {VeskArg(buddy)});
 }
 
-void VeskGuiPlugin::updateTray() { }
-
-
+void VeskGuiPlugin::updateTray()
+{
+    helper->updateTray();
+}
 
 void VeskGuiPlugin::removeTranslator(const QString &pluginId)
 {

@@ -165,6 +165,24 @@ public:
     void addAccount(QList<VeskArg> &args);
     void editAccount(QList<VeskArg> &args);
     void manageAccounts(QList<VeskArg> &args);
+
+    // The presence menus the main window shows under its status button, its tray icon and
+    // its accounts button; the caller owns the result and offers it to the plug-ins.
+    // With more than one enabled account, account (when enabled) is offered first.
+    VeskContextMenu *generateStatusMenu(const QString &menuId, const QString &description,
+                                        VeskAccountConnection *account);
+    VeskContextMenu *generateAccountsMenu();
+    // The user's own presence and description, from those menus.
+    void quickSetPresence(QList<VeskArg> &args);
+    void setAccountPresence(QList<VeskArg> &args);
+    void setDisabledAccountPresence(QList<VeskArg> &args);
+    void removeDescription(QList<VeskArg> &args);
+    void setCustomDescription(QList<VeskArg> &args);
+    void muteSounds(QList<VeskArg> &args);
+    // The main window offers its menus to the plug-ins as this plug-in's
+    // "context_menu_requested".
+    using VeskPlugin::signalEmit;
+
     // Rooms and conferences.
     void startConferenceAction(QList<VeskArg> &args);
     void inviteToConferenceAction(QList<VeskArg> &args);
@@ -228,6 +246,8 @@ private:
     // The chat-window entry of a service, and the tool bar it goes to.
     VeskAction serviceToAction(const VeskService &service, QString &menuName);
     void addDelBuddyActionUpdate(VeskChatWindow *window, const VeskBuddy &buddy);
+    // The description entries of the presence menus, for one account or (null) for all.
+    void addDescriptionEntries(VeskContextMenu *menu, VeskAccountConnection *account);
 
     // Opens the link kept by openChat once start-up is complete.
     void openChatNow();

@@ -1,11 +1,15 @@
 // The roster's context menus: their trigger, the standard entries, the contact entries and
-// services, and the running of a chosen entry.
+// services, and the running of a chosen entry; the status, accounts and tray menus and the
+// presence actions behind their entries.
 
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 
 #include "veskaccountconnection.h"
+#include "veskaccountinfo.h"
+#include "veskaccountmanager.h"
 #include "veskargfit.h"
+#include "veskaudio.h"
 #include "veskbuddycustom.h"
 #include "veskbuddyfunctions.h"
 #include "veskbuddygroup.h"
@@ -19,8 +23,11 @@
 #include "veskfield.h"
 #include "veskformat.h"
 #include "veskmodalrunner.h"
+#include "vesknotificationmodule.h"
+#include "veskowntext.h"
 #include "veskpluginmanager.h"
 #include "veskpluginrosterhandler.h"
+#include "veskpointerplacement_p.h"
 #include "veskprotocol.h"
 #include "veskroster_p.h"
 #include "veskrosteritem.h"
@@ -29,15 +36,21 @@
 #include "veskservice.h"
 #include "vesksettingsmanager.h"
 #include "veskshortcutsmanager.h"
+#include "vesktrayicon.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QItemSelectionModel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -85,6 +98,62 @@ bool inPluginTable(const VeskPlugin *plugin)
             return true;
     }
     return false;
+}
+
+QString rosterThemeIcon(const QString &name)
+{
+    return VeskSettingsManager::getInstance()->getCurrentRosterThemeDir() + QStringLiteral("icons/") + name;
+}
+
+// A description as an entry shows it: one line of at most 20 characters ("..." where it
+// was cut, never inside a surrogate pair), and no mnemonic of its own.
+QString descriptionLabel(const QString &description)
+{
+    const QString line = singleLineText(description);
+    QString shown = line.size() > 20 ? leftWhole(line, 20) + QStringLiteral("...") : line;
+    return shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+bool settingChecked(const char *key, bool byDefault)
+{
+    return VeskSettingsManager::getInstance()
+        ->readGlobalSetting(VeskField::checkBox(QString(), QLatin1String(key), byDefault))
+        .isChecked();
+}
+
+// A presence chosen from a menu keeps the account's description unless the user said not to.
+QString keptDescription(const VeskAccountConnection *account)
+{
+    return settingChecked("keep_description_on_status_change", true) ? account->getPresence().getDescription()
+                                                                     : QString();
+}
+
+// The account of an entry when it is still enabled: a menu built before the account was
+// disabled or removed holds a pointer to nothing, which is only compared, never followed.
+VeskAccountConnection *enabledAccount(const VeskArg &arg)
+{
+    if (arg.getType() != VeskArg::Account || !arg.toAccount())
+        return nullptr;
+    VeskAccountConnection *account = arg.toAccount();
+    return VeskAccountManager::getInstance()->getAccounts().contains(account) ? account : nullptr;
+}
+
+// Sets a presence on each account in turn. Every change is a call out that may take later
+// accounts away: those are skipped. presenceFor answers the id and description to set, or
+// an empty id to leave the account alone.
+void setPresences(const QList<VeskAccountConnection *> &accounts,
+                  const std::function<QPair<QString, QString>(VeskAccountConnection *)> &presenceFor)
+{
+    QList<QPair<VeskAccountConnection *, VeskLifeWatch>> watched;
+    for (VeskAccountConnection *account : accounts)
+        watched.append(qMakePair(account, vesk_watch(account)));
+    for (const auto &entry : qAsConst(watched)) {
+        if (!entry.second.isAlive())
+            continue;
+        const QPair<QString, QString> presence = presenceFor(entry.first);
+        if (!presence.first.isEmpty())
+            entry.first->setPresence(presence.first, presence.second);
+    }
 }
 
 } // namespace
@@ -538,4 +607,340 @@ void VeskGuiPluginHelper::runChosenEntry(QAction *chosen, VeskContextMenu *menu)
     if (args.isEmpty() && menu)
         args = menu->getActionData();
     entry->getPluginAction()(args);
+}
+
+// ---- The status and accounts menus
+
+namespace {
+
+// One entry per presence type of the account's protocol. Marked, each carries its type with
+// the account's description and the current type is checked; otherwise the types as listed.
+void addAccountPresences(VeskContextMenu *menu, VeskAccountConnection *account, const VeskPluginAction &action,
+                         bool marked)
+{
+    VeskProtocol *protocol = account->getProtocol();
+    if (!protocol)
+        return;
+    const VeskPresence current = account->getPresence();
+    for (const VeskPresence &type : protocol->getAllPresences()) {
+        const VeskPresence carried =
+            marked ? protocol->createPresenceWithId(type.getId(), current.getDescription()) : type;
+        auto *entry = new VeskAction(type.getDisplay(), rosterThemeIcon(type.getIcon()), action,
+                                     {VeskArg(account), VeskArg(carried)});
+        entry->setChecked(marked && type.getId() == current.getId());
+        menu->addAction(entry);
+    }
+}
+
+} // namespace
+
+void VeskGuiPlugin::addDescriptionEntries(VeskContextMenu *menu, VeskAccountConnection *account)
+{
+    const QList<VeskArg> target = account ? QList<VeskArg> {VeskArg(account)} : QList<VeskArg>();
+    if (account) {
+        const QString description = account->getPresence().getDescription();
+        if (!description.isEmpty())
+            menu->addAction(descriptionLabel(description), themeIcon("icons/close.png"),
+                            menuAction(&VeskGuiPlugin::removeDescription), target);
+    } else {
+        QSet<QString> descriptions;
+        bool any = false;
+        for (VeskAccountConnection *loggedIn : VeskAccountManager::getInstance()->getLoggedInAccounts()) {
+            const QString description = loggedIn->getPresence().getDescription();
+            descriptions.insert(description);
+            any = any || !description.isEmpty();
+        }
+        if (any)
+            menu->addAction(descriptions.size() == 1 ? descriptionLabel(*descriptions.cbegin())
+                                                     : tr("Remove description", "remove descriptive presence state"),
+                            themeIcon("icons/close.png"), menuAction(&VeskGuiPlugin::removeDescription), target);
+    }
+    menu->addAction(tr("Set description", "set descriptive presence state"), themeIcon("icons/writing.png"),
+                    menuAction(&VeskGuiPlugin::setCustomDescription), target);
+}
+
+VeskContextMenu *VeskGuiPlugin::generateStatusMenu(const QString &menuId, const QString &description,
+                                                   VeskAccountConnection *account)
+{
+    auto *root = new VeskContextMenu(menuId, QString(), QString(), {});
+    VeskAccountManager *manager = VeskAccountManager::getInstance();
+    const QList<VeskAccountConnection *> accounts = manager->getAccounts();
+    const VeskPluginAction accountPresence = menuAction(&VeskGuiPlugin::setAccountPresence);
+    VeskContextMenu *target = root;
+
+    if (accounts.size() > 1) {
+        // Only an enabled account is offered first; any other pointer is not followed.
+        if (!accounts.contains(account))
+            account = nullptr;
+        if (account) {
+            root->addAction(remoteLabel(account->getAlias()), rosterThemeIcon(QStringLiteral("group_expanded.png")),
+                            VeskPluginAction(), {});
+            addAccountPresences(root, account, accountPresence, true);
+            root->addSeparator();
+            addDescriptionEntries(root, account);
+            root->addSeparator();
+            target = new VeskContextMenu(QStringLiteral("all_accounts"), tr("All accounts", "nc"), QString(), {});
+            root->addMenu(target);
+        }
+        // The presences all accounts share: those of the home network, else of the first account.
+        VeskProtocol *main = VeskPluginManager::getInstance()->getProtocolByName(QStringLiteral("VeskNet"));
+        if (!main)
+            main = accounts.first()->getProtocol();
+        for (const VeskPresence &type : main ? main->getAllPresences() : QList<VeskPresence>()) {
+            if (type.getFlag() == VeskPresence::Extra) {
+                const bool everywhere =
+                    std::all_of(accounts.cbegin(), accounts.cend(), [&type](VeskAccountConnection *each) {
+                        return each->getProtocol() && each->getProtocol()->hasRequiredPresenceType(type.getId());
+                    });
+                if (!everywhere)
+                    continue;
+            }
+            target->addAction(type.getDisplay(), rosterThemeIcon(type.getIcon()),
+                              menuAction(&VeskGuiPlugin::quickSetPresence), {VeskArg(type.getId())});
+        }
+        target->addSeparator();
+        addDescriptionEntries(target, nullptr);
+        if (!account) {
+            target->addSeparator();
+            for (VeskAccountConnection *each : accounts) {
+                auto *submenu = new VeskContextMenu(QString(), remoteLabel(each->getAlias()),
+                                                    rosterThemeIcon(each->getPresence().getIcon()), {VeskArg(each)});
+                addAccountPresences(submenu, each, accountPresence, true);
+                submenu->addSeparator();
+                addDescriptionEntries(submenu, each);
+                target->addMenu(submenu);
+            }
+        }
+    } else if (accounts.size() == 1) {
+        addAccountPresences(root, accounts.first(), accountPresence, false);
+        root->addSeparator();
+        addDescriptionEntries(root, accounts.first());
+    }
+
+    target->addSeparator();
+    const QList<VeskAccountInfo *> disabled = manager->getDisabledAccountsInfo();
+    if (!disabled.isEmpty()) {
+        auto *disabledMenu = new VeskContextMenu(QString(), tr("Disabled accounts", "menu"), QString(), {});
+        for (const VeskAccountInfo *info : disabled) {
+            VeskProtocol *protocol = info->getProtocol();
+            if (!protocol)
+                continue;
+            const QString protocolName = vesk_ownText(protocol->name());
+            auto *submenu = new VeskContextMenu(
+                QString(), remoteLabel(info->getAlias()),
+                rosterThemeIcon(protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString()).getIcon()), {});
+            for (const VeskPresence &type : protocol->getAllPresences()) {
+                submenu->addAction(type.getDisplay(), rosterThemeIcon(type.getIcon()),
+                                   menuAction(&VeskGuiPlugin::setDisabledAccountPresence),
+                                   {VeskArg(info->getId()), VeskArg(protocolName),
+                                    VeskArg(protocol->createPresenceWithId(type.getId(), description))});
+            }
+            disabledMenu->addMenu(submenu);
+        }
+        target->addMenu(disabledMenu);
+    }
+    const bool muted = settingChecked("mute", false);
+    target->addAction(muted ? tr("Unmute sounds", "nc") : tr("Mute sounds", "nc"), QString(),
+                      menuAction(&VeskGuiPlugin::muteSounds), {VeskArg(!muted)});
+    return root;
+}
+
+VeskContextMenu *VeskGuiPlugin::generateAccountsMenu()
+{
+    const QList<VeskArg> none;
+    auto *root = new VeskContextMenu(QStringLiteral("accounts_menu"), QString(), QString(), none);
+    root->addAction(tr("Manage", "manage accounts - menu"), QString(), menuAction(&VeskGuiPlugin::manageAccounts),
+                    none);
+
+    auto *add = new VeskContextMenu(QStringLiteral("add_menu"), tr("Add", "add account - menu"), QString(), none);
+    const QList<VeskProtocol *> protocols = VeskPluginManager::getInstance()->getRegisteredProtocols();
+    // Texts of a protocol's library are copied: the menu may outlive the library.
+    for (VeskProtocol *protocol : protocols) {
+        add->addAction(vesk_ownText(protocol->name()), vesk_ownText(protocol->icon(0)),
+                       menuAction(&VeskGuiPlugin::addAccount), {VeskArg(static_cast<VeskPlugin *>(protocol))});
+    }
+    for (VeskProtocol *protocol : protocols) {
+        for (const QString &configuration : vesk_ownTexts(protocol->predefinedConfigurations())) {
+            QString icon = QStringLiteral(":/predefined_") + configuration.toLower() + QStringLiteral(".png");
+            if (!QFile::exists(icon))
+                icon.clear();
+            add->addAction(configuration, icon, menuAction(&VeskGuiPlugin::addAccount),
+                           {VeskArg(static_cast<VeskPlugin *>(protocol)), VeskArg(configuration)});
+        }
+    }
+    root->addMenu(add);
+    root->addSeparator();
+
+    for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts()) {
+        auto *submenu = new VeskContextMenu(QString(), remoteLabel(account->getAlias()),
+                                            rosterThemeIcon(account->getPresence().getIcon()), {VeskArg(account)});
+        VeskProtocol *protocol = account->getProtocol();
+        const QString current = account->getPresence().getId();
+        for (const VeskPresence &type : protocol ? protocol->getAllPresences() : QList<VeskPresence>()) {
+            auto *entry =
+                new VeskAction(type.getDisplay(), rosterThemeIcon(type.getIcon()),
+                               menuAction(&VeskGuiPlugin::setAccountPresence), {VeskArg(account), VeskArg(type)});
+            entry->setChecked(type.getId() == current);
+            submenu->addAction(entry);
+        }
+        submenu->addSeparator();
+        submenu->addAction(tr("edit", "edit account - menu"), QString(), menuAction(&VeskGuiPlugin::editAccount),
+                           {VeskArg(account)});
+        root->addMenu(submenu);
+    }
+    return root;
+}
+
+// ---- Presence actions
+
+void VeskGuiPlugin::quickSetPresence(QList<VeskArg> &args)
+{
+    if (args.isEmpty() || args.first().getType() != VeskArg::String)
+        return;
+    const QString id = args.first().toString();
+    // An account whose protocol has no such type keeps its presence.
+    setPresences(VeskAccountManager::getInstance()->getAccounts(), [&id](VeskAccountConnection *account) {
+        VeskProtocol *protocol = account->getProtocol();
+        if (!protocol || !protocol->hasRequiredPresenceType(id))
+            return qMakePair(QString(), QString());
+        return qMakePair(id, keptDescription(account));
+    });
+}
+
+void VeskGuiPlugin::setAccountPresence(QList<VeskArg> &args)
+{
+    if (args.size() < 2 || args.at(1).getType() != VeskArg::Presence)
+        return;
+    VeskAccountConnection *account = enabledAccount(args.at(0));
+    const QString id = args.at(1).toPresence().getId();
+    if (!account || !account->getProtocol() || !account->getProtocol()->hasRequiredPresenceType(id))
+        return;
+    account->setPresence(id, keptDescription(account));
+}
+
+void VeskGuiPlugin::setDisabledAccountPresence(QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskGuiPlugin::setDisabledAccountPresence", args,
+                      {VeskArg::String, VeskArg::String, VeskArg::Presence})
+        || args.size() != 3)
+        return;
+    const QString id = args.at(0).toString();
+    const QString protocolName = args.at(1).toString();
+    const VeskPresence presence = args.at(2).toPresence();
+    VeskProtocol *protocol = VeskPluginManager::getInstance()->getProtocolByName(protocolName);
+    if (!protocol || !protocol->hasRequiredPresenceType(presence.getId()))
+        return;
+    VeskAccountManager *manager = VeskAccountManager::getInstance();
+    // Enabled through the manager, so the roster, the tray and the windows hear of it; an
+    // account enabled meanwhile is not announced twice.
+    if (!manager->getAccount(id, protocolName))
+        manager->enableAccount(id, protocolName);
+    VeskAccountConnection *account = VeskAccountManager::getInstance()->getAccount(id, protocolName);
+    if (account && account->isEnabled())
+        account->setPresence(presence.getId(), presence.getDescription());
+}
+
+void VeskGuiPlugin::removeDescription(QList<VeskArg> &args)
+{
+    const auto cleared = [](VeskAccountConnection *account) {
+        return qMakePair(account->getPresence().getId(), QString());
+    };
+    if (!args.isEmpty() && args.first().getType() == VeskArg::Account && args.first().toAccount()) {
+        // An account gone since the menu was built is left alone, not taken for all.
+        if (VeskAccountConnection *account = enabledAccount(args.first()))
+            setPresences({account}, cleared);
+        return;
+    }
+    setPresences(VeskAccountManager::getInstance()->getLoggedInAccounts(), cleared);
+}
+
+void VeskGuiPlugin::setCustomDescription(QList<VeskArg> &args)
+{
+    VeskAccountConnection *account = nullptr;
+    if (!args.isEmpty() && args.first().getType() == VeskArg::Account && args.first().toAccount()) {
+        account = enabledAccount(args.first());
+        if (!account)
+            return;
+    }
+    helper->setDescriptionWindow(account);
+}
+
+void VeskGuiPlugin::muteSounds(QList<VeskArg> &args)
+{
+    if (args.isEmpty() || args.first().getType() != VeskArg::Bool)
+        return;
+    const bool muted = args.first().toBool();
+    VeskAudio::getInstance()->mute(muted);
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::checkBox(tr("mute all sounds (Ctrl+m)", "settings"), QStringLiteral("mute"), muted));
+}
+
+// ---- The tray menu
+
+void VeskGuiPluginHelper::showTrayMenu(VeskContextMenu *model)
+{
+    if (!model)
+        return;
+    VeskNotificationModule *notifications = VeskNotificationModule::getInstance();
+    // The icon that asked, unless it went meanwhile: then the main icon.
+    VeskTrayIcon *icon = trayIcon;
+    if (!icon || !notifications->getTrayIcons().contains(icon))
+        icon = notifications->getTrayIcon();
+
+    // Without a visible menu bar the settings are out of reach from the main window.
+    auto *window = qobject_cast<QMainWindow *>(mainWindow);
+    QWidget *menuBar = window ? window->menuWidget() : nullptr;
+    if (!menuBar || !menuBar->isVisible()) {
+        model->insertSeparator(qMax(0, model->actionsCount() - 2));
+        model->insertAction(qMax(0, model->actionsCount() - 2), tr("Settings", "settings action in menu"),
+                            themeIcon("icons/settings.png"), plugin->menuAction(&VeskGuiPlugin::openSettings), {});
+    }
+
+    QMenu *menu = VeskContextMenuBuilder::build(model, nullptr);
+    const QSize size = menu->sizeHint();
+    const QRect iconRect = icon ? icon->geometry() : QRect();
+    QRect frame;
+    if (iconRect.isNull()) {
+        // No notification area to say where the icon is: by the pointer.
+        const QPoint pointer = QCursor::pos();
+        frame = vesk_keepInside(QRect(pointer, size), vesk_screenAreaAt(pointer));
+    } else {
+        const QRect area = vesk_screenAreaAt(iconRect.center());
+        frame = QRect(iconRect.bottomLeft() + QPoint(0, 1), size);
+        if (frame.bottom() > area.bottom())
+            frame.moveBottom(iconRect.top() - 1);
+        if (frame.right() > area.right())
+            frame.moveRight(iconRect.right());
+        frame = vesk_keepInside(frame, area);
+    }
+    menu->move(frame.topLeft());
+    menu->activateWindow();
+
+    // The run and the chosen entry may take the icon, the helper or the plug-in away.
+    QPointer<QMenu> menuAlive(menu);
+    QPointer<VeskTrayIcon> iconAlive(icon);
+    const VeskLifeWatch helperAlive = vesk_watch(this);
+    QAction *chosen = VeskModalRunner::runMenu(menu, frame.topLeft());
+    if (helperAlive.isAlive() && menuAlive)
+        callActionCallback(chosen, model);
+    if (iconAlive)
+        iconAlive->setContextMenu(nullptr);
+    if (helperAlive.isAlive()) {
+        if (trayIcon)
+            trayIcon->setContextMenu(nullptr);
+        trayMenu = nullptr;
+    }
+    delete model;
+    delete menuAlive.data();
+}
+
+void VeskGuiPluginHelper::trayMenuAboutToHide()
+{
+    if (!trayMenu)
+        return;
+    delete VeskContextMenuBuilder::entryOf(trayMenu->menuAction());
+    trayMenu->deleteLater();
+    if (trayIcon)
+        trayIcon->setContextMenu(nullptr);
+    trayMenu = nullptr;
 }

@@ -290,21 +290,12 @@ bool VeskGuiPluginHelper::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void VeskGuiPluginHelper::showTrayMenu(VeskContextMenu *) { }
-
-void VeskGuiPluginHelper::trayMenuAboutToHide() { }
-
 void VeskGuiPluginHelper::addChatRoomToRoster(QString name, QString id)
 {
     VeskRoster::getInstance()->addCustom(
         name, QCoreApplication::translate("translation", "Chats", "group name"), QStringLiteral("chat_room"),
         plugin->name(), {{QStringLiteral("room_id"), VeskArg(id)}}, QString(), QStringLiteral("chat.png"), QString());
 }
-
-
-
-void VeskGuiPluginHelper::updateTray() { }
-
 
 namespace {
 

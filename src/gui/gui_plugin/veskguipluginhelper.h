@@ -73,10 +73,13 @@ public:
     void accountDisabled(const QString &id, const QString &protocol);
     void loginFailed(VeskAccountConnection *account);
     void setDescriptionWindow(VeskAccountConnection *account);
+    // Routes the icon's clicks to the main window, once however often it is asked.
+    void wireTrayIcon(VeskTrayIcon *tray);
     // Puts the text on the clipboard.
     void copyToClipboard(const QString &text);
 
-    VeskTrayIcon *trayIcon = nullptr;
+    // The icon whose menu is asked for; the main window sets it. Null once the icon is gone.
+    QPointer<VeskTrayIcon> trayIcon;
     // The application's splash screen; finished on the first window shown.
     QSplashScreen *splash = nullptr;
     QWidget *mainWindow = nullptr;

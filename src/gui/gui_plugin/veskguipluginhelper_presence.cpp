@@ -103,13 +103,25 @@ void VeskGuiPluginHelper::accountEnabled(const QString &id, const QString &proto
         return;
     const QString icon = VeskSettingsManager::getInstance()->getCurrentRosterThemeDir() + QStringLiteral("icons/")
         + account->getPresence().getIcon();
-    VeskTrayIcon *tray = VeskNotificationModule::getInstance()->setTrayIcon(trayKey(id, protocol), QIcon(icon));
+    // Enabled again: one connection, not two.
+    wireTrayIcon(VeskNotificationModule::getInstance()->setTrayIcon(trayKey(id, protocol), QIcon(icon)));
+}
+
+void VeskGuiPluginHelper::wireTrayIcon(VeskTrayIcon *tray)
+{
     if (!tray || !mainWindow)
         return;
-    // Enabled again: one connection, not two.
     disconnect(tray, nullptr, mainWindow, nullptr);
     connect(tray, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), mainWindow,
             SLOT(systrayActivated(QSystemTrayIcon::ActivationReason)));
+}
+
+void VeskGuiPluginHelper::updateTray()
+{
+    VeskNotificationModule *notifications = VeskNotificationModule::getInstance();
+    wireTrayIcon(notifications->getTrayIcon());
+    for (VeskTrayIcon *tray : notifications->getTrayIcons())
+        wireTrayIcon(tray);
 }
 
 void VeskGuiPluginHelper::accountDisabled(const QString &id, const QString &protocol)

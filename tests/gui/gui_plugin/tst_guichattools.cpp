@@ -13,17 +13,21 @@
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
+#include "veskpluginmanager_p.h"
 #include "veskroster.h"
 #include "veskservice.h"
 #include "vesksettingsmanager_p.h"
 #include "veskshortcutsmanager.h"
+#include "vesktabchatwindowprivate.h"
 #include "vesktestaccounts.h"
 #include "vesktestprotocol.h"
 #include "vesktimescale.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -43,6 +47,8 @@ public:
         return entry ? entry->text() : QString();
     }
     static QStringList entryIds(VeskChatWindow *window) { return window->d->m_entries.keys(); }
+    static QAction *entry(VeskChatWindow *window, const QString &id) { return window->d->m_entries.value(id); }
+    static VeskTabChatWindowPrivate *container(VeskChatWindow *window) { return window->d->m_tabContainer; }
 };
 using Access = VeskChatWindowTestAccess;
 
@@ -55,6 +61,54 @@ QWidget *quickFindWindow()
             return widget;
     }
     return nullptr;
+}
+
+QCheckBox *box(QWidget *form, const char *name)
+{
+    return form->findChild<QCheckBox *>(QLatin1String(name));
+}
+
+// Searches the text as the user does: typed, then the button.
+void search(QWidget *form, const QString &text)
+{
+    form->findChild<QLineEdit *>(QStringLiteral("QuickFind_Text"))->setText(text);
+    form->findChild<QPushButton *>(QStringLiteral("QuickFind_SearchButton"))->click();
+}
+
+// How many separate stretches of the rendered conversation carry the find marking (the
+// yellow or orange of a text-search match). The selection, painted over a marking in the
+// palette's colour, is taken away first.
+int markedStretches(VeskChatBrowser *browser)
+{
+    QWebPage *page = browser->page();
+    page->findText(QString());
+    page->setViewportSize(QSize(480, 60));
+    QImage image(page->viewportSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    page->mainFrame()->render(&painter);
+    painter.end();
+    int stretches = 0;
+    bool inStretch = false;
+    for (int x = 0; x < image.width(); ++x) {
+        bool marked = false;
+        for (int y = 0; y < image.height() && !marked; ++y) {
+            const QColor colour = image.pixelColor(x, y);
+            marked = colour.red() > 200 && colour.green() > 100 && colour.blue() < 120;
+        }
+        if (marked && !inStretch)
+            ++stretches;
+        inStretch = marked;
+    }
+    return stretches;
+}
+
+QHash<QString, VeskField> storedFindOptions()
+{
+    QList<VeskField> fields;
+    for (const char *key : {"highlight_find", "case_sensitive_find", "find_backward_find", "wraps_around_find"})
+        fields << VeskField::checkBox(QString(), QLatin1String(key), false);
+    return VeskSettingsManagerPrivate::settingsMgrPrivInstance->readGlobalSettings(fields);
 }
 
 } // namespace
@@ -73,9 +127,16 @@ private slots:
     void servicesOfALaterPlugin();
     void quickFindSelectsAndRemembers();
     void quickFindOutlivesNoChat();
+    void quickFindHighlights();
+    void quickFindKeys();
+    void quickFindOptionsAfterRestart();
+    void pluginLoadedWithTwoWindows();
+    void attachAfterARealDetach();
 
 private:
     VeskChatWindow *openChat(const QString &id);
+    // A chat holding "Foo foo FOO" and a quick-find window for it.
+    QWidget *findInFoos(VeskChatWindow *&window, VeskChatBrowser *&browser);
 
     std::unique_ptr<VeskGuiFixture> m_world;
     VeskAccountConnection *m_account = nullptr;
@@ -240,6 +301,167 @@ void TestGuiChatTools::quickFindOutlivesNoChat()
     QTRY_VERIFY(!form);
     // A search of the stale form's slot reaches nothing.
     m_world->plugin->helper->quickFindInChat();
+}
+
+QWidget *TestGuiChatTools::findInFoos(VeskChatWindow *&window, VeskChatBrowser *&browser)
+{
+    window = openChat(QStringLiteral("a@host"));
+    browser = Access::d(window)->chatBrowser();
+    browser->setHtml(QStringLiteral("<p style=\"word-spacing: 40px\">Foo foo FOO</p>"));
+    if (!QTest::qWaitFor(
+            [browser] { return browser->page()->mainFrame()->toPlainText().contains(QStringLiteral("Foo foo FOO")); }))
+        return nullptr;
+    QList<VeskArg> args {VeskArg(static_cast<void *>(window))};
+    m_world->plugin->quickFindAction(args);
+    return quickFindWindow();
+}
+
+void TestGuiChatTools::quickFindHighlights()
+{
+    VeskChatWindow *window = nullptr;
+    VeskChatBrowser *browser = nullptr;
+    QWidget *form = findInFoos(window, browser);
+    QVERIFY(form);
+    QCOMPARE(markedStretches(browser), 0);
+
+    // Without highlighting: the next match is selected, whatever its case, and nothing marked.
+    search(form, QStringLiteral("foo"));
+    QCOMPARE(browser->selectedText().trimmed(), QStringLiteral("Foo"));
+    QCOMPARE(markedStretches(browser), 0);
+
+    // With it: every occurrence, also when the case must match.
+    box(form, "QuickFind_Highlight")->setChecked(true);
+    search(form, QStringLiteral("foo"));
+    QCOMPARE(markedStretches(browser), 3);
+    box(form, "QuickFind_CaseSensitive")->setChecked(true);
+    search(form, QStringLiteral("foo"));
+    QCOMPARE(markedStretches(browser), 3);
+
+    // Switched off again, the marks go with the next search.
+    box(form, "QuickFind_Highlight")->setChecked(false);
+    search(form, QStringLiteral("foo"));
+    QCOMPARE(markedStretches(browser), 0);
+
+    // Closing takes the marks away.
+    box(form, "QuickFind_Highlight")->setChecked(true);
+    search(form, QStringLiteral("foo"));
+    QCOMPARE(markedStretches(browser), 3);
+    QPointer<QWidget> closing(form);
+    form->close();
+    QTRY_VERIFY(!closing);
+    QCOMPARE(markedStretches(browser), 0);
+}
+
+void TestGuiChatTools::quickFindKeys()
+{
+    VeskChatWindow *window = nullptr;
+    VeskChatBrowser *browser = nullptr;
+    QWidget *form = findInFoos(window, browser);
+    QVERIFY(form);
+    QApplication::setActiveWindow(form);
+    QTRY_COMPARE(QApplication::activeWindow(), form);
+    // Return in the text box searches; F3 searches again from the match found.
+    QLineEdit *text = form->findChild<QLineEdit *>(QStringLiteral("QuickFind_Text"));
+    text->setText(QStringLiteral("foo"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(browser->selectedText().trimmed(), QStringLiteral("Foo"));
+    QTest::keyClick(text, Qt::Key_F3);
+    QCOMPARE(browser->selectedText().trimmed(), QStringLiteral("foo"));
+    QTest::keyClick(text, Qt::Key_F3);
+    QCOMPARE(browser->selectedText().trimmed(), QStringLiteral("FOO"));
+
+    // Escape closes it.
+    QPointer<QWidget> closing(form);
+    QTest::keyClick(text, Qt::Key_Escape);
+    QTRY_VERIFY(!closing);
+}
+
+void TestGuiChatTools::quickFindOptionsAfterRestart()
+{
+    VeskChatWindow *window = openChat(QStringLiteral("a@host"));
+    QList<VeskArg> args {VeskArg(static_cast<void *>(window))};
+    m_world->plugin->quickFindAction(args);
+    QWidget *form = quickFindWindow();
+    QVERIFY(form);
+    QStringList written;
+    const QMetaObject::Connection watch =
+        QObject::connect(VeskSettingsManagerPrivate::settingsMgrPrivInstance,
+                         &VeskSettingsManagerPrivate::settingsChanged, [&written](const QList<VeskField> &fields) {
+                             for (const VeskField &field : fields)
+                                 written << field.getId();
+                         });
+    const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
+    box(form, "QuickFind_Highlight")->setChecked(true);
+    box(form, "QuickFind_WrapsAround")->setChecked(true);
+    search(form, QStringLiteral("x"));
+    QCOMPARE(written.filter(QStringLiteral("_find")).size(), 4);
+    QVERIFY(storedFindOptions().value(QStringLiteral("highlight_find")).isChecked());
+
+    // The same options again: the settings file is not written.
+    written.clear();
+    search(form, QStringLiteral("y"));
+    QCOMPARE(written.filter(QStringLiteral("_find")), QStringList());
+    // Changed but never searched with: not stored.
+    box(form, "QuickFind_FindBackward")->setChecked(true);
+    QPointer<QWidget> closing(form);
+    form->close();
+    QTRY_VERIFY(!closing);
+    // The window's own geometry is stored on closing; the options are not.
+    QCOMPARE(written.filter(QStringLiteral("_find")), QStringList());
+
+    m_world->restart();
+    m_account = m_world->accounts().enable(QStringLiteral("me@host"));
+    QVERIFY(m_account);
+    window = openChat(QStringLiteral("b@host"));
+    args = {VeskArg(static_cast<void *>(window))};
+    m_world->plugin->quickFindAction(args);
+    form = quickFindWindow();
+    QVERIFY(form);
+    QVERIFY(box(form, "QuickFind_Highlight")->isChecked());
+    QVERIFY(!box(form, "QuickFind_CaseSensitive")->isChecked());
+    QVERIFY(!box(form, "QuickFind_FindBackward")->isChecked());
+    QVERIFY(box(form, "QuickFind_WrapsAround")->isChecked());
+}
+
+void TestGuiChatTools::pluginLoadedWithTwoWindows()
+{
+    VeskChatWindow *first = openChat(QStringLiteral("a@host"));
+    VeskChatWindow *second = openChat(QStringLiteral("b@host"));
+    const int before = Access::entryIds(first).size();
+    // A plug-in that brings a service to the protocol, loaded while both chats are open.
+    m_world->accounts().protocol().addService(VeskService(QStringLiteral("video"), QStringLiteral("Video"), QString(),
+                                                          QStringLiteral("Test"), VeskPluginAction()));
+    const QList<VeskArg> loaded {VeskArg(QStringLiteral("Later")), VeskArg(QList<VeskService>()),
+                                 VeskArg(QStringList())};
+    VeskPluginManagerPrivate::instance->emitCoreSignal(QStringLiteral("plugin_loaded"), loaded);
+    QCOMPARE(Access::entryText(first, QStringLiteral("video")), QStringLiteral("Video"));
+    QCOMPARE(Access::entryText(second, QStringLiteral("video")), QStringLiteral("Video"));
+    // Another plug-in loaded later refreshes the entry, it does not add a second.
+    VeskPluginManagerPrivate::instance->emitCoreSignal(QStringLiteral("plugin_loaded"), loaded);
+    QCOMPARE(Access::entryIds(first).size(), before + 1);
+    QCOMPARE(Access::entryIds(second).size(), before + 1);
+}
+
+void TestGuiChatTools::attachAfterARealDetach()
+{
+    VeskChatWindow *window = openChat(QStringLiteral("a@host"));
+    VeskTabChatWindowPrivate *tabs = Access::container(window);
+    QVERIFY(tabs);
+    QVERIFY(tabs->chatWindows().contains(window));
+    QVERIFY(!Access::entryIds(window).contains(QStringLiteral("attach")));
+
+    tabs->detachChatWindow(window);
+    QVERIFY(!tabs->chatWindows().contains(window));
+    QAction *attach = Access::entry(window, QStringLiteral("attach"));
+    QVERIFY(attach);
+    QCOMPARE(attach->text(), QStringLiteral("attach"));
+
+    // Chosen in the window: back among the tabs, and the entry goes.
+    attach->trigger();
+    QTRY_VERIFY(tabs->chatWindows().contains(window));
+    QCOMPARE(Access::container(window), tabs);
+    QVERIFY(!Access::entryIds(window).contains(QStringLiteral("attach")));
+    QVERIFY(!Access::d(window)->isVisible());
 }
 
 QTEST_MAIN(TestGuiChatTools)

@@ -3,26 +3,34 @@
 #include "veskaccountconnection.h"
 #include "veskactionrecorder.h"
 #include "veskbuddycontact.h"
+#include "veskbuddycustom.h"
 #include "veskbuddymeta.h"
 #include "veskbusrecorder.h"
+#include "veskconferencechatmanager.h"
 #include "veskcontextmenu.h"
+#include "veskfield.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "veskpluginmanager_p.h"
+#include "veskpluginrosterhandler.h"
 #include "veskroster.h"
 #include "veskrosteritem.h"
 #include "veskrostermodel.h"
 #include "veskrosterview.h"
 #include "veskscriptedmodals.h"
 #include "veskservice.h"
+#include "vesksettingsmanager.h"
 #include "veskstubmainwindow.h"
+#include "veskstyledchat.h"
 #include "vesktestaccounts.h"
 #include "vesktestprotocol.h"
 #include "vesktimescale.h"
 
 #include <QAbstractProxyModel>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QScopeGuard>
 
@@ -48,6 +56,40 @@ QModelIndex indexOf(QAbstractItemModel *model, const VeskBuddy &buddy, const QMo
     return QModelIndex();
 }
 
+// The owner of custom roster entries, which removes and renames them itself.
+class CustomOwner : public VeskActionRecorder, public VeskPluginRosterHandler
+{
+public:
+    CustomOwner()
+        : VeskActionRecorder(QStringLiteral("Owner"))
+    { }
+    VeskPluginRosterHandler *getRosterHandler() const override { return const_cast<CustomOwner *>(this); }
+    VeskPluginAction customBuddyRemove() override { return ownAction(&CustomOwner::removed); }
+    VeskPluginAction customBuddyRename() override { return ownAction(&CustomOwner::renamed); }
+    void removed(QList<VeskArg> &args) { calls << (QList<VeskArg> {VeskArg(QStringLiteral("remove"))} + args); }
+    void renamed(QList<VeskArg> &args) { calls << (QList<VeskArg> {VeskArg(QStringLiteral("rename"))} + args); }
+
+private:
+    VeskPluginAction ownAction(void (CustomOwner::*member)(QList<VeskArg> &))
+    {
+        return VeskPluginAction(this, static_cast<VeskPluginAction::Member>(member));
+    }
+};
+
+// Takes the files handed to the desktop.
+class FileCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    FileCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~FileCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
 } // namespace
 
 class TestGuiMenus : public QObject
@@ -67,6 +109,9 @@ private slots:
     void linkWords();
     void unloadedPluginEntryRunsNothing();
     void mainWindowMenus();
+    void customEntriesOfTheirOwner();
+    void contactEntries();
+    void servicesPlacedAndMetaMembers();
 
 private:
     VeskBuddyContact addContact(const QString &id, const QString &group = QStringLiteral("G"),
@@ -91,6 +136,8 @@ void TestGuiMenus::init()
 void TestGuiMenus::cleanup()
 {
     m_world.reset();
+    // The emoticon choosers a conference window made are kept for the process.
+    VeskStyledChat::clear();
     if (m_other)
         m_other->leaveTable();
     m_other.reset();
@@ -328,6 +375,146 @@ void TestGuiMenus::mainWindowMenus()
              (QStringList {QStringLiteral("contextMenu accounts_menu -1 -1"),
                            QStringLiteral("contextMenu vesk_status_menu 7 8")}));
     QVERIFY(modals.seenMenus.isEmpty()); // neither reached the roster view
+}
+
+void TestGuiMenus::customEntriesOfTheirOwner()
+{
+    VeskScriptedModals modals;
+    CustomOwner owner;
+    VeskPluginManagerPrivate::instance->pluginsById.insert(owner.name(), &owner);
+    const auto ownerGuard = qScopeGuard([&] { VeskPluginManagerPrivate::instance->pluginsById.remove(owner.name()); });
+    VeskRoster *roster = VeskRoster::getInstance();
+    const VeskBuddyCustom one = roster->addCustom(QStringLiteral("One"), QStringLiteral("G"), QStringLiteral("note"),
+                                                  owner.name(), {}, QString(), QString(), QString());
+    const VeskBuddyCustom two = roster->addCustom(QStringLiteral("Two"), QStringLiteral("G"), QStringLiteral("note"),
+                                                  owner.name(), {}, QString(), QString(), QString());
+
+    // One entry: the owner removes and renames it, given the entry.
+    modals.enqueueMenu(VeskScriptedModals::pick({QStringLiteral("Remove")}));
+    requestMenu({one});
+    QCOMPARE(modals.seenMenus.last().texts,
+             (QStringList {QStringLiteral("Change group"), QStringLiteral("Remove"), QStringLiteral("Rename")}));
+    modals.enqueueMenu(VeskScriptedModals::pick({QStringLiteral("Rename")}));
+    requestMenu({one});
+    QCOMPARE(owner.calls.size(), 2);
+    QCOMPARE(owner.calls.at(0), (QList<VeskArg> {VeskArg(QStringLiteral("remove")), VeskArg(VeskBuddy(one))}));
+    QCOMPARE(owner.calls.at(1), (QList<VeskArg> {VeskArg(QStringLiteral("rename")), VeskArg(VeskBuddy(one))}));
+
+    // Two of one owner: one removal of both; no renaming.
+    modals.enqueueMenu(VeskScriptedModals::pick({QStringLiteral("Remove")}));
+    requestMenu({one, two});
+    QCOMPARE(modals.seenMenus.last().texts, (QStringList {QStringLiteral("Change group"), QStringLiteral("Remove")}));
+    QCOMPARE(owner.calls.size(), 3);
+    QCOMPARE(owner.calls.at(2).mid(1).size(), 2);
+    QVERIFY(owner.calls.at(2).contains(VeskArg(VeskBuddy(one))));
+    QVERIFY(owner.calls.at(2).contains(VeskArg(VeskBuddy(two))));
+    QCOMPARE(modals.unexpected, 0);
+}
+
+void TestGuiMenus::contactEntries()
+{
+    VeskScriptedModals modals;
+    VeskRoster *roster = VeskRoster::getInstance();
+    const VeskBuddyContact a = addContact(QStringLiteral("a"));
+    const auto entries = [&](std::unique_ptr<VeskContextMenu> &menu) {
+        menu = std::make_unique<VeskContextMenu>(QStringLiteral("x"), QString(), QString(), QList<VeskArg>());
+        m_world->plugin->addBuddyMenu(menu.get(), a, false);
+        QStringList labels;
+        for (VeskAction *entry : menu->actionList())
+            labels << entry->getLabel();
+        return labels;
+    };
+    const auto find = [](const std::unique_ptr<VeskContextMenu> &menu, const QString &prefix) -> VeskAction * {
+        for (VeskAction *entry : menu->actionList()) {
+            if (entry->getLabel().startsWith(prefix))
+                return entry;
+        }
+        return nullptr;
+    };
+    std::unique_ptr<VeskContextMenu> menu;
+
+    // Only the first "email" counts: empty, so no mail entry though the second has one.
+    roster->updateContact(a,
+                          {VeskField::lineEdit(QString(), QStringLiteral("email"), QString()),
+                           VeskField::lineEdit(QString(), QStringLiteral("email"), QStringLiteral("a@b.c"))});
+    QVERIFY(!entries(menu).contains(QStringLiteral("Compose mail")));
+    roster->updateContact(a,
+                          {VeskField::lineEdit(QString(), QStringLiteral("email"), QStringLiteral("a@b.c")),
+                           VeskField::lineEdit(QString(), QStringLiteral("email"), QString())});
+    QVERIFY(entries(menu).contains(QStringLiteral("Compose mail")));
+    QCOMPARE(find(menu, QStringLiteral("Compose mail"))->getActionData(),
+             QList<VeskArg> {VeskArg(QStringLiteral("a@b.c"))});
+
+    // The avatar entry, with the picture it opens.
+    QVERIFY(!entries(menu).contains(QStringLiteral("Open avatar")));
+    const QString picture = VeskSettingsManager::getInstance()->getVeskDataDir() + QStringLiteral("/avatar_a.png");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(picture));
+    roster->updateContactLocalAvatar(a, picture);
+    QVERIFY(entries(menu).contains(QStringLiteral("Open avatar")));
+    QCOMPARE(find(menu, QStringLiteral("Open avatar"))->getActionData().value(0).toString(), picture);
+    FileCatcher catcher;
+    modals.enqueueMenu(VeskScriptedModals::pick({QStringLiteral("Open avatar")}));
+    requestMenu({a});
+    QCOMPARE(catcher.opened.size(), 1);
+    QCOMPARE(QFileInfo(catcher.opened.first().toLocalFile()).canonicalFilePath(),
+             QFileInfo(picture).canonicalFilePath());
+
+    // Invitations: one per conference in which the account may invite.
+    VeskConferenceChatManager::getInstance()->createConferenceChatWindow(
+        m_account, QStringLiteral("room1"), QStringLiteral("me"), QStringLiteral("Lobby & Co"), QString(), {});
+    m_world->accounts().protocol().privileges = 0;
+    QVERIFY(entries(menu).filter(QStringLiteral("Invite to conference")).isEmpty());
+    m_world->accounts().protocol().privileges = 1;
+    QCOMPARE(entries(menu).filter(QStringLiteral("Invite to conference")),
+             QStringList {QStringLiteral("Invite to conference Lobby && Co")});
+    modals.enqueueMenu(VeskScriptedModals::pick({QStringLiteral("Invite to conference Lobby & Co")}));
+    requestMenu({a});
+    QCOMPARE(m_world->accounts().protocol().roomRequests.last(),
+             (QStringList {QStringLiteral("inviteToConference"), QStringLiteral("room1"), QStringLiteral("a")}));
+    // No conferences on the protocol: none.
+    m_world->accounts().protocol().features = 0;
+    QVERIFY(entries(menu).filter(QStringLiteral("Invite to conference")).isEmpty());
+    QCOMPARE(modals.unexpected, 0);
+}
+
+void TestGuiMenus::servicesPlacedAndMetaMembers()
+{
+    VeskScriptedModals modals;
+    VeskActionRecorder services(QStringLiteral("Services"));
+    VeskPluginManagerPrivate::instance->pluginsById.insert(services.name(), &services);
+    const auto guard = qScopeGuard([&] { VeskPluginManagerPrivate::instance->pluginsById.remove(services.name()); });
+    VeskTestProtocol &protocol = m_world->accounts().protocol();
+    for (const char *id : {"picsend", "voip", "sms"}) {
+        protocol.addService(VeskService(QLatin1String(id), QStringLiteral("Shown ") + QLatin1String(id), QString(),
+                                        QStringLiteral("Test"), services.action({VeskArg(QLatin1String(id))})));
+    }
+    const VeskBuddyContact a = addContact(QStringLiteral("a"));
+    modals.enqueueMenu(VeskScriptedModals::dismiss());
+    requestMenu({a});
+    // The pictures go under "Send"; voice chat under its own label; any other by its display.
+    // The protocol keeps its services in no order.
+    const QStringList texts = modals.seenMenus.last().texts;
+    QCOMPARE(texts.mid(0, 2), (QStringList {QStringLiteral("Send/"), QStringLiteral("Send/Picture")}));
+    QStringList others = texts.mid(2, 2);
+    others.sort();
+    QCOMPARE(others, (QStringList {QStringLiteral("Shown sms"), QStringLiteral("Start voice chat")}));
+
+    // A meta runs them for its current member.
+    addContact(QStringLiteral("m1"), QStringLiteral("G"), QStringLiteral("M"));
+    const VeskBuddyContact m2 = addContact(QStringLiteral("m2"), QStringLiteral("G"), QStringLiteral("M"));
+    const VeskBuddyMeta meta(m2.getParent());
+    QVERIFY(meta.isValid());
+    const VeskBuddy current = meta.getCurrentBuddy();
+    modals.enqueueMenu(VeskScriptedModals::pick({QStringLiteral("Shown sms")}));
+    requestMenu({meta});
+    modals.enqueueMenu(VeskScriptedModals::pick({QStringLiteral("Send"), QStringLiteral("Picture")}));
+    requestMenu({meta});
+    QCOMPARE(services.calls.size(), 2);
+    for (const QList<VeskArg> &call : services.calls)
+        QCOMPARE(call, QList<VeskArg> {VeskArg(current)});
+    QCOMPARE(modals.unexpected, 0);
 }
 
 QTEST_MAIN(TestGuiMenus)
