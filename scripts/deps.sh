@@ -49,6 +49,8 @@ packages=(
     liblinphone-dev kamailio baresip-core
     # XMPP: the server its tests run on loopback
     prosody prosody-modules
+    # suspend and resume: the private message bus its tests run logind's signals on
+    dbus-daemon
 )
 
 missing=()
