@@ -43,6 +43,10 @@ public:
 
     // The start-up sequence; false ends the program.
     bool initApp();
+    // A safety copy of the archive left by an import that did not finish ("archive.db"
+    // with ".backup" appended in the accounts folder) replaces the archive and its journal.
+    // False, with the copy kept, when that could not be done.
+    static bool restoreArchiveBackup(const QString &accountsFolder);
     // The shutdown order.
     void clearApp();
 
@@ -75,6 +79,8 @@ private slots:
     void splashClosed();
 
 private:
+    // The defaults of a new profile.
+    void updateProfile();
     void commitData(QSessionManager &manager);
     void signalArrived();
     void suspending();
