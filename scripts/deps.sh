@@ -21,8 +21,8 @@ packages=(
     libxss-dev libxss1
     # chat view: QtWebKit 5.212
     libqt5webkit5-dev
-    # tests of what only a real window system answers
-    xvfb
+    # tests of what only a real window system answers, and the look at its windows
+    xvfb x11-utils
     # extension packages: zip archives
     libquazip1-qt5-dev
     # Qt's own Polish catalogue (qtbase), built into the program

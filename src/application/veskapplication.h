@@ -77,10 +77,10 @@ private slots:
     void showMainWindowSlot(QString message);
     void showLoadingStatus(QString text);
     void splashClosed();
+    // The defaults of a new profile; also run for a profile that is not new.
+    void updateProfile();
 
 private:
-    // The defaults of a new profile.
-    void updateProfile();
     void commitData(QSessionManager &manager);
     void signalArrived();
     void suspending();

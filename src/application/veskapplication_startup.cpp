@@ -9,6 +9,7 @@
 #include "veskchatmanager.h"
 #include "veskconferencechatmanager.h"
 #include "veskcoreplugin.h"
+#include "veskdesktopassociations.h"
 #include "veskextensions.h"
 #include "veskfield.h"
 #include "veskgarbagecollector.h"
@@ -255,9 +256,11 @@ bool VeskApplication::initApp()
     if (portGiven) {
         bool number = false;
         port = portText.toInt(&number);
+        // A port no server can have leaves the configured one.
         if (!number || port < 1 || port > 65535) {
-            fprintf(stderr, "vesk7: -veskport takes a port from 1 to 65535, not \"%s\"\n", qPrintable(portText));
-            return false;
+            fprintf(stderr, "vesk7: -veskport takes a port from 1 to 65535, not \"%s\"; the configured port is used\n",
+                    qPrintable(portText));
+            port = -1;
         }
     }
     protocol->setCustomHostAndPort(hostGiven ? host : QString(), port);
@@ -334,6 +337,10 @@ void VeskApplication::updateProfile()
                 qWarning("vesk7: cannot copy the sound %s", qPrintable(entry));
         }
     }
+
+    // Plug-in files, extension packages and "vesk:" links open with this program.
+    if (isNew)
+        VeskDesktopAssociations::writeProfileAssociations(applicationFilePath());
 }
 
 void VeskApplication::clearApp()

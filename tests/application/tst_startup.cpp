@@ -1,9 +1,13 @@
 #include "veskapplication.h"
 #include "veskdataroot.h"
+#include "veskdesktopassociations.h"
+#include "veskfield.h"
 #include "veskprofilemanager.h"
 #include "veskprofilemanager_p.h"
+#include "veskrostersortersmanager.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
 
 #include <QtTest>
 
@@ -36,6 +40,9 @@ private slots:
     void profileChoiceCancelled_data();
     void profileChoiceCancelled();
     void archiveBackup();
+    void newProfileDefaults_data();
+    void newProfileDefaults();
+    void associations();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -48,6 +55,9 @@ void TestStartup::init()
     QVERIFY(m_root->isValid());
     m_savedAppData = qgetenv("APPDATA");
     qputenv("APPDATA", QFile::encodeName(m_root->path()));
+    // The desktop's associations go to this case's own folders.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("config"))));
 }
 
 void TestStartup::cleanup()
@@ -149,6 +159,97 @@ void TestStartup::archiveBackup()
     QFile untouched(folder + QStringLiteral("archive.db"));
     QVERIFY(untouched.open(QIODevice::ReadOnly));
     QCOMPARE(untouched.readAll(), QByteArray("A"));
+}
+
+void TestStartup::newProfileDefaults_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("isNew");
+    QTest::newRow("no version") << QString() << true;
+    QTest::newRow("dot") << "." << true;
+    QTest::newRow("two dots") << ".." << true;
+    QTest::newRow("stored version") << "7.1" << false;
+}
+
+void TestStartup::newProfileDefaults()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, isNew);
+    VeskProfileManager *profiles = VeskProfileManager::getInstance();
+    profiles->addProfile(QStringLiteral("ala"));
+    profiles->loadProfile(QStringLiteral("ala"));
+    if (!version.isEmpty())
+        VeskSettingsManagerPrivate::getInstance()->writeGlobalSetting(
+            VeskField::lineEdit(QString(), QStringLiteral("version"), version));
+    VeskSettingsManager *settings = VeskSettingsManager::getInstance();
+    const QString filter = settings->getSettingsDir() + QStringLiteral("/roster_filters/online");
+    const QString sounds = settings->getThemesDir() + QStringLiteral("sounds/default/");
+    const QString scheme = m_root->filePath(QStringLiteral("data/applications/vesk-scheme.desktop"));
+
+    QVERIFY(QMetaObject::invokeMethod(app(), "updateProfile"));
+    QCOMPARE(QFile::exists(filter), isNew);
+    if (isNew) {
+        QFile written(filter);
+        QFile builtIn(QStringLiteral(":/common/roster_filters/online"));
+        QVERIFY(written.open(QIODevice::ReadOnly) && builtIn.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), builtIn.readAll());
+    }
+    // The chains and the sounds do not depend on the version.
+    VeskRosterSortersManager *sorters = VeskRosterSortersManager::getInstance();
+    QCOMPARE(sorters->getSorters().size(), 5);
+    QCOMPARE(sorters->getSorters(QCoreApplication::translate("translation", "Presence first then name", "sortowanie")),
+             QStringList({"presence", "name"}));
+    QCOMPARE(QDir(sounds).entryList(QDir::Files).size(), 9);
+    QCOMPARE(QFile::exists(scheme), isNew);
+
+    // Again: the user's filter stays, no chain is added twice, an existing sounds folder
+    // is not filled up.
+    if (isNew) {
+        QFile edited(filter);
+        QVERIFY(edited.open(QIODevice::WriteOnly) && edited.write("edited") == 6);
+    }
+    QVERIFY(QFile::remove(sounds + QStringLiteral("bell.wav")));
+    QVERIFY(QMetaObject::invokeMethod(app(), "updateProfile"));
+    if (isNew) {
+        QFile kept(filter);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("edited"));
+    }
+    QCOMPARE(sorters->getSorters().size(), 5);
+    QCOMPARE(QDir(sounds).entryList(QDir::Files).size(), 8);
+}
+
+void TestStartup::associations()
+{
+    const QString applications = m_root->filePath(QStringLiteral("data/applications/"));
+    const QString list = m_root->filePath(QStringLiteral("config/mimeapps.list"));
+    makeFile(list, "[Default Applications]\nx-scheme-handler/vesk=other.desktop\n");
+    makeFile(applications + QStringLiteral("vesk-scheme.desktop"),
+             "[Desktop Entry]\nExec=\"/other/program\" %u\nX-Mark=1\n");
+    QVERIFY(VeskDesktopAssociations::writeProfileAssociations(QStringLiteral("/opt/vesk/vesk7")));
+
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // The link entry named another program: rewritten for this one.
+    QByteArray schemeEntry = read(applications + QStringLiteral("vesk-scheme.desktop"));
+    QVERIFY(schemeEntry.contains("Exec=\"/opt/vesk/vesk7\" %u\n"));
+    QVERIFY(schemeEntry.contains("MimeType=x-scheme-handler/vesk;"));
+    QVERIFY(!schemeEntry.contains("X-Mark"));
+    QVERIFY(read(applications + QStringLiteral("vesk-extensions.desktop")).contains("Exec=\"/opt/vesk/vesk7\" %F\n"));
+    QVERIFY(QFile::exists(m_root->filePath(QStringLiteral("data/mime/packages/vesk.xml"))));
+    // The user's own default for links stays; the two file kinds get ours.
+    const QByteArray defaults = read(list);
+    QVERIFY(defaults.contains("x-scheme-handler/vesk=other.desktop\n"));
+    QVERIFY(defaults.contains("application/x-vesk-extension=vesk-extensions.desktop\n"));
+    QVERIFY(defaults.contains("application/x-vesk-plugin=vesk-extensions.desktop\n"));
+
+    // An entry that names this program already is left as the user keeps it.
+    makeFile(applications + QStringLiteral("vesk-scheme.desktop"), schemeEntry + "X-Mark=2\n");
+    QVERIFY(VeskDesktopAssociations::writeProfileAssociations(QStringLiteral("/opt/vesk/vesk7")));
+    QVERIFY(read(applications + QStringLiteral("vesk-scheme.desktop")).contains("X-Mark=2"));
+    QCOMPARE(read(list), defaults);
 }
 
 int main(int argc, char *argv[])
