@@ -81,6 +81,8 @@ VeskApplication::VeskApplication(int &argc, char **argv)
     setApplicationName(QCoreApplication::translate("translation", "VeskNet", "application name"));
     setQuitOnLastWindowClosed(false);
     args = QCoreApplication::arguments();
+    // Start-up lets events through before the main window exists: messages wait for it.
+    holdMessages(true);
 
     // The session manager's closing of every window is not wanted: the quit sequence runs.
     setFallbackSessionManagementEnabled(false);

@@ -239,6 +239,9 @@ bool VeskApplication::initApp()
     setMainWindow(window);
     setActivationWindow(window, true);
     connect(this, &VeskSingleApplication::messageReceived, this, &VeskApplication::showMainWindowSlot);
+    // Delivered from the event loop: a link must not make the GUI plug-in before its step.
+    QMetaObject::invokeMethod(
+        this, [this] { holdMessages(false); }, Qt::QueuedConnection);
 
     showLoadingStatus(tr("Loading gui plugin"));
     VeskGuiPlugin *gui = VeskGuiPlugin::getInstance();

@@ -166,9 +166,25 @@ void VeskSingleApplication::readMessage(QLocalSocket *socket)
     socket->flush();
     socket->disconnectFromServer();
 
+    if (m_holding)
+        m_held << message;
+    else
+        deliver(message);
+}
+
+void VeskSingleApplication::deliver(const QString &message)
+{
     emit messageReceived(message);
     if (m_activateOnMessage)
         activateWindow();
+}
+
+void VeskSingleApplication::holdMessages(bool hold)
+{
+    m_holding = hold;
+    // A receiver may hold them again.
+    while (!m_holding && !m_held.isEmpty())
+        deliver(m_held.takeFirst());
 }
 
 void VeskSingleApplication::setActivationWindow(QWidget *window, bool activate)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QLocalServer;
@@ -38,6 +39,9 @@ public:
     void setActivationWindow(QWidget *window, bool activate = true);
     QWidget *activationWindow() const { return m_activationWindow; }
 
+    // While held, messages are acknowledged and kept; releasing delivers them in order.
+    void holdMessages(bool hold);
+
     // The socket path and the lock path of this identity.
     QString serverPath() const { return m_serverPath; }
 
@@ -51,6 +55,7 @@ private:
     void becomeInstance();
     void newConnection();
     void readMessage(QLocalSocket *socket);
+    void deliver(const QString &message);
 
     QString m_serverPath;
     QLockFile *m_lock = nullptr;
@@ -58,4 +63,6 @@ private:
     bool m_running = false;
     QPointer<QWidget> m_activationWindow;
     bool m_activateOnMessage = false;
+    bool m_holding = false;
+    QStringList m_held;
 };

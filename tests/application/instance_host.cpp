@@ -23,6 +23,7 @@ int main(int argc, char *argv[])
 
     QWidget window;
     app.setMainWindow(&window);
+    app.holdMessages(false);
     QObject::connect(&app, &VeskSingleApplication::messageReceived, [](const QString &message) {
         printf("message %d %s\n", int(message.size()), message.left(40).toUtf8().constData());
         fflush(stdout);

@@ -12,6 +12,8 @@
 #include "vesktestaccounts.h"
 #include "vesktimescale.h"
 
+#include <QLocalSocket>
+#include <QtEndian>
 #include <QtTest>
 
 #include <csignal>
@@ -48,6 +50,7 @@ class TestApplication : public QObject
 
 private slots:
     void constructed();
+    void messagesWaitForTheStart();
     void dispatch_data();
     void dispatch();
     void messageBeforeMainWindow();
@@ -70,6 +73,25 @@ void TestApplication::constructed()
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("VeskNet"));
     QCOMPARE(VeskApplication::arguments(), QCoreApplication::arguments());
     QVERIFY(!app()->powerMonitor());
+}
+
+void TestApplication::messagesWaitForTheStart()
+{
+    // Until the start-up sequence lets them through, messages are acknowledged and kept.
+    QSignalSpy received(app(), &VeskSingleApplication::messageReceived);
+    QLocalSocket client;
+    client.connectToServer(app()->serverPath());
+    QVERIFY(client.waitForConnected(10000));
+    const QByteArray text = QByteArrayLiteral("vesk://chat|early");
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(quint32(text.size()), frame.data());
+    client.write(frame + text);
+    QTRY_VERIFY(client.bytesAvailable() > 0 || client.state() == QLocalSocket::UnconnectedState);
+    QCOMPARE(client.read(1), QByteArray("\x06"));
+    QCOMPARE(received.size(), 0);
+    app()->holdMessages(false);
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().first().toString(), QStringLiteral("vesk://chat|early"));
 }
 
 void TestApplication::dispatch_data()

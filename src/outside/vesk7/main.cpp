@@ -49,8 +49,11 @@ int main(int argc, char *argv[])
         }
         if (!message.error.isEmpty())
             fprintf(stderr, "%s\n", qPrintable(message.error));
-        if (!app.initApp())
+        if (!app.initApp()) {
+            // What the start made goes; no restart after a start that did not finish.
+            app.clearApp();
             return 1;
+        }
         // Our own command line is read as a second start's would be.
         if (message.error.isEmpty())
             QMetaObject::invokeMethod(&app, "showMainWindowSlot", Qt::QueuedConnection, Q_ARG(QString, message.text));
