@@ -47,6 +47,10 @@ public:
     // with ".backup" appended in the accounts folder) replaces the archive and its journal.
     // False, with the copy kept, when that could not be done.
     static bool restoreArchiveBackup(const QString &accountsFolder);
+    // The main protocol's server named on the command line: host is the argument after
+    // "-veskserver" (null without one), the result the port after "-veskport", -1 without
+    // one or when it is no port from 1 to 65535 (told on stderr).
+    static int serverOverride(const QStringList &arguments, QString *host);
     // The shutdown order.
     void clearApp();
 

@@ -101,6 +101,26 @@ bool VeskApplication::restoreArchiveBackup(const QString &accountsFolder)
     return true;
 }
 
+int VeskApplication::serverOverride(const QStringList &arguments, QString *host)
+{
+    bool hostGiven = false;
+    bool portGiven = false;
+    const QString named = optionValue(arguments, QStringLiteral("-veskserver"), &hostGiven);
+    *host = hostGiven ? named : QString();
+    const QString portText = optionValue(arguments, QStringLiteral("-veskport"), &portGiven);
+    if (!portGiven)
+        return -1;
+    bool number = false;
+    const int port = portText.toInt(&number);
+    // A port no server can have leaves the configured one.
+    if (!number || port < 1 || port > 65535) {
+        fprintf(stderr, "vesk7: -veskport takes a port from 1 to 65535, not \"%s\"; the configured port is used\n",
+                qPrintable(portText));
+        return -1;
+    }
+    return port;
+}
+
 bool VeskApplication::initApp()
 {
     // 1. Web views show remote pages: their plug-ins stay off.
@@ -250,23 +270,9 @@ bool VeskApplication::initApp()
     VeskGarbageCollector::getInstance();
 
     // 34. The main protocol's server, when the command line names one.
-    const QStringList arguments = VeskApplication::arguments();
-    bool hostGiven = false;
-    bool portGiven = false;
-    const QString host = optionValue(arguments, QStringLiteral("-veskserver"), &hostGiven);
-    const QString portText = optionValue(arguments, QStringLiteral("-veskport"), &portGiven);
-    int port = -1;
-    if (portGiven) {
-        bool number = false;
-        port = portText.toInt(&number);
-        // A port no server can have leaves the configured one.
-        if (!number || port < 1 || port > 65535) {
-            fprintf(stderr, "vesk7: -veskport takes a port from 1 to 65535, not \"%s\"; the configured port is used\n",
-                    qPrintable(portText));
-            port = -1;
-        }
-    }
-    protocol->setCustomHostAndPort(hostGiven ? host : QString(), port);
+    QString host;
+    const int port = serverOverride(VeskApplication::arguments(), &host);
+    protocol->setCustomHostAndPort(host, port);
     if (VeskRosterPrivate::instance)
         VeskRosterPrivate::instance->readGroupsAndMetas();
 
@@ -350,6 +356,10 @@ void VeskApplication::clearApp()
 {
     if (m_cameraThread)
         m_cameraThread->wait();
+    // The quit sequence has unloaded every plug-in; a loop that ended another way left them
+    // in the bus's tables, where deleting them below would leave them behind.
+    if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance)
+        manager->unloadAllPlugins();
     VeskStyledChat::clear();
     if (VeskGuiPlugin *gui = VeskGuiPlugin::instance) {
         restart = gui->helper->needRestart();
