@@ -1,5 +1,6 @@
 #include "veskapplication.h"
 #include "veskdataroot.h"
+#include "veskfield.h"
 #include "veskguiplugin.h"
 #include "veskmainwindowprivate.h"
 #include "veskprofilemanager.h"
@@ -17,6 +18,34 @@ VeskApplication *app()
 {
     return VeskApplication::instance();
 }
+
+// Every text a splash screen of the application shows, from the moment it is shown.
+class SplashTexts : public QObject
+{
+public:
+    SplashTexts() { qApp->installEventFilter(this); }
+    ~SplashTexts() override { qApp->removeEventFilter(this); }
+
+    QStringList texts;
+    int splashes = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *screen = qobject_cast<QSplashScreen *>(watched);
+        if (screen && event->type() == QEvent::Show && !screen->property("vesk_watched").toBool()) {
+            screen->setProperty("vesk_watched", true);
+            ++splashes;
+            connect(screen, &QSplashScreen::messageChanged, this, [this](const QString &text) { texts << text; });
+        }
+        return false;
+    }
+};
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("translation", text, "nc");
+}
 } // namespace
 
 // The whole start-up sequence and the shutdown in one process, as the program runs them,
@@ -28,6 +57,7 @@ class TestFullStart : public QObject
 private slots:
     void serverOverride_data();
     void serverOverride();
+    void defaultProfileStartsAndShutsDown_data();
     void defaultProfileStartsAndShutsDown();
 };
 
@@ -57,16 +87,33 @@ void TestFullStart::serverOverride()
     QCOMPARE(named.isNull(), host.isNull());
 }
 
+void TestFullStart::defaultProfileStartsAndShutsDown_data()
+{
+    QTest::addColumn<bool>("splash");
+    QTest::newRow("splash screen") << true;
+    QTest::newRow("no splash screen") << false;
+}
+
 void TestFullStart::defaultProfileStartsAndShutsDown()
 {
+    QFETCH(bool, splash);
+    QTemporaryDir root;
+    const QByteArray savedAppData = qgetenv("APPDATA");
+    qputenv("APPDATA", QFile::encodeName(root.path()));
     // A default profile without password, made before the start as an earlier run would.
-    VeskProfileManager::getInstance()->addProfile(QStringLiteral("ala"));
-    VeskProfileManager::getInstance()->setProfileDefault(QStringLiteral("ala"), true);
+    VeskProfileManager *profiles = VeskProfileManager::getInstance();
+    profiles->addProfile(QStringLiteral("ala"));
+    profiles->setProfileDefault(QStringLiteral("ala"), true);
+    profiles->loadProfile(QStringLiteral("ala"));
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSetting(
+        VeskField::checkBox(QString(), QStringLiteral("show_splash_screen"), splash));
+    profiles->unloadCurrentProfile();
     delete VeskProfileManagerPrivate::instance;
     delete VeskSettingsManagerPrivate::settingsMgrInstance;
     VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/"));
 
     VeskScriptedModals modals;
+    SplashTexts shown;
     QVERIFY(app()->initApp());
     // No window asked: the default profile opened directly.
     QCOMPARE(modals.seen.size(), 0);
@@ -80,6 +127,17 @@ void TestFullStart::defaultProfileStartsAndShutsDown()
         QFile::exists(VeskSettingsManager::getInstance()->getSettingsDir() + QStringLiteral("/roster_filters/online")));
     QVERIFY(!VeskSettingsManager::getInstance()->getDownloadDir().isEmpty());
 
+    // The splash screen, when wanted, tells the steps in their order.
+    QCOMPARE(shown.splashes, splash ? 1 : 0);
+    QStringList steps = shown.texts;
+    steps.removeAll(QString());
+    const QStringList expected {translated("Loading settings"),         translated("Loading archive"),
+                                translated("Loading chat manager"),     translated("Loading account manager"),
+                                translated("Loading roster"),           translated("Loading pubdir search"),
+                                translated("Loading main window"),      translated("Loading gui plugin"),
+                                translated("Loading VeskNet protocol"), translated("Loading plugins")};
+    QCOMPARE(steps, splash ? expected : QStringList());
+
     // Later starts bring the main window forward.
     QCOMPARE(app()->activationWindow(), app()->mainWindowWidget());
 
@@ -89,6 +147,7 @@ void TestFullStart::defaultProfileStartsAndShutsDown()
     QVERIFY(!VeskProfileManagerPrivate::instance);
     // The GUI plug-in existed and wished no restart.
     QVERIFY(!app()->needRestart());
+    qputenv("APPDATA", savedAppData);
 }
 
 int main(int argc, char *argv[])
