@@ -4,7 +4,7 @@ CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 
-.PHONY: deps build test fuzz clean
+.PHONY: deps build run test fuzz clean
 
 deps:
 	@bash scripts/deps.sh
@@ -12,6 +12,10 @@ deps:
 build: deps
 	cmake -S . -B build $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build -j $(JOBS)
+
+# Starts the client on the user's data root; ARGS="-dir /tmp/try" gives a throw-away one.
+run: build
+	build/bin/vesk7 $(ARGS)
 
 test: deps
 	cmake -S . -B build-test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_TESTS=ON

@@ -21,8 +21,8 @@ packages=(
     libxss-dev libxss1
     # chat view: QtWebKit 5.212
     libqt5webkit5-dev
-    # tests of what only a real window system answers
-    xvfb
+    # tests of what only a real window system answers, and the look at its windows
+    xvfb x11-utils
     # extension packages: zip archives
     libquazip1-qt5-dev
     # Qt's own Polish catalogue (qtbase), built into the program
@@ -49,6 +49,8 @@ packages=(
     liblinphone-dev kamailio baresip-core
     # XMPP: the server its tests run on loopback
     prosody prosody-modules
+    # suspend and resume: the private message bus its tests run logind's signals on
+    dbus-daemon
 )
 
 missing=()

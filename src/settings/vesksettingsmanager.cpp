@@ -84,11 +84,9 @@ VeskSettingsManager *VeskSettingsManager::getInstance()
     return VeskSettingsManagerPrivate::settingsMgrInstance;
 }
 
-VeskSettingsManager::VeskSettingsManager()
-    : d(new VeskSettingsManagerPrivate)
+QString VeskSettingsManager::resolveDataDir(const QStringList &arguments)
 {
     QString root;
-    const QStringList arguments = QCoreApplication::arguments();
     const int dirOption = arguments.indexOf(QStringLiteral("-dir"));
     if (dirOption >= 0 && dirOption + 1 < arguments.size())
         root = arguments.at(dirOption + 1);
@@ -105,13 +103,19 @@ VeskSettingsManager::VeskSettingsManager()
             root += QLatin1Char('/');
     }
 
-    VeskSettingsManagerPrivate::settingsMgrPrivInstance = d;
-
     if (root.isEmpty()) {
         const QString appData = vesk_applicationDataFolder();
         if (!appData.isEmpty())
             root = appData + QStringLiteral("/VeskNet/");
     }
+    return root;
+}
+
+VeskSettingsManager::VeskSettingsManager()
+    : d(new VeskSettingsManagerPrivate)
+{
+    const QString root = resolveDataDir(QCoreApplication::arguments());
+    VeskSettingsManagerPrivate::settingsMgrPrivInstance = d;
 
     d->dataDir = root;
     d->cacheDir = root + QStringLiteral("cache/");

@@ -3,6 +3,7 @@
 #include "vesk_settings_export.h"
 
 #include <QString>
+#include <QStringList>
 
 class VeskField;
 class VeskSettingsManagerPrivate;
@@ -22,6 +23,10 @@ public:
     // Fixed for the life of the process. Each ends with "/" unless "-dir" named a folder
     // without one: the names below are appended to it as they are.
     QString getVeskDataDir() const;
+    // The data root that getVeskDataDir() gives for a process with these arguments:
+    // "-dir", else the program folder's "conf.ini", else "VeskNet/" in the user's
+    // application-data folder.
+    static QString resolveDataDir(const QStringList &arguments);
     QString getApplicationDir() const;
     QString getProfilesDir() const;
     QString getCacheDir() const;

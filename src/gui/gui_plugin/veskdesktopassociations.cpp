@@ -12,6 +12,8 @@
 const char *const VeskDesktopAssociations::desktopFileName = "vesk-extensions.desktop";
 const char *const VeskDesktopAssociations::extensionMimeType = "application/x-vesk-extension";
 const char *const VeskDesktopAssociations::pluginMimeType = "application/x-vesk-plugin";
+const char *const VeskDesktopAssociations::schemeFileName = "vesk-scheme.desktop";
+const char *const VeskDesktopAssociations::schemeMimeType = "x-scheme-handler/vesk";
 
 namespace {
 
@@ -74,6 +76,35 @@ void refreshMimeDatabase(const QString &mimeFolder)
     process->start();
 }
 
+QString extensionEntry(const QString &exec)
+{
+    const QString mimeTypes = QLatin1String(VeskDesktopAssociations::extensionMimeType) + QLatin1Char(';')
+        + QLatin1String(VeskDesktopAssociations::pluginMimeType) + QLatin1Char(';');
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Vesk Extension\n"
+                          "Exec=%1 %F\n"
+                          "MimeType=%2\n"
+                          "NoDisplay=true\n"
+                          "Terminal=false\n")
+        .arg(exec, mimeTypes);
+}
+
+// The user's mimeapps.list; false when it exists and cannot be read (written over, the
+// user's other choices would be lost).
+bool readList(const QString &path, QByteArray *list)
+{
+    QFile existing(path);
+    if (!existing.exists())
+        return true;
+    if (!existing.open(QIODevice::ReadOnly)) {
+        qWarning() << "VeskDesktopAssociations: cannot read" << path << existing.errorString();
+        return false;
+    }
+    *list = existing.readAll();
+    return true;
+}
+
 } // namespace
 
 QString VeskDesktopAssociations::execArgument(const QString &programPath)
@@ -94,7 +125,7 @@ QString VeskDesktopAssociations::execArgument(const QString &programPath)
 }
 
 QByteArray VeskDesktopAssociations::withDefaults(const QByteArray &mimeapps,
-                                                 const QList<QPair<QString, QString>> &defaults)
+                                                 const QList<QPair<QString, QString>> &defaults, bool keepExisting)
 {
     static const QString section = QStringLiteral("[Default Applications]");
     QStringList lines = QString::fromUtf8(mimeapps).split(QLatin1Char('\n'));
@@ -125,7 +156,8 @@ QByteArray VeskDesktopAssociations::withDefaults(const QByteArray &mimeapps,
         const QString key = lines.at(i).section(QLatin1Char('='), 0, 0).trimmed();
         for (int j = 0; j < defaults.size(); ++j) {
             if (lines.at(i).contains(QLatin1Char('=')) && key == defaults.at(j).first) {
-                lines[i] = key + QLatin1Char('=') + defaults.at(j).second;
+                if (!keepExisting)
+                    lines[i] = key + QLatin1Char('=') + defaults.at(j).second;
                 missing.removeAll(defaults.at(j));
             }
         }
@@ -153,33 +185,15 @@ bool VeskDesktopAssociations::writeExtensionAssociations(const QString &programP
         return false;
     }
 
-    const QString mimeTypes =
-        QLatin1String(extensionMimeType) + QLatin1Char(';') + QLatin1String(pluginMimeType) + QLatin1Char(';');
-    const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                         "Type=Application\n"
-                                         "Name=Vesk Extension\n"
-                                         "Exec=%1 %f\n"
-                                         "MimeType=%2\n"
-                                         "NoDisplay=true\n"
-                                         "Terminal=false\n")
-                              .arg(exec, mimeTypes);
-    bool written =
-        writeWhole(dataHome + QStringLiteral("/applications/") + QLatin1String(desktopFileName), entry.toUtf8());
+    bool written = writeWhole(dataHome + QStringLiteral("/applications/") + QLatin1String(desktopFileName),
+                              extensionEntry(exec).toUtf8());
     const QString mimeFolder = dataHome + QStringLiteral("/mime");
     written = writeWhole(mimeFolder + QStringLiteral("/packages/vesk.xml"), mimeInfo()) && written;
 
     const QString listPath = configHome + QStringLiteral("/mimeapps.list");
     QByteArray list;
-    QFile existing(listPath);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly)) {
-            // Written over, the user's other choices would be lost.
-            qWarning() << "VeskDesktopAssociations: cannot read" << listPath << existing.errorString();
-            return false;
-        }
-        list = existing.readAll();
-        existing.close();
-    }
+    if (!readList(listPath, &list))
+        return false;
     const QString handler = QLatin1String(desktopFileName);
     written =
         writeWhole(
@@ -187,5 +201,69 @@ bool VeskDesktopAssociations::writeExtensionAssociations(const QString &programP
             withDefaults(list, {{QLatin1String(extensionMimeType), handler}, {QLatin1String(pluginMimeType), handler}}))
         && written;
     refreshMimeDatabase(mimeFolder);
+    return written;
+}
+
+bool VeskDesktopAssociations::writeProfileAssociations(const QString &programPath)
+{
+    const QString exec = execArgument(programPath);
+    if (exec.isEmpty()) {
+        qWarning() << "VeskDesktopAssociations: the program path cannot stand in a desktop entry:" << programPath;
+        return false;
+    }
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (dataHome.isEmpty() || configHome.isEmpty()) {
+        qWarning() << "VeskDesktopAssociations: no data or configuration folder for the user";
+        return false;
+    }
+    bool written = true;
+    const QString applications = dataHome + QStringLiteral("/applications/");
+    const QString fileEntry = applications + QLatin1String(desktopFileName);
+    if (!QFileInfo::exists(fileEntry))
+        written = writeWhole(fileEntry, extensionEntry(exec).toUtf8());
+
+    // Links follow the program that runs now; an entry that already names it stays as the
+    // user left it.
+    const QString schemeEntry = applications + QLatin1String(schemeFileName);
+    const QString schemeExec = QStringLiteral("Exec=") + exec + QStringLiteral(" %u");
+    QFile scheme(schemeEntry);
+    bool current = false;
+    if (scheme.open(QIODevice::ReadOnly)) {
+        const QStringList lines = QString::fromUtf8(scheme.readAll()).split(QLatin1Char('\n'));
+        current = lines.contains(schemeExec);
+        scheme.close();
+    }
+    if (!current) {
+        const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                             "Type=Application\n"
+                                             "Name=Vesk Link\n"
+                                             "%1\n"
+                                             "MimeType=%2;\n"
+                                             "NoDisplay=true\n"
+                                             "Terminal=false\n")
+                                  .arg(schemeExec, QLatin1String(schemeMimeType));
+        written = writeWhole(schemeEntry, entry.toUtf8()) && written;
+    }
+
+    const QString mimeFolder = dataHome + QStringLiteral("/mime");
+    const QString package = mimeFolder + QStringLiteral("/packages/vesk.xml");
+    if (!QFileInfo::exists(package)) {
+        written = writeWhole(package, mimeInfo()) && written;
+        refreshMimeDatabase(mimeFolder);
+    }
+
+    const QString listPath = configHome + QStringLiteral("/mimeapps.list");
+    QByteArray list;
+    if (!readList(listPath, &list))
+        return false;
+    const QString handler = QLatin1String(desktopFileName);
+    const QByteArray updated = withDefaults(list,
+                                            {{QLatin1String(extensionMimeType), handler},
+                                             {QLatin1String(pluginMimeType), handler},
+                                             {QLatin1String(schemeMimeType), QLatin1String(schemeFileName)}},
+                                            true);
+    if (updated != list)
+        written = writeWhole(listPath, updated) && written;
     return written;
 }

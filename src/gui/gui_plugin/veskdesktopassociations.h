@@ -23,6 +23,13 @@ public:
     // could not be written or the program path cannot be named in a desktop entry.
     static bool writeExtensionAssociations(const QString &programPath);
 
+    // A new profile's share, for the current user: the file entry above and the entry of
+    // "vesk:" links ("vesk-scheme.desktop", x-scheme-handler/vesk) each written when
+    // missing, the link entry's Exec rewritten only when it names another program, the MIME
+    // package when missing, and the three defaults in mimeapps.list only where the user has
+    // none. False, and logged, when something could not be written.
+    static bool writeProfileAssociations(const QString &programPath);
+
     // The program path as one argument of a desktop entry's Exec key: quoted, with the
     // characters special inside quotes, "%" and the backslash escaped as the entry format
     // asks. Empty for a path holding control characters, which no entry can carry.
@@ -30,9 +37,13 @@ public:
 
     // The text of a mimeapps.list with each key of defaults set in its "[Default
     // Applications]" section (made when missing); every other line stays as it was.
-    static QByteArray withDefaults(const QByteArray &mimeapps, const QList<QPair<QString, QString>> &defaults);
+    // With keepExisting set, a key the section already has keeps its value.
+    static QByteArray withDefaults(const QByteArray &mimeapps, const QList<QPair<QString, QString>> &defaults,
+                                   bool keepExisting = false);
 
     static const char *const desktopFileName;
     static const char *const extensionMimeType;
     static const char *const pluginMimeType;
+    static const char *const schemeFileName;
+    static const char *const schemeMimeType;
 };

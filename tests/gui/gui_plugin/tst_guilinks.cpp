@@ -406,7 +406,7 @@ void TestGuiLinks::associationsTwice()
     const QByteArray entry = first.at(0);
     QVERIFY(entry.contains("MimeType=application/x-vesk-extension;application/x-vesk-plugin;\n"));
     QVERIFY(entry.contains(
-        "Exec=" + VeskDesktopAssociations::execArgument(QCoreApplication::applicationFilePath()).toUtf8() + " %f\n"));
+        "Exec=" + VeskDesktopAssociations::execArgument(QCoreApplication::applicationFilePath()).toUtf8() + " %F\n"));
     QVERIFY(first.at(1).contains("<glob pattern=\"*.jve\"/>") && first.at(1).contains("application/x-vesk-plugin"));
     QCOMPARE(first.at(2),
              QByteArray("[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"

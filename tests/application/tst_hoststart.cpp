@@ -1,0 +1,91 @@
+#include "vesktest.h"
+
+#include "veskxserver.h"
+
+#include <QProcess>
+
+namespace {
+// A start of the program in a data root of its own.
+class Start : public QProcess
+{
+public:
+    Start(const QString &program, const QString &root, const QProcessEnvironment &extra = QProcessEnvironment())
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name :
+             {"APPDATA", "HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            environment.insert(QString::fromLatin1(name), root);
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+        for (const QString &key : extra.keys())
+            environment.insert(key, extra.value(key));
+        setProcessEnvironment(environment);
+        setWorkingDirectory(root);
+        start(program, QStringList());
+    }
+    ~Start() override
+    {
+        if (state() != NotRunning) {
+            kill();
+            waitForFinished(10000);
+        }
+    }
+};
+
+// Whether a window of that title is mapped and viewable on the display.
+bool viewable(const QByteArray &display, const QString &title)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"),
+               {QStringLiteral("-display"), QString::fromLatin1(display), QStringLiteral("-name"), title});
+    return info.waitForFinished(10000) && info.exitCode() == 0
+        && info.readAllStandardOutput().contains("Map State: IsViewable");
+}
+} // namespace
+
+// The built program started as a user starts it.
+class TestHostStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyDataRootShowsTheFirstRunAssistant();
+    void missingMainWindowEndsTheStart();
+};
+
+void TestHostStart::emptyDataRootShowsTheFirstRunAssistant()
+{
+    VeskXServer server;
+    QVERIFY(server.isRunning());
+    QTemporaryDir root;
+    QProcessEnvironment screen;
+    screen.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
+    screen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Start program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
+    QVERIFY(program.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(viewable(server.display(), QStringLiteral("Vesk7 - First run assistant")), 60000);
+    QCOMPARE(program.state(), QProcess::Running);
+}
+
+void TestHostStart::missingMainWindowEndsTheStart()
+{
+    // A default profile without password: the start goes on to the main window, whose
+    // class this program folder does not hold.
+    QTemporaryDir root;
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("VeskNet/vesk_profiles/ala"))));
+    QFile list(root.filePath(QStringLiteral("VeskNet/vesk_profiles/profiles.ini")));
+    QVERIFY(list.open(QIODevice::WriteOnly) && list.write("[General]\ndefault=ala\n") > 0);
+    list.close();
+    QProcessEnvironment offscreen;
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    Start program(QStringLiteral(VESK_PROGRAM_ALONE), root.path(), offscreen);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(errors.contains(QStringLiteral("vesk7: not found VeskMainWindow in: ")
+                             + QFileInfo(QStringLiteral(VESK_PROGRAM_ALONE)).absolutePath()),
+             qPrintable(errors));
+}
+
+VESK_TEST_MAIN(TestHostStart)
+#include "tst_hoststart.moc"

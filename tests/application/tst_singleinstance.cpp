@@ -1,0 +1,152 @@
+#include "vesktest.h"
+
+#include <QLocalSocket>
+#include <QProcess>
+#include <QtEndian>
+
+#include <csignal>
+
+namespace {
+// A start of the kit host; the first one of an identity prints "ready ...".
+class Start : public QProcess
+{
+public:
+    explicit Start(const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Never the machine's own bus.
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+        setProcessEnvironment(environment);
+        setProcessChannelMode(QProcess::SeparateChannels);
+        start(QStringLiteral(VESK_INSTANCE_HOST), arguments);
+    }
+    ~Start() override
+    {
+        if (state() != NotRunning) {
+            kill();
+            waitForFinished(10000);
+        }
+    }
+    // The output lines so far.
+    QStringList lines()
+    {
+        m_output += readAllStandardOutput();
+        return QString::fromUtf8(m_output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    bool ready()
+    {
+        const QStringList all = lines();
+        return !all.isEmpty() && all.first().startsWith(QLatin1String("ready "));
+    }
+    QString socketPath() { return lines().value(0).section(QLatin1Char(' '), 1, 1); }
+    QStringList messages() { return lines().filter(QRegularExpression(QStringLiteral("^message "))); }
+
+private:
+    QByteArray m_output;
+};
+
+// Runs a later start to its end; its exit code, -1 when it did not end.
+int runSecond(const QStringList &arguments)
+{
+    Start second(arguments);
+    if (!second.waitForFinished(30000) || second.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return second.exitCode();
+}
+} // namespace
+
+// Two starts of the program on one data root make one instance; a message of the later
+// start reaches the running one.
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void secondStartHandsOver();
+    void dataRootsAreInstancesOfTheirOwn();
+    void killedInstanceIsTakenOver();
+    void oversizedMessageRefused();
+};
+
+void TestSingleInstance::secondStartHandsOver()
+{
+    QTemporaryDir root;
+    Start first({QStringLiteral("-dir"), root.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(first.ready(), 30000);
+    // No system bus: the power monitor is off and nothing else changes.
+    QVERIFY(first.lines().first().endsWith(QLatin1String(" power off")));
+
+    QCOMPARE(
+        runSecond({QStringLiteral("-dir"), root.path(), QStringLiteral("-message"), QStringLiteral("vesk://chat|bob")}),
+        0);
+    QTRY_COMPARE(first.messages(), QStringList {QStringLiteral("message 15 vesk://chat|bob")});
+    // The empty text of a start without arguments, UTF-8 on the way.
+    QCOMPARE(runSecond({QStringLiteral("-dir"), root.path()}), 0);
+    QCOMPARE(runSecond({QStringLiteral("-dir"), root.path(), QStringLiteral("-message"), QStringLiteral("zażółć")}), 0);
+    QTRY_COMPARE(first.messages().size(), 3);
+    QCOMPARE(first.messages().at(1), QStringLiteral("message 0 "));
+    QCOMPARE(first.messages().at(2), QStringLiteral("message 6 zażółć"));
+    QCOMPARE(first.state(), QProcess::Running);
+}
+
+void TestSingleInstance::dataRootsAreInstancesOfTheirOwn()
+{
+    QTemporaryDir one;
+    QTemporaryDir two;
+    Start first({QStringLiteral("-dir"), one.path()});
+    Start second({QStringLiteral("-dir"), two.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(first.ready(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(second.ready(), 30000);
+    QVERIFY(first.socketPath() != second.socketPath());
+    // The same folder written another way is the same identity.
+    QCOMPARE(runSecond({QStringLiteral("-dir"), two.path() + QStringLiteral("/./")}), 0);
+    QTRY_COMPARE(second.messages().size(), 1);
+    QVERIFY(first.messages().isEmpty());
+}
+
+void TestSingleInstance::killedInstanceIsTakenOver()
+{
+    QTemporaryDir root;
+    QString socket;
+    {
+        Start first({QStringLiteral("-dir"), root.path()});
+        QTRY_VERIFY_WITH_TIMEOUT(first.ready(), 30000);
+        socket = first.socketPath();
+        ::kill(pid_t(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(10000));
+    }
+    // The dead instance left its socket and lock behind.
+    QVERIFY(QFileInfo::exists(socket));
+    Start next({QStringLiteral("-dir"), root.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(next.ready(), 30000);
+    QCOMPARE(next.socketPath(), socket);
+    QCOMPARE(runSecond({QStringLiteral("-dir"), root.path(), QStringLiteral("-message"), QStringLiteral("x")}), 0);
+    QTRY_COMPARE(next.messages(), QStringList {QStringLiteral("message 1 x")});
+}
+
+void TestSingleInstance::oversizedMessageRefused()
+{
+    QTemporaryDir root;
+    Start first({QStringLiteral("-dir"), root.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(first.ready(), 30000);
+
+    // The sender refuses it, and so does the instance when a client claims it anyway.
+    QCOMPARE(runSecond({QStringLiteral("-dir"), root.path(), QStringLiteral("-bytes"), QStringLiteral("102400")}), 1);
+    QLocalSocket raw;
+    raw.connectToServer(first.socketPath());
+    QVERIFY(raw.waitForConnected(10000));
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(100 * 1024, frame.data());
+    raw.write(frame + QByteArray(1024, 'a'));
+    QVERIFY(raw.waitForBytesWritten(10000));
+    QTRY_COMPARE(raw.state(), QLocalSocket::UnconnectedState);
+    QVERIFY(!raw.bytesAvailable());
+
+    // The largest allowed message still arrives, and the instance goes on.
+    QCOMPARE(runSecond({QStringLiteral("-dir"), root.path(), QStringLiteral("-bytes"), QStringLiteral("65536")}), 0);
+    QTRY_COMPARE(first.messages().size(), 1);
+    QVERIFY(first.messages().first().startsWith(QLatin1String("message 65536 aaaa")));
+}
+
+VESK_TEST_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"
