@@ -263,6 +263,11 @@ void TestXmppRoster::rosterAndPresences()
         QStringLiteral("dnd"));
     QCOMPARE(VeskBuddyContact(roster->getContactById(QStringLiteral("c3@localhost"), account)).getPresence().getFlag(),
              VeskPresence::Unavailable);
+    std::unique_ptr<VeskXmppPeerClient> three = client(QStringLiteral("c3"));
+    QVERIFY(three);
+    QTRY_COMPARE(
+        VeskBuddyContact(roster->getContactById(QStringLiteral("c3@localhost"), account)).getPresence().getFlag(),
+        VeskPresence::Available);
     QVERIFY(m_world->plugin.resourceTypeExists(QStringLiteral("peer")));
 
     // The account's presence as the contacts see it.
@@ -481,14 +486,18 @@ void TestXmppRoster::blocking()
     auto activeListAccepted = [&] {
         const QString sent = sentWith(QStringLiteral("<active")).last();
         const QString id = QRegularExpression(QStringLiteral("id=\"([^\"]*)\"")).match(sent).captured(1);
-        QTRY_VERIFY([&] {
-            for (const VeskBusRecorder::Call &call : m_signals->calls(QStringLiteral("xml_protocol_on_node"))) {
-                const VeskXmlNode node = call.args.value(1).toXmlNode();
-                if (node.getAttribute(QStringLiteral("id")) == id)
-                    return node.getAttribute(QStringLiteral("type")) == QLatin1String("result");
-            }
-            return false;
-        }());
+        QString answer;
+        QTRY_VERIFY2(
+            [&] {
+                for (const VeskBusRecorder::Call &call : m_signals->calls(QStringLiteral("xml_protocol_on_node"))) {
+                    const VeskXmlNode node = call.args.value(1).toXmlNode();
+                    if (node.getAttribute(QStringLiteral("id")) == id)
+                        answer = node.toString();
+                }
+                return !answer.isEmpty();
+            }(),
+            qPrintable(id));
+        QVERIFY2(answer.contains(QLatin1String("type=\"result\"")), qPrintable(answer));
     };
 
     QList<VeskArg> block {VeskArg(QStringLiteral("c1@localhost")), VeskArg(true), VeskArg(account)};
@@ -506,13 +515,15 @@ void TestXmppRoster::blocking()
     Blocker blocker({QStringLiteral("c1@localhost")});
     VeskAccountManager::getInstance()->disableAccount(bob, m_world->plugin.name());
     QVERIFY(!m_world->plugin.holdsState(account));
+    // What the old connection wrote on its way out never reached the server.
+    const int activations = sentWith(QStringLiteral("<active")).size();
     VeskAccountManager::getInstance()->enableAccount(bob, m_world->plugin.name());
     account = VeskAccountManager::getInstance()->getAccounts().value(0);
     QVERIFY(account);
     const int logins = m_signals->calls(QStringLiteral("account_logged_in")).size();
     account->setPresence(VeskPresence::Available, QString());
     QTRY_VERIFY_WITH_TIMEOUT(m_signals->calls(QStringLiteral("account_logged_in")).size() > logins, 20000);
-    QTRY_VERIFY(!sentWith(QStringLiteral("<active")).isEmpty() && sentWith(QStringLiteral("<active")).size() > 2);
+    QTRY_VERIFY(sentWith(QStringLiteral("<active")).size() > activations);
     QVERIFY(sentWith(QStringLiteral("<list name=\"invisible\"")).last().contains(QLatin1String("c1@localhost")));
     activeListAccepted();
     one->send(message("blocked2"));

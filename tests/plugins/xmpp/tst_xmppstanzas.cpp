@@ -1,8 +1,11 @@
 #include "vesktest.h"
 
+#include "veskbuslisteners.h"
 #include "xmppstanzaworld.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 // The stanza utilities and the per-connection state of the plug-in class, driven directly.
 class TestXmppStanzas : public QObject
@@ -16,7 +19,72 @@ private slots:
     void issuedIdsAnswerOnlyTheirResponder_data();
     void issuedIdsAnswerOnlyTheirResponder();
     void stateDroppedWithTheAccount();
+    void contactPresences_data();
+    void contactPresences();
+    void ownPresenceWrites_data();
+    void ownPresenceWrites();
+    void invisibleWaitsForTheActiveList_data();
+    void invisibleWaitsForTheActiveList();
+    void rosterItems();
 };
+
+namespace {
+
+VeskBuddyContact addContact(XmppStanzaWorld &world, VeskAccountConnection *account, const QString &id,
+                            const QString &subscription = QStringLiteral("both"))
+{
+    return world.roster->addContact(account, id, id,
+                                    world.plugin.createPresenceWithFlag(VeskPresence::Unavailable, QString()),
+                                    QStringLiteral("G"), QString(), world.plugin.getSubscriptionWithId(subscription));
+}
+
+VeskBuddyContact contactOf(XmppStanzaWorld &world, VeskAccountConnection *account, const QString &id)
+{
+    return VeskBuddyContact(world.roster->getContactById(id, account));
+}
+
+// The elements written, each shortened to its name and the attributes and children that
+// tell it apart.
+QStringList outline(const QStringList &sent)
+{
+    QStringList lines;
+    for (const QString &xml : sent) {
+        VeskXmlNode node;
+        if (!node.setContent(xml)) {
+            lines << xml.trimmed();
+            continue;
+        }
+        QString line = node.name();
+        if (node.hasAttribute(QStringLiteral("type")))
+            line += QLatin1Char(' ') + node.getAttribute(QStringLiteral("type"));
+        const VeskXmlNode list = node.getChild(QStringLiteral("query/list"));
+        if (!list.isNull()) {
+            line += QStringLiteral(" list ") + list.getAttribute(QStringLiteral("name")) + QLatin1Char(':');
+            for (const VeskXmlNode &item : list.getChildNodes()) {
+                if (item.isNull())
+                    continue;
+                line += QLatin1Char(' ') + item.getAttribute(QStringLiteral("order"))
+                    + item.getAttribute(QStringLiteral("action"));
+                if (item.hasAttribute(QStringLiteral("value")))
+                    line += QLatin1Char('=') + item.getAttribute(QStringLiteral("value"));
+                const VeskXmlNode stanza = item.getChild(QString());
+                if (!stanza.isNull())
+                    line += QLatin1Char('/') + stanza.name();
+            }
+        }
+        if (!node.getChild(QStringLiteral("query/active")).isNull())
+            line += QStringLiteral(" active ") + node.getChild(QStringLiteral("query/active")).getAttribute("name");
+        for (const char *child : {"show", "status"}) {
+            const VeskXmlNode found = node.getChild(QLatin1String(child));
+            if (!found.isNull())
+                line += QLatin1Char(' ') + QLatin1String(child) + QLatin1Char('=') + found.getData();
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+} // namespace
 
 void TestXmppStanzas::serverDomain_data()
 {
@@ -133,6 +201,171 @@ void TestXmppStanzas::stateDroppedWithTheAccount()
     VeskAccountManager::getInstance()->disableAccount(QStringLiteral("me@example.org"), world.plugin.name());
     QVERIFY(!VeskAccountManager::getInstance()->getAccounts().contains(account));
     QVERIFY(!world.plugin.holdsState(account));
+}
+
+void TestXmppStanzas::contactPresences_data()
+{
+    QTest::addColumn<QByteArray>("stanza");
+    QTest::addColumn<QString>("presence");
+    QTest::addColumn<QString>("subscription");
+    QTest::newRow("plain") << QByteArray("<presence from='c@example.org/r1'/>") << "available"
+                           << "to";
+    QTest::newRow("show dnd") << QByteArray("<presence from='c@example.org/r1'><show>dnd</show></presence>") << "dnd"
+                              << "to";
+    QTest::newRow("unavailable with show")
+        << QByteArray("<presence from='c@example.org/r1' type='unavailable'><show>dnd</show></presence>")
+        << "unavailable"
+        << "to";
+    QTest::newRow("show invisible") << QByteArray("<presence from='c@example.org/r1'><show>invisible</show></presence>")
+                                    << "available"
+                                    << "to";
+    QTest::newRow("error") << QByteArray("<presence from='c@example.org/r1' type='error'/>") << "unavailable"
+                           << "to";
+    QTest::newRow("subscribed: authorized and available")
+        << QByteArray("<presence from='c@example.org' type='subscribed'/>") << "available"
+        << "both";
+    QTest::newRow("unsubscribed: none and unavailable")
+        << QByteArray("<presence from='c@example.org' type='unsubscribed'/>") << "unavailable"
+        << "none";
+    QTest::newRow("unsubscribe changes nothing")
+        << QByteArray("<presence from='c@example.org' type='unsubscribe'/>") << "unavailable"
+        << "to";
+}
+
+void TestXmppStanzas::contactPresences()
+{
+    QFETCH(QByteArray, stanza);
+    QFETCH(QString, presence);
+    QFETCH(QString, subscription);
+    XmppStanzaWorld world;
+    VeskAccountConnection *account = world.addAccount(QStringLiteral("me@example.org"));
+    addContact(world, account, QStringLiteral("c@example.org"), QStringLiteral("to"));
+    if (stanza.contains("unsubscribed")) {
+        world.plugin.receive(account, "<presence from='c@example.org/r1'/>");
+        QCOMPARE(contactOf(world, account, QStringLiteral("c@example.org")).getPresence().getId(),
+                 QStringLiteral("available"));
+    }
+    world.plugin.receive(account, stanza);
+    const VeskBuddyContact contact = contactOf(world, account, QStringLiteral("c@example.org"));
+    QCOMPARE(contact.getPresence().getId(), presence);
+    QCOMPARE(contact.getSubscription().getId(), subscription);
+    if (stanza.contains("/r1"))
+        QVERIFY(world.plugin.resourceTypeExists(QStringLiteral("r1")));
+    // Strangers change nothing, and leave no contact behind.
+    world.plugin.receive(account, QByteArray(stanza).replace("c@example.org", "x@example.org"));
+    QVERIFY(!contactOf(world, account, QStringLiteral("x@example.org")).isValid());
+}
+
+void TestXmppStanzas::ownPresenceWrites_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("hideOne");
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("away with a description")
+        << int(VeskPresence::Away) << "lunch" << false
+        << QStringList({"iq set list invisible: 1allow", "iq set active invisible", "presence show=away status=lunch"});
+    QTest::newRow("available plain") << int(VeskPresence::Available) << "" << false
+                                     << QStringList(
+                                            {"iq set list invisible: 1allow", "iq set active invisible", "presence"});
+    QTest::newRow("available, one contact hidden")
+        << int(VeskPresence::Available) << "" << true
+        << QStringList({"iq set list invisible: 1deny=h@example.org/presence-out 2allow", "iq set active invisible",
+                        "presence"});
+    QTest::newRow("invisible, one contact hidden")
+        << int(VeskPresence::Invisible) << "" << true
+        << QStringList(
+               {"presence unavailable", "iq set list invisible: 1deny/presence-out 2allow", "iq set active invisible"});
+    QTest::newRow("unavailable") << int(VeskPresence::Unavailable) << "bye" << false
+                                 << QStringList({"iq set list invisible: 1allow", "iq set active invisible",
+                                                 "presence unavailable status=bye", "</stream:stream>"});
+}
+
+void TestXmppStanzas::ownPresenceWrites()
+{
+    QFETCH(int, flag);
+    QFETCH(QString, description);
+    QFETCH(bool, hideOne);
+    QFETCH(QStringList, written);
+    XmppStanzaWorld world;
+    VeskAccountConnection *account = world.addAccount(QStringLiteral("me@example.org"));
+    addContact(world, account, QStringLiteral("v@example.org"));
+    const VeskBuddyContact hidden = addContact(world, account, QStringLiteral("h@example.org"));
+    if (hideOne)
+        world.roster->updateContactAttrib(hidden, QStringLiteral("hide_status"), VeskArg(true));
+    world.plugin.sent.clear();
+    world.plugin.changePresence(account, world.plugin.createPresenceWithFlag(VeskPresence::Flag(flag), description));
+    QCOMPARE(outline(world.plugin.sent), written);
+}
+
+void TestXmppStanzas::invisibleWaitsForTheActiveList_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<int>("notifications");
+    QTest::newRow("accepted") << QByteArray("type='result'") << "presence status=hidden" << 0;
+    QTest::newRow("refused") << QByteArray("type='error'><error type='cancel'><feature-not-implemented "
+                                           "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq")
+                             << "iq set active invisible" << 1;
+    QTest::newRow("answered by a contact")
+        << QByteArray("type='result' from='eve@example.org'") << "iq set active invisible" << 0;
+}
+
+void TestXmppStanzas::invisibleWaitsForTheActiveList()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, last);
+    QFETCH(int, notifications);
+    XmppStanzaWorld world;
+    VeskBusListeners core(QStringLiteral("__VeskPluginCore"));
+    core.listen({QStringLiteral("post_notification")});
+    VeskAccountConnection *account = world.addAccount(QStringLiteral("me@example.org"));
+    world.plugin.changePresence(account,
+                                world.plugin.createPresenceWithFlag(VeskPresence::Invisible, QStringLiteral("hidden")));
+    QCOMPARE(outline(world.plugin.sent).last(), QStringLiteral("iq set active invisible"));
+    const QString active = world.plugin.sent.last();
+    const QByteArray id = QRegularExpression(QStringLiteral("id=\"([^\"]*)\"")).match(active).captured(1).toLatin1();
+    world.plugin.receive(account, "<iq id='" + id + "' " + answer + (answer.endsWith("</iq") ? ">" : "/>"));
+    QCOMPARE(outline(world.plugin.sent).last(), last);
+    QVERIFY(!world.plugin.sent.join(QString()).contains(QLatin1String("invisible</show>")));
+    QCOMPARE(core.calls(QStringLiteral("post_notification")).size(), notifications);
+}
+
+void TestXmppStanzas::rosterItems()
+{
+    XmppStanzaWorld world;
+    VeskAccountConnection *account = world.addAccount(QStringLiteral("me@example.org"));
+    addContact(world, account, QStringLiteral("gone@example.org"));
+    world.plugin.sent.clear();
+    // The roster request of a login, answered.
+    const QString id = world.plugin.makeStanzaId(account, QStringLiteral("roster"));
+    world.plugin.receive(account,
+                         "<iq type='result' id='" + id.toLatin1()
+                             + "'><query xmlns='jabber:iq:roster'>"
+                               "<item jid='a@example.org'/>"
+                               "<item jid='b@example.org' name='B' subscription='from'><group>One</group>"
+                               "<group>Two</group></item>"
+                               "<item jid=''/><other jid='c@example.org'/>"
+                               "<item jid='gone@example.org' subscription='remove'/>"
+                               "<item jid='unknown@example.org' subscription='remove'/>"
+                               "</query></iq>");
+    const VeskBuddyContact a = contactOf(world, account, QStringLiteral("a@example.org"));
+    QVERIFY(a.isValid());
+    QCOMPARE(a.getDisplay(), QStringLiteral("a@example.org"));
+    QCOMPARE(a.getSubscription().getId(), QStringLiteral("none"));
+    QCOMPARE(a.getPresence().getFlag(), VeskPresence::Unavailable);
+    const VeskBuddyContact b = contactOf(world, account, QStringLiteral("b@example.org"));
+    QCOMPARE(b.getDisplay(), QStringLiteral("B"));
+    QCOMPARE(b.getParent().getDisplay(), QStringLiteral("One"));
+    QCOMPARE(b.getSubscription().getId(), QStringLiteral("from"));
+    QVERIFY(!contactOf(world, account, QStringLiteral("c@example.org")).isValid());
+    QVERIFY(!contactOf(world, account, QStringLiteral("gone@example.org")).isValid());
+    // Then the account's presence and the server's discovery.
+    const QStringList written = outline(world.plugin.sent);
+    QVERIFY(std::any_of(written.begin(), written.end(),
+                        [](const QString &line) { return line.startsWith(QLatin1String("presence")); }));
+    QVERIFY(world.plugin.sent.last().contains(QLatin1String("disco#info")));
+    QVERIFY(world.plugin.sent.last().contains(QLatin1String("to=\"example.org\"")));
 }
 
 VESK_TEST_MAIN(TestXmppStanzas)
