@@ -66,9 +66,8 @@ QString VeskXmppPlugin::writeActiveList(VeskAccountConnection *connection, bool 
         .addChild(QStringLiteral("active"))
         .setAttributeExact(QStringLiteral("name"), QStringLiteral("invisible"));
     const QString id = activate.getAttribute(QStringLiteral("id"));
-    Stream &stream = streams[connection];
-    stream.activeListId = id;
-    stream.invisiblePending = false;
+    // An invisible presence still waiting goes out once this later activation is accepted.
+    streams[connection].activeListId = id;
     writeData(connection, activate);
     return watch.isAlive() ? id : QString();
 }
@@ -106,9 +105,10 @@ void VeskXmppPlugin::changePresence(VeskAccountConnection *connection, const Ves
     writeActiveList(connection, invisible, hidden);
     if (!watch.isAlive())
         return;
+    Stream &stream = streams[connection];
+    // A new presence replaces one still waiting for the list.
+    stream.invisiblePending = invisible;
     if (invisible) {
-        Stream &stream = streams[connection];
-        stream.invisiblePending = true;
         stream.pendingPresence = presence;
     } else {
         writeData(connection, makePresence(presence));

@@ -537,6 +537,14 @@ void TestXmppRoster::blocking()
     QTRY_VERIFY(received(QStringLiteral("free2")));
     QVERIFY(!received(QStringLiteral("blocked1")));
     QVERIFY(!received(QStringLiteral("blocked2")));
+
+    // A block while an invisible presence waits for its list: the presence still goes out
+    // once the later list is accepted.
+    account->setPresence(VeskPresence::Invisible, QString());
+    QList<VeskArg> again {VeskArg(QStringLiteral("c2@localhost")), VeskArg(true), VeskArg(account)};
+    m_world->plugin.setBlocked(again);
+    activeListAccepted();
+    QTRY_COMPARE(sentPresences().last(), QStringLiteral("<presence/>"));
 }
 
 void TestXmppRoster::invisibleWithoutPrivacyLists()
