@@ -13,4 +13,8 @@ class VESK_PLUGIN_EXPORT VeskBlockingInterface
 public:
     virtual ~VeskBlockingInterface();
     virtual bool isBlocked(VeskAccountConnection *account, const QString &contactId) = 0;
+
+    // Whether any loaded plug-in offering "blocking" blocks the contact; a plug-in that
+    // offers the service without this interface cannot answer and is skipped.
+    static bool blockedByAnyPlugin(VeskAccountConnection *account, const QString &contactId);
 };

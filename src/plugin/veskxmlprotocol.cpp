@@ -10,11 +10,18 @@
 namespace {
 const QString onNodeSignal = QStringLiteral("xml_protocol_on_node");
 
-void setAttributes(VeskXmlNode &node, const QXmlStreamAttributes &attributes)
+// Streams with namespaces (XMPP) keep their values exactly: a peer's "<" in a name must come
+// back to it unchanged.
+void setAttributes(VeskXmlNode &node, const QXmlStreamAttributes &attributes, bool exact)
 {
     for (const QXmlStreamAttribute &attribute : attributes) {
-        node.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString(),
-                          attribute.namespaceUri().toString());
+        if (exact) {
+            node.setAttributeExact(attribute.qualifiedName().toString(), attribute.value().toString(),
+                                   attribute.namespaceUri().toString());
+        } else {
+            node.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString(),
+                              attribute.namespaceUri().toString());
+        }
     }
 }
 
@@ -97,7 +104,7 @@ bool VeskXmlProtocol::readStream(VeskAccountConnection *connection, VeskXmlStrea
             } else {
                 stream.rootOpen = true;
                 VeskXmlNode root(reader.name().toString(), reader.namespaceUri().toString());
-                setAttributes(root, reader.attributes());
+                setAttributes(root, reader.attributes(), d->namespaceProcessing);
                 if (!reader.prefix().isEmpty())
                     root.setPrefix(reader.prefix().toString());
                 if (!callOut(connection, stream, [&] { onRootOpen(root, connection); }))
@@ -172,7 +179,7 @@ bool VeskXmlProtocol::getWholeNode(VeskAccountConnection *connection, VeskXmlStr
             VeskXmlNode node =
                 open.isEmpty() ? VeskXmlNode(name, namespaceUri) : open.last().addChild(name, namespaceUri);
             node.setPrefix(reader.prefix().toString());
-            setAttributes(node, reader.attributes());
+            setAttributes(node, reader.attributes(), d->namespaceProcessing);
             open.append(node);
             break;
         }

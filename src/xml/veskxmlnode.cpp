@@ -76,8 +76,7 @@ VeskXmlNode::VeskXmlNode(const QString &name, const QString &namespaceUri, VeskX
 VeskXmlNode::VeskXmlNode(const QDomElement &element, const QDomDocument &document)
     : m_element(element)
     , m_document(document)
-{
-}
+{ }
 
 bool VeskXmlNode::operator==(const VeskXmlNode &other) const
 {
@@ -124,6 +123,11 @@ void VeskXmlNode::setAttribute(const QString &name, const QString &value, const 
     storeAttribute(m_element, name, escapeAngles(value), namespaceUri);
 }
 
+void VeskXmlNode::setAttributeExact(const QString &name, const QString &value, const QString &namespaceUri)
+{
+    storeAttribute(m_element, name, value, namespaceUri);
+}
+
 void VeskXmlNode::setAttribute(const QString &name, int value, const QString &namespaceUri)
 {
     storeAttribute(m_element, name, value, namespaceUri);
@@ -146,7 +150,8 @@ void VeskXmlNode::setAttribute(const QString &name, qint64 value, const QString 
 
 QString VeskXmlNode::getAttribute(const QString &name, const QString &namespaceUri) const
 {
-    const QString value = namespaceUri.isEmpty() ? m_element.attribute(name) : m_element.attributeNS(namespaceUri, name);
+    const QString value =
+        namespaceUri.isEmpty() ? m_element.attribute(name) : m_element.attributeNS(namespaceUri, name);
     return value.isNull() ? QLatin1String("") : value;
 }
 

@@ -44,6 +44,8 @@ public:
     void setAttribute(const QString &name, unsigned int value, const QString &namespaceUri = QString());
     void setAttribute(const QString &name, double value, const QString &namespaceUri = QString());
     void setAttribute(const QString &name, qint64 value, const QString &namespaceUri = QString());
+    // The value stored as given; the serialiser escapes what the markup needs.
+    void setAttributeExact(const QString &name, const QString &value, const QString &namespaceUri = QString());
     QString getAttribute(const QString &name, const QString &namespaceUri = QString()) const;
     bool hasAttribute(const QString &name, const QString &namespaceUri = QString()) const;
 

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,7 +20,9 @@ quint16 freePort()
 
 QString lua(const QString &text)
 {
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('\\'), QLatin1String("\\\\")) + QLatin1Char('"');
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + quoted.replace(QLatin1Char('\n'), QLatin1String("\\n")) + QLatin1Char('"');
 }
 
 } // namespace
@@ -46,8 +49,11 @@ VeskProsody::VeskProsody(const Options &options)
     config += QStringLiteral("interfaces = { \"127.0.0.1\" }\n");
     config += QStringLiteral("c2s_ports = { %1 }\n").arg(m_port);
     config += QStringLiteral("c2s_direct_tls_ports = { }\nlegacy_ssl_ports = { }\n");
+    QString modules = options.tls ? QStringLiteral("; \"tls\"") : QString();
+    for (const QString &module : options.modules)
+        modules += QStringLiteral("; ") + lua(module);
     config += QStringLiteral("modules_enabled = { \"roster\"; \"saslauth\"; \"disco\"; \"ping\"; \"posix\"%1 }\n")
-                  .arg(options.tls ? QStringLiteral("; \"tls\"") : QString());
+                  .arg(modules);
     config += QStringLiteral("modules_disabled = { \"s2s\" }\n");
     config += QStringLiteral("authentication = \"internal_plain\"\n");
     config += QStringLiteral("c2s_require_encryption = %1\n").arg(options.requireTls ? "true" : "false");
@@ -94,6 +100,28 @@ bool VeskProsody::prosodyctl(const QStringList &arguments)
 bool VeskProsody::addUser(const QString &name, const QString &password)
 {
     return prosodyctl({QStringLiteral("register"), name, domain(), password});
+}
+
+bool VeskProsody::addRosterItem(const QString &user, const QString &jid, const QString &subscription,
+                                const QString &name, const QStringList &groups)
+{
+    QString entry = QStringLiteral("[%1] = { subscription = %2; ").arg(lua(jid), lua(subscription));
+    if (!name.isEmpty())
+        entry += QStringLiteral("name = %1; ").arg(lua(name));
+    entry += QStringLiteral("groups = { ");
+    for (const QString &group : groups)
+        entry += QStringLiteral("[%1] = true; ").arg(lua(group));
+    entry += QStringLiteral("} };");
+    m_rosters[user] << entry;
+    // The server's internal storage: one Lua table per user and store.
+    const QString folder = m_dir.path() + QStringLiteral("/localhost/roster");
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + user + QStringLiteral(".dat"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QString text = QStringLiteral("return {\n[false] = { version = 1; };\n")
+        + m_rosters[user].join(QLatin1Char('\n')) + QStringLiteral("\n};\n");
+    return file.write(text.toUtf8()) > 0;
 }
 
 bool VeskProsody::start()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMap>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // The real prosody on a free loopback port, with a configuration and data of its own in a
@@ -17,6 +19,9 @@ public:
         bool requireTls = false;
         // PLAIN offered on an unencrypted stream.
         bool plainWithoutTls = false;
+        // Further modules by name ("privacy_lists" comes from prosody-modules,
+        // "lastactivity" from prosody itself).
+        QStringList modules;
     };
 
     VeskProsody();
@@ -29,6 +34,10 @@ public:
     // test output when it did not come up.
     bool start();
     bool addUser(const QString &name, const QString &password);
+    // Puts jid into the stored roster of user@localhost ("none", "to", "from" or "both"),
+    // with the name and groups given; before the user logs in. False when it cannot be written.
+    bool addRosterItem(const QString &user, const QString &jid, const QString &subscription,
+                       const QString &name = QString(), const QStringList &groups = QStringList());
     quint16 port() const { return m_port; }
     QString domain() const { return QStringLiteral("localhost"); }
     QString log() const;
@@ -38,6 +47,8 @@ private:
     bool prosodyctl(const QStringList &arguments);
 
     Options m_options;
+    // Lua entries of each user's stored roster.
+    QMap<QString, QStringList> m_rosters;
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;

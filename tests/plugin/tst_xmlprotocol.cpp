@@ -83,6 +83,8 @@ private slots:
     void textBetweenStanzasKeepsToTheStanzaLimits();
     void newStreamForgetsTheOldNamespaces_data();
     void newStreamForgetsTheOldNamespaces();
+    void namespacedStreamsKeepAttributesExact_data();
+    void namespacedStreamsKeepAttributesExact();
     void writesDeclarationAndRootOpen();
     void debugPrinter();
 
@@ -473,6 +475,27 @@ void TestXmlProtocol::newStreamForgetsTheOldNamespaces()
     QCOMPARE(protocol.nodes.size(), 1);
     QCOMPARE(protocol.nodes.first().namespaceUri(), QStringLiteral("urn:one"));
     QCOMPARE(protocol.events.last(), QStringLiteral("error 1 1"));
+}
+
+void TestXmlProtocol::namespacedStreamsKeepAttributesExact_data()
+{
+    QTest::addColumn<bool>("namespaces");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("namespace processing off") << false << QStringLiteral("a%3Cb%3E&c");
+    QTest::newRow("namespace processing on") << true << QStringLiteral("a<b>&c");
+}
+
+void TestXmlProtocol::namespacedStreamsKeepAttributesExact()
+{
+    QFETCH(bool, namespaces);
+    QFETCH(QString, name);
+    VeskTestXmlProtocol protocol(QStringLiteral("Exact"), namespaces);
+    protocol.registerProtocol();
+    VeskAccountConnection *connection = protocol.connection(1);
+    protocol.socketReadyRead(connection, "<s a='&lt;x&gt;'><item name='a&lt;b&gt;&amp;c'/>");
+    QCOMPARE(protocol.nodes.size(), 1);
+    QCOMPARE(protocol.nodes.first().getAttribute(QStringLiteral("name")), name);
+    QCOMPARE(protocol.roots.first().getAttribute(QStringLiteral("a")) == QLatin1String("<x>"), namespaces);
 }
 
 void TestXmlProtocol::interleavedConnectionsStayApart()

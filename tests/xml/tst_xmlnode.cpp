@@ -79,6 +79,13 @@ void TestXmlNode::attributeEscaping()
     QVERIFY(node.hasAttribute("v"));
     QVERIFY(!node.hasAttribute("missing"));
     QCOMPARE(node.getAttribute("missing"), QString(""));
+
+    // Exact values come back as given and are escaped only on the way out.
+    node.setAttributeExact("name", "a<b>&c\"d");
+    QCOMPARE(node.getAttribute("name"), QString("a<b>&c\"d"));
+    VeskXmlNode back;
+    QVERIFY(back.setContent(node.toString()));
+    QCOMPARE(back.getAttribute("name"), QString("a<b>&c\"d"));
 }
 
 void TestXmlNode::numericAttributes()

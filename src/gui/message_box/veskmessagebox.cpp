@@ -57,19 +57,6 @@ void deliver(VeskPluginAction &action, QList<VeskArg> outcome)
     action(outcome);
 }
 
-bool isBlocked(const QString &uid, VeskAccountConnection *account)
-{
-    const QList<VeskPlugin *> blockers =
-        VeskPluginManager::getInstance()->getPluginsWithService(QStringLiteral("blocking"));
-    for (VeskPlugin *plugin : blockers) {
-        // A plug-in that offers the service without the interface cannot answer: skipped.
-        auto *blocker = dynamic_cast<VeskBlockingInterface *>(plugin);
-        if (blocker && blocker->isBlocked(account, uid))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 QMessageBox::StandardButton VeskMessageBox::critical(const QString &title, const QString &text,
@@ -185,7 +172,7 @@ QMessageBox *VeskMessageBox::showWithoutBlocking(QMessageBox::Icon icon, const Q
 
 void VeskMessageBox::askForAuthorization(const QString &uid, VeskAccountConnection *account, VeskPluginAction action)
 {
-    if (isBlocked(uid, account)) {
+    if (VeskBlockingInterface::blockedByAnyPlugin(account, uid)) {
         deliver(action, {VeskArg(false), VeskArg(uid), VeskArg(account)});
         return;
     }

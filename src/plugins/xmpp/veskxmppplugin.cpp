@@ -252,12 +252,12 @@ bool VeskXmppPlugin::isFromServer(VeskAccountConnection *connection, const QStri
 VeskXmlNode VeskXmppPlugin::makeIq(VeskAccountConnection *connection, const QString &type, const QString &to)
 {
     VeskXmlNode iq(QStringLiteral("iq"), QStringLiteral("jabber:client"));
-    iq.setAttribute(QStringLiteral("id"), makeStanzaId(connection, type, to));
-    iq.setAttribute(QStringLiteral("type"), type);
+    iq.setAttributeExact(QStringLiteral("id"), makeStanzaId(connection, type, to));
+    iq.setAttributeExact(QStringLiteral("type"), type);
     if (boundJids.contains(connection))
-        iq.setAttribute(QStringLiteral("from"), boundJids.value(connection));
+        iq.setAttributeExact(QStringLiteral("from"), boundJids.value(connection));
     if (!to.isEmpty())
-        iq.setAttribute(QStringLiteral("to"), to);
+        iq.setAttributeExact(QStringLiteral("to"), to);
     return iq;
 }
 
@@ -279,12 +279,20 @@ QString VeskXmppPlugin::serverDomain(VeskAccountConnection *connection)
     return connection->getAccountSetting(QStringLiteral("host")).getText();
 }
 
+bool VeskXmppPlugin::holdsState(VeskAccountConnection *connection) const
+{
+    return streams.contains(connection) || boundJids.contains(connection) || pendingAvatarAccounts.contains(connection)
+        || blockedJids.contains(connection) || openQuestions.contains(connection);
+}
+
 void VeskXmppPlugin::accountDisabled(const QString &, QList<VeskArg> &args)
 {
     VeskAccountConnection *connection = args.value(0).toAccount();
     streams.remove(connection);
     boundJids.remove(connection);
     pendingAvatarAccounts.removeAll(connection);
+    blockedJids.remove(connection);
+    openQuestions.remove(connection);
 }
 
 void VeskXmppPlugin::onRootOpen(const VeskXmlNode &root, VeskAccountConnection *connection)
@@ -307,13 +315,6 @@ void VeskXmppPlugin::socketDisconnected(VeskAccountConnection *connection)
 void VeskXmppPlugin::socketError(VeskAccountConnection *, VeskSocket::Error) { }
 
 // Handlers that later parts of the protocol fill in.
-void VeskXmppPlugin::changePresence(VeskAccountConnection *connection, const VeskPresence &presence)
-{
-    if (presence.getFlag() == VeskPresence::Unavailable && connection->isConnectedToHost()) {
-        writeData(connection, QByteArrayLiteral("</stream:stream>"), -1);
-    }
-}
-
 void VeskXmppPlugin::sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
                                  const QString &)
 { }
@@ -331,11 +332,7 @@ void VeskXmppPlugin::showServices() { }
 void VeskXmppPlugin::servicesClosed() { }
 void VeskXmppPlugin::serviceActivated(QTreeWidgetItem *, int) { }
 void VeskXmppPlugin::onMessageNode(const VeskXmlNode &, VeskAccountConnection *) { }
-void VeskXmppPlugin::onPresence(const VeskXmlNode &, VeskAccountConnection *) { }
 void VeskXmppPlugin::onVCardResult(const QString &, const VeskXmlNode &, VeskAccountConnection *) { }
 void VeskXmppPlugin::onServicesItems(const VeskXmlNode &, VeskAccountConnection *) { }
 void VeskXmppPlugin::onServicesInfo(const VeskXmlNode &, VeskAccountConnection *) { }
-void VeskXmppPlugin::onRosterResult(const VeskXmlNode &, VeskAccountConnection *) { }
-void VeskXmppPlugin::onLastActivity(VeskAccountConnection *, const QString &, const QString &) { }
-void VeskXmppPlugin::requestRoster(VeskAccountConnection *) { }
 void VeskXmppPlugin::contextMenuRequested(const QString &, QList<VeskArg> &) { }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "veskbuddycontact.h"
 #include "veskfield.h"
 #include "veskxmlnode.h"
 #include "veskxmlprotocol.h"
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +69,11 @@ public:
     void socketError(VeskAccountConnection *connection, VeskSocket::Error error) override;
     void peerVerifyError(VeskAccountConnection *connection, const QList<VeskSocket::SslError> &errors) override;
     void accountConnectionEncrypted(VeskAccountConnection *connection) override;
+    void addContact(const VeskBuddyContact &contact) override;
+    void updateContact(const VeskBuddyContact &contact) override;
+    void removeContact(const VeskBuddyContact &contact) override;
+    void requestAuthorization(const VeskBuddyContact &contact) override;
+    void getLastActivity(VeskAccountConnection *connection, const QString &id) override;
     void ping(VeskAccountConnection *connection) override;
     unsigned int pingInterval() const override;
     int maxDescriptionLength() override;
@@ -83,9 +90,17 @@ public:
     VeskXmlNode makeIqGet(VeskAccountConnection *connection, const QString &to = QString());
     VeskXmlNode makeIqSet(VeskAccountConnection *connection, const QString &to = QString());
     QString serverDomain(VeskAccountConnection *connection);
+    // Whether anything of the connection is still kept by the plug-in.
+    bool holdsState(VeskAccountConnection *connection) const;
 
     // Run by the certificate window when the user accepted the server's certificate.
     void reconnectAfterCertificate(QList<VeskArg> &args);
+    // The user's answer to a contact's subscription request: 0 Bool accepted, 1 String JID,
+    // 2 Account.
+    void answerSubscriptionRequest(QList<VeskArg> &args);
+    // Blocks or unblocks a contact's messages: 0 String contact id, 1 Bool block, 2 Account.
+    void setBlocked(QList<VeskArg> &args);
+
     // Receiver of "account_disabled": the connection is about to be deleted.
     void accountDisabled(const QString &ownerId, QList<VeskArg> &args);
 
@@ -110,6 +125,11 @@ private:
         // Offered with <optional/>: the login needs no session request.
         bool sessionOptional = false;
         QByteArray rspauth;
+        // The request that makes the list "invisible" active, while an invisible presence
+        // waits for the server to accept it.
+        QString activeListId;
+        bool invisiblePending = false;
+        VeskPresence pendingPresence;
         // Issued id to its responder (empty for the server).
         QHash<QString, QString> issued;
     };
@@ -143,6 +163,19 @@ private:
     void onServicesItems(const VeskXmlNode &query, VeskAccountConnection *connection);
     void onServicesInfo(const VeskXmlNode &query, VeskAccountConnection *connection);
     void onRosterResult(const VeskXmlNode &query, VeskAccountConnection *connection);
+    void onRosterItem(const VeskXmlNode &item, VeskAccountConnection *connection);
+    // The subscription step of a presence; false when the presence is done with.
+    bool onSubscription(const QString &type, const QString &jid, VeskAccountConnection *connection);
+    void markSubscribed(const QString &jid, VeskAccountConnection *connection);
+    void markUnsubscribed(const QString &jid, VeskAccountConnection *connection);
+    bool rosterSyncDisabled(VeskAccountConnection *connection);
+    // The ids of the account's contacts whose presence the user hides, in roster order.
+    QStringList hiddenContacts(VeskAccountConnection *connection);
+    // Writes the list "invisible" and makes it active; answers the id of the activation.
+    QString writeActiveList(VeskAccountConnection *connection, bool invisible, const QStringList &hidden);
+    VeskXmlNode makePresence(const VeskPresence &presence);
+    void onIqError(const VeskXmlNode &iq, VeskAccountConnection *connection, bool issued);
+    void onActiveListResult(VeskAccountConnection *connection);
     void onLastActivity(VeskAccountConnection *connection, const QString &from, const QString &seconds);
     void requestRoster(VeskAccountConnection *connection);
     void contextMenuRequested(const QString &ownerId, QList<VeskArg> &args);
@@ -150,6 +183,9 @@ private:
     QHash<VeskAccountConnection *, Stream> streams;
     QHash<QString, VeskField> pubdirFields;
     QHash<VeskAccountConnection *, QString> boundJids;
+    // Kept across streams, until the account goes.
+    QHash<VeskAccountConnection *, QSet<QString>> blockedJids;
+    QHash<VeskAccountConnection *, QSet<QString>> openQuestions;
     QList<VeskAccountConnection *> pendingAvatarAccounts;
     // Context of the plug-in's Qt connections and deferred calls; they end with it.
     QObject context;

@@ -53,10 +53,9 @@ void VeskXmppPlugin::onIq(const VeskXmlNode &iq, VeskAccountConnection *connecti
         return;
     }
     if (type == QLatin1String("error")) {
-        for (const VeskXmlNode &child : iq.getChildNodes()) {
-            if (!child.isNull() && child.name() == QLatin1String("query") && child.namespaceUri() == discoItemsNs)
-                onServicesItems(child, connection);
-        }
+        // An error answers the request as a result would (a ping's error is its pong too):
+        // the id is spent either way.
+        onIqError(iq, connection, takeIssuedId(connection, id, from));
         return;
     }
     if (type != QLatin1String("result") || !takeIssuedId(connection, id, from))
@@ -67,6 +66,10 @@ void VeskXmppPlugin::onIq(const VeskXmlNode &iq, VeskAccountConnection *connecti
         hasChildren = hasChildren || !child.isNull();
     if (!hasChildren && id.startsWith(QLatin1String("session"))) {
         onSessionEstablished(id, connection);
+        return;
+    }
+    if (!hasChildren && id == streams.value(connection).activeListId) {
+        onActiveListResult(connection);
         return;
     }
     for (const VeskXmlNode &child : iq.getChildNodes()) {
@@ -96,30 +99,35 @@ void VeskXmppPlugin::answerRequest(const VeskXmlNode &iq, VeskAccountConnection 
     const QString payloadNs = payload.isNull() ? QString() : payload.namespaceUri();
 
     VeskXmlNode reply(QStringLiteral("iq"), QStringLiteral("jabber:client"));
-    reply.setAttribute(QStringLiteral("type"), QStringLiteral("result"));
-    reply.setAttribute(QStringLiteral("id"), id);
+    reply.setAttributeExact(QStringLiteral("type"), QStringLiteral("result"));
+    reply.setAttributeExact(QStringLiteral("id"), id);
     if (!from.isEmpty())
-        reply.setAttribute(QStringLiteral("to"), from);
+        reply.setAttributeExact(QStringLiteral("to"), from);
     if (boundJids.contains(connection))
-        reply.setAttribute(QStringLiteral("from"), boundJids.value(connection));
+        reply.setAttributeExact(QStringLiteral("from"), boundJids.value(connection));
 
     if (type == QLatin1String("get") && payloadName == QLatin1String("ping")
         && payloadNs == QLatin1String("urn:xmpp:ping")) {
         // An empty result is the whole answer.
     } else if (type == QLatin1String("get") && payloadName == QLatin1String("query") && payloadNs == discoInfoNs) {
         VeskXmlNode query = reply.addChild(QStringLiteral("query"), discoInfoNs);
+        // An info result must name at least one identity (XEP-0030 3.1).
+        VeskXmlNode identity = query.addChild(QStringLiteral("identity"));
+        identity.setAttributeExact(QStringLiteral("category"), QStringLiteral("client"));
+        identity.setAttributeExact(QStringLiteral("type"), QStringLiteral("pc"));
+        identity.setAttributeExact(QStringLiteral("name"), QStringLiteral("Vesk"));
         for (const char *feature :
              {"urn:xmpp:attention:0", "http://jabber.org/protocol/chatstates", "vcard-temp", "urn:xmpp:ping"}) {
             VeskXmlNode child = query.addChild(QStringLiteral("feature"));
-            child.setAttribute(QStringLiteral("var"), QLatin1String(feature));
+            child.setAttributeExact(QStringLiteral("var"), QLatin1String(feature));
         }
     } else if (type == QLatin1String("set") && payloadName == QLatin1String("query")
                && payloadNs == QLatin1String("jabber:iq:roster") && isFromServer(connection, from)) {
         // Roster pushes are acknowledged; the roster itself is read at login.
     } else {
-        reply.setAttribute(QStringLiteral("type"), QStringLiteral("error"));
+        reply.setAttributeExact(QStringLiteral("type"), QStringLiteral("error"));
         VeskXmlNode error = reply.addChild(QStringLiteral("error"));
-        error.setAttribute(QStringLiteral("type"), QStringLiteral("cancel"));
+        error.setAttributeExact(QStringLiteral("type"), QStringLiteral("cancel"));
         error.addChild(QStringLiteral("service-unavailable"), QStringLiteral("urn:ietf:params:xml:ns:xmpp-stanzas"));
     }
     writeData(connection, reply);
@@ -138,4 +146,27 @@ void VeskXmppPlugin::onQueryResult(const VeskXmlNode &query, VeskAccountConnecti
         onServicesInfo(query, connection);
     else if (ns == QLatin1String("jabber:iq:last"))
         onLastActivity(connection, from, query.getAttribute(QStringLiteral("seconds")));
+}
+
+void VeskXmppPlugin::onIqError(const VeskXmlNode &iq, VeskAccountConnection *connection, bool issued)
+{
+    const QString id = iq.getAttribute(QStringLiteral("id"));
+    auto stream = streams.find(connection);
+    if (issued && stream != streams.end() && !stream->activeListId.isEmpty() && id == stream->activeListId) {
+        stream->activeListId.clear();
+        if (stream->invisiblePending) {
+            // The server cannot hide the account: it stays offline to every contact.
+            stream->invisiblePending = false;
+            postNotification(
+                QStringLiteral("error_notify"), tr("XMPP error", "xmpp"),
+                tr("The server cannot hide your presence; the account stays offline to your contacts: ", "xmpp")
+                    + connection->getUid(),
+                QString(), QString(), VeskPluginAction(), {});
+            return;
+        }
+    }
+    for (const VeskXmlNode &child : iq.getChildNodes()) {
+        if (!child.isNull() && child.name() == QLatin1String("query") && child.namespaceUri() == discoItemsNs)
+            onServicesItems(child, connection);
+    }
 }

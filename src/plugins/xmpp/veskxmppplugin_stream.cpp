@@ -82,9 +82,9 @@ void VeskXmppPlugin::accountConnectionEncrypted(VeskAccountConnection *connectio
 VeskXmlNode VeskXmppPlugin::makeStreamHeader(VeskAccountConnection *connection)
 {
     VeskXmlNode header(QStringLiteral("stream:stream"), streamNs);
-    header.setAttribute(QStringLiteral("xmlns"), QStringLiteral("jabber:client"));
-    header.setAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
-    header.setAttribute(QStringLiteral("to"), serverDomain(connection));
+    header.setAttributeExact(QStringLiteral("xmlns"), QStringLiteral("jabber:client"));
+    header.setAttributeExact(QStringLiteral("version"), QStringLiteral("1.0"));
+    header.setAttributeExact(QStringLiteral("to"), serverDomain(connection));
     return header;
 }
 
@@ -167,9 +167,9 @@ void VeskXmppPlugin::chooseMechanism(const VeskXmlNode &mechanisms, VeskAccountC
         plain && (streams.value(connection).encrypted || setting(connection, QStringLiteral("allow_plain")));
     VeskXmlNode auth(QStringLiteral("auth"), mechanisms.namespaceUri());
     if (digest) {
-        auth.setAttribute(QStringLiteral("mechanism"), QStringLiteral("DIGEST-MD5"));
+        auth.setAttributeExact(QStringLiteral("mechanism"), QStringLiteral("DIGEST-MD5"));
     } else if (plainAllowed) {
-        auth.setAttribute(QStringLiteral("mechanism"), QStringLiteral("PLAIN"));
+        auth.setAttributeExact(QStringLiteral("mechanism"), QStringLiteral("PLAIN"));
         QByteArray payload;
         // The authentication identity is the simple user name (RFC 6120 6.3.8), in UTF-8.
         payload.append('\0')
@@ -242,7 +242,10 @@ void VeskXmppPlugin::sendDigestResponse(VeskAccountConnection *connection, const
 
 void VeskXmppPlugin::onSaslFailure(const VeskXmlNode &failure, VeskAccountConnection *connection)
 {
-    if (hasChildNamed(failure, QStringLiteral("not-authorized")))
+    // Servers answer bad credentials with either condition (prosody gives "malformed-request"
+    // for an identity it cannot read); a retry would only repeat them.
+    if (hasChildNamed(failure, QStringLiteral("not-authorized"))
+        || hasChildNamed(failure, QStringLiteral("malformed-request")))
         accountAuthorizationError(connection);
 }
 
@@ -307,7 +310,7 @@ void VeskXmppPlugin::onBindResult(const VeskXmlNode &bind, VeskAccountConnection
         VeskXmlNode iq = makeIqSet(connection);
         Stream &stream = streams[connection];
         stream.issued.remove(iq.getAttribute(QStringLiteral("id")));
-        iq.setAttribute(QStringLiteral("id"), makeStanzaId(connection, QStringLiteral("session")));
+        iq.setAttributeExact(QStringLiteral("id"), makeStanzaId(connection, QStringLiteral("session")));
         iq.addChild(QStringLiteral("session"), QStringLiteral("urn:ietf:params:xml:ns:xmpp-session"));
         writeData(connection, iq);
         return;
@@ -335,8 +338,8 @@ void VeskXmppPlugin::ping(VeskAccountConnection *connection)
         return;
     VeskXmlNode iq(QStringLiteral("iq"));
     // An iq without an id is not a request a server has to answer (RFC 6120 8.1.3).
-    iq.setAttribute(QStringLiteral("id"), makeStanzaId(connection, QStringLiteral("ping")));
-    iq.setAttribute(QStringLiteral("type"), QStringLiteral("get"));
+    iq.setAttributeExact(QStringLiteral("id"), makeStanzaId(connection, QStringLiteral("ping")));
+    iq.setAttributeExact(QStringLiteral("type"), QStringLiteral("get"));
     iq.addChild(QStringLiteral("ping"), QStringLiteral("urn:xmpp:ping"));
     writeData(connection, iq);
 }

@@ -1,13 +1,19 @@
 #include "vesktest.h"
 
 #include "veskprosody.h"
+#include "veskscriptedpeer.h"
 #include "vesktestcerts.h"
 #include "vesktimescale.h"
 #include "xmppworld.h"
 
+#include "veskplugindata.h"
+#include "veskstandardpluginloader.h"
+
 #include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QPushButton>
+#include <QSslConfiguration>
 
 namespace {
 
@@ -18,6 +24,32 @@ QWidget *certificateWindow()
             return widget;
     }
     return nullptr;
+}
+
+// A TLS connection that only notes how the handshake went.
+class TrustProbe : public VeskSocket
+{
+public:
+    bool refused = false;
+    bool encrypted = false;
+
+protected:
+    void peerVerifyError(const QList<VeskSocket::SslError> &) override { refused = true; }
+    void connectionEncrypted() override { encrypted = true; }
+};
+
+// Every file and folder below the data root, with its size and time.
+QStringList snapshot(const QString &root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        entries << it.filePath() + QLatin1Char(' ') + QString::number(it.fileInfo().size()) + QLatin1Char(' ')
+                + it.fileInfo().lastModified().toString(Qt::ISODateWithMs);
+    }
+    entries.sort();
+    return entries;
 }
 
 bool sentContains(const XmppWorld &world, const QString &text)
@@ -46,9 +78,12 @@ private slots:
     }
 
     void loadNeedsTheGuiPlugin();
+    void scanWritesNothing();
     void tables();
     void untrustedCertificateAsksThenLogsIn();
+    void startTlsPlainBindSessionLogin_data();
     void startTlsPlainBindSessionLogin();
+    void discoInfoAnsweredToAnotherAccount();
     void wrongPasswordOneErrorNoRetry();
     void withoutTls_data();
     void withoutTls();
@@ -64,6 +99,20 @@ void TestXmppProsody::loadNeedsTheGuiPlugin()
     }
     XmppWorld withoutGui(false);
     QVERIFY(!withoutGui.loaded);
+}
+
+void TestXmppProsody::scanWritesNothing()
+{
+    VeskProfileFixture profile;
+    const QStringList before = snapshot(profile.dataDir());
+    VeskStandardPluginLoader loader;
+    const QList<_VeskPluginData *> records = loader.describeLibrary(QStringLiteral(VESK_XMPP_PLUGIN));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first()->name, QStringLiteral("XMPP"));
+    qDeleteAll(records);
+    QCOMPARE(snapshot(profile.dataDir()), before);
+    for (const QString &entry : before)
+        QVERIFY2(!entry.contains(QLatin1String("avatars")), qPrintable(entry));
 }
 
 void TestXmppProsody::tables()
@@ -131,41 +180,131 @@ void TestXmppProsody::untrustedCertificateAsksThenLogsIn()
     proceed->click();
     QTRY_COMPARE_WITH_TIMEOUT(world.count(QStringLiteral("account_logged_in")), 1, 20000);
     QVERIFY(account->isLoggedIn());
+
+    // The answer trusts that certificate for "localhost" alone, and not the authority that
+    // signed it: the same server under another name is still refused.
+    QVERIFY(!QSslConfiguration::defaultConfiguration().caCertificates().contains(VeskTestCerts::caCertificate()));
+    VeskScriptedPeer tlsPeer;
+    // The certificate alone, as prosody presents it.
+    tlsPeer.setCertificate(VeskTestCerts::localhostCertificate(), VeskTestCerts::localhostKey());
+    tlsPeer.startEncryption();
+    QVERIFY(tlsPeer.listen());
+    TrustProbe trusted;
+    trusted.overridePeerName(QStringLiteral("localhost"));
+    trusted.connectToHostEncrypted(QStringLiteral("127.0.0.1"), tlsPeer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(trusted.encrypted, 10000);
+    QVERIFY(!trusted.refused);
+    TrustProbe other;
+    other.overridePeerName(QStringLiteral("127.0.0.1"));
+    other.connectToHostEncrypted(QStringLiteral("127.0.0.1"), tlsPeer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(other.refused, 10000);
+    QVERIFY(!other.encrypted);
+}
+
+void TestXmppProsody::startTlsPlainBindSessionLogin_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("ascii") << QStringLiteral("bob") << QStringLiteral("pass word");
+    QTest::newRow("polish letters") << QStringLiteral("ala")
+                                    << QStringLiteral("za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105");
 }
 
 void TestXmppProsody::startTlsPlainBindSessionLogin()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, password);
     VeskSocket::trustCertificates(QStringLiteral("localhost"),
                                   {VeskTestCerts::localhostCertificate(), VeskTestCerts::caCertificate()});
     VeskProsody server;
-    QVERIFY(server.addUser(QStringLiteral("bob"), QStringLiteral("pass word")));
+    QVERIFY(server.addUser(name, password));
     QVERIFY(server.start());
     XmppWorld world;
-    VeskAccountConnection *account =
-        world.addAccount(QStringLiteral("bob@localhost"), QStringLiteral("pass word"), server.port());
+    // The address as a user types it.
+    VeskAccountConnection *account = world.addAccount(name + QStringLiteral("@localhost"), password, server.port());
     account->setPresence(VeskPresence::Available, QString());
 
     QTRY_COMPARE_WITH_TIMEOUT(world.count(QStringLiteral("account_logged_in")), 1, 20000);
     QVERIFY(sentContains(world, QStringLiteral("<starttls")));
-    QVERIFY(sentContains(world, QStringLiteral("mechanism=\"PLAIN\"")));
+    // The simple user name as authentication identity, no authorization identity, UTF-8.
+    QByteArray payload;
+    for (const QString &node : world.nodes(QStringLiteral("xml_protocol_node_sent"))) {
+        if (node.contains(QLatin1String("mechanism=\"PLAIN\""))) {
+            const int start = node.indexOf(QLatin1Char('>')) + 1;
+            payload = QByteArray::fromBase64(node.mid(start, node.indexOf(QLatin1Char('<'), start) - start).toLatin1());
+        }
+    }
+    QCOMPARE(payload, QByteArray(1, '\0') + name.toUtf8() + QByteArray(1, '\0') + password.toUtf8());
     const QList<VeskBusRecorder::Call> resources = world.listeners->calls(QStringLiteral("account_resource_changed"));
     QCOMPARE(resources.size(), 1);
     QCOMPARE(resources.first().args.value(1).toString(), QStringLiteral("Vesk"));
     QVERIFY(certificateWindow() == nullptr);
 
-    // Pings go out on the scaled 30 s period and the server answers them.
-    QTRY_VERIFY_WITH_TIMEOUT(sentContains(world, QStringLiteral("urn:xmpp:ping")), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const QString &node : world.nodes(QStringLiteral("xml_protocol_on_node"))) {
-                if (node.contains(QLatin1String("type=\"result\"")) && node.contains(QLatin1String("id=\"ping")))
-                    return true;
-            }
-            return false;
-        }(),
-        5000);
+    // Pings go out on the scaled 30 s period with ids of their own, and the server answers
+    // each of them; it never finds one malformed.
+    auto pongs = [&] {
+        int found = 0;
+        for (const QString &node : world.nodes(QStringLiteral("xml_protocol_on_node"))) {
+            if (node.contains(QLatin1String("type=\"result\"")) && node.contains(QLatin1String("id=\"ping")))
+                ++found;
+        }
+        return found;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pongs() >= 3, 10000);
+    QVERIFY2(!server.log().contains(QLatin1String("bad-request")), qPrintable(server.log().right(2000)));
     QCOMPARE(world.count(QStringLiteral("account_logged_in")), 1);
     QVERIFY(account->isLoggedIn());
+}
+
+void TestXmppProsody::discoInfoAnsweredToAnotherAccount()
+{
+    VeskSocket::trustCertificates(QStringLiteral("localhost"),
+                                  {VeskTestCerts::localhostCertificate(), VeskTestCerts::caCertificate()});
+    VeskProsody server;
+    QVERIFY(server.addUser(QStringLiteral("bob"), QStringLiteral("one")));
+    QVERIFY(server.addUser(QStringLiteral("eve"), QStringLiteral("two")));
+    QVERIFY(server.start());
+    XmppWorld world;
+    VeskAccountConnection *bob =
+        world.addAccount(QStringLiteral("bob@localhost"), QStringLiteral("one"), server.port());
+    VeskAccountConnection *eve =
+        world.addAccount(QStringLiteral("eve@localhost"), QStringLiteral("two"), server.port());
+    bob->setPresence(VeskPresence::Available, QString());
+    eve->setPresence(VeskPresence::Available, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(world.count(QStringLiteral("account_logged_in")), 2, 20000);
+
+    VeskXmlNode iq(QStringLiteral("iq"), QStringLiteral("jabber:client"));
+    iq.setAttribute(QStringLiteral("type"), QStringLiteral("get"));
+    iq.setAttribute(QStringLiteral("id"), QStringLiteral("info42"));
+    iq.setAttribute(QStringLiteral("to"), QStringLiteral("bob@localhost/Vesk"));
+    iq.addChild(QStringLiteral("query"), QStringLiteral("http://jabber.org/protocol/disco#info"));
+    world.protocol()->writeData(eve, iq);
+    QString answer;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const VeskBusRecorder::Call &call : world.listeners->calls(QStringLiteral("xml_protocol_on_node"))) {
+                const VeskXmlNode node = call.args.value(1).toXmlNode();
+                if (call.args.value(0).toAccount() == eve
+                    && node.getAttribute(QStringLiteral("id")) == QLatin1String("info42"))
+                    answer = node.toString();
+            }
+            return !answer.isEmpty();
+        }(),
+        10000);
+    QVERIFY2(answer.contains(QLatin1String("type=\"result\"")), qPrintable(answer));
+    // The identity first, then the features in their fixed order.
+    QStringList order;
+    for (const char *mark : {"<identity", "urn:xmpp:attention:0", "http://jabber.org/protocol/chatstates",
+                             "\"vcard-temp\"", "\"urn:xmpp:ping\""}) {
+        QVERIFY2(answer.contains(QLatin1String(mark)), mark);
+        order << QString::number(answer.indexOf(QLatin1String(mark))).rightJustified(8, QLatin1Char('0'));
+    }
+    QStringList sorted = order;
+    sorted.sort();
+    QCOMPARE(order, sorted);
+    QVERIFY(answer.contains(QLatin1String("category=\"client\"")));
+    QVERIFY(answer.contains(QLatin1String("type=\"pc\"")));
+    QVERIFY(answer.contains(QLatin1String("name=\"Vesk\"")));
 }
 
 void TestXmppProsody::wrongPasswordOneErrorNoRetry()

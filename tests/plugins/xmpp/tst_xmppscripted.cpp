@@ -117,6 +117,8 @@ private slots:
     void digestEnds_data();
     void digestEnds();
     void noSupportedMechanism();
+    void saslFailure_data();
+    void saslFailure();
     void bind_data();
     void bind();
     void replies_data();
@@ -272,6 +274,32 @@ void TestXmppScripted::noSupportedMechanism()
     QCOMPARE(m_modals->unexpected, 0);
 }
 
+void TestXmppScripted::saslFailure_data()
+{
+    QTest::addColumn<QByteArray>("conditions");
+    QTest::addColumn<int>("errors");
+    QTest::newRow("not-authorized") << QByteArray("<not-authorized/>") << 1;
+    QTest::newRow("malformed-request") << QByteArray("<malformed-request/>") << 1;
+    QTest::newRow("two conditions, one failure") << QByteArray("<not-authorized/><not-authorized/>") << 1;
+    QTest::newRow("temporary") << QByteArray("<temporary-auth-failure/>") << 0;
+    QTest::newRow("empty") << QByteArray() << 0;
+}
+
+void TestXmppScripted::saslFailure()
+{
+    QFETCH(QByteArray, conditions);
+    QFETCH(int, errors);
+    m_account->setPresence(VeskPresence::Available, QString());
+    QVERIFY(waitFor("<stream:stream"));
+    m_peer->sendNow(features(mechanisms({"PLAIN"})));
+    QVERIFY(waitFor("mechanism=\"PLAIN\""));
+    m_peer->sendNow("<failure xmlns='" + saslNs + "'>" + conditions + "</failure>");
+    // A marker after it: its answer shows the failure was handled.
+    m_peer->sendNow("<iq type='get' id='last' from='example.org'><ping xmlns='urn:xmpp:ping'/></iq>");
+    QVERIFY(waitFor("id=\"last\""));
+    QCOMPARE(m_world->count(QStringLiteral("account_authorization_error")), errors);
+}
+
 void TestXmppScripted::loginPlain(const QByteArray &afterAuth)
 {
     m_account->setPresence(VeskPresence::Available, QString());
@@ -331,6 +359,7 @@ void TestXmppScripted::replies_data()
         << QByteArray("<iq type='get' id='d7' from='a@b/c'><query xmlns='http://jabber.org/protocol/disco#info'/></iq>")
         << QByteArray("<iq xmlns=\"jabber:client\" type=\"result\" id=\"d7\" to=\"a@b/c\" from=\"me@example.org\">"
                       "<query xmlns=\"http://jabber.org/protocol/disco#info\">"
+                      "<identity category=\"client\" type=\"pc\" name=\"Vesk\"/>"
                       "<feature var=\"urn:xmpp:attention:0\"/><feature var=\"http://jabber.org/protocol/chatstates\"/>"
                       "<feature var=\"vcard-temp\"/><feature var=\"urn:xmpp:ping\"/></query></iq>");
     QTest::newRow("roster push from the server")
