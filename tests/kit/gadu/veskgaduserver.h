@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QHostAddress;
 class QTcpSocket;
 class VeskGaduServerPrivate;
 
@@ -16,14 +17,16 @@ class VeskGaduServerPrivate;
 // greets every connection with a set seed, checks the login's SHA-1 hash against the
 // passwords it knows, keeps each connection's notify list and reports the statuses a test
 // sets, records every frame, and lets a test inject packets, trickle its bytes and drop
-// connections. Plain TCP, or TLS with the kit's "localhost" certificate behind an HTTP
-// CONNECT proxy that the server plays itself (clients reach it as their proxy).
+// connections. It routes messages, pictures and typing notices between its accounts and
+// brokers direct transfers (ids, offers, answers and connection details). Plain TCP, TLS
+// with the kit's "localhost" certificate behind an HTTP CONNECT proxy that the server
+// plays itself (clients reach it as their proxy), or TLS straight away.
 class VeskGaduServer : public QObject
 {
     Q_OBJECT
 
 public:
-    enum Mode { Plain, Tls };
+    enum Mode { Plain, Tls, TlsDirect };
 
     struct Frame
     {
@@ -64,6 +67,8 @@ public:
     ~VeskGaduServer() override;
 
     bool listen();
+    // On a chosen loopback address and port (port 443 needs the right to bind it).
+    bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const;
 
     void setSeed(quint32 seed) { m_seed = seed; }
@@ -107,6 +112,15 @@ public:
     void setUserlist(const QByteArray &data) { m_userlist = data; }
     void setUserlistChunk(int bytes) { m_userlistChunk = bytes; }
 
+    // Direct transfers: 0x23 asks for an id (answered with the next one, counting up from
+    // this), 0x20 offers go to the recipient unchanged, 0x21, 0x22 and 0x1f go to the peer
+    // they name with the sender's number in its place; only ids this server gave out and
+    // only between the two parties of the offer.
+    void setFirstTransferId(quint64 id) { m_nextTransferId = id; }
+    QList<quint64> transferIds() const { return m_transferIds; }
+    // Tells both parties of a transfer that it was aborted (0x25).
+    void abortTransfer(quint64 id);
+
     void inject(int connection, quint32 type, const QByteArray &payload);
     void injectRaw(int connection, const QByteArray &bytes);
     void sendMultilogon(int connection, const QList<OtherSession> &sessions);
@@ -128,6 +142,17 @@ private:
     void handle(int index, const Frame &frame);
     void write(int index, const QByteArray &bytes);
     QByteArray statusEntry(quint32 uin, const Status &status) const;
+    // Writes the frame to every open, logged-in connection of the number but one.
+    void route(quint32 uin, quint32 type, const QByteArray &payload, int except = -1);
+    void routeMessage(int index, quint32 recipient, QByteArray routed);
+    void broker(int index, const Frame &frame);
+
+    struct Transfer
+    {
+        quint32 sender = 0;
+        quint32 recipient = 0;
+        bool offered = false;
+    };
 
     Mode m_mode;
     std::unique_ptr<VeskGaduServerPrivate> d;
@@ -144,6 +169,9 @@ private:
     QByteArray m_userlist;
     int m_userlistChunk = 2048;
     QStringList m_targets;
+    quint64 m_nextTransferId = 0x0100000000000001ULL;
+    QList<quint64> m_transferIds;
+    QHash<quint64, Transfer> m_transfers;
     int m_encrypted = 0;
 
     friend class VeskGaduServerPrivate;

@@ -15,8 +15,10 @@
 #include "veskprofilefixture.h"
 #include "veskroster.h"
 #include "vesksettingsmanager.h"
+#include "vesktestcerts.h"
 #include "vesktimescale.h"
 
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QScopeGuard>
 #include <QtEndian>
@@ -189,6 +191,8 @@ private slots:
     void pings();
     void encryptedConnections_data();
     void encryptedConnections();
+    void port443WithoutProxy_data();
+    void port443WithoutProxy();
     void lookup_data();
     void lookup();
     void disablingDuringLookupAndLogin();
@@ -592,6 +596,47 @@ void TestGaduProtocol::encryptedConnections()
     QVERIFY(!logins.wait(1000));
     QCOMPARE(tls.logins().size(), 0);
     QVERIFY(!account->isLoggedIn());
+}
+
+void TestGaduProtocol::port443WithoutProxy_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<int>("octet");
+    QTest::newRow("untrusted certificate") << false << 1;
+    QTest::newRow("trusted certificate") << true << 2;
+}
+
+// Without a proxy, port 443 is TLS straight to port 443 of the server: no CONNECT. Each
+// run listens on a loopback address of its own, so that parallel runs do not meet.
+void TestGaduProtocol::port443WithoutProxy()
+{
+    QFETCH(bool, trusted);
+    QFETCH(int, octet);
+    World world;
+    const qint64 pid = QCoreApplication::applicationPid();
+    const QString host = QStringLiteral("127.%1.%2.%3").arg(100 + pid % 100).arg(1 + (pid / 100) % 250).arg(octet);
+    VeskGaduServer tls(VeskGaduServer::TlsDirect);
+    tls.addAccount(ownUin, password);
+    if (!tls.listen(QHostAddress(host), 443))
+        QSKIP("this process may not bind port 443");
+    if (trusted)
+        VeskSocket::trustCertificates(host, {VeskTestCerts::localhostCertificate()});
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("certificate .* did not verify")));
+    VeskAccountConnection *account = world.addAccount(ownUin, password, true, host, 443);
+    QSignalSpy logins(&tls, &VeskGaduServer::loginChecked);
+    account->setPresence(VeskPresence::Available, QString());
+    if (trusted) {
+        QTRY_VERIFY(account->isLoggedIn());
+        QCOMPARE(tls.encryptedCount(), 1);
+        QCOMPARE(tls.logins().size(), 1);
+        QVERIFY(tls.logins().first().accepted);
+    } else {
+        QVERIFY(!logins.wait(1000));
+        QCOMPARE(tls.encryptedCount(), 0);
+        QVERIFY(!account->isLoggedIn());
+    }
+    QVERIFY(tls.connectTargets().isEmpty());
 }
 
 void TestGaduProtocol::lookup_data()
