@@ -2,13 +2,18 @@
 
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
+#include "veskcallout.h"
 #include "veskgaduaccountsession.h"
 #include "veskgaduhttp.h"
+#include "veskgadumessagepackets.h"
 #include "veskgadupacket.h"
+#include "veskmessagebox.h"
 #include "veskroster.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QNetworkProxy>
 
 namespace {
@@ -208,8 +213,14 @@ void VeskGaduProtocolNew::unload()
 {
     // Nothing of this library may run once it is gone: sessions, those waiting for their
     // deletion and pending look-ups all go now.
+    // The accounts may be gone already: what still waits for an acknowledgement is only
+    // logged here.
     const QList<VeskGaduAccountSession *> sessions = m_sessions.values();
     m_sessions.clear();
+    for (VeskGaduAccountSession *old : sessions) {
+        if (old->pendingCount())
+            qWarning() << "gadu:" << old->pendingCount() << "messages not delivered at unload";
+    }
     qDeleteAll(sessions);
     for (const QPointer<VeskGaduAccountSession> &session : qAsConst(m_retired))
         delete session.data();
@@ -243,6 +254,13 @@ void VeskGaduProtocolNew::endSession(VeskAccountConnection *connection)
     m_retired.removeAll(nullptr);
     m_retired.append(old);
     old->deleteLater();
+    // What still waits for an acknowledgement is reported as not delivered, never lost.
+    const QList<VeskGaduPendingMessage> waiting = old->takePending();
+    for (const VeskGaduPendingMessage &message : waiting) {
+        const QString text = translated("Message not delivered: ", "nc") + message.text;
+        if (!vesk_callOut(connection, [&] { messageSent(connection, message.to, text, message.resource); }))
+            return;
+    }
 }
 
 void VeskGaduProtocolNew::loginAccount(VeskAccountConnection *connection)
@@ -323,9 +341,147 @@ void VeskGaduProtocolNew::logoutSession(QList<VeskArg> &args)
     sendPacket(connection, packet.wireBytes());
 }
 
-void VeskGaduProtocolNew::sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
-                                      const QString &)
-{ }
+VeskGaduAccountSession *VeskGaduProtocolNew::loggedInSession(VeskAccountConnection *connection) const
+{
+    VeskGaduAccountSession *current = m_sessions.value(connection);
+    if (!current || !connection->isLoggedIn()) {
+        qInfo() << "gadu: an account that is not logged in sends nothing";
+        return nullptr;
+    }
+    return current;
+}
+
+void VeskGaduProtocolNew::sendMessage(VeskAccountConnection *connection, const QString &to, const QString &text,
+                                      const QString &resource, const QString &)
+{
+    VeskGaduAccountSession *current = loggedInSession(connection);
+    if (!current)
+        return;
+    const quint32 sequence = current->nextSequence();
+    sendPacket(connection, VeskGaduMessageSendPacket(VeskGaduUin(to, 3, false), text, sequence).wireBytes());
+    if (connection->getAccountSetting(QStringLiteral("wait_for_ack")).isChecked())
+        current->addPending(sequence, {to, text, resource});
+    else
+        messageSent(connection, to, text, resource);
+}
+
+void VeskGaduProtocolNew::sendTypingNotify(VeskAccountConnection *connection, const QString &to,
+                                           VeskProtocol::TypingNotify state, const QString &)
+{
+    if (loggedInSession(connection))
+        sendPacket(connection, VeskGaduTypingNotifyPacket(VeskGaduUin(to, 3, false), state).wireBytes());
+}
+
+QString veskGaduConferenceId(const QString &ownUid, QStringList participants)
+{
+    participants.sort();
+    participants.prepend(ownUid);
+    return participants.join(QLatin1Char('.'));
+}
+
+void VeskGaduProtocolNew::startConference(VeskAccountConnection *connection, const QStringList &ids)
+{
+    VeskGaduAccountSession *current = m_sessions.value(connection);
+    if (!current)
+        return;
+    QStringList sorted = ids;
+    sorted.sort();
+    QList<quint32> numbers;
+    for (const QString &id : qAsConst(sorted))
+        numbers.append(quint32(id.toInt()));
+    const QString id = veskGaduConferenceId(connection->getUid(), sorted);
+    if (!vesk_callOut(current, [&] {
+            conferenceStarted(connection, id, connection->getAlias(), translated("gadu conference", "nc"), QString(),
+                              ids);
+        }))
+        return;
+    current->conferences.insert(id, numbers);
+}
+
+void VeskGaduProtocolNew::leaveConference(VeskAccountConnection *connection, const QString &room)
+{
+    if (VeskGaduAccountSession *current = m_sessions.value(connection))
+        current->conferences.remove(room);
+}
+
+void VeskGaduProtocolNew::sendConferenceMessage(VeskAccountConnection *connection, const QString &room,
+                                                const QString &text, const QList<VeskTextFormat> &)
+{
+    VeskGaduAccountSession *current = loggedInSession(connection);
+    if (!current)
+        return;
+    QList<VeskGaduUin> recipients;
+    for (const quint32 number : current->conferences[room])
+        recipients.append(VeskGaduUin(number, 3, false));
+    // Conference messages wait for no acknowledgement; their numbers still rise.
+    const quint32 sequence = current->nextSequence();
+    for (const VeskGaduMessageSendPacket &packet : conferencePackets(recipients, text, sequence))
+        sendPacket(connection, packet.wireBytes());
+    conferenceMessageSent(connection, room, text);
+}
+
+QString VeskGaduProtocolNew::pictureFolder() const
+{
+    return getCacheDir() + QStringLiteral("images/");
+}
+
+void VeskGaduProtocolNew::sendPictureAction(QList<VeskArg> &args)
+{
+    if (args.size() != 1 && args.size() != 2)
+        return;
+    const VeskBuddy item = args.at(0).toBuddy();
+    if (!item.isValid() || item.getType() != VeskBuddy::Contact)
+        return;
+    if (args.size() == 2) {
+        QList<VeskArg> pathFirst {args.at(1), args.at(0)};
+        sendPicture(pathFirst);
+        return;
+    }
+    const VeskPlugin *receiver = static_cast<const VeskProtocol *>(this);
+    VeskMessageBox::chooseFileToOpen(
+        VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskGaduProtocolNew::sendPicture),
+                         {args.at(0)}),
+        translated("Choose image", "window title"), QDir::homePath(),
+        translated("Images", "file choose filter name") + QStringLiteral(" (*)"));
+}
+
+void VeskGaduProtocolNew::sendPicture(QList<VeskArg> &args)
+{
+    const QString path = args.value(0).toString();
+    const VeskBuddy item = args.value(1).toBuddy();
+    if (path.isEmpty() || !item.isValid() || item.getType() != VeskBuddy::Contact)
+        return;
+    const VeskBuddyContact contact(item);
+    VeskAccountConnection *connection = contact.getAccount();
+    if (!connection || !loggedInSession(connection))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "gadu: a picture could not be read";
+        return;
+    }
+    // Read one byte past the limit, so that a file that grew meanwhile is refused too.
+    const QByteArray bytes = file.read(pictureLimit + 1);
+    const qint64 size = qMax(file.size(), qint64(bytes.size()));
+    if (size > pictureLimit) {
+        VeskMessageBox::critical(translated("size limit", "message box title"),
+                                 translated("Maximum image size is %1 KB, this image size is %2 KB", "message box text")
+                                     .arg(pictureLimit / 1024)
+                                     .arg(size / 1024),
+                                 QMessageBox::Close, QMessageBox::Close);
+        return;
+    }
+    // The box may have run a while: the account must still be logged in.
+    VeskGaduAccountSession *current = loggedInSession(connection);
+    if (!current)
+        return;
+    const VeskGaduUin peer(contact.getId(), 3, false);
+    const quint32 crc = veskGaduCrc32(bytes);
+    current->sentPictures.insert(qMakePair(peer.uin, crc), path);
+    sendPacket(connection,
+               VeskGaduMessageSendPicturePacket(peer, quint32(bytes.size()), crc, current->nextSequence()).wireBytes());
+    imageSent(connection, contact.getId(), path, QString());
+}
 
 void VeskGaduProtocolNew::updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) { }
 

@@ -37,6 +37,12 @@ public:
     void changePresence(VeskAccountConnection *connection, const VeskPresence &presence) override;
     void sendMessage(VeskAccountConnection *connection, const QString &to, const QString &text, const QString &resource,
                      const QString &extra) override;
+    void sendTypingNotify(VeskAccountConnection *connection, const QString &to, VeskProtocol::TypingNotify state,
+                          const QString &resource) override;
+    void startConference(VeskAccountConnection *connection, const QStringList &ids) override;
+    void leaveConference(VeskAccountConnection *connection, const QString &room) override;
+    void sendConferenceMessage(VeskAccountConnection *connection, const QString &room, const QString &text,
+                               const QList<VeskTextFormat> &formats) override;
     void updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &fields) override;
     void getAccountPubdirInfo(VeskAccountConnection *connection) override;
     void removeAccountPubdirInfo(VeskAccountConnection *connection) override;
@@ -65,7 +71,17 @@ public:
     void togglePrivateStatus(QList<VeskArg> &args);
     void logoutSession(QList<VeskArg> &args);
 
+    // Pictures: (contact) opens the chooser, (contact, path) sends at once.
+    void sendPictureAction(QList<VeskArg> &args);
+    // (path, contact): checks and sends one picture; an empty path does nothing.
+    void sendPicture(QList<VeskArg> &args);
+    static constexpr qint64 pictureLimit = 261120;
+
     VeskGaduAccountSession *session(VeskAccountConnection *connection) const;
+    // The session of an account that is logged in, else null.
+    VeskGaduAccountSession *loggedInSession(VeskAccountConnection *connection) const;
+    // Received pictures live here.
+    QString pictureFolder() const;
     int sessionCount() const { return m_sessions.size(); }
 
     // What the sessions need of the protected base.
@@ -85,6 +101,8 @@ public:
     void lookupFinished(VeskGaduHttp *lookup);
 
 private:
+    friend class VeskGaduAccountSession;
+
     void endSession(VeskAccountConnection *connection);
     void accountDisabled(const QString &ownerId, QList<VeskArg> &args);
     void contextMenuRequested(const QString &ownerId, QList<VeskArg> &args);
@@ -97,6 +115,10 @@ private:
     QList<QPointer<VeskGaduAccountSession>> m_retired;
     QList<QPointer<VeskGaduHttp>> m_lookups;
 };
+
+// A conference's id: the own number, then the other participants sorted as text, joined
+// with full stops.
+QString veskGaduConferenceId(const QString &ownUid, QStringList participants);
 
 // The Gadu-Gadu status of a presence, and the presence of a status.
 VeskGaduStatus statusFromPresence(const VeskPresence &presence);

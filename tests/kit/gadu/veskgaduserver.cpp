@@ -338,7 +338,10 @@ void VeskGaduServer::handle(int index, const Frame &f)
         put32(ack, m_ackStatus);
         put32(ack, recipient);
         put32(ack, sequence);
-        write(index, frame(0x05, ack));
+        if (m_holdAcks)
+            m_heldAcks.append({index, frame(0x05, ack)});
+        else
+            write(index, frame(0x05, ack));
         break;
     }
     case 0x0b: { // picture message: recipient, sequence, class, text ending in zero, attributes
@@ -471,6 +474,14 @@ void VeskGaduServer::broker(int index, const Frame &f)
         return;
     }
     }
+}
+
+void VeskGaduServer::releaseAcks()
+{
+    const QList<QPair<int, QByteArray>> held = m_heldAcks;
+    m_heldAcks.clear();
+    for (const auto &ack : held)
+        write(ack.first, ack.second);
 }
 
 void VeskGaduServer::abortTransfer(quint64 id)

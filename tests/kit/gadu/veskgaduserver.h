@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -106,6 +107,9 @@ public:
     // Messages (0x2d) go to the recipient's connections as 0x2e and to the sender's other
     // connections as 0x5a; the sender gets 0x05 with this delivery status.
     void setAckStatus(quint32 status) { m_ackStatus = status; }
+    // Keeps the acknowledgements back until released (in order).
+    void setHoldAcks(bool hold) { m_holdAcks = hold; }
+    void releaseAcks();
     // The user list kept by 0x2f puts; a get is answered with 0x30 frames of this many
     // data bytes, kind 4 for all but the last and kind 6 for the last.
     QByteArray userlist() const { return m_userlist; }
@@ -166,6 +170,8 @@ private:
     int m_trickle = 0;
     int m_accepted = 0;
     quint32 m_ackStatus = 2;
+    bool m_holdAcks = false;
+    QList<QPair<int, QByteArray>> m_heldAcks;
     QByteArray m_userlist;
     int m_userlistChunk = 2048;
     QStringList m_targets;

@@ -1,5 +1,7 @@
 #include "vesktest.h"
 
+#include "veskgaduworld.h"
+
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskaccountmanager_p.h"
@@ -27,9 +29,7 @@
 
 namespace {
 
-const QString gadu = QStringLiteral("gadu");
-const quint32 ownUin = 4242;
-const QByteArray password = "sekret \xc5\xbc"; // UTF-8 on the wire
+using namespace gaduworld;
 
 // A plug-in offering "blocking" that reports the numbers it was given as blocked.
 class TestBlocker : public VeskBusRecorder, public VeskBlockingInterface
@@ -46,122 +46,6 @@ quint32 word(const QByteArray &payload, int offset)
 {
     return qFromLittleEndian<quint32>(payload.constData() + offset);
 }
-
-// The protocol object set up as the plug-in manager sets it up, beside a recorder standing
-// for the GUI plug-in and a listener on the protocol's and the core's signals.
-class World
-{
-public:
-    World()
-        : roster(VeskRoster::getInstance())
-        , gui(QStringLiteral("__VeskPluginGui"), log)
-        , listener(QStringLiteral("listener"), log)
-        , loggedIn(QStringLiteral("loggedIn"))
-        , authErrors(QStringLiteral("authErrors"))
-        , protocol(new VeskGaduProtocolNew)
-    {
-        gui.enterTable();
-        gui.signalRegister(QStringLiteral("context_menu_requested"), {VeskArg::Pointer, VeskArg::Int, VeskArg::Int});
-        gui.signalRegister(QStringLiteral("transfer_manager_stopped"), {VeskArg::String});
-        listener.enterTable();
-        server.addAccount(ownUin, password);
-        const bool listening = server.listen();
-        Q_ASSERT(listening);
-        Q_UNUSED(listening);
-        VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d;
-        manager->pluginsById.insert(protocol->getPluginId(), protocol);
-        protocol->load();
-        manager->protocolRegister(protocol);
-        loggedIn.enterTable();
-        authErrors.enterTable();
-        loggedIn.connectTo(gadu, QStringLiteral("account_logged_in"));
-        authErrors.connectTo(gadu, QStringLiteral("account_authorization_error"));
-        listener.connectTo(QStringLiteral("__VeskPluginCore"), QStringLiteral("post_notification"));
-    }
-
-    ~World()
-    {
-        if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance) {
-            manager->serviceProviders.remove(QStringLiteral("blocking"));
-            manager->protocolUnregister(protocol);
-            protocol->unload();
-            manager->pluginsById.remove(protocol->getPluginId());
-        }
-        delete VeskAccountManagerPrivate::amInstance;
-        roster->unload();
-        delete roster;
-        delete protocol;
-        authErrors.leaveTable();
-        loggedIn.leaveTable();
-        listener.leaveTable();
-        gui.leaveTable();
-    }
-
-    // An account pointed at the kit server, offline until its presence is set.
-    VeskAccountConnection *addAccount(quint32 uin = ownUin, const QByteArray &pass = password, bool manual = true,
-                                      const QString &host = QStringLiteral("127.0.0.1"), int port = 0)
-    {
-        QList<VeskField> settings = protocol->getAccountSettings();
-        for (VeskField &field : settings) {
-            field = field.deepCopy();
-            if (field.getId() == QLatin1String("gg_specify_server"))
-                field.setChecked(manual);
-            else if (field.getId() == QLatin1String("gg_server_address"))
-                field.setText(host);
-            else if (field.getId() == QLatin1String("gg_server_port"))
-                field.setIntValue(port ? port : server.port());
-        }
-        const VeskPresence offline = protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
-        return VeskAccountManager::getInstance()->createAccount(
-            QString::number(uin), QString::number(uin), QString::fromUtf8(pass), true, protocol, offline, settings);
-    }
-
-    // Logs the account in and waits until the server's acceptance has been acted on.
-    bool logIn(VeskAccountConnection *account, const QString &description = QString())
-    {
-        account->setPresence(VeskPresence::Available, description);
-        return QTest::qWaitFor([&] { return account->isLoggedIn(); }, 5000);
-    }
-
-    QStringList notificationTexts() const
-    {
-        QStringList texts;
-        for (const VeskBusRecorder::Call &call : *log) {
-            if (call.ownerId == QLatin1String("__VeskPluginCore") && call.args.size() > 2)
-                texts << call.args.at(2).toString();
-        }
-        return texts;
-    }
-
-    // The frames of one type a connection sent.
-    QList<QByteArray> payloads(int connection, quint32 type) const
-    {
-        QList<QByteArray> out;
-        for (const VeskGaduServer::Frame &frame : server.frames(connection)) {
-            if (frame.type == type)
-                out << frame.payload;
-        }
-        return out;
-    }
-
-    // The connection of the latest login.
-    int conn() const { return server.logins().isEmpty() ? -1 : server.logins().last().connection; }
-
-    VeskBuddyContact contact(VeskAccountConnection *account, const QString &id) const
-    {
-        return VeskBuddyContact(roster->getContactById(id, account));
-    }
-
-    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
-    VeskProfileFixture profile;
-    VeskRoster *roster;
-    VeskBusRecorder gui;
-    VeskBusRecorder listener;
-    VeskBusRecorder loggedIn;
-    VeskBusRecorder authErrors;
-    VeskGaduServer server;
-    VeskGaduProtocolNew *protocol;
-};
 
 } // namespace
 
