@@ -208,6 +208,8 @@ private slots:
     void leftConferenceReopens();
 
     void pictureTravels();
+    void pictureChooser_data();
+    void pictureChooser();
     void pictureSizeLimit_data();
     void pictureSizeLimit();
     void pictureNames_data();
@@ -611,6 +613,42 @@ void TestGaduMessages::pictureTravels()
     QVERIFY(received.open(QIODevice::ReadOnly));
     QCOMPARE(received.readAll(), bytes);
     QCOMPARE(world.payloads(connectionOf(world, ownUin), 0x0b).size(), 138);
+}
+
+void TestGaduMessages::pictureChooser_data()
+{
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("chosen") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// With the contact alone the user picks the file; the chooser hands path and contact on.
+void TestGaduMessages::pictureChooser()
+{
+    QFETCH(bool, chosen);
+    World world;
+    Events events;
+    VeskAccountConnection *a = world.addAccount();
+    QVERIFY(world.logIn(a));
+    const VeskPresence offline = world.protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    world.roster->addContact(a, QStringLiteral("5353"), QString(), offline, QString(), QString(), {});
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("p.png")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pngBytes()) > 0);
+    file.close();
+    VeskScriptedModals modals;
+    modals.enqueue(chosen ? VeskScriptedModals::choose({file.fileName()}) : VeskScriptedModals::cancel());
+    QList<VeskArg> args {VeskArg(VeskBuddy(world.contact(a, QStringLiteral("5353"))))};
+    world.protocol->sendPictureAction(args);
+    QCOMPARE(modals.seen.size(), 1);
+    QCOMPARE(modals.seen.first().title, QStringLiteral("Choose image"));
+    QCOMPARE(events.texts(QStringLiteral("message_sent"), a),
+             chosen ? QStringList {"image>" + file.fileName() + "<image"} : QStringList());
+    // Any other number of arguments does nothing.
+    QList<VeskArg> three {args.first(), VeskArg(file.fileName()), VeskArg(file.fileName())};
+    world.protocol->sendPictureAction(three);
+    QCOMPARE(events.of(QStringLiteral("message_sent"), a).size(), chosen ? 1 : 0);
+    QCOMPARE(modals.unexpected, 0);
 }
 
 void TestGaduMessages::pictureSizeLimit_data()
