@@ -10,6 +10,7 @@
 #include "veskgadupacketreader.h"
 #include "veskgaduprotocolnew.h"
 #include "veskmessagebox.h"
+#include "veskoauth.h"
 #include "veskpluginmanager.h"
 #include "veskroster.h"
 
@@ -119,6 +120,7 @@ VeskGaduAccountSession::~VeskGaduAccountSession()
 {
     m_reader->setHandler(nullptr);
     delete m_reader;
+    delete m_oauth;
 }
 
 void VeskGaduAccountSession::feed(const QByteArray &bytes)
@@ -131,6 +133,12 @@ void VeskGaduAccountSession::retire()
 {
     m_retired = true;
     m_reader->setHandler(nullptr);
+    if (m_oauth) {
+        // Its replies may be on their way: they go nowhere now, and it goes with the loop.
+        m_oauth->setReceiver(nullptr);
+        m_oauth->deleteLater();
+        m_oauth = nullptr;
+    }
 }
 
 bool VeskGaduAccountSession::live() const
@@ -183,6 +191,8 @@ void VeskGaduAccountSession::loginSucceeded()
             notifyList.append(uin);
     }
     m_protocol->sendPacket(m_connection, notifyListBytes(notifyList));
+    delete m_oauth;
+    m_oauth = new VeskOAuth(m_connection->getUid(), m_connection->getPassword(), this);
     if (!vesk_callOut(this, [&] { m_protocol->loggedIn(m_connection); }) || !live())
         return;
     if (notifyList.isEmpty()) {

@@ -13,6 +13,7 @@
 class VeskAccountConnection;
 class VeskGaduPacketReader;
 class VeskGaduProtocolNew;
+class VeskOAuth;
 
 // A message waiting for the server's acknowledgement.
 struct VeskGaduPendingMessage
@@ -38,6 +39,8 @@ public:
     void retire();
     bool isRetired() const { return m_retired; }
     QList<VeskGaduSessionInfo> otherSessions() const { return m_otherSessions; }
+    // The client of the network's HTTP interface, from the accepted login on.
+    VeskOAuth *oauth() const { return m_oauth; }
 
     // Message numbers rise strictly within a session, so that one acknowledgement settles
     // exactly one message: the clock's seconds, or the last number + 1 when not larger.
@@ -108,6 +111,7 @@ private:
     bool openConference(const QString &id, const QStringList &sortedIds, const QList<quint32> &numbers);
     bool acceptedByRoster(const QString &id) const;
 
+    VeskOAuth *m_oauth = nullptr;
     QMultiHash<quint32, VeskGaduPendingMessage> m_pending;
     quint32 m_lastSequence = 0;
     QHash<QString, ConferenceQuestion> m_questions;

@@ -12,6 +12,7 @@
 #include "veskgaduprotocolnew.h"
 #include "veskgaduserver.h"
 #include "veskhttpstub.h"
+#include "veskoauth.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilefixture.h"
@@ -108,6 +109,9 @@ void TestGaduProtocol::loginSendsHashedPasswordAndNotifyListBeforeLoggedIn()
     QCOMPARE(world.loggedIn.log->size(), 1);
     QCOMPARE(world.server.acceptedCount(), 1);
     QCOMPARE(world.protocol->sessionCount(), 1);
+    // The accepted login brings the client of the HTTP interface, idle until asked.
+    QVERIFY(world.protocol->session(account)->oauth());
+    QCOMPARE(world.protocol->session(account)->oauth()->state(), int(VeskOAuth::NoToken));
 }
 
 void TestGaduProtocol::refusedLoginRaisesOneAuthorizationError()
