@@ -13,9 +13,11 @@
 #include "veskoauth.h"
 #include "veskpluginmanager.h"
 #include "veskroster.h"
+#include "veskxmlnode.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -207,7 +209,35 @@ void VeskGaduAccountSession::loginFailed()
         m_protocol->authorizationError(m_connection);
 }
 
-void VeskGaduAccountSession::apiReplyReceived(const VeskXmlNode &) { }
+void VeskGaduAccountSession::apiReplyReceived(const VeskXmlNode &root)
+{
+    if (!live())
+        return;
+    const VeskXmlNode users = root.getChild(QStringLiteral("users"));
+    if (users.isNull() || !users.hasChildNodes())
+        return;
+    // The first element; text between elements is no user.
+    VeskXmlNode user;
+    for (const VeskXmlNode &node : users.getChildNodes()) {
+        if (!node.isNull()) {
+            user = node;
+            break;
+        }
+    }
+    if (user.isNull())
+        return;
+    const auto text = [&user](const char *name) { return user.getChild(QString::fromLatin1(name)).getData(); };
+    const QString birth = text("birth");
+    const QDate date(birth.mid(0, 4).toInt(), birth.mid(5, 2).toInt(), birth.mid(8, 2).toInt());
+    const QList<VeskField> fields {
+        VeskField::lineEdit(QString(), QStringLiteral("first"), text("name"), 32767),
+        VeskField::lineEdit(QString(), QStringLiteral("last"), text("surname"), 32767),
+        VeskField::date(QString(), QStringLiteral("b"), date),
+        VeskField::lineEdit(QString(), QStringLiteral("c"), text("city"), 32767),
+        veskGaduGenderField(text("gender")),
+    };
+    m_protocol->accountPubdirInfoReceived(m_connection, fields);
+}
 
 void VeskGaduAccountSession::contactStatusReceived(const VeskGaduUin &contact, const VeskGaduStatus &status)
 {

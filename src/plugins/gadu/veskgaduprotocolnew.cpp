@@ -7,10 +7,13 @@
 #include "veskgaduhttp.h"
 #include "veskgadumessagepackets.h"
 #include "veskgadupacket.h"
+#include "veskgadupubdir.h"
 #include "veskmessagebox.h"
+#include "veskoauth.h"
 #include "veskroster.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -33,6 +36,22 @@ bool contactLoggedIn(const VeskBuddyContact &contact)
 }
 
 } // namespace
+
+VeskField veskGaduGenderChoice(const QString &selectedId)
+{
+    return VeskField::comboBox(
+        translated("Sex", "nc"), QStringLiteral("s"),
+        {QStringLiteral("unspecified"), QStringLiteral("male"), QStringLiteral("female")},
+        {translated("Unspecified", "field not specified"), translated("Male", "sex"), translated("Female", "sex")},
+        selectedId);
+}
+
+VeskField veskGaduGenderField(const QString &wireCode)
+{
+    return veskGaduGenderChoice(wireCode == QLatin1String("2")       ? QStringLiteral("male")
+                                    : wireCode == QLatin1String("1") ? QStringLiteral("female")
+                                                                     : QStringLiteral("unspecified"));
+}
 
 VeskGaduStatus statusFromPresence(const VeskPresence &presence)
 {
@@ -134,6 +153,35 @@ VeskGaduProtocolNew::VeskGaduProtocolNew()
     addAccountSettingsField(VeskField::checkBox(translated("Show sent messages from other session", "nc"),
                                                 QStringLiteral("show_multi_message"), true));
 
+    const auto line = [](const QString &label, const char *id) {
+        return VeskField::lineEdit(label, QString::fromLatin1(id), QString(), 32767);
+    };
+    const QString name = translated("Name", "person name");
+    const QString nick = translated("Nick", "person nickname");
+    const QString city = translated("City", "address city");
+    const QString surname = translated("Surname", "person surname");
+    const int year = QDate::currentDate().year();
+    addPubdirBaseSearchField(line(name, "first"));
+    addPubdirBaseSearchField(line(nick, "nick"));
+    addPubdirBaseSearchField(veskGaduGenderChoice(QStringLiteral("unspecified")));
+    addPubdirBaseSearchField(line(city, "c"));
+    addPubdirBaseSearchField(VeskField::spinBox(translated("Age from", "vesk im search field, age criteria"),
+                                                QStringLiteral("d"), year, 0, 0));
+    addPubdirBaseSearchField(VeskField::spinBox(translated("Age to", "vesk im search field, age criteria"),
+                                                QStringLiteral("u"), year, 0, 0));
+    addPubdirBaseSearchField(line(surname, "last"));
+    addPubdirBaseSearchField(
+        VeskField::checkBox(translated("Only available", "nc"), QStringLiteral("onlyavail"), false));
+    addPubdirResultColumn(line(name, "first"));
+    addPubdirResultColumn(line(nick, "nick"));
+    addPubdirResultColumn(line(city, "c"));
+    addPubdirResultColumn(line(translated("Age", "age"), "b"));
+    addPubdirAccountField(line(name, "first"));
+    addPubdirAccountField(line(surname, "last"));
+    addPubdirAccountField(veskGaduGenderChoice(QStringLiteral("unspecified")));
+    addPubdirAccountField(line(city, "c"));
+    addPubdirAccountField(VeskField::date(translated("Birth", "birth"), QStringLiteral("b"), QDate()));
+
     addPluginDependency(QStringLiteral("P2PCore"));
 }
 
@@ -228,6 +276,9 @@ void VeskGaduProtocolNew::unload()
     for (const QPointer<VeskGaduHttp> &lookup : qAsConst(m_lookups))
         delete lookup.data();
     m_lookups.clear();
+    for (const QPointer<QObject> &pubdir : qAsConst(m_pubdirs))
+        delete pubdir.data();
+    m_pubdirs.clear();
 }
 
 int VeskGaduProtocolNew::protocolFeatures() const
@@ -483,9 +534,64 @@ void VeskGaduProtocolNew::sendPicture(QList<VeskArg> &args)
     imageSent(connection, contact.getId(), path, QString());
 }
 
-void VeskGaduProtocolNew::updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) { }
+void VeskGaduProtocolNew::searchPubdir(VeskAccountConnection *connection, const QString &text)
+{
+    auto *pubdir = new VeskGaduPubdir(this);
+    m_pubdirs.removeAll(nullptr);
+    m_pubdirs.append(pubdir);
+    pubdir->fetchUser(connection, text);
+}
 
-void VeskGaduProtocolNew::getAccountPubdirInfo(VeskAccountConnection *) { }
+void VeskGaduProtocolNew::searchPubdir(VeskAccountConnection *connection, const QList<VeskField> &form, int page)
+{
+    auto *pubdir = new VeskGaduPubdir(this);
+    m_pubdirs.removeAll(nullptr);
+    m_pubdirs.append(pubdir);
+    pubdir->searchUsers(connection, form, page);
+}
+
+void VeskGaduProtocolNew::getAccountPubdirInfo(VeskAccountConnection *connection)
+{
+    VeskGaduAccountSession *current = m_sessions.value(connection);
+    if (!current || !current->oauth())
+        return;
+    current->oauth()->sendRequest(QStringLiteral("/users/%1").arg(VeskGaduUin(connection->getUid(), 3, false).uin),
+                                  VeskOAuthRequest::Get, QByteArray(),
+                                  QStringLiteral("application/x-www-form-urlencoded"));
+}
+
+void VeskGaduProtocolNew::updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &fields)
+{
+    VeskGaduAccountSession *current = m_sessions.value(connection);
+    if (!current || !current->oauth())
+        return;
+    // Name, surname and city are percent-encoded: "&", "=" or "+" in them arrive intact.
+    const auto encoded = [](const VeskField &field) {
+        return QString::fromLatin1(VeskOAuth::percentEncoded(field.getText()));
+    };
+    QString form;
+    for (const VeskField &field : fields) {
+        const QString id = field.getId();
+        if (id == QLatin1String("first"))
+            form += QStringLiteral("&name=") + encoded(field);
+        else if (id == QLatin1String("last"))
+            form += QStringLiteral("&surname=") + encoded(field);
+        else if (id == QLatin1String("c"))
+            form += QStringLiteral("&city=") + encoded(field);
+        else if (id == QLatin1String("b"))
+            form += QStringLiteral("&birth=%1T11:00:00%2B00:00")
+                        .arg(field.getDate().toString(QStringLiteral("yyyy-MM-dd")));
+        else if (id == QLatin1String("s"))
+            form += field.getSelectedId() == QLatin1String("male") ? QStringLiteral("&gender=2")
+                : field.getSelectedId() == QLatin1String("female") ? QStringLiteral("&gender=1")
+                                                                   : QStringLiteral("&gender=0");
+    }
+    if (form.isEmpty())
+        return;
+    current->oauth()->sendRequest(QStringLiteral("/users/%1").arg(VeskGaduUin(connection->getUid(), 3, false).uin),
+                                  VeskOAuthRequest::Put, form.mid(1).toUtf8(),
+                                  QStringLiteral("application/x-www-form-urlencoded"));
+}
 
 void VeskGaduProtocolNew::removeAccountPubdirInfo(VeskAccountConnection *) { }
 

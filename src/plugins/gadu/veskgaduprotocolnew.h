@@ -43,6 +43,8 @@ public:
     void leaveConference(VeskAccountConnection *connection, const QString &room) override;
     void sendConferenceMessage(VeskAccountConnection *connection, const QString &room, const QString &text,
                                const QList<VeskTextFormat> &formats) override;
+    void searchPubdir(VeskAccountConnection *connection, const QString &text) override;
+    void searchPubdir(VeskAccountConnection *connection, const QList<VeskField> &form, int page) override;
     void updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &fields) override;
     void getAccountPubdirInfo(VeskAccountConnection *connection) override;
     void removeAccountPubdirInfo(VeskAccountConnection *connection) override;
@@ -83,6 +85,8 @@ public:
     // Received pictures live here.
     QString pictureFolder() const;
     int sessionCount() const { return m_sessions.size(); }
+    // Directory searches and look-ups still waiting for their reply.
+    int directoryRequestCount() const { return m_pubdirs.size() - m_pubdirs.count(nullptr); }
 
     // What the sessions need of the protected base.
     void sendPacket(VeskAccountConnection *connection, const QByteArray &bytes);
@@ -102,6 +106,7 @@ public:
 
 private:
     friend class VeskGaduAccountSession;
+    friend class VeskGaduPubdir;
 
     void endSession(VeskAccountConnection *connection);
     void accountDisabled(const QString &ownerId, QList<VeskArg> &args);
@@ -114,11 +119,17 @@ private:
     // Sessions taken out of the table, waiting for their deletion outside the reader.
     QList<QPointer<VeskGaduAccountSession>> m_retired;
     QList<QPointer<VeskGaduHttp>> m_lookups;
+    QList<QPointer<QObject>> m_pubdirs;
 };
 
 // A conference's id: the own number, then the other participants sorted as text, joined
 // with full stops.
 QString veskGaduConferenceId(const QString &ownUid, QStringList participants);
+
+// The gender choice of the directory's forms, and the one of a wire code ("2" male,
+// "1" female, anything else unspecified).
+VeskField veskGaduGenderChoice(const QString &selectedId);
+VeskField veskGaduGenderField(const QString &wireCode);
 
 // The Gadu-Gadu status of a presence, and the presence of a status.
 VeskGaduStatus statusFromPresence(const VeskPresence &presence);

@@ -1,0 +1,288 @@
+// The public directory: searches and look-ups over plain GET, the own entry through the
+// account's OAuth client, against the kit's HTTP interface.
+#include "vesktest.h"
+
+#include "veskgaduworld.h"
+
+#include "veskgaduaccountsession.h"
+#include "veskgaduapi.h"
+#include "veskgadupubdir.h"
+#include "veskoauth.h"
+#include "vesksettingsmanager.h"
+#include "vesktestcerts.h"
+#include "vesktimescale.h"
+
+#include <QDate>
+#include <QSslConfiguration>
+
+namespace {
+
+using namespace gaduworld;
+
+const QByteArray users = "<?xml version=\"1.0\"?><result><users>"
+                         "<user uin=\"111\"><name>Ala</name><surname>Kot</surname><nick>ak</nick><age>30</age>"
+                         "<city>Kraków</city><gender>2</gender><status>3</status></user>"
+                         "<user><uin>222</uin><name>Ola</name><gender>1</gender><status>1</status></user>"
+                         "</users></result>";
+
+void writeSetting(const QString &id, const QString &value)
+{
+    VeskSettingsManager::getInstance()->writeGlobalSetting(VeskField::lineEdit(QString(), id, value, 32767));
+}
+
+// The protocol beside the kit's packet server and HTTP interface, with recorders of the
+// two directory signals.
+class DirectoryWorld : public World
+{
+public:
+    DirectoryWorld()
+        : results(QStringLiteral("results"), log)
+        , entries(QStringLiteral("entries"), log)
+    {
+        api.addAccount(ownUin, QString::fromUtf8(password));
+        const bool listening = api.listen();
+        Q_ASSERT(listening);
+        Q_UNUSED(listening);
+        writeSetting(QStringLiteral("gadu_api_url"), api.apiUrl());
+        writeSetting(QStringLiteral("gadu_login_url"), api.loginUrl());
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setCaCertificates(config.caCertificates() << VeskTestCerts::caCertificate());
+        QSslConfiguration::setDefaultConfiguration(config);
+        results.enterTable();
+        entries.enterTable();
+        results.connectTo(gadu, QStringLiteral("pubdir_search_result_received"));
+        entries.connectTo(gadu, QStringLiteral("pubdir_account_data_received"));
+    }
+    ~DirectoryWorld()
+    {
+        entries.leaveTable();
+        results.leaveTable();
+    }
+
+    QList<QList<VeskArg>> calls(const QString &receiver) const
+    {
+        QList<QList<VeskArg>> out;
+        for (const VeskBusRecorder::Call &call : *log) {
+            if (call.receiver == receiver)
+                out << call.args;
+        }
+        return out;
+    }
+
+    VeskGaduApi api;
+    VeskBusRecorder results;
+    VeskBusRecorder entries;
+};
+
+QString fieldText(const QList<VeskField> &fields, const QString &id)
+{
+    for (const VeskField &field : fields) {
+        if (field.getId() == id)
+            return field.getType() == VeskField::ComboBox ? field.getSelectedId() : field.getText();
+    }
+    return QStringLiteral("<none>");
+}
+
+} // namespace
+
+class TestGaduPubdir : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { VeskTimeScale::setFactor(1.0); }
+
+    void searchQuery_data();
+    void searchQuery();
+    void searchResults();
+    void lookUpOneNumber();
+    void removedAccountGetsNothing();
+    void ownEntry();
+    void ownEntryNeedsALogin();
+};
+
+void TestGaduPubdir::searchQuery_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("values"); // first, nick, s, c, d, u, last, onlyavail
+    QTest::addColumn<QString>("query");
+    QTest::newRow("initial values") << 0 << QStringList {"", "", "unspecified", "", "0", "0", "", "0"}
+                                    << QStringLiteral("offset=0&name=&nick=&city=&ageFrom=0&ageTo=0&surname=");
+    QTest::newRow("page 2") << 2 << QStringList {"", "", "unspecified", "", "0", "0", "", "0"}
+                            << QStringLiteral("offset=40&name=&nick=&city=&ageFrom=0&ageTo=0&surname=");
+    QTest::newRow("values encoded")
+        << 1 << QStringList {"Zo\u00eb & Co", "a=b", "male", "K+k", "18", "30", "x~y", "1"}
+        << QStringLiteral("offset=20&name=Zo%C3%AB%20%26%20Co&nick=a%3Db&gender=2&city=K%2Bk&ageFrom=18&ageTo=30"
+                          "&surname=x~y&onlyAvailable=1");
+    QTest::newRow("female") << 0 << QStringList {"", "", "female", "", "0", "0", "", "0"}
+                            << QStringLiteral("offset=0&name=&nick=&gender=1&city=&ageFrom=0&ageTo=0&surname=");
+}
+
+void TestGaduPubdir::searchQuery()
+{
+    QFETCH(int, page);
+    QFETCH(QStringList, values);
+    QFETCH(QString, query);
+    World world;
+    QList<VeskField> fields = world.protocol->getPubdirBaseSearchFields();
+    QCOMPARE(fields.size(), 8);
+    for (int i = 0; i < fields.size(); ++i) {
+        VeskField field = fields.at(i).deepCopy();
+        switch (field.getType()) {
+        case VeskField::ComboBox:
+            field.setSelectedId(values.at(i));
+            break;
+        case VeskField::SpinBox:
+            field.setIntValue(values.at(i).toInt());
+            break;
+        case VeskField::CheckBox:
+            field.setChecked(values.at(i) == QLatin1String("1"));
+            break;
+        default:
+            field.setText(values.at(i));
+        }
+        fields[i] = field;
+    }
+    QCOMPARE(VeskGaduPubdir::searchQuery(fields, page), query);
+}
+
+void TestGaduPubdir::searchResults()
+{
+    DirectoryWorld world;
+    world.api.serve(QStringLiteral("/users.xml"), users);
+    VeskAccountConnection *account = world.addAccount();
+    world.protocol->searchPubdir(account, world.protocol->getPubdirBaseSearchFields(), 2);
+    QTRY_COMPARE(world.calls(QStringLiteral("results")).size(), 1);
+    QVERIFY(world.api.calls(QStringLiteral("/users.xml")).first().oauth.isEmpty());
+    QVERIFY(world.api.api.requests().last().target.startsWith("/users.xml?offset=40&"));
+    const QList<VeskArg> call = world.calls(QStringLiteral("results")).first();
+    QCOMPARE(call.at(0).toAccount(), account);
+    QCOMPARE(call.at(1).toInt(), 2);
+    QCOMPARE(call.at(3).toBool(), true);
+    // The rows travel as one list, each starting at its "id".
+    QList<QList<VeskField>> rows;
+    for (const VeskField &field : call.at(2).toFieldList()) {
+        if (field.getId() == QLatin1String("id"))
+            rows.append(QList<VeskField>());
+        rows.last().append(field);
+    }
+    QCOMPARE(rows.size(), 2);
+    const QList<VeskField> first = rows.at(0);
+    QStringList ids;
+    for (const VeskField &field : first)
+        ids << field.getId();
+    QCOMPARE(ids, (QStringList {"id", "first", "last", "nick", "b", "c", "icon", "s"}));
+    QCOMPARE(fieldText(first, "id"), QStringLiteral("111"));
+    QCOMPARE(fieldText(first, "c"), QStringLiteral("Krak\u00f3w"));
+    QCOMPARE(fieldText(first, "b"), QStringLiteral("30"));
+    QCOMPARE(fieldText(first, "s"), QStringLiteral("male"));
+    const QString away = world.protocol->presenceWithFlag(VeskPresence::Away, QString()).getIcon();
+    QCOMPARE(fieldText(first, "icon"),
+             VeskSettingsManager::getInstance()->getCurrentRosterThemeDir() + QStringLiteral("icons/") + away);
+    const QList<VeskField> second = rows.at(1);
+    QCOMPARE(fieldText(second, "id"), QStringLiteral("222"));
+    QCOMPARE(fieldText(second, "s"), QStringLiteral("female"));
+
+    // No users: zero rows and false.
+    world.api.serve(QStringLiteral("/users.xml"), "<result/>");
+    world.protocol->searchPubdir(account, world.protocol->getPubdirBaseSearchFields(), 0);
+    QTRY_COMPARE(world.calls(QStringLiteral("results")).size(), 2);
+    QCOMPARE(world.calls(QStringLiteral("results")).last().at(1).toInt(), 0);
+    QCOMPARE(world.calls(QStringLiteral("results")).last().at(3).toBool(), false);
+}
+
+void TestGaduPubdir::lookUpOneNumber()
+{
+    DirectoryWorld world;
+    world.api.serve(QStringLiteral("/users/111.xml"), users);
+    VeskAccountConnection *account = world.addAccount();
+    world.protocol->searchPubdir(account, QStringLiteral("111"));
+    QTRY_COMPARE(world.calls(QStringLiteral("results")).size(), 1);
+    QCOMPARE(world.calls(QStringLiteral("results")).first().at(1).toInt(), 2);
+    // Only a number becomes part of the address.
+    world.protocol->searchPubdir(account, QStringLiteral("../request_token"));
+    world.protocol->searchPubdir(account, QStringLiteral("111"));
+    QTRY_COMPARE(world.calls(QStringLiteral("results")).size(), 2);
+    QCOMPARE(world.api.calls().size(), 2);
+}
+
+void TestGaduPubdir::removedAccountGetsNothing()
+{
+    DirectoryWorld world;
+    VeskHttpStub::Answer late = VeskHttpStub::Answer::ok(users, "text/xml");
+    late.delayMs = 300;
+    world.api.failNext(QStringLiteral("/users.xml"), late);
+    world.api.serve(QStringLiteral("/users.xml"), users);
+    VeskAccountConnection *account = world.addAccount();
+    QSignalSpy requests(&world.api.api, &VeskHttpStub::requestReceived);
+    world.protocol->searchPubdir(account, world.protocol->getPubdirBaseSearchFields(), 0);
+    QVERIFY(requests.wait());
+    VeskAccountManager::getInstance()->disableAccount(QString::number(ownUin), gadu);
+    // A look-up for another account afterwards arrives; the late one never does.
+    VeskAccountConnection *other = world.addAccount(5353, "b");
+    world.protocol->searchPubdir(other, world.protocol->getPubdirBaseSearchFields(), 0);
+    QTRY_COMPARE(world.calls(QStringLiteral("results")).size(), 1);
+    QTRY_COMPARE(world.api.calls(QStringLiteral("/users.xml")).size(), 2);
+    QTRY_COMPARE(world.protocol->directoryRequestCount(), 0);
+    QCOMPARE(world.calls(QStringLiteral("results")).size(), 1);
+    QCOMPARE(world.calls(QStringLiteral("results")).first().at(0).toAccount(), other);
+}
+
+// Read through the OAuth client, and written with the birth pair and an intact city.
+void TestGaduPubdir::ownEntry()
+{
+    DirectoryWorld world;
+    world.api.serve(QStringLiteral("/users/4242"),
+                    "<result><users><user><name>Jan</name><surname>Nowak</surname><birth>1980-05-17</birth>"
+                    "<city>A&amp;B</city><gender>2</gender></user></users></result>");
+    VeskAccountConnection *account = world.addAccount();
+    QVERIFY(world.logIn(account));
+    world.protocol->getAccountPubdirInfo(account);
+    QTRY_COMPARE(world.calls(QStringLiteral("entries")).size(), 1);
+    const QList<VeskField> fields = world.calls(QStringLiteral("entries")).first().at(1).toFieldList();
+    QCOMPARE(fieldText(fields, "first"), QStringLiteral("Jan"));
+    QCOMPARE(fieldText(fields, "last"), QStringLiteral("Nowak"));
+    QCOMPARE(fieldText(fields, "c"), QStringLiteral("A&B"));
+    QCOMPARE(fieldText(fields, "s"), QStringLiteral("male"));
+    QCOMPARE(fields.at(2).getId(), QStringLiteral("b"));
+    QCOMPARE(fields.at(2).getDate(), QDate(1980, 5, 17));
+    QCOMPARE(world.api.calls(QStringLiteral("/users/4242")).first().method, QByteArray("GET"));
+
+    QList<VeskField> update = world.protocol->getPubdirAccountFields();
+    for (VeskField &field : update) {
+        field = field.deepCopy();
+        if (field.getId() == QLatin1String("first"))
+            field.setText(QStringLiteral("J=n"));
+        else if (field.getId() == QLatin1String("c"))
+            field.setText(QStringLiteral("K&k+1"));
+        else if (field.getId() == QLatin1String("b"))
+            field.setDate(QDate(1980, 5, 17));
+        else if (field.getId() == QLatin1String("s"))
+            field.setSelectedId(QStringLiteral("female"));
+    }
+    world.protocol->updateAccountPubdirInfo(account, update);
+    QTRY_COMPARE(world.api.calls(QStringLiteral("/users/4242")).size(), 2);
+    const VeskGaduApi::Call put = world.api.calls(QStringLiteral("/users/4242")).last();
+    QCOMPARE(put.method, QByteArray("PUT"));
+    QVERIFY(put.signatureValid);
+    QCOMPARE(put.body, QByteArray("name=J%3Dn&surname=&gender=1&city=K%26k%2B1&birth=1980-05-17T11:00:00%2B00:00"));
+    // Fields without any of the five ids send nothing.
+    world.protocol->updateAccountPubdirInfo(account, {VeskField::lineEdit(QString(), "other", "x")});
+    world.protocol->removeAccountPubdirInfo(account);
+    QTRY_COMPARE(world.calls(QStringLiteral("entries")).size(), 2);
+    QCOMPARE(world.api.calls(QStringLiteral("/users/4242")).size(), 2);
+}
+
+void TestGaduPubdir::ownEntryNeedsALogin()
+{
+    DirectoryWorld world;
+    world.api.serve(QStringLiteral("/users/4242"), "<result/>");
+    VeskAccountConnection *account = world.addAccount();
+    world.protocol->getAccountPubdirInfo(account);
+    world.protocol->updateAccountPubdirInfo(account, world.protocol->getPubdirAccountFields());
+    QVERIFY(!world.protocol->session(account));
+    QCOMPARE(world.api.calls().size(), 0);
+}
+
+VESK_TEST_MAIN(TestGaduPubdir)
+#include "tst_gadupubdir.moc"
