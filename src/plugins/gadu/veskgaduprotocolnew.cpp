@@ -4,6 +4,7 @@
 #include "veskbuddycontact.h"
 #include "veskcallout.h"
 #include "veskgaduaccountsession.h"
+#include "veskgaduavatars.h"
 #include "veskgaduhttp.h"
 #include "veskgadumessagepackets.h"
 #include "veskgadupacket.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+const qint64 maxAvatarUpload = 1024 * 1024;
 const QString guiPlugin = QStringLiteral("__VeskPluginGui");
 const QString corePlugin = QStringLiteral("__VeskPluginCore");
 const QString p2pPlugin = QStringLiteral("VeskPluginLoader.P2PCore");
@@ -276,9 +278,9 @@ void VeskGaduProtocolNew::unload()
     for (const QPointer<VeskGaduHttp> &lookup : qAsConst(m_lookups))
         delete lookup.data();
     m_lookups.clear();
-    for (const QPointer<QObject> &pubdir : qAsConst(m_pubdirs))
-        delete pubdir.data();
-    m_pubdirs.clear();
+    for (const QPointer<QObject> &request : qAsConst(m_requests))
+        delete request.data();
+    m_requests.clear();
 }
 
 int VeskGaduProtocolNew::protocolFeatures() const
@@ -537,16 +539,16 @@ void VeskGaduProtocolNew::sendPicture(QList<VeskArg> &args)
 void VeskGaduProtocolNew::searchPubdir(VeskAccountConnection *connection, const QString &text)
 {
     auto *pubdir = new VeskGaduPubdir(this);
-    m_pubdirs.removeAll(nullptr);
-    m_pubdirs.append(pubdir);
+    m_requests.removeAll(nullptr);
+    m_requests.append(pubdir);
     pubdir->fetchUser(connection, text);
 }
 
 void VeskGaduProtocolNew::searchPubdir(VeskAccountConnection *connection, const QList<VeskField> &form, int page)
 {
     auto *pubdir = new VeskGaduPubdir(this);
-    m_pubdirs.removeAll(nullptr);
-    m_pubdirs.append(pubdir);
+    m_requests.removeAll(nullptr);
+    m_requests.append(pubdir);
     pubdir->searchUsers(connection, form, page);
 }
 
@@ -594,6 +596,34 @@ void VeskGaduProtocolNew::updateAccountPubdirInfo(VeskAccountConnection *connect
 }
 
 void VeskGaduProtocolNew::removeAccountPubdirInfo(VeskAccountConnection *) { }
+
+void VeskGaduProtocolNew::setAccountAvatar(VeskAccountConnection *connection, const QString &path)
+{
+    VeskGaduAccountSession *current = m_sessions.value(connection);
+    if (!current || !current->oauth())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray picture = file.read(maxAvatarUpload + 1);
+    if (picture.size() > maxAvatarUpload) {
+        qWarning() << "gadu: an avatar above 1 MiB is not uploaded";
+        return;
+    }
+    const quint32 uin = VeskGaduUin(connection->getUid(), 3, false).uin;
+    QString contentType;
+    const QByteArray body = veskGaduAvatarUploadBody(uin, path, picture, &contentType);
+    current->oauth()->sendRequest(QStringLiteral("/avatars/%1/0.xml").arg(uin), VeskOAuthRequest::PostAsPut, body,
+                                  contentType);
+}
+
+void VeskGaduProtocolNew::getAccountAvatar(VeskAccountConnection *connection)
+{
+    if (!connection)
+        return;
+    m_requests.removeAll(nullptr);
+    m_requests.append(new VeskGaduAccountAvatar(connection, this));
+}
 
 void VeskGaduProtocolNew::removeAccountAvatar(VeskAccountConnection *) { }
 

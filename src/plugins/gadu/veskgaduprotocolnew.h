@@ -48,6 +48,8 @@ public:
     void updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &fields) override;
     void getAccountPubdirInfo(VeskAccountConnection *connection) override;
     void removeAccountPubdirInfo(VeskAccountConnection *connection) override;
+    void setAccountAvatar(VeskAccountConnection *connection, const QString &path) override;
+    void getAccountAvatar(VeskAccountConnection *connection) override;
     void removeAccountAvatar(VeskAccountConnection *connection) override;
     void socketConnected(VeskAccountConnection *connection) override;
     void socketDisconnected(VeskAccountConnection *connection) override;
@@ -85,8 +87,9 @@ public:
     // Received pictures live here.
     QString pictureFolder() const;
     int sessionCount() const { return m_sessions.size(); }
-    // Directory searches and look-ups still waiting for their reply.
-    int directoryRequestCount() const { return m_pubdirs.size() - m_pubdirs.count(nullptr); }
+    // One-shot requests (directory searches and look-ups, own-avatar fetches) still waiting
+    // for their reply.
+    int httpRequestCount() const { return m_requests.size() - m_requests.count(nullptr); }
 
     // What the sessions need of the protected base.
     void sendPacket(VeskAccountConnection *connection, const QByteArray &bytes);
@@ -107,6 +110,7 @@ public:
 private:
     friend class VeskGaduAccountSession;
     friend class VeskGaduPubdir;
+    friend class VeskGaduAccountAvatar;
 
     void endSession(VeskAccountConnection *connection);
     void accountDisabled(const QString &ownerId, QList<VeskArg> &args);
@@ -119,7 +123,7 @@ private:
     // Sessions taken out of the table, waiting for their deletion outside the reader.
     QList<QPointer<VeskGaduAccountSession>> m_retired;
     QList<QPointer<VeskGaduHttp>> m_lookups;
-    QList<QPointer<QObject>> m_pubdirs;
+    QList<QPointer<QObject>> m_requests;
 };
 
 // A conference's id: the own number, then the other participants sorted as text, joined

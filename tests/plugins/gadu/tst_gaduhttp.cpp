@@ -1,19 +1,24 @@
-// The public directory: searches and look-ups over plain GET, the own entry through the
-// account's OAuth client, against the kit's HTTP interface.
+// The public directory (searches and look-ups over plain GET, the own entry through the
+// account's OAuth client) and avatars, against the kit's HTTP interface.
 #include "vesktest.h"
 
 #include "veskgaduworld.h"
 
 #include "veskgaduaccountsession.h"
 #include "veskgaduapi.h"
+#include "veskgaduavatars.h"
 #include "veskgadupubdir.h"
 #include "veskoauth.h"
 #include "vesksettingsmanager.h"
 #include "vesktestcerts.h"
 #include "vesktimescale.h"
 
+#include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -38,6 +43,7 @@ public:
     DirectoryWorld()
         : results(QStringLiteral("results"), log)
         , entries(QStringLiteral("entries"), log)
+        , avatars(QStringLiteral("avatars"), log)
     {
         api.addAccount(ownUin, QString::fromUtf8(password));
         const bool listening = api.listen();
@@ -50,11 +56,14 @@ public:
         QSslConfiguration::setDefaultConfiguration(config);
         results.enterTable();
         entries.enterTable();
+        avatars.enterTable();
+        avatars.connectTo(gadu, QStringLiteral("account_avatar_received"));
         results.connectTo(gadu, QStringLiteral("pubdir_search_result_received"));
         entries.connectTo(gadu, QStringLiteral("pubdir_account_data_received"));
     }
     ~DirectoryWorld()
     {
+        avatars.leaveTable();
         entries.leaveTable();
         results.leaveTable();
     }
@@ -72,7 +81,18 @@ public:
     VeskGaduApi api;
     VeskBusRecorder results;
     VeskBusRecorder entries;
+    VeskBusRecorder avatars;
 };
+
+QByteArray avatarXml(const QString &small, const QString &origin, bool blank = false)
+{
+    return QStringLiteral("<result><users><user><avatars><avatar blank=\"%1\"><timestamp>7</timestamp>"
+                          "<smallAvatar>%2</smallAvatar><originSmallAvatar>%3</originSmallAvatar>"
+                          "</avatar></avatars></user></users></result>")
+        .arg(blank ? 1 : 0)
+        .arg(small.toHtmlEscaped(), origin.toHtmlEscaped())
+        .toUtf8();
+}
 
 QString fieldText(const QList<VeskField> &fields, const QString &id)
 {
@@ -85,7 +105,7 @@ QString fieldText(const QList<VeskField> &fields, const QString &id)
 
 } // namespace
 
-class TestGaduPubdir : public QObject
+class TestGaduHttp : public QObject
 {
     Q_OBJECT
 
@@ -99,9 +119,15 @@ private slots:
     void removedAccountGetsNothing();
     void ownEntry();
     void ownEntryNeedsALogin();
+
+    void uploadBody_data();
+    void uploadBody();
+    void avatarUploadIsSigned();
+    void ownAvatar_data();
+    void ownAvatar();
 };
 
-void TestGaduPubdir::searchQuery_data()
+void TestGaduHttp::searchQuery_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("values"); // first, nick, s, c, d, u, last, onlyavail
@@ -118,7 +144,7 @@ void TestGaduPubdir::searchQuery_data()
                             << QStringLiteral("offset=0&name=&nick=&gender=1&city=&ageFrom=0&ageTo=0&surname=");
 }
 
-void TestGaduPubdir::searchQuery()
+void TestGaduHttp::searchQuery()
 {
     QFETCH(int, page);
     QFETCH(QStringList, values);
@@ -146,7 +172,7 @@ void TestGaduPubdir::searchQuery()
     QCOMPARE(VeskGaduPubdir::searchQuery(fields, page), query);
 }
 
-void TestGaduPubdir::searchResults()
+void TestGaduHttp::searchResults()
 {
     DirectoryWorld world;
     world.api.serve(QStringLiteral("/users.xml"), users);
@@ -191,7 +217,7 @@ void TestGaduPubdir::searchResults()
     QCOMPARE(world.calls(QStringLiteral("results")).last().at(3).toBool(), false);
 }
 
-void TestGaduPubdir::lookUpOneNumber()
+void TestGaduHttp::lookUpOneNumber()
 {
     DirectoryWorld world;
     world.api.serve(QStringLiteral("/users/111.xml"), users);
@@ -206,7 +232,7 @@ void TestGaduPubdir::lookUpOneNumber()
     QCOMPARE(world.api.calls().size(), 2);
 }
 
-void TestGaduPubdir::removedAccountGetsNothing()
+void TestGaduHttp::removedAccountGetsNothing()
 {
     DirectoryWorld world;
     VeskHttpStub::Answer late = VeskHttpStub::Answer::ok(users, "text/xml");
@@ -223,13 +249,13 @@ void TestGaduPubdir::removedAccountGetsNothing()
     world.protocol->searchPubdir(other, world.protocol->getPubdirBaseSearchFields(), 0);
     QTRY_COMPARE(world.calls(QStringLiteral("results")).size(), 1);
     QTRY_COMPARE(world.api.calls(QStringLiteral("/users.xml")).size(), 2);
-    QTRY_COMPARE(world.protocol->directoryRequestCount(), 0);
+    QTRY_COMPARE(world.protocol->httpRequestCount(), 0);
     QCOMPARE(world.calls(QStringLiteral("results")).size(), 1);
     QCOMPARE(world.calls(QStringLiteral("results")).first().at(0).toAccount(), other);
 }
 
 // Read through the OAuth client, and written with the birth pair and an intact city.
-void TestGaduPubdir::ownEntry()
+void TestGaduHttp::ownEntry()
 {
     DirectoryWorld world;
     world.api.serve(QStringLiteral("/users/4242"),
@@ -273,7 +299,7 @@ void TestGaduPubdir::ownEntry()
     QCOMPARE(world.api.calls(QStringLiteral("/users/4242")).size(), 2);
 }
 
-void TestGaduPubdir::ownEntryNeedsALogin()
+void TestGaduHttp::ownEntryNeedsALogin()
 {
     DirectoryWorld world;
     world.api.serve(QStringLiteral("/users/4242"), "<result/>");
@@ -284,5 +310,130 @@ void TestGaduPubdir::ownEntryNeedsALogin()
     QCOMPARE(world.api.calls().size(), 0);
 }
 
-VESK_TEST_MAIN(TestGaduPubdir)
-#include "tst_gadupubdir.moc"
+void TestGaduHttp::uploadBody_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<QByteArray>("boundary");
+    QTest::addColumn<QByteArray>("type");
+    QTest::newRow("plain") << "a.png" << QByteArray("PIC") << QByteArray("---AaB03x") << QByteArray("png");
+    QTest::newRow("boundary in the picture")
+        << "a.png" << QByteArray("x---AaB03x0y") << QByteArray("---AaB03x01") << QByteArray("png");
+    QTest::newRow("JPG suffix") << "/tmp/Photo.JPG" << QByteArray("PIC") << QByteArray("---AaB03x")
+                                << QByteArray("jpg");
+    QTest::newRow("no suffix") << "/tmp/photo" << QByteArray("PIC") << QByteArray("---AaB03x") << QByteArray("png");
+    QTest::newRow("odd suffix") << "/tmp/photo.a\"b" << QByteArray("PIC") << QByteArray("---AaB03x")
+                                << QByteArray("png");
+}
+
+void TestGaduHttp::uploadBody()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, picture);
+    QFETCH(QByteArray, boundary);
+    QFETCH(QByteArray, type);
+    QString contentType;
+    const QByteArray body = veskGaduAvatarUploadBody(4242, file, picture, &contentType);
+    QCOMPARE(contentType, QStringLiteral("multipart/form-data; boundary=") + QString::fromLatin1(boundary));
+    const QByteArray expected = "--" + boundary
+        + "\r\nContent-Disposition: form-data; name=\"_method\"\r\n\r\nPUT\r\n--" + boundary
+        + "\r\nContent-Disposition: form-data; name=\"avatar\"; filename=\"4242." + type + "\"\r\nContent-Type: image/"
+        + type + "\r\n\r\n" + picture + "\r\n--" + boundary + "--\r\n";
+    QCOMPARE(body, expected);
+}
+
+void TestGaduHttp::avatarUploadIsSigned()
+{
+    DirectoryWorld world;
+    world.api.serve(QStringLiteral("/avatars/4242/0.xml"), "<result/>");
+    VeskAccountConnection *account = world.addAccount();
+    QVERIFY(world.logIn(account));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("me.JPG")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("JPEGDATA") == 8);
+    file.close();
+    world.protocol->setAccountAvatar(account, file.fileName());
+    // The login fetched the own avatar already (a GET); the upload is the POST.
+    QList<VeskGaduApi::Call> posts;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            posts.clear();
+            for (const VeskGaduApi::Call &call : world.api.calls(QStringLiteral("/avatars/4242/0.xml"))) {
+                if (call.method != "GET")
+                    posts << call;
+            }
+            return !posts.isEmpty();
+        },
+        5000));
+    QCOMPARE(posts.size(), 1);
+    const VeskGaduApi::Call call = posts.first();
+    QCOMPARE(call.method, QByteArray("POST"));
+    QVERIFY(call.signatureValid); // signed as PUT
+    QVERIFY(call.body.contains("filename=\"4242.jpg\"\r\nContent-Type: image/jpg\r\n\r\nJPEGDATA\r\n"));
+    // No avatar signal comes of an upload.
+    QCOMPARE(world.calls(QStringLiteral("avatars")).size(), 0);
+}
+
+void TestGaduHttp::ownAvatar_data()
+{
+    QTest::addColumn<QString>("small"); // "%1" stands for the stub's address
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<bool>("blank");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("extension"); // empty: nothing arrives
+    QTest::newRow("picture") << "%1/pic/a"
+                             << "http://x/a.PNG" << false << 100 << ".png";
+    QTest::newRow("origin without dot") << "%1/pic/a"
+                                        << "http://x/a" << false << 100 << "";
+    QTest::newRow("redirect") << "%1/pic/moved"
+                              << "a.gif" << false << 100 << ".gif";
+    QTest::newRow("blank") << "%1/pic/a"
+                           << "a.png" << true << 100 << "-";
+    QTest::newRow("file address") << "file:///etc/passwd"
+                                  << "a.png" << false << 100 << "-";
+    QTest::newRow("file redirect") << "%1/pic/tofile"
+                                   << "a.png" << false << 100 << "-";
+    QTest::newRow("too large") << "%1/pic/a"
+                               << "a.png" << false << 4 * 1024 * 1024 + 1 << "-";
+}
+
+// The description, then the small picture: stored under its MD5, only from http(s)
+// addresses, at most 4 MiB.
+void TestGaduHttp::ownAvatar()
+{
+    QFETCH(QString, small);
+    QFETCH(QString, origin);
+    QFETCH(bool, blank);
+    QFETCH(int, size);
+    QFETCH(QString, extension);
+    DirectoryWorld world;
+    const QByteArray picture(size, 'p');
+    world.api.serve(QStringLiteral("/avatars/4242/0.xml"),
+                    avatarXml(QString(small).replace(QLatin1String("%1"), world.api.apiUrl()), origin, blank));
+    world.api.serve(QStringLiteral("/pic/a"), picture);
+    world.api.api.queue(QStringLiteral("/pic/moved"),
+                        VeskHttpStub::Answer::redirect(QUrl(world.api.apiUrl() + QStringLiteral("/pic/a"))));
+    world.api.api.queue(QStringLiteral("/pic/tofile"), VeskHttpStub::Answer::redirect(QUrl("file:///etc/passwd")));
+    VeskAccountConnection *account = world.addAccount();
+    if (small.startsWith(QLatin1String("file")) || small.endsWith(QLatin1String("tofile")))
+        QTest::ignoreMessage(QtWarningMsg, "gadu: an avatar address that is not http or https is not fetched");
+    world.protocol->getAccountAvatar(account);
+    QTRY_COMPARE(world.protocol->httpRequestCount(), 0);
+    if (extension == QLatin1String("-")) {
+        QCOMPARE(world.calls(QStringLiteral("avatars")).size(), 0);
+        QVERIFY(!QDir(world.protocol->getCacheDir() + QStringLiteral("avatars/")).exists()
+                || QDir(world.protocol->getCacheDir() + QStringLiteral("avatars/")).isEmpty());
+        return;
+    }
+    QCOMPARE(world.calls(QStringLiteral("avatars")).size(), 1);
+    const QString path = world.protocol->getCacheDir() + QStringLiteral("avatars/")
+        + QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Md5).toHex()) + extension;
+    QCOMPARE(world.calls(QStringLiteral("avatars")).first().at(0).toAccount(), account);
+    QCOMPARE(account->getCurrentAvatarPath(), path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), picture);
+}
+
+VESK_TEST_MAIN(TestGaduHttp)
+#include "tst_gaduhttp.moc"

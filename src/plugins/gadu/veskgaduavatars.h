@@ -1,0 +1,50 @@
+#pragma once
+
+#include "veskcallout.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+class VeskAccountConnection;
+class VeskGaduProtocolNew;
+
+// The multipart form that uploads an avatar: a "_method" field of PUT and the picture. The
+// boundary grows digits until the picture no longer holds it; the part's type is the
+// lower-cased suffix of the file name when it is 1 to 8 letters or digits, else png.
+QByteArray veskGaduAvatarUploadBody(quint32 uin, const QString &fileName, const QByteArray &picture,
+                                    QString *contentType);
+
+// The cache extension of a picture: "." and the lower-cased text after the origin
+// address's last dot when it is 1 to 8 letters or digits, else none.
+QString veskGaduAvatarExtension(const QString &origin);
+
+// One fetch of the account's own avatar: its description, then the small picture, stored
+// in the avatar cache under its MD5; the object deletes itself when done.
+class VeskGaduAccountAvatar : public QObject
+{
+    Q_OBJECT
+
+public:
+    VeskGaduAccountAvatar(VeskAccountConnection *account, VeskGaduProtocolNew *protocol);
+    ~VeskGaduAccountAvatar() override;
+
+protected slots:
+    void requestFinished(QNetworkReply *reply);
+
+private:
+    // Only http and https addresses are fetched.
+    bool get(const QUrl &address, qint64 maxBytes);
+    void finish(QNetworkReply *reply);
+
+    QNetworkAccessManager *m_network;
+    VeskAccountConnection *m_account;
+    VeskLifeWatch m_watch;
+    bool m_picturePhase = false;
+    VeskGaduProtocolNew *m_protocol;
+    QString m_extension;
+    int m_redirects = 0;
+};
