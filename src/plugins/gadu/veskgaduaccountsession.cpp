@@ -5,6 +5,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddycustom.h"
 #include "veskcallout.h"
+#include "veskgaduavatars.h"
 #include "veskgadumessagepackets.h"
 #include "veskgadupacket.h"
 #include "veskgadupacketreader.h"
@@ -114,7 +115,9 @@ VeskGaduAccountSession::VeskGaduAccountSession(VeskAccountConnection *connection
     : m_reader(new VeskGaduPacketReader(this, this))
     , m_connection(connection)
     , m_protocol(protocol)
+    , m_avatars(new VeskGaduAvatars(protocol))
 {
+    m_avatars->setParent(this);
     QObject::connect(m_reader, &VeskGaduPacketReader::protocolError, this, &VeskGaduAccountSession::readerFailed);
 }
 
@@ -140,6 +143,10 @@ void VeskGaduAccountSession::retire()
         m_oauth->setReceiver(nullptr);
         m_oauth->deleteLater();
         m_oauth = nullptr;
+    }
+    if (m_avatars) {
+        m_avatars->deleteLater();
+        m_avatars = nullptr;
     }
 }
 
@@ -200,6 +207,11 @@ void VeskGaduAccountSession::loginSucceeded()
     if (notifyList.isEmpty()) {
         const VeskGaduUserlistRequestPacket get(VeskGaduUserlistRequestPacket::Get, QByteArray());
         m_protocol->sendPacket(m_connection, get.wireBytes());
+    }
+    // The contacts' avatars are brought up to date, one at a time.
+    for (const VeskBuddy &item : VeskRoster::getInstance()->getBuddiesForAccount(m_connection)) {
+        if (m_avatars && item.isValid() && item.getType() == VeskBuddy::Contact)
+            m_avatars->queueContact(VeskBuddyContact(item));
     }
 }
 

@@ -13,6 +13,7 @@
 class VeskAccountConnection;
 class VeskGaduPacketReader;
 class VeskGaduProtocolNew;
+class VeskGaduAvatars;
 class VeskOAuth;
 
 // A message waiting for the server's acknowledgement.
@@ -41,6 +42,8 @@ public:
     QList<VeskGaduSessionInfo> otherSessions() const { return m_otherSessions; }
     // The client of the network's HTTP interface, from the accepted login on.
     VeskOAuth *oauth() const { return m_oauth; }
+    // The contacts' avatar queue; null once the session has ended.
+    VeskGaduAvatars *avatars() const { return m_avatars; }
 
     // Message numbers rise strictly within a session, so that one acknowledgement settles
     // exactly one message: the clock's seconds, or the last number + 1 when not larger.
@@ -120,6 +123,7 @@ private:
     VeskGaduPacketReader *m_reader;
     VeskAccountConnection *m_connection;
     VeskGaduProtocolNew *m_protocol;
+    VeskGaduAvatars *m_avatars;
     QList<VeskGaduSessionInfo> m_otherSessions;
     bool m_retired = false;
 };

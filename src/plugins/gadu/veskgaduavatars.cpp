@@ -7,6 +7,7 @@
 #include "veskgaduprotocolnew.h"
 #include "veskgadutypes.h"
 #include "veskreplylimit.h"
+#include "veskroster.h"
 #include "vesktimescale.h"
 #include "veskxmlnode.h"
 
@@ -18,6 +19,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -26,11 +28,43 @@ const int transferTimeout = 30000;
 const qint64 maxXmlSize = 1024 * 1024;
 const qint64 maxPictureSize = 4 * 1024 * 1024;
 const int maxRedirects = 5;
+const int pauseBetweenContacts = 5000;
 
 bool shortSuffix(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[a-z0-9]{1,8}$"));
     return pattern.match(text).hasMatch();
+}
+
+bool fetchable(const QUrl &address)
+{
+    if (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https"))
+        return true;
+    qWarning() << "gadu: an avatar address that is not http or https is not fetched";
+    return false;
+}
+
+QNetworkRequest avatarRequest(const QUrl &address)
+{
+    QNetworkRequest request(address);
+    request.setTransferTimeout(VeskTimeScale::interval(transferTimeout));
+    // Redirects are followed by hand, each target checked like the address itself.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+// Writes a picture into the avatar cache under its MD5; the path, or empty on failure.
+QString storeAvatar(VeskGaduProtocolNew *protocol, const QByteArray &picture, const QString &extension)
+{
+    const QString folder = protocol->getCacheDir() + QStringLiteral("avatars/");
+    const QString path = folder + getArrayMd5(picture) + extension;
+    QSaveFile file(path);
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size()
+        || !file.commit()) {
+        qWarning() << "gadu: an avatar could not be stored";
+        return QString();
+    }
+    return path;
 }
 
 VeskXmlNode avatarElement(const QByteArray &body)
@@ -92,15 +126,9 @@ VeskGaduAccountAvatar::~VeskGaduAccountAvatar() = default;
 
 bool VeskGaduAccountAvatar::get(const QUrl &address, qint64 maxBytes)
 {
-    if (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")) {
-        qWarning() << "gadu: an avatar address that is not http or https is not fetched";
+    if (!fetchable(address))
         return false;
-    }
-    QNetworkRequest request(address);
-    request.setTransferTimeout(VeskTimeScale::interval(transferTimeout));
-    // Redirects are followed here, each target checked like the address itself.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    VeskReplyLimit::limit(m_network->get(request), maxBytes);
+    VeskReplyLimit::limit(m_network->get(avatarRequest(address)), maxBytes);
     return true;
 }
 
@@ -143,14 +171,120 @@ void VeskGaduAccountAvatar::requestFinished(QNetworkReply *reply)
     finish(reply);
     if (status != 200 || body.isEmpty())
         return;
-    const QString folder = m_protocol->getCacheDir() + QStringLiteral("avatars/");
-    const QString path = folder + getArrayMd5(body) + m_extension;
-    QSaveFile file(path);
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(body) != body.size()
-        || !file.commit()) {
-        qWarning() << "gadu: the own avatar could not be stored";
+    const QString path = storeAvatar(m_protocol, body, m_extension);
+    if (!path.isEmpty() && m_watch.isAlive() && VeskAccountManager::getInstance()->getAccounts().contains(m_account))
+        m_protocol->accountAvatarReceived(m_account, path);
+}
+
+VeskGaduAvatars::VeskGaduAvatars(VeskGaduProtocolNew *protocol)
+    : m_network(new QNetworkAccessManager(this))
+    , m_protocol(protocol)
+    , m_pause(new QTimer(this))
+{
+    m_pause->setSingleShot(true);
+    connect(m_pause, &QTimer::timeout, this, &VeskGaduAvatars::getNextAvatar);
+    connect(m_network, &QNetworkAccessManager::finished, this, &VeskGaduAvatars::requestFinished);
+}
+
+VeskGaduAvatars::~VeskGaduAvatars() = default;
+
+void VeskGaduAvatars::queueContact(const VeskBuddyContact &contact)
+{
+    if (!m_queue.contains(contact))
+        m_queue.prepend(contact);
+    if (m_phase == Idle && !m_pause->isActive())
+        getNextAvatar();
+}
+
+bool VeskGaduAvatars::get(const QUrl &address, qint64 maxBytes)
+{
+    if (!fetchable(address))
+        return false;
+    VeskReplyLimit::limit(m_network->get(avatarRequest(address)), maxBytes);
+    return true;
+}
+
+void VeskGaduAvatars::pause()
+{
+    m_phase = Idle;
+    m_pause->start(VeskTimeScale::interval(pauseBetweenContacts));
+}
+
+void VeskGaduAvatars::getNextAvatar()
+{
+    if (m_phase != Idle || m_queue.isEmpty())
+        return;
+    m_current = VeskBuddyContact(m_queue.takeFirst());
+    if (!m_current.isValid())
+        return;
+    bool ok = false;
+    const quint32 uin = m_current.getId().toUInt(&ok, 10);
+    m_phase = DescriptionAsked;
+    m_redirects = 0;
+    if (!ok || !get(QUrl(VeskGaduHosts::apiUrl() + QStringLiteral("/avatars/%1/0.xml").arg(uin)), maxXmlSize)) {
+        m_phase = Idle;
+        getNextAvatar();
+    }
+}
+
+void VeskGaduAvatars::requestFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (m_phase == Idle)
+        return;
+    const qint64 limit = m_phase == PictureAsked ? maxPictureSize : maxXmlSize;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (m_phase == PictureAsked && status >= 300 && status < 400 && target.isValid()) {
+        if (++m_redirects > maxRedirects || !get(reply->url().resolved(target), limit))
+            pause();
         return;
     }
-    if (m_watch.isAlive() && VeskAccountManager::getInstance()->getAccounts().contains(m_account))
-        m_protocol->accountAvatarReceived(m_account, path);
+    QByteArray body;
+    if (reply->error() != QNetworkReply::NoError || !VeskReplyLimit::readBody(reply, limit, &body)) {
+        // This contact is dropped; the next goes at once.
+        m_phase = Idle;
+        getNextAvatar();
+        return;
+    }
+    if (m_phase == DescriptionAsked) {
+        const VeskXmlNode avatar = avatarElement(body);
+        if (!avatar.isNull() && avatar.getAttribute(QStringLiteral("blank")) != QLatin1String("1")) {
+            m_timestamp = avatar.getChild(QStringLiteral("timestamp")).getData();
+            const VeskArg stored = m_current.getAttrib(QStringLiteral("avatar_timestamp"));
+            const QString path = m_current.getAvatarPath();
+            const bool upToDate = stored.getType() == VeskArg::String && stored.toString() == m_timestamp
+                && !path.isEmpty() && QFileInfo::exists(path);
+            if (!upToDate) {
+                VeskXmlNode address = avatar.getChild(QStringLiteral("bigAvatar"));
+                VeskXmlNode origin = avatar.getChild(QStringLiteral("originBigAvatar"));
+                if (address.isNull()) {
+                    address = avatar.getChild(QStringLiteral("smallAvatar"));
+                    origin = avatar.getChild(QStringLiteral("originSmallAvatar"));
+                }
+                m_extension = veskGaduAvatarExtension(origin.getData());
+                m_phase = PictureAsked;
+                m_redirects = 0;
+                if (get(QUrl(address.getData()), maxPictureSize))
+                    return;
+            }
+        }
+        pause();
+        return;
+    }
+    if (!body.isEmpty() && m_current.isValid()
+        && VeskAccountManager::getInstance()->getAccounts().contains(m_current.getAccount())) {
+        const QString path = storeAvatar(m_protocol, body, m_extension);
+        if (!path.isEmpty()) {
+            VeskRoster *roster = VeskRoster::getInstance();
+            const VeskBuddyContact contact = m_current;
+            const QString timestamp = m_timestamp;
+            if (!vesk_callOut(this, [&] { roster->updateContactAvatar(contact, path); }))
+                return;
+            if (!vesk_callOut(
+                    this, [&] { roster->updateContactAttrib(contact, QStringLiteral("avatar_timestamp"), timestamp); }))
+                return;
+        }
+    }
+    pause();
 }

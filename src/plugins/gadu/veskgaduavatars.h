@@ -2,12 +2,16 @@
 
 #include "veskcallout.h"
 
+#include "veskbuddycontact.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 class QUrl;
 class VeskAccountConnection;
 class VeskGaduProtocolNew;
@@ -46,5 +50,42 @@ private:
     bool m_picturePhase = false;
     VeskGaduProtocolNew *m_protocol;
     QString m_extension;
+    int m_redirects = 0;
+};
+
+// Keeps the contacts' avatars of one account up to date, one contact at a time with a
+// pause between contacts; owned by the account session.
+class VeskGaduAvatars : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Phase { Idle = 0, DescriptionAsked = 1, PictureAsked = 2 };
+
+    explicit VeskGaduAvatars(VeskGaduProtocolNew *protocol);
+    ~VeskGaduAvatars() override;
+
+    // At the front of the queue unless queued already; starts at once when idle.
+    void queueContact(const VeskBuddyContact &contact);
+    int phase() const { return m_phase; }
+    int queueSize() const { return m_queue.size(); }
+
+protected slots:
+    void requestFinished(QNetworkReply *reply);
+    // Does nothing while a fetch runs: one current contact at a time.
+    void getNextAvatar();
+
+private:
+    bool get(const QUrl &address, qint64 maxBytes);
+    void pause();
+
+    int m_phase = Idle;
+    QList<VeskBuddy> m_queue;
+    VeskBuddyContact m_current;
+    QString m_timestamp;
+    QString m_extension;
+    QNetworkAccessManager *m_network;
+    VeskGaduProtocolNew *m_protocol;
+    QTimer *m_pause;
     int m_redirects = 0;
 };

@@ -695,6 +695,10 @@ void VeskGaduProtocolNew::addContact(const VeskBuddyContact &contact)
     VeskAccountConnection *connection = contact.getAccount();
     VeskRoster::getInstance()->updateContactSubscription(contact, getSubscriptionWithId(QStringLiteral("normal")));
     sendPacket(connection, VeskGaduNotifyAddPacket(VeskGaduUin(contact.getId(), 3, false)).wireBytes());
+    if (VeskGaduAccountSession *current = m_sessions.value(connection)) {
+        if (current->avatars())
+            current->avatars()->queueContact(contact);
+    }
     autoExport(connection);
 }
 

@@ -125,6 +125,7 @@ private slots:
     void avatarUploadIsSigned();
     void ownAvatar_data();
     void ownAvatar();
+    void contactAvatars();
 };
 
 void TestGaduHttp::searchQuery_data()
@@ -433,6 +434,86 @@ void TestGaduHttp::ownAvatar()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), picture);
+}
+
+// A contact's avatar description with a big and a small picture (empty: left out).
+QByteArray contactXml(const QString &big, const QString &originBig, const QString &small, bool blank = false)
+{
+    QString avatar = QStringLiteral("<avatar blank=\"%1\"><timestamp>7</timestamp>").arg(blank ? 1 : 0);
+    if (!big.isEmpty())
+        avatar += QStringLiteral("<bigAvatar>%1</bigAvatar><originBigAvatar>%2</originBigAvatar>")
+                      .arg(big.toHtmlEscaped(), originBig.toHtmlEscaped());
+    avatar += QStringLiteral("<smallAvatar>%1</smallAvatar><originSmallAvatar>s.JPG</originSmallAvatar></avatar>")
+                  .arg(small.toHtmlEscaped());
+    return "<result><users><user><avatars>" + avatar.toUtf8() + "</avatars></user></users></result>";
+}
+
+// One contact at a time, the last queued first; up to date contacts are not fetched again.
+void TestGaduHttp::contactAvatars()
+{
+    DirectoryWorld world;
+    VeskTimeScale::setFactor(0.01);
+    const QString base = world.api.apiUrl();
+    const QByteArray picture(3000, 'b');
+    const QByteArray small(1000, 's');
+    world.api.serve(QStringLiteral("/big"), picture);
+    world.api.serve(QStringLiteral("/small"), small);
+    world.api.serve(QStringLiteral("/huge"), QByteArray(4 * 1024 * 1024 + 1, 'h'));
+    world.api.api.queue(QStringLiteral("/moved"), VeskHttpStub::Answer::redirect(QUrl(base + "/big")));
+    VeskAccountConnection *account = world.addAccount();
+    QVERIFY(world.logIn(account));
+    // Contacts added are queued at once; nothing answers for them yet.
+    const VeskPresence offline = world.protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    for (const char *id : {"9", "1", "2", "3", "4", "5"})
+        world.roster->addContact(account, QString::fromLatin1(id), QString(), offline, QString(), QString(), {});
+    VeskGaduAvatars *avatars = world.protocol->session(account)->avatars();
+    QTRY_VERIFY(avatars->phase() == VeskGaduAvatars::Idle && avatars->queueSize() == 0);
+    QCOMPARE(world.api.calls().size(), 0);
+
+    // The first contact's description comes late, so the others queue while it runs.
+    VeskHttpStub::Answer late = VeskHttpStub::Answer::ok(contactXml(QString(), QString(), QString(), true));
+    late.delayMs = 300;
+    world.api.failNext(QStringLiteral("/avatars/9/0.xml"), late);
+    world.api.serve(QStringLiteral("/avatars/9/0.xml"), contactXml(QString(), QString(), base + "/small", true));
+    world.api.serve(QStringLiteral("/avatars/1/0.xml"), contactXml(base + "/big", "http://o/a.PNG", base + "/small"));
+    world.api.serve(QStringLiteral("/avatars/2/0.xml"), contactXml(QString(), QString(), base + "/small"));
+    world.api.serve(QStringLiteral("/avatars/3/0.xml"), contactXml(base + "/moved", "noDot", base + "/small"));
+    world.api.serve(QStringLiteral("/avatars/4/0.xml"), contactXml("file:///etc/passwd", "a.png", base + "/small"));
+    world.api.serve(QStringLiteral("/avatars/5/0.xml"), contactXml(base + "/huge", "a.png", base + "/small"));
+    const int before = world.api.calls().size();
+    QTest::ignoreMessage(QtWarningMsg, "gadu: an avatar address that is not http or https is not fetched");
+    avatars->queueContact(world.contact(account, "9"));
+    QTRY_COMPARE(avatars->phase(), int(VeskGaduAvatars::DescriptionAsked));
+    for (const char *id : {"5", "4", "3", "2", "1", "1"})
+        avatars->queueContact(world.contact(account, QString::fromLatin1(id)));
+    QCOMPARE(avatars->queueSize(), 5);
+    QTRY_VERIFY(avatars->phase() == VeskGaduAvatars::Idle && avatars->queueSize() == 0);
+    QStringList order;
+    for (const VeskGaduApi::Call &call : world.api.calls().mid(before))
+        order << call.path;
+    QCOMPARE(order,
+             (QStringList {"/avatars/9/0.xml", "/avatars/1/0.xml", "/big", "/avatars/2/0.xml", "/small",
+                           "/avatars/3/0.xml", "/big", "/avatars/4/0.xml", "/avatars/5/0.xml", "/huge"}));
+    const QString folder = world.protocol->getCacheDir() + QStringLiteral("avatars/");
+    const QString bigName = QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Md5).toHex());
+    const QString smallName = QString::fromLatin1(QCryptographicHash::hash(small, QCryptographicHash::Md5).toHex());
+    QCOMPARE(world.contact(account, "1").getAvatarPath(), folder + bigName + ".png");
+    QCOMPARE(world.contact(account, "2").getAvatarPath(), folder + smallName + ".jpg");
+    QCOMPARE(world.contact(account, "3").getAvatarPath(), folder + bigName);
+    QCOMPARE(world.contact(account, "1").getAttrib("avatar_timestamp").toString(), QStringLiteral("7"));
+    for (const char *id : {"9", "4", "5"})
+        QCOMPARE(world.contact(account, QString::fromLatin1(id)).getAttrib("avatar_timestamp").getType(),
+                 VeskArg::None);
+
+    // Up to date: only the description; the file deleted meanwhile: fetched again.
+    int calls = world.api.calls().size();
+    avatars->queueContact(world.contact(account, "1"));
+    QTRY_VERIFY(avatars->phase() == VeskGaduAvatars::Idle && world.api.calls().size() == calls + 1);
+    QVERIFY(QFile::remove(folder + bigName + ".png"));
+    calls = world.api.calls().size();
+    avatars->queueContact(world.contact(account, "1"));
+    QTRY_COMPARE(world.api.calls().size(), calls + 2);
+    QTRY_VERIFY(QFile::exists(folder + bigName + ".png"));
 }
 
 VESK_TEST_MAIN(TestGaduHttp)

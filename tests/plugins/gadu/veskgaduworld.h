@@ -12,6 +12,7 @@
 #include "veskpluginmanager_p.h"
 #include "veskprofilefixture.h"
 #include "veskroster.h"
+#include "vesksettingsmanager.h"
 
 #include <QTest>
 
@@ -41,6 +42,9 @@ public:
         gui.signalRegister(QStringLiteral("transfer_manager_stopped"), {VeskArg::String});
         listener.enterTable();
         server.addAccount(ownUin, password);
+        // Nothing asks the network's real HTTP interface: a closed local port answers.
+        VeskSettingsManager::getInstance()->writeGlobalSetting(VeskField::lineEdit(
+            QString(), QStringLiteral("gadu_api_url"), QStringLiteral("http://127.0.0.1:9"), 32767));
         const bool listening = server.listen();
         Q_ASSERT(listening);
         Q_UNUSED(listening);
