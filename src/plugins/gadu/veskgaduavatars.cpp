@@ -5,7 +5,9 @@
 #include "veskdigest.h"
 #include "veskgaduhosts.h"
 #include "veskgaduprotocolnew.h"
+#include "veskgadutext.h"
 #include "veskgadutypes.h"
+#include "veskoauth.h"
 #include "veskreplylimit.h"
 #include "veskroster.h"
 #include "vesktimescale.h"
@@ -22,6 +24,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+
 namespace {
 
 const int transferTimeout = 30000;
@@ -29,6 +35,7 @@ const qint64 maxXmlSize = 1024 * 1024;
 const qint64 maxPictureSize = 4 * 1024 * 1024;
 const int maxRedirects = 5;
 const int pauseBetweenContacts = 5000;
+const qint64 maxAboutSize = 1024 * 1024;
 
 bool shortSuffix(const QString &text)
 {
@@ -287,4 +294,82 @@ void VeskGaduAvatars::requestFinished(QNetworkReply *reply)
         }
     }
     pause();
+}
+
+VeskGaduGfxStatus::VeskGaduGfxStatus(const VeskBuddyContact &contact, VeskGaduProtocolNew *protocol)
+    : m_contact(contact)
+    , m_protocol(protocol)
+{
+    if (!contact.isValid()) {
+        deleteLater();
+        return;
+    }
+    m_network = new QNetworkAccessManager(this);
+    connect(m_network, &QNetworkAccessManager::finished, this, &VeskGaduGfxStatus::requestFinished);
+    m_id = statusId(contact.getPresence().getDescription());
+    const QUrl address(VeskGaduHosts::gfxUrl() + QStringLiteral("/userbar/get/id/")
+                       + QString::fromLatin1(VeskOAuth::percentEncoded(m_id)));
+    if (!fetchable(address)) {
+        deleteLater();
+        return;
+    }
+    QNetworkRequest request = avatarRequest(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maxRedirects);
+    VeskReplyLimit::limit(m_network->get(request), maxPictureSize);
+}
+
+VeskGaduGfxStatus::~VeskGaduGfxStatus() = default;
+
+QString VeskGaduGfxStatus::statusId(const QString &description)
+{
+    return QString(description).remove(veskGaduGraphicStatusHeading());
+}
+
+void VeskGaduGfxStatus::requestFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QByteArray body;
+    if (reply->error() != QNetworkReply::NoError || status != 200 || !fetchable(reply->url())
+        || !VeskReplyLimit::readBody(reply, maxPictureSize, &body) || body.isEmpty())
+        return;
+    VeskAccountConnection *account = m_contact.getAccount();
+    if (!m_contact.isValid() || !VeskAccountManager::getInstance()->getAccounts().contains(account))
+        return;
+    const QString folder = m_protocol->getCacheDir() + QStringLiteral("images/");
+    const QString name = QStringLiteral("gfx_") + getArrayMd5(m_id.toUtf8());
+    const QString packagePath = folder + name + QStringLiteral(".zip");
+    const QString aboutPath = folder + name + QStringLiteral("_about.png");
+    QFile package(packagePath);
+    if (!QDir().mkpath(folder) || !package.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const bool written = package.write(body) == body.size();
+    package.close();
+    bool found = false;
+    QuaZip zip(packagePath);
+    if (written && zip.open(QuaZip::mdUnzip)) {
+        for (bool more = zip.goToFirstFile(); more && !found; more = zip.goToNextFile()) {
+            QuaZipFileInfo64 info;
+            if (!zip.getCurrentFileInfo(&info))
+                continue;
+            const QString entryName = info.name.section(QLatin1Char('/'), -1);
+            if (!entryName.contains(QLatin1String("about.png")) || info.uncompressedSize > quint64(maxAboutSize))
+                continue;
+            QuaZipFile entry(&zip);
+            if (!entry.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray picture = entry.read(maxAboutSize + 1);
+            entry.close();
+            if (picture.size() > maxAboutSize)
+                continue;
+            QSaveFile about(aboutPath);
+            found = true;
+            if (about.open(QIODevice::WriteOnly) && about.write(picture) == picture.size() && about.commit())
+                m_protocol->imageReceived(account, m_contact.getId(), aboutPath, QString(), QString());
+        }
+        zip.close();
+    }
+    QFile::remove(packagePath);
 }

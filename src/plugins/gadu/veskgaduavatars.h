@@ -89,3 +89,27 @@ private:
     QTimer *m_pause;
     int m_redirects = 0;
 };
+
+// One fetch of a contact's graphic status: the package named by its description, whose
+// "about" picture becomes a picture message from the contact. Cache names come from the
+// MD5 of the status id, never from the description itself. Deletes itself when done.
+class VeskGaduGfxStatus : public QObject
+{
+    Q_OBJECT
+
+public:
+    VeskGaduGfxStatus(const VeskBuddyContact &contact, VeskGaduProtocolNew *protocol);
+    ~VeskGaduGfxStatus() override;
+
+    // The status id of a description: the graphic-status heading removed.
+    static QString statusId(const QString &description);
+
+protected slots:
+    void requestFinished(QNetworkReply *reply);
+
+private:
+    QNetworkAccessManager *m_network = nullptr;
+    VeskBuddyContact m_contact;
+    QString m_id;
+    VeskGaduProtocolNew *m_protocol;
+};

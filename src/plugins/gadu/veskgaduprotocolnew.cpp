@@ -32,6 +32,12 @@ QString translated(const char *text, const char *comment)
     return QCoreApplication::translate("translation", text, comment);
 }
 
+// A contact handed in an action's arguments; an argument of another kind gives none.
+VeskBuddy buddyArg(const VeskArg &arg)
+{
+    return arg.getType() == VeskArg::Buddy ? arg.toBuddy() : VeskBuddy();
+}
+
 bool contactLoggedIn(const VeskBuddyContact &contact)
 {
     return contact.isValid() && contact.getAccount() && contact.getAccount()->isLoggedIn();
@@ -482,7 +488,7 @@ void VeskGaduProtocolNew::sendPictureAction(QList<VeskArg> &args)
 {
     if (args.size() != 1 && args.size() != 2)
         return;
-    const VeskBuddy item = args.at(0).toBuddy();
+    const VeskBuddy item = buddyArg(args.at(0));
     if (!item.isValid() || item.getType() != VeskBuddy::Contact)
         return;
     if (args.size() == 2) {
@@ -500,8 +506,8 @@ void VeskGaduProtocolNew::sendPictureAction(QList<VeskArg> &args)
 
 void VeskGaduProtocolNew::sendPicture(QList<VeskArg> &args)
 {
-    const QString path = args.value(0).toString();
-    const VeskBuddy item = args.value(1).toBuddy();
+    const QString path = args.value(0).getType() == VeskArg::String ? args.value(0).toString() : QString();
+    const VeskBuddy item = buddyArg(args.value(1));
     if (path.isEmpty() || !item.isValid() || item.getType() != VeskBuddy::Contact)
         return;
     const VeskBuddyContact contact(item);
@@ -615,6 +621,15 @@ void VeskGaduProtocolNew::setAccountAvatar(VeskAccountConnection *connection, co
     const QByteArray body = veskGaduAvatarUploadBody(uin, path, picture, &contentType);
     current->oauth()->sendRequest(QStringLiteral("/avatars/%1/0.xml").arg(uin), VeskOAuthRequest::PostAsPut, body,
                                   contentType);
+}
+
+void VeskGaduProtocolNew::showGraphicStatus(QList<VeskArg> &args)
+{
+    m_requests.removeAll(nullptr);
+    const VeskBuddy item = buddyArg(args.value(0));
+    if (!item.isValid() || item.getType() != VeskBuddy::Contact)
+        return;
+    m_requests.append(new VeskGaduGfxStatus(VeskBuddyContact(item), this));
 }
 
 void VeskGaduProtocolNew::getAccountAvatar(VeskAccountConnection *connection)

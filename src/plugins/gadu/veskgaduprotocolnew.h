@@ -75,6 +75,8 @@ public:
     void togglePrivateStatus(QList<VeskArg> &args);
     void logoutSession(QList<VeskArg> &args);
 
+    // (Buddy): fetches the contact's graphic status package and shows its picture.
+    void showGraphicStatus(QList<VeskArg> &args);
     // Pictures: (contact) opens the chooser, (contact, path) sends at once.
     void sendPictureAction(QList<VeskArg> &args);
     // (path, contact): checks and sends one picture; an empty path does nothing.

@@ -13,16 +13,34 @@
 #include "vesktestcerts.h"
 #include "vesktimescale.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
 
 namespace {
 
 using namespace gaduworld;
+
+QByteArray pngBytes()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
 
 const QByteArray users = "<?xml version=\"1.0\"?><result><users>"
                          "<user uin=\"111\"><name>Ala</name><surname>Kot</surname><nick>ak</nick><age>30</age>"
@@ -126,6 +144,8 @@ private slots:
     void ownAvatar_data();
     void ownAvatar();
     void contactAvatars();
+    void graphicStatus_data();
+    void graphicStatus();
 };
 
 void TestGaduHttp::searchQuery_data()
@@ -514,6 +534,81 @@ void TestGaduHttp::contactAvatars()
     avatars->queueContact(world.contact(account, "1"));
     QTRY_COMPARE(world.api.calls().size(), calls + 2);
     QTRY_VERIFY(QFile::exists(folder + bigName + ".png"));
+}
+
+QByteArray makeZip(const QList<QPair<QString, QByteArray>> &entries)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdCreate))
+        return QByteArray();
+    for (const auto &entry : entries) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.first)))
+            return QByteArray();
+        file.write(entry.second);
+        file.close();
+    }
+    zip.close();
+    return buffer.data();
+}
+
+void TestGaduHttp::graphicStatus_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("withAbout");
+    QTest::newRow("about entry") << "abc" << true;
+    QTest::newRow("no about entry") << "abc" << false;
+    QTest::newRow("id like a path") << "../../.bashrc" << true;
+}
+
+// The package named by the description; its "about" picture arrives as a picture message
+// under a name made from the id's MD5, and the package is deleted.
+void TestGaduHttp::graphicStatus()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, withAbout);
+    DirectoryWorld world;
+    writeSetting(QStringLiteral("gadu_gfx_url"), world.api.apiUrl());
+    VeskBusRecorder received(QStringLiteral("received"), world.log);
+    received.enterTable();
+    received.connectTo(gadu, QStringLiteral("message_received"));
+    const auto leave = qScopeGuard([&received] { received.leaveTable(); });
+    const QByteArray about = pngBytes();
+    QList<QPair<QString, QByteArray>> entries {{QStringLiteral("x/readme.txt"), "hello"}};
+    if (withAbout)
+        entries.append({QStringLiteral("x/y/about.png"), about});
+    const QByteArray zip = makeZip(entries);
+    QVERIFY(!zip.isEmpty());
+    world.api.serve(QStringLiteral("/userbar/get/id/") + id, zip);
+    VeskAccountConnection *account = world.addAccount();
+    const VeskPresence presence =
+        world.protocol->createPresenceWithFlag(VeskPresence::Available, QStringLiteral("Graphic status:\n") + id);
+    world.roster->addContact(account, QStringLiteral("777"), QString(), presence, QString(), QString(), {});
+    QList<VeskArg> args {VeskArg(VeskBuddy(world.contact(account, "777")))};
+    world.protocol->showGraphicStatus(args);
+    QTRY_COMPARE(world.protocol->httpRequestCount(), 0);
+    const QList<VeskGaduApi::Call> calls = world.api.calls();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(world.api.api.requests().last().target, "/userbar/get/id/" + id.toUtf8().toPercentEncoding());
+    const QDir images(world.protocol->getCacheDir() + QStringLiteral("images/"));
+    const QString name = QStringLiteral("gfx_")
+        + QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Md5).toHex())
+        + QStringLiteral("_about.png");
+    QCOMPARE(images.entryList(QDir::Files | QDir::Hidden), withAbout ? QStringList {name} : QStringList());
+    QVERIFY(!QFile::exists(world.protocol->getCacheDir() + QStringLiteral("../../.bashrc")));
+    QStringList texts;
+    for (const VeskBusRecorder::Call &call : *world.log) {
+        if (call.receiver == QLatin1String("received"))
+            texts << call.args.value(1).toString() + "|" + call.args.value(2).toString();
+    }
+    QCOMPARE(texts, withAbout ? QStringList {"777|image>" + images.filePath(name) + "<image"} : QStringList());
+    if (withAbout) {
+        QFile file(images.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), about);
+    }
 }
 
 VESK_TEST_MAIN(TestGaduHttp)
