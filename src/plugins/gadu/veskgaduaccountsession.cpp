@@ -3,16 +3,81 @@
 #include "veskaccountconnection.h"
 #include "veskblockinginterface.h"
 #include "veskbuddycontact.h"
+#include "veskbuddycustom.h"
 #include "veskcallout.h"
+#include "veskgaduavatars.h"
+#include "veskgadumessagepackets.h"
 #include "veskgadupacket.h"
 #include "veskgadupacketreader.h"
 #include "veskgaduprotocolnew.h"
+#include "veskmessagebox.h"
+#include "veskoauth.h"
 #include "veskpluginmanager.h"
 #include "veskroster.h"
+#include "veskxmlnode.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <algorithm>
 
 namespace {
+
+const QString guiPlugin = QStringLiteral("__VeskPluginGui");
+// Pictures this side asks for: at most this large, and this many at a time.
+const quint32 maxRequestedPicture = 1024 * 1024;
+const int maxPictureRequests = 16;
+
+QString translated(const char *text, const char *comment)
+{
+    return QCoreApplication::translate("translation", text, comment);
+}
+
+QString stampText(quint32 time)
+{
+    return QDateTime::fromSecsSinceEpoch(qint64(time), Qt::UTC).toString(QStringLiteral("ddMMyyyyHHmmss"));
+}
+
+QString pictureKey(quint32 peer, quint32 size, quint32 crc)
+{
+    return QStringLiteral("%1:%2:%3").arg(peer).arg(size).arg(crc);
+}
+
+// The cache name of a received picture: the peer's name reduced to one harmless file
+// name, under its checksum so that two peers' pictures of one name never meet, plus the
+// detected format when the name shows none.
+QString pictureFileName(const QString &peerName, quint32 crc, const QByteArray &data)
+{
+    QString name = peerName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    QString clean;
+    for (const QChar c : qAsConst(name)) {
+        if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
+            clean.append(c);
+    }
+    clean = clean.left(100);
+    if (clean.isEmpty() || clean == QLatin1String(".") || clean == QLatin1String(".."))
+        clean = QStringLiteral("picture");
+    if (!clean.contains(QLatin1String(".jpg")) && !clean.contains(QLatin1String(".png"))
+        && !clean.contains(QLatin1String("jpeg"))) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        const QByteArray format = QImageReader::imageFormat(&buffer);
+        if (!format.isEmpty())
+            clean += QLatin1Char('.') + QString::fromLatin1(format);
+    }
+    return QStringLiteral("%1_").arg(crc, 8, 16, QLatin1Char('0')) + clean;
+}
 
 bool isBlocked(VeskAccountConnection *account, const QString &id)
 {
@@ -50,7 +115,9 @@ VeskGaduAccountSession::VeskGaduAccountSession(VeskAccountConnection *connection
     : m_reader(new VeskGaduPacketReader(this, this))
     , m_connection(connection)
     , m_protocol(protocol)
+    , m_avatars(new VeskGaduAvatars(protocol))
 {
+    m_avatars->setParent(this);
     QObject::connect(m_reader, &VeskGaduPacketReader::protocolError, this, &VeskGaduAccountSession::readerFailed);
 }
 
@@ -58,6 +125,7 @@ VeskGaduAccountSession::~VeskGaduAccountSession()
 {
     m_reader->setHandler(nullptr);
     delete m_reader;
+    delete m_oauth;
 }
 
 void VeskGaduAccountSession::feed(const QByteArray &bytes)
@@ -70,6 +138,16 @@ void VeskGaduAccountSession::retire()
 {
     m_retired = true;
     m_reader->setHandler(nullptr);
+    if (m_oauth) {
+        // Its replies may be on their way: they go nowhere now, and it goes with the loop.
+        m_oauth->setReceiver(nullptr);
+        m_oauth->deleteLater();
+        m_oauth = nullptr;
+    }
+    if (m_avatars) {
+        m_avatars->deleteLater();
+        m_avatars = nullptr;
+    }
 }
 
 bool VeskGaduAccountSession::live() const
@@ -122,11 +200,18 @@ void VeskGaduAccountSession::loginSucceeded()
             notifyList.append(uin);
     }
     m_protocol->sendPacket(m_connection, notifyListBytes(notifyList));
+    delete m_oauth;
+    m_oauth = new VeskOAuth(m_connection->getUid(), m_connection->getPassword(), this);
     if (!vesk_callOut(this, [&] { m_protocol->loggedIn(m_connection); }) || !live())
         return;
     if (notifyList.isEmpty()) {
         const VeskGaduUserlistRequestPacket get(VeskGaduUserlistRequestPacket::Get, QByteArray());
         m_protocol->sendPacket(m_connection, get.wireBytes());
+    }
+    // The contacts' avatars are brought up to date, one at a time.
+    for (const VeskBuddy &item : VeskRoster::getInstance()->getBuddiesForAccount(m_connection)) {
+        if (m_avatars && item.isValid() && item.getType() == VeskBuddy::Contact)
+            m_avatars->queueContact(VeskBuddyContact(item));
     }
 }
 
@@ -136,7 +221,35 @@ void VeskGaduAccountSession::loginFailed()
         m_protocol->authorizationError(m_connection);
 }
 
-void VeskGaduAccountSession::apiReplyReceived(const VeskXmlNode &) { }
+void VeskGaduAccountSession::apiReplyReceived(const VeskXmlNode &root)
+{
+    if (!live())
+        return;
+    const VeskXmlNode users = root.getChild(QStringLiteral("users"));
+    if (users.isNull() || !users.hasChildNodes())
+        return;
+    // The first element; text between elements is no user.
+    VeskXmlNode user;
+    for (const VeskXmlNode &node : users.getChildNodes()) {
+        if (!node.isNull()) {
+            user = node;
+            break;
+        }
+    }
+    if (user.isNull())
+        return;
+    const auto text = [&user](const char *name) { return user.getChild(QString::fromLatin1(name)).getData(); };
+    const QString birth = text("birth");
+    const QDate date(birth.mid(0, 4).toInt(), birth.mid(5, 2).toInt(), birth.mid(8, 2).toInt());
+    const QList<VeskField> fields {
+        VeskField::lineEdit(QString(), QStringLiteral("first"), text("name"), 32767),
+        VeskField::lineEdit(QString(), QStringLiteral("last"), text("surname"), 32767),
+        VeskField::date(QString(), QStringLiteral("b"), date),
+        VeskField::lineEdit(QString(), QStringLiteral("c"), text("city"), 32767),
+        veskGaduGenderField(text("gender")),
+    };
+    m_protocol->accountPubdirInfoReceived(m_connection, fields);
+}
 
 void VeskGaduAccountSession::contactStatusReceived(const VeskGaduUin &contact, const VeskGaduStatus &status)
 {
@@ -172,17 +285,254 @@ void VeskGaduAccountSession::contactStatusReceived(const VeskGaduUin &contact, c
     roster->updateContactPresence(fresh, presenceFromStatus(m_protocol, status), VeskBuddyResource());
 }
 
-// Messages, conferences, pictures, the user list, transfers and notices are answered by
-// their own parts of the session; until then their packets are read and left.
-void VeskGaduAccountSession::messageReceived(const VeskGaduUin &, const QString &, quint32, quint32) { }
-void VeskGaduAccountSession::conferenceMessageReceived(const VeskGaduUin &, const QList<VeskGaduUin> &, const QString &,
-                                                       quint32)
-{ }
+quint32 VeskGaduAccountSession::nextSequence()
+{
+    const quint32 clock = veskGaduClockSequence();
+    m_lastSequence = clock > m_lastSequence ? clock : m_lastSequence + 1;
+    return m_lastSequence;
+}
+
+void VeskGaduAccountSession::addPending(quint32 sequence, const VeskGaduPendingMessage &message)
+{
+    m_pending.insert(sequence, message);
+}
+
+QList<VeskGaduPendingMessage> VeskGaduAccountSession::takePending()
+{
+    QList<quint32> numbers = m_pending.uniqueKeys();
+    std::sort(numbers.begin(), numbers.end());
+    QList<VeskGaduPendingMessage> out;
+    for (const quint32 number : qAsConst(numbers)) {
+        QList<VeskGaduPendingMessage> entries = m_pending.values(number);
+        std::reverse(entries.begin(), entries.end());
+        out += entries;
+    }
+    m_pending.clear();
+    return out;
+}
+
+void VeskGaduAccountSession::messageAckReceived(const VeskGaduUin &, quint32 status, quint32 sequence)
+{
+    if (!live())
+        return;
+    // Settled whatever "wait_for_ack" says now: only what was made to wait is here.
+    const QList<VeskGaduPendingMessage> entries = m_pending.values(sequence);
+    m_pending.remove(sequence);
+    QString prefix;
+    switch (status) {
+    case 1:
+        prefix = translated("Message blocked: ", "nc");
+        break;
+    case 2:
+    case 3:
+        break;
+    case 4:
+        prefix = translated("Message box full. Message not delivered: ", "nc");
+        break;
+    case 6:
+        prefix = translated("Message not delivered: ", "nc");
+        break;
+    default:
+        return;
+    }
+    VeskGaduProtocolNew *protocol = m_protocol;
+    VeskAccountConnection *connection = m_connection;
+    for (const VeskGaduPendingMessage &entry : entries) {
+        if (!vesk_callOut(connection,
+                          [&] { protocol->messageSent(connection, entry.to, prefix + entry.text, entry.resource); }))
+            return;
+    }
+}
+
+void VeskGaduAccountSession::messageReceived(const VeskGaduUin &sender, const QString &text, quint32 time,
+                                             quint32 packetType)
+{
+    if (!live())
+        return;
+    const QString from = QString::number(sender.uin);
+    if (packetType == 0x5a) {
+        // Sent by this account from another session: shown as sent to that contact.
+        if (m_connection->getAccountSetting(QStringLiteral("show_multi_message")).isChecked())
+            m_protocol->messageSent(m_connection, from, text, QString());
+        return;
+    }
+    m_protocol->messageReceived(m_connection, from, text, stampText(time), QString(), QString());
+}
+
+void VeskGaduAccountSession::typingReceived(const VeskGaduUin &peer, int typingValue)
+{
+    if (live())
+        m_protocol->typingNotifyReceived(m_connection, QString::number(peer.uin),
+                                         VeskProtocol::TypingNotify(typingValue), QString());
+}
+
+bool VeskGaduAccountSession::acceptedByRoster(const QString &id) const
+{
+    if (!m_connection->getAccountSetting(QStringLiteral("auto_accept_conference_in_roster")).isChecked())
+        return false;
+    const QList<VeskBuddyCustom> items = VeskRoster::getInstance()->getCustomBuddiesByOwner(guiPlugin);
+    for (const VeskBuddyCustom &item : items) {
+        if (item.getSubType() != QLatin1String("conference"))
+            continue;
+        QStringList buddies = item.getAttribs().value(QStringLiteral("buddies")).toStringList();
+        if (buddies.size() < 2 || buddies.at(1) != m_protocol->name())
+            continue;
+        buddies.removeAt(1);
+        if (buddies.join(QLatin1Char('.')) == id)
+            return true;
+    }
+    return false;
+}
+
+bool VeskGaduAccountSession::openConference(const QString &id, const QStringList &sortedIds,
+                                            const QList<quint32> &numbers)
+{
+    const QString room = translated("gadu conference", "nc");
+    if (!vesk_callOut(this,
+                      [&] {
+                          m_protocol->conferenceStarted(m_connection, id, m_connection->getAlias(), room, QString(),
+                                                        sortedIds);
+                      })
+        || !live())
+        return false;
+    conferences.insert(id, numbers);
+    joinedConferences.append(id);
+    return true;
+}
+
+void VeskGaduAccountSession::conferenceMessageReceived(const VeskGaduUin &sender, const QList<VeskGaduUin> &recipients,
+                                                       const QString &text, quint32 time)
+{
+    if (!live())
+        return;
+    QList<VeskGaduUin> all {sender};
+    all += recipients;
+    QStringList ids;
+    QStringList names;
+    QList<quint32> numbers;
+    VeskRoster *roster = VeskRoster::getInstance();
+    for (const VeskGaduUin &uin : qAsConst(all)) {
+        const QString id = QString::number(uin.uin);
+        ids.append(id);
+        numbers.append(uin.uin);
+        const VeskBuddy item = roster->getContactById(id, m_connection);
+        names.append(item.isValid() && item.getType() == VeskBuddy::Contact ? VeskBuddyContact(item).getDisplay() : id);
+    }
+    QStringList sorted = ids;
+    sorted.sort();
+    const QString id = veskGaduConferenceId(m_connection->getUid(), ids);
+    const HeldMessage message {ids.first(), text, stampText(time)};
+    if (declinedConferences.contains(id))
+        return;
+    if (m_questions.contains(id)) {
+        // The question is open: kept in order until it is answered.
+        m_questions[id].held.append(message);
+        return;
+    }
+    if (!conferences.contains(id)) {
+        if (!acceptedByRoster(id) && !joinedConferences.contains(id)) {
+            // Asked after this packet's dispatch, never inside the reader.
+            m_questions.insert(id, ConferenceQuestion {names, sorted, numbers, {message}});
+            QMetaObject::invokeMethod(
+                this, [this, id] { askConference(id); }, Qt::QueuedConnection);
+            return;
+        }
+        if (!openConference(id, sorted, numbers))
+            return;
+    }
+    m_protocol->conferenceMessageReceived(m_connection, id, message.from, message.text, message.stamp, {});
+}
+
+void VeskGaduAccountSession::askConference(const QString &id)
+{
+    if (!live() || !m_questions.contains(id))
+        return;
+    QStringList escaped;
+    for (const QString &name : qAsConst(m_questions[id].names))
+        escaped.append(name.toHtmlEscaped());
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    if (!vesk_callOut(
+            this,
+            [&] {
+                answer = VeskMessageBox::question(
+                    translated("Join conference", "nc"),
+                    translated("Do you want to join conference with: %1", "nc").arg(escaped.join(QStringLiteral(", "))),
+                    QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No), QMessageBox::No);
+            })
+        || !live())
+        return;
+    const ConferenceQuestion question = m_questions.take(id);
+    if (answer != QMessageBox::Yes) {
+        declinedConferences.append(id);
+        return;
+    }
+    if (!openConference(id, question.sortedIds, question.numbers))
+        return;
+    for (const HeldMessage &message : question.held) {
+        if (!vesk_callOut(this,
+                          [&] {
+                              m_protocol->conferenceMessageReceived(m_connection, id, message.from, message.text,
+                                                                    message.stamp, {});
+                          })
+            || !live())
+            return;
+    }
+}
+
+void VeskGaduAccountSession::imageReferenceReceived(const VeskGaduUin &sender, quint32 size, quint32 crc)
+{
+    if (!live())
+        return;
+    if (size < 1 || size > maxRequestedPicture || m_pictureRequests.size() >= maxPictureRequests) {
+        qInfo() << "gadu: a picture reference was not requested";
+        return;
+    }
+    m_pictureRequests.insert(pictureKey(sender.uin, size, crc));
+    m_protocol->sendPacket(m_connection, VeskGaduMessageRequestPicturePacket(sender, size, crc).wireBytes());
+}
+
+void VeskGaduAccountSession::imageRequestReceived(const VeskGaduUin &sender, quint32 size, quint32 crc)
+{
+    if (!live())
+        return;
+    // Only the peer the picture went to may have it.
+    const QString path = sentPictures.value(qMakePair(sender.uin, crc));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.read(VeskGaduProtocolNew::pictureLimit + 1);
+    if (bytes.size() > VeskGaduProtocolNew::pictureLimit) {
+        qWarning() << "gadu: a requested picture has grown past the limit and is not sent";
+        return;
+    }
+    const VeskGaduMessageSendRequestedPicturePacket answer(QFileInfo(path).fileName(), bytes, sender, size, crc);
+    m_protocol->sendPacket(m_connection, answer.wireBytes());
+}
+
+void VeskGaduAccountSession::imageDataReceived(const VeskGaduUin &sender, const QString &fileName,
+                                               const QByteArray &data)
+{
+    if (!live())
+        return;
+    const quint32 crc = veskGaduCrc32(data);
+    if (!m_pictureRequests.remove(pictureKey(sender.uin, quint32(data.size()), crc))) {
+        qInfo() << "gadu: picture data nobody asked for, or with a wrong checksum, was dropped";
+        return;
+    }
+    const QString folder = m_protocol->pictureFolder();
+    const QString path = folder + pictureFileName(fileName, crc, data);
+    QSaveFile file(path);
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
+        || !file.commit()) {
+        qWarning() << "gadu: a received picture could not be stored";
+        return;
+    }
+    m_protocol->imageReceived(m_connection, QString::number(sender.uin), path, QString(), QString());
+}
+
 void VeskGaduAccountSession::userlistReplyReceived(const QByteArray &) { }
-void VeskGaduAccountSession::imageReferenceReceived(const VeskGaduUin &, quint32, quint32) { }
-void VeskGaduAccountSession::imageRequestReceived(const VeskGaduUin &, quint32, quint32) { }
-void VeskGaduAccountSession::imageDataReceived(const VeskGaduUin &, const QString &, const QByteArray &) { }
-void VeskGaduAccountSession::messageAckReceived(const VeskGaduUin &, quint32, quint32) { }
 void VeskGaduAccountSession::dccIdReceived(quint64, quint32) { }
 void VeskGaduAccountSession::dccOfferReceived(quint64, const VeskGaduUin &, const QString &, quint64) { }
 void VeskGaduAccountSession::dccAcceptReceived(quint64, const VeskGaduUin &, quint32) { }
@@ -191,7 +541,6 @@ void VeskGaduAccountSession::dccAbortedReceived(quint64) { }
 void VeskGaduAccountSession::dccPeerAddressReceived(quint64, const VeskGaduUin &, const QString &, int) { }
 void VeskGaduAccountSession::dccRelayRequested(quint64, const VeskGaduUin &) { }
 void VeskGaduAccountSession::xmlActionReceived(const QByteArray &) { }
-void VeskGaduAccountSession::typingReceived(const VeskGaduUin &, int) { }
 void VeskGaduAccountSession::userDataReceived(const QByteArray &) { }
 
 void VeskGaduAccountSession::rawPacketReceived(quint32, const QByteArray &) { }

@@ -2,12 +2,27 @@
 
 #include "veskgaduprotocolhandler.h"
 
+#include <QHash>
 #include <QList>
+#include <QMultiHash>
 #include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QStringList>
 
 class VeskAccountConnection;
 class VeskGaduPacketReader;
 class VeskGaduProtocolNew;
+class VeskGaduAvatars;
+class VeskOAuth;
+
+// A message waiting for the server's acknowledgement.
+struct VeskGaduPendingMessage
+{
+    QString to;
+    QString text;
+    QString resource;
+};
 
 // One account's login and life on the server: the packet reader's handler. The protocol's
 // session table owns it; it is deleted later, never from under its own reader.
@@ -25,6 +40,28 @@ public:
     void retire();
     bool isRetired() const { return m_retired; }
     QList<VeskGaduSessionInfo> otherSessions() const { return m_otherSessions; }
+    // The client of the network's HTTP interface, from the accepted login on.
+    VeskOAuth *oauth() const { return m_oauth; }
+    // The contacts' avatar queue; null once the session has ended.
+    VeskGaduAvatars *avatars() const { return m_avatars; }
+
+    // Message numbers rise strictly within a session, so that one acknowledgement settles
+    // exactly one message: the clock's seconds, or the last number + 1 when not larger.
+    quint32 nextSequence();
+    void addPending(quint32 sequence, const VeskGaduPendingMessage &message);
+    int pendingCount() const { return m_pending.size(); }
+    // Every message still waiting, oldest first; the table is left empty.
+    QList<VeskGaduPendingMessage> takePending();
+
+    // Conference id to the numbers of the other participants.
+    QHash<QString, QList<quint32>> conferences;
+    QStringList declinedConferences;
+    QStringList joinedConferences;
+
+    // Pictures this account sent, by (peer, CRC-32), to answer that peer's requests.
+    QHash<QPair<quint32, quint32>, QString> sentPictures;
+    // Picture requests this session made and not yet answered: (peer, size, CRC-32).
+    int pendingPictureCount() const { return m_pictureRequests.size(); }
 
     void welcomeReceived(quint32 seed) override;
     void loginSucceeded() override;
@@ -55,12 +92,38 @@ public:
     void userDataReceived(const QByteArray &payload) override;
 
 private:
+    struct HeldMessage
+    {
+        QString from;
+        QString text;
+        QString stamp;
+    };
+    struct ConferenceQuestion
+    {
+        QStringList names;
+        QStringList sortedIds;
+        QList<quint32> numbers;
+        QList<HeldMessage> held;
+    };
+
     void readerFailed();
     bool live() const;
+    void askConference(const QString &id);
+    // Opens an incoming conference: announced, its participants kept, marked as joined.
+    // False when the session did not survive the announcement.
+    bool openConference(const QString &id, const QStringList &sortedIds, const QList<quint32> &numbers);
+    bool acceptedByRoster(const QString &id) const;
+
+    VeskOAuth *m_oauth = nullptr;
+    QMultiHash<quint32, VeskGaduPendingMessage> m_pending;
+    quint32 m_lastSequence = 0;
+    QHash<QString, ConferenceQuestion> m_questions;
+    QSet<QString> m_pictureRequests;
 
     VeskGaduPacketReader *m_reader;
     VeskAccountConnection *m_connection;
     VeskGaduProtocolNew *m_protocol;
+    VeskGaduAvatars *m_avatars;
     QList<VeskGaduSessionInfo> m_otherSessions;
     bool m_retired = false;
 };

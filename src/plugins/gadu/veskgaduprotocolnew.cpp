@@ -2,17 +2,27 @@
 
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
+#include "veskcallout.h"
 #include "veskgaduaccountsession.h"
+#include "veskgaduavatars.h"
 #include "veskgaduhttp.h"
+#include "veskgadumessagepackets.h"
 #include "veskgadupacket.h"
+#include "veskgadupubdir.h"
+#include "veskmessagebox.h"
+#include "veskoauth.h"
 #include "veskroster.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QNetworkProxy>
 
 namespace {
 
+const qint64 maxAvatarUpload = 1024 * 1024;
 const QString guiPlugin = QStringLiteral("__VeskPluginGui");
 const QString corePlugin = QStringLiteral("__VeskPluginCore");
 const QString p2pPlugin = QStringLiteral("VeskPluginLoader.P2PCore");
@@ -22,12 +32,34 @@ QString translated(const char *text, const char *comment)
     return QCoreApplication::translate("translation", text, comment);
 }
 
+// A contact handed in an action's arguments; an argument of another kind gives none.
+VeskBuddy buddyArg(const VeskArg &arg)
+{
+    return arg.getType() == VeskArg::Buddy ? arg.toBuddy() : VeskBuddy();
+}
+
 bool contactLoggedIn(const VeskBuddyContact &contact)
 {
     return contact.isValid() && contact.getAccount() && contact.getAccount()->isLoggedIn();
 }
 
 } // namespace
+
+VeskField veskGaduGenderChoice(const QString &selectedId)
+{
+    return VeskField::comboBox(
+        translated("Sex", "nc"), QStringLiteral("s"),
+        {QStringLiteral("unspecified"), QStringLiteral("male"), QStringLiteral("female")},
+        {translated("Unspecified", "field not specified"), translated("Male", "sex"), translated("Female", "sex")},
+        selectedId);
+}
+
+VeskField veskGaduGenderField(const QString &wireCode)
+{
+    return veskGaduGenderChoice(wireCode == QLatin1String("2")       ? QStringLiteral("male")
+                                    : wireCode == QLatin1String("1") ? QStringLiteral("female")
+                                                                     : QStringLiteral("unspecified"));
+}
 
 VeskGaduStatus statusFromPresence(const VeskPresence &presence)
 {
@@ -129,6 +161,35 @@ VeskGaduProtocolNew::VeskGaduProtocolNew()
     addAccountSettingsField(VeskField::checkBox(translated("Show sent messages from other session", "nc"),
                                                 QStringLiteral("show_multi_message"), true));
 
+    const auto line = [](const QString &label, const char *id) {
+        return VeskField::lineEdit(label, QString::fromLatin1(id), QString(), 32767);
+    };
+    const QString name = translated("Name", "person name");
+    const QString nick = translated("Nick", "person nickname");
+    const QString city = translated("City", "address city");
+    const QString surname = translated("Surname", "person surname");
+    const int year = QDate::currentDate().year();
+    addPubdirBaseSearchField(line(name, "first"));
+    addPubdirBaseSearchField(line(nick, "nick"));
+    addPubdirBaseSearchField(veskGaduGenderChoice(QStringLiteral("unspecified")));
+    addPubdirBaseSearchField(line(city, "c"));
+    addPubdirBaseSearchField(VeskField::spinBox(translated("Age from", "vesk im search field, age criteria"),
+                                                QStringLiteral("d"), year, 0, 0));
+    addPubdirBaseSearchField(VeskField::spinBox(translated("Age to", "vesk im search field, age criteria"),
+                                                QStringLiteral("u"), year, 0, 0));
+    addPubdirBaseSearchField(line(surname, "last"));
+    addPubdirBaseSearchField(
+        VeskField::checkBox(translated("Only available", "nc"), QStringLiteral("onlyavail"), false));
+    addPubdirResultColumn(line(name, "first"));
+    addPubdirResultColumn(line(nick, "nick"));
+    addPubdirResultColumn(line(city, "c"));
+    addPubdirResultColumn(line(translated("Age", "age"), "b"));
+    addPubdirAccountField(line(name, "first"));
+    addPubdirAccountField(line(surname, "last"));
+    addPubdirAccountField(veskGaduGenderChoice(QStringLiteral("unspecified")));
+    addPubdirAccountField(line(city, "c"));
+    addPubdirAccountField(VeskField::date(translated("Birth", "birth"), QStringLiteral("b"), QDate()));
+
     addPluginDependency(QStringLiteral("P2PCore"));
 }
 
@@ -208,8 +269,14 @@ void VeskGaduProtocolNew::unload()
 {
     // Nothing of this library may run once it is gone: sessions, those waiting for their
     // deletion and pending look-ups all go now.
+    // The accounts may be gone already: what still waits for an acknowledgement is only
+    // logged here.
     const QList<VeskGaduAccountSession *> sessions = m_sessions.values();
     m_sessions.clear();
+    for (VeskGaduAccountSession *old : sessions) {
+        if (old->pendingCount())
+            qWarning() << "gadu:" << old->pendingCount() << "messages not delivered at unload";
+    }
     qDeleteAll(sessions);
     for (const QPointer<VeskGaduAccountSession> &session : qAsConst(m_retired))
         delete session.data();
@@ -217,6 +284,9 @@ void VeskGaduProtocolNew::unload()
     for (const QPointer<VeskGaduHttp> &lookup : qAsConst(m_lookups))
         delete lookup.data();
     m_lookups.clear();
+    for (const QPointer<QObject> &request : qAsConst(m_requests))
+        delete request.data();
+    m_requests.clear();
 }
 
 int VeskGaduProtocolNew::protocolFeatures() const
@@ -243,6 +313,13 @@ void VeskGaduProtocolNew::endSession(VeskAccountConnection *connection)
     m_retired.removeAll(nullptr);
     m_retired.append(old);
     old->deleteLater();
+    // What still waits for an acknowledgement is reported as not delivered, never lost.
+    const QList<VeskGaduPendingMessage> waiting = old->takePending();
+    for (const VeskGaduPendingMessage &message : waiting) {
+        const QString text = translated("Message not delivered: ", "nc") + message.text;
+        if (!vesk_callOut(connection, [&] { messageSent(connection, message.to, text, message.resource); }))
+            return;
+    }
 }
 
 void VeskGaduProtocolNew::loginAccount(VeskAccountConnection *connection)
@@ -323,15 +400,245 @@ void VeskGaduProtocolNew::logoutSession(QList<VeskArg> &args)
     sendPacket(connection, packet.wireBytes());
 }
 
-void VeskGaduProtocolNew::sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
-                                      const QString &)
-{ }
+VeskGaduAccountSession *VeskGaduProtocolNew::loggedInSession(VeskAccountConnection *connection) const
+{
+    VeskGaduAccountSession *current = m_sessions.value(connection);
+    if (!current || !connection->isLoggedIn()) {
+        qInfo() << "gadu: an account that is not logged in sends nothing";
+        return nullptr;
+    }
+    return current;
+}
 
-void VeskGaduProtocolNew::updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) { }
+void VeskGaduProtocolNew::sendMessage(VeskAccountConnection *connection, const QString &to, const QString &text,
+                                      const QString &resource, const QString &)
+{
+    VeskGaduAccountSession *current = loggedInSession(connection);
+    if (!current)
+        return;
+    const quint32 sequence = current->nextSequence();
+    sendPacket(connection, VeskGaduMessageSendPacket(VeskGaduUin(to, 3, false), text, sequence).wireBytes());
+    if (connection->getAccountSetting(QStringLiteral("wait_for_ack")).isChecked())
+        current->addPending(sequence, {to, text, resource});
+    else
+        messageSent(connection, to, text, resource);
+}
 
-void VeskGaduProtocolNew::getAccountPubdirInfo(VeskAccountConnection *) { }
+void VeskGaduProtocolNew::sendTypingNotify(VeskAccountConnection *connection, const QString &to,
+                                           VeskProtocol::TypingNotify state, const QString &)
+{
+    if (loggedInSession(connection))
+        sendPacket(connection, VeskGaduTypingNotifyPacket(VeskGaduUin(to, 3, false), state).wireBytes());
+}
+
+QString veskGaduConferenceId(const QString &ownUid, QStringList participants)
+{
+    participants.sort();
+    participants.prepend(ownUid);
+    return participants.join(QLatin1Char('.'));
+}
+
+void VeskGaduProtocolNew::startConference(VeskAccountConnection *connection, const QStringList &ids)
+{
+    VeskGaduAccountSession *current = m_sessions.value(connection);
+    if (!current)
+        return;
+    QStringList sorted = ids;
+    sorted.sort();
+    QList<quint32> numbers;
+    for (const QString &id : qAsConst(sorted))
+        numbers.append(quint32(id.toInt()));
+    const QString id = veskGaduConferenceId(connection->getUid(), sorted);
+    if (!vesk_callOut(current, [&] {
+            conferenceStarted(connection, id, connection->getAlias(), translated("gadu conference", "nc"), QString(),
+                              ids);
+        }))
+        return;
+    current->conferences.insert(id, numbers);
+}
+
+void VeskGaduProtocolNew::leaveConference(VeskAccountConnection *connection, const QString &room)
+{
+    if (VeskGaduAccountSession *current = m_sessions.value(connection))
+        current->conferences.remove(room);
+}
+
+void VeskGaduProtocolNew::sendConferenceMessage(VeskAccountConnection *connection, const QString &room,
+                                                const QString &text, const QList<VeskTextFormat> &)
+{
+    VeskGaduAccountSession *current = loggedInSession(connection);
+    if (!current)
+        return;
+    QList<VeskGaduUin> recipients;
+    for (const quint32 number : current->conferences[room])
+        recipients.append(VeskGaduUin(number, 3, false));
+    // Conference messages wait for no acknowledgement; their numbers still rise.
+    const quint32 sequence = current->nextSequence();
+    for (const VeskGaduMessageSendPacket &packet : conferencePackets(recipients, text, sequence))
+        sendPacket(connection, packet.wireBytes());
+    conferenceMessageSent(connection, room, text);
+}
+
+QString VeskGaduProtocolNew::pictureFolder() const
+{
+    return getCacheDir() + QStringLiteral("images/");
+}
+
+void VeskGaduProtocolNew::sendPictureAction(QList<VeskArg> &args)
+{
+    if (args.size() != 1 && args.size() != 2)
+        return;
+    const VeskBuddy item = buddyArg(args.at(0));
+    if (!item.isValid() || item.getType() != VeskBuddy::Contact)
+        return;
+    if (args.size() == 2) {
+        QList<VeskArg> pathFirst {args.at(1), args.at(0)};
+        sendPicture(pathFirst);
+        return;
+    }
+    const VeskPlugin *receiver = static_cast<const VeskProtocol *>(this);
+    VeskMessageBox::chooseFileToOpen(
+        VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskGaduProtocolNew::sendPicture),
+                         {args.at(0)}),
+        translated("Choose image", "window title"), QDir::homePath(),
+        translated("Images", "file choose filter name") + QStringLiteral(" (*)"));
+}
+
+void VeskGaduProtocolNew::sendPicture(QList<VeskArg> &args)
+{
+    const QString path = args.value(0).getType() == VeskArg::String ? args.value(0).toString() : QString();
+    const VeskBuddy item = buddyArg(args.value(1));
+    if (path.isEmpty() || !item.isValid() || item.getType() != VeskBuddy::Contact)
+        return;
+    const VeskBuddyContact contact(item);
+    VeskAccountConnection *connection = contact.getAccount();
+    if (!connection || !loggedInSession(connection))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "gadu: a picture could not be read";
+        return;
+    }
+    // Read one byte past the limit, so that a file that grew meanwhile is refused too.
+    const QByteArray bytes = file.read(pictureLimit + 1);
+    const qint64 size = qMax(file.size(), qint64(bytes.size()));
+    if (size > pictureLimit) {
+        VeskMessageBox::critical(translated("size limit", "message box title"),
+                                 translated("Maximum image size is %1 KB, this image size is %2 KB", "message box text")
+                                     .arg(pictureLimit / 1024)
+                                     .arg(size / 1024),
+                                 QMessageBox::Close, QMessageBox::Close);
+        return;
+    }
+    // The box may have run a while: the account must still be logged in.
+    VeskGaduAccountSession *current = loggedInSession(connection);
+    if (!current)
+        return;
+    const VeskGaduUin peer(contact.getId(), 3, false);
+    const quint32 crc = veskGaduCrc32(bytes);
+    current->sentPictures.insert(qMakePair(peer.uin, crc), path);
+    sendPacket(connection,
+               VeskGaduMessageSendPicturePacket(peer, quint32(bytes.size()), crc, current->nextSequence()).wireBytes());
+    imageSent(connection, contact.getId(), path, QString());
+}
+
+void VeskGaduProtocolNew::searchPubdir(VeskAccountConnection *connection, const QString &text)
+{
+    auto *pubdir = new VeskGaduPubdir(this);
+    m_requests.removeAll(nullptr);
+    m_requests.append(pubdir);
+    pubdir->fetchUser(connection, text);
+}
+
+void VeskGaduProtocolNew::searchPubdir(VeskAccountConnection *connection, const QList<VeskField> &form, int page)
+{
+    auto *pubdir = new VeskGaduPubdir(this);
+    m_requests.removeAll(nullptr);
+    m_requests.append(pubdir);
+    pubdir->searchUsers(connection, form, page);
+}
+
+void VeskGaduProtocolNew::getAccountPubdirInfo(VeskAccountConnection *connection)
+{
+    VeskGaduAccountSession *current = m_sessions.value(connection);
+    if (!current || !current->oauth())
+        return;
+    current->oauth()->sendRequest(QStringLiteral("/users/%1").arg(VeskGaduUin(connection->getUid(), 3, false).uin),
+                                  VeskOAuthRequest::Get, QByteArray(),
+                                  QStringLiteral("application/x-www-form-urlencoded"));
+}
+
+void VeskGaduProtocolNew::updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &fields)
+{
+    VeskGaduAccountSession *current = m_sessions.value(connection);
+    if (!current || !current->oauth())
+        return;
+    // Name, surname and city are percent-encoded: "&", "=" or "+" in them arrive intact.
+    const auto encoded = [](const VeskField &field) {
+        return QString::fromLatin1(VeskOAuth::percentEncoded(field.getText()));
+    };
+    QString form;
+    for (const VeskField &field : fields) {
+        const QString id = field.getId();
+        if (id == QLatin1String("first"))
+            form += QStringLiteral("&name=") + encoded(field);
+        else if (id == QLatin1String("last"))
+            form += QStringLiteral("&surname=") + encoded(field);
+        else if (id == QLatin1String("c"))
+            form += QStringLiteral("&city=") + encoded(field);
+        else if (id == QLatin1String("b"))
+            form += QStringLiteral("&birth=%1T11:00:00%2B00:00")
+                        .arg(field.getDate().toString(QStringLiteral("yyyy-MM-dd")));
+        else if (id == QLatin1String("s"))
+            form += field.getSelectedId() == QLatin1String("male") ? QStringLiteral("&gender=2")
+                : field.getSelectedId() == QLatin1String("female") ? QStringLiteral("&gender=1")
+                                                                   : QStringLiteral("&gender=0");
+    }
+    if (form.isEmpty())
+        return;
+    current->oauth()->sendRequest(QStringLiteral("/users/%1").arg(VeskGaduUin(connection->getUid(), 3, false).uin),
+                                  VeskOAuthRequest::Put, form.mid(1).toUtf8(),
+                                  QStringLiteral("application/x-www-form-urlencoded"));
+}
 
 void VeskGaduProtocolNew::removeAccountPubdirInfo(VeskAccountConnection *) { }
+
+void VeskGaduProtocolNew::setAccountAvatar(VeskAccountConnection *connection, const QString &path)
+{
+    VeskGaduAccountSession *current = m_sessions.value(connection);
+    if (!current || !current->oauth())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray picture = file.read(maxAvatarUpload + 1);
+    if (picture.size() > maxAvatarUpload) {
+        qWarning() << "gadu: an avatar above 1 MiB is not uploaded";
+        return;
+    }
+    const quint32 uin = VeskGaduUin(connection->getUid(), 3, false).uin;
+    QString contentType;
+    const QByteArray body = veskGaduAvatarUploadBody(uin, path, picture, &contentType);
+    current->oauth()->sendRequest(QStringLiteral("/avatars/%1/0.xml").arg(uin), VeskOAuthRequest::PostAsPut, body,
+                                  contentType);
+}
+
+void VeskGaduProtocolNew::showGraphicStatus(QList<VeskArg> &args)
+{
+    m_requests.removeAll(nullptr);
+    const VeskBuddy item = buddyArg(args.value(0));
+    if (!item.isValid() || item.getType() != VeskBuddy::Contact)
+        return;
+    m_requests.append(new VeskGaduGfxStatus(VeskBuddyContact(item), this));
+}
+
+void VeskGaduProtocolNew::getAccountAvatar(VeskAccountConnection *connection)
+{
+    if (!connection)
+        return;
+    m_requests.removeAll(nullptr);
+    m_requests.append(new VeskGaduAccountAvatar(connection, this));
+}
 
 void VeskGaduProtocolNew::removeAccountAvatar(VeskAccountConnection *) { }
 
@@ -403,6 +710,10 @@ void VeskGaduProtocolNew::addContact(const VeskBuddyContact &contact)
     VeskAccountConnection *connection = contact.getAccount();
     VeskRoster::getInstance()->updateContactSubscription(contact, getSubscriptionWithId(QStringLiteral("normal")));
     sendPacket(connection, VeskGaduNotifyAddPacket(VeskGaduUin(contact.getId(), 3, false)).wireBytes());
+    if (VeskGaduAccountSession *current = m_sessions.value(connection)) {
+        if (current->avatars())
+            current->avatars()->queueContact(contact);
+    }
     autoExport(connection);
 }
 

@@ -37,9 +37,19 @@ public:
     void changePresence(VeskAccountConnection *connection, const VeskPresence &presence) override;
     void sendMessage(VeskAccountConnection *connection, const QString &to, const QString &text, const QString &resource,
                      const QString &extra) override;
+    void sendTypingNotify(VeskAccountConnection *connection, const QString &to, VeskProtocol::TypingNotify state,
+                          const QString &resource) override;
+    void startConference(VeskAccountConnection *connection, const QStringList &ids) override;
+    void leaveConference(VeskAccountConnection *connection, const QString &room) override;
+    void sendConferenceMessage(VeskAccountConnection *connection, const QString &room, const QString &text,
+                               const QList<VeskTextFormat> &formats) override;
+    void searchPubdir(VeskAccountConnection *connection, const QString &text) override;
+    void searchPubdir(VeskAccountConnection *connection, const QList<VeskField> &form, int page) override;
     void updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &fields) override;
     void getAccountPubdirInfo(VeskAccountConnection *connection) override;
     void removeAccountPubdirInfo(VeskAccountConnection *connection) override;
+    void setAccountAvatar(VeskAccountConnection *connection, const QString &path) override;
+    void getAccountAvatar(VeskAccountConnection *connection) override;
     void removeAccountAvatar(VeskAccountConnection *connection) override;
     void socketConnected(VeskAccountConnection *connection) override;
     void socketDisconnected(VeskAccountConnection *connection) override;
@@ -65,8 +75,23 @@ public:
     void togglePrivateStatus(QList<VeskArg> &args);
     void logoutSession(QList<VeskArg> &args);
 
+    // (Buddy): fetches the contact's graphic status package and shows its picture.
+    void showGraphicStatus(QList<VeskArg> &args);
+    // Pictures: (contact) opens the chooser, (contact, path) sends at once.
+    void sendPictureAction(QList<VeskArg> &args);
+    // (path, contact): checks and sends one picture; an empty path does nothing.
+    void sendPicture(QList<VeskArg> &args);
+    static constexpr qint64 pictureLimit = 261120;
+
     VeskGaduAccountSession *session(VeskAccountConnection *connection) const;
+    // The session of an account that is logged in, else null.
+    VeskGaduAccountSession *loggedInSession(VeskAccountConnection *connection) const;
+    // Received pictures live here.
+    QString pictureFolder() const;
     int sessionCount() const { return m_sessions.size(); }
+    // One-shot requests (directory searches and look-ups, own-avatar fetches) still waiting
+    // for their reply.
+    int httpRequestCount() const { return m_requests.size() - m_requests.count(nullptr); }
 
     // What the sessions need of the protected base.
     void sendPacket(VeskAccountConnection *connection, const QByteArray &bytes);
@@ -85,6 +110,10 @@ public:
     void lookupFinished(VeskGaduHttp *lookup);
 
 private:
+    friend class VeskGaduAccountSession;
+    friend class VeskGaduPubdir;
+    friend class VeskGaduAccountAvatar;
+
     void endSession(VeskAccountConnection *connection);
     void accountDisabled(const QString &ownerId, QList<VeskArg> &args);
     void contextMenuRequested(const QString &ownerId, QList<VeskArg> &args);
@@ -96,7 +125,17 @@ private:
     // Sessions taken out of the table, waiting for their deletion outside the reader.
     QList<QPointer<VeskGaduAccountSession>> m_retired;
     QList<QPointer<VeskGaduHttp>> m_lookups;
+    QList<QPointer<QObject>> m_requests;
 };
+
+// A conference's id: the own number, then the other participants sorted as text, joined
+// with full stops.
+QString veskGaduConferenceId(const QString &ownUid, QStringList participants);
+
+// The gender choice of the directory's forms, and the one of a wire code ("2" male,
+// "1" female, anything else unspecified).
+VeskField veskGaduGenderChoice(const QString &selectedId);
+VeskField veskGaduGenderField(const QString &wireCode);
 
 // The Gadu-Gadu status of a presence, and the presence of a status.
 VeskGaduStatus statusFromPresence(const VeskPresence &presence);

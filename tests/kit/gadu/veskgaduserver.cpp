@@ -66,6 +66,14 @@ protected:
         socket->setSocketDescriptor(descriptor);
         socket->setLocalCertificate(VeskTestCerts::localhostCertificate());
         socket->setPrivateKey(VeskTestCerts::localhostKey());
+        if (q->m_mode == VeskGaduServer::TlsDirect) {
+            QObject::connect(socket, &QSslSocket::encrypted, q, [this, socket] {
+                ++q->m_encrypted;
+                q->accept(socket);
+            });
+            socket->startServerEncryption();
+            return;
+        }
         // First the proxy's CONNECT, then TLS; the welcome follows the handshake.
         auto *request = new QByteArray;
         QObject::connect(socket, &QObject::destroyed, socket, [request] { delete request; });
@@ -129,6 +137,11 @@ VeskGaduServer::~VeskGaduServer()
 bool VeskGaduServer::listen()
 {
     return d->listen(QHostAddress::LocalHost, 0);
+}
+
+bool VeskGaduServer::listen(const QHostAddress &address, quint16 port)
+{
+    return d->listen(address, port);
 }
 
 quint16 VeskGaduServer::port() const
@@ -308,34 +321,63 @@ void VeskGaduServer::handle(int index, const Frame &f)
             break;
         const quint32 recipient = get32(p, 0);
         const quint32 sequence = get32(p, 4);
+        const quint32 plainAt = get32(p, 12);
+        const quint32 attributesAt = get32(p, 16);
+        if (plainAt < 20 || attributesAt < plainAt || attributesAt > quint32(p.size()))
+            break;
         QByteArray routed;
-        put32(routed, 0); // sender, filled per target below
+        put32(routed, 0); // sender, filled per target
         put32(routed, sequence);
         put32(routed, quint32(QDateTime::currentSecsSinceEpoch()));
         put32(routed, get32(p, 8));
-        put32(routed, get32(p, 12) + 4);
-        put32(routed, get32(p, 16) + 4);
+        put32(routed, plainAt + 4);
+        put32(routed, attributesAt + 4);
         routed.append(p.mid(20));
-        for (int other = 0; other < m_connections.size(); ++other) {
-            Connection *target = m_connections.at(other);
-            if (!target->open || !target->loggedIn || other == index)
-                continue;
-            QByteArray copy = routed;
-            if (target->uin == recipient) {
-                qToLittleEndian(connection->uin, copy.data());
-                write(other, frame(0x2e, copy));
-            } else if (target->uin == connection->uin) {
-                qToLittleEndian(recipient, copy.data());
-                write(other, frame(0x5a, copy));
-            }
-        }
+        routeMessage(index, recipient, routed);
         QByteArray ack;
         put32(ack, m_ackStatus);
         put32(ack, recipient);
         put32(ack, sequence);
-        write(index, frame(0x05, ack));
+        if (m_holdAcks)
+            m_heldAcks.append({index, frame(0x05, ack)});
+        else
+            write(index, frame(0x05, ack));
         break;
     }
+    case 0x0b: { // picture message: recipient, sequence, class, text ending in zero, attributes
+        if (!connection->loggedIn || p.size() < 13)
+            break;
+        const int textEnd = p.indexOf('\0', 12);
+        if (textEnd < 0)
+            break;
+        const QByteArray text = p.mid(12, textEnd - 12);
+        QByteArray routed;
+        put32(routed, 0);
+        put32(routed, get32(p, 4));
+        put32(routed, quint32(QDateTime::currentSecsSinceEpoch()));
+        put32(routed, get32(p, 8));
+        put32(routed, 24); // no HTML part
+        put32(routed, quint32(24 + text.size() + 1));
+        routed.append(text).append('\0').append(p.mid(textEnd + 1));
+        routeMessage(index, get32(p, 0), routed);
+        break;
+    }
+    case 0x59: { // typing notice: value (2), peer
+        if (!connection->loggedIn || p.size() < 6)
+            break;
+        QByteArray routed = p.left(6);
+        qToLittleEndian(connection->uin, routed.data() + 2);
+        route(get32(p, 2), 0x59, routed);
+        break;
+    }
+    case 0x1f:
+    case 0x20:
+    case 0x21:
+    case 0x22:
+    case 0x23:
+        if (connection->loggedIn)
+            broker(index, f);
+        break;
     case 0x2f: // user list: 0x00 put, 0x01 put more, 0x02 get
         if (p.isEmpty())
             break;
@@ -360,6 +402,97 @@ void VeskGaduServer::handle(int index, const Frame &f)
     default:
         break;
     }
+}
+
+void VeskGaduServer::route(quint32 uin, quint32 type, const QByteArray &payload, int except)
+{
+    for (int other = 0; other < m_connections.size(); ++other) {
+        const Connection *target = m_connections.at(other);
+        if (other != except && target->open && target->loggedIn && target->uin == uin)
+            write(other, frame(type, payload));
+    }
+}
+
+// A routed message starts with the sender: the recipient's sessions get 0x2e from the
+// sender, the sender's other sessions 0x5a naming the recipient.
+void VeskGaduServer::routeMessage(int index, quint32 recipient, QByteArray routed)
+{
+    const quint32 sender = m_connections.at(index)->uin;
+    qToLittleEndian(sender, routed.data());
+    route(recipient, 0x2e, routed, index);
+    qToLittleEndian(recipient, routed.data());
+    if (recipient != sender)
+        route(sender, 0x5a, routed, index);
+}
+
+void VeskGaduServer::broker(int index, const Frame &f)
+{
+    const quint32 self = m_connections.at(index)->uin;
+    const QByteArray &p = f.payload;
+    switch (f.type) {
+    case 0x23: { // id request: kind
+        if (p.size() < 4)
+            return;
+        const quint64 id = m_nextTransferId++;
+        m_transferIds.append(id);
+        m_transfers.insert(id, Transfer {self, 0, false});
+        QByteArray reply;
+        put32(reply, get32(p, 0));
+        put64(reply, id);
+        write(index, frame(0x23, reply));
+        return;
+    }
+    case 0x20: { // offer: id, sender, recipient, kind, name, size, reserved
+        if (p.size() < 303)
+            return;
+        const quint64 id = qFromLittleEndian<quint64>(p.constData());
+        auto transfer = m_transfers.find(id);
+        if (transfer == m_transfers.end() || transfer->sender != self || get32(p, 8) != self)
+            return;
+        transfer->recipient = get32(p, 12);
+        transfer->offered = true;
+        route(transfer->recipient, 0x20, p.left(303));
+        return;
+    }
+    default: { // 0x21, 0x22: peer, id, ...; 0x1f: peer, kind, id, ...
+        const int idAt = f.type == 0x1f ? 8 : 4;
+        const int size = f.type == 0x1f ? 80 : f.type == 0x21 ? 20 : 16;
+        if (p.size() < size)
+            return;
+        const quint32 peer = get32(p, 0);
+        const quint64 id = qFromLittleEndian<quint64>(p.constData() + idAt);
+        const Transfer transfer = m_transfers.value(id);
+        const bool parties = transfer.offered
+            && ((transfer.sender == self && transfer.recipient == peer)
+                || (transfer.recipient == self && transfer.sender == peer));
+        // Only the recipient answers an offer.
+        if (!parties || (f.type != 0x1f && self != transfer.recipient))
+            return;
+        QByteArray routed = p.left(size);
+        qToLittleEndian(self, routed.data());
+        route(peer, f.type, routed);
+        return;
+    }
+    }
+}
+
+void VeskGaduServer::releaseAcks()
+{
+    const QList<QPair<int, QByteArray>> held = m_heldAcks;
+    m_heldAcks.clear();
+    for (const auto &ack : held)
+        write(ack.first, ack.second);
+}
+
+void VeskGaduServer::abortTransfer(quint64 id)
+{
+    const Transfer transfer = m_transfers.value(id);
+    QByteArray payload;
+    put64(payload, id);
+    if (transfer.sender)
+        route(transfer.sender, 0x25, payload);
+    if (transfer.recipient)
+        route(transfer.recipient, 0x25, payload);
 }
 
 void VeskGaduServer::setStatus(quint32 uin, const Status &status)

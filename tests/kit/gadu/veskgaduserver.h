@@ -4,11 +4,13 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+class QHostAddress;
 class QTcpSocket;
 class VeskGaduServerPrivate;
 
@@ -16,14 +18,16 @@ class VeskGaduServerPrivate;
 // greets every connection with a set seed, checks the login's SHA-1 hash against the
 // passwords it knows, keeps each connection's notify list and reports the statuses a test
 // sets, records every frame, and lets a test inject packets, trickle its bytes and drop
-// connections. Plain TCP, or TLS with the kit's "localhost" certificate behind an HTTP
-// CONNECT proxy that the server plays itself (clients reach it as their proxy).
+// connections. It routes messages, pictures and typing notices between its accounts and
+// brokers direct transfers (ids, offers, answers and connection details). Plain TCP, TLS
+// with the kit's "localhost" certificate behind an HTTP CONNECT proxy that the server
+// plays itself (clients reach it as their proxy), or TLS straight away.
 class VeskGaduServer : public QObject
 {
     Q_OBJECT
 
 public:
-    enum Mode { Plain, Tls };
+    enum Mode { Plain, Tls, TlsDirect };
 
     struct Frame
     {
@@ -64,6 +68,8 @@ public:
     ~VeskGaduServer() override;
 
     bool listen();
+    // On a chosen loopback address and port (port 443 needs the right to bind it).
+    bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const;
 
     void setSeed(quint32 seed) { m_seed = seed; }
@@ -101,11 +107,23 @@ public:
     // Messages (0x2d) go to the recipient's connections as 0x2e and to the sender's other
     // connections as 0x5a; the sender gets 0x05 with this delivery status.
     void setAckStatus(quint32 status) { m_ackStatus = status; }
+    // Keeps the acknowledgements back until released (in order).
+    void setHoldAcks(bool hold) { m_holdAcks = hold; }
+    void releaseAcks();
     // The user list kept by 0x2f puts; a get is answered with 0x30 frames of this many
     // data bytes, kind 4 for all but the last and kind 6 for the last.
     QByteArray userlist() const { return m_userlist; }
     void setUserlist(const QByteArray &data) { m_userlist = data; }
     void setUserlistChunk(int bytes) { m_userlistChunk = bytes; }
+
+    // Direct transfers: 0x23 asks for an id (answered with the next one, counting up from
+    // this), 0x20 offers go to the recipient unchanged, 0x21, 0x22 and 0x1f go to the peer
+    // they name with the sender's number in its place; only ids this server gave out and
+    // only between the two parties of the offer.
+    void setFirstTransferId(quint64 id) { m_nextTransferId = id; }
+    QList<quint64> transferIds() const { return m_transferIds; }
+    // Tells both parties of a transfer that it was aborted (0x25).
+    void abortTransfer(quint64 id);
 
     void inject(int connection, quint32 type, const QByteArray &payload);
     void injectRaw(int connection, const QByteArray &bytes);
@@ -128,6 +146,17 @@ private:
     void handle(int index, const Frame &frame);
     void write(int index, const QByteArray &bytes);
     QByteArray statusEntry(quint32 uin, const Status &status) const;
+    // Writes the frame to every open, logged-in connection of the number but one.
+    void route(quint32 uin, quint32 type, const QByteArray &payload, int except = -1);
+    void routeMessage(int index, quint32 recipient, QByteArray routed);
+    void broker(int index, const Frame &frame);
+
+    struct Transfer
+    {
+        quint32 sender = 0;
+        quint32 recipient = 0;
+        bool offered = false;
+    };
 
     Mode m_mode;
     std::unique_ptr<VeskGaduServerPrivate> d;
@@ -141,9 +170,14 @@ private:
     int m_trickle = 0;
     int m_accepted = 0;
     quint32 m_ackStatus = 2;
+    bool m_holdAcks = false;
+    QList<QPair<int, QByteArray>> m_heldAcks;
     QByteArray m_userlist;
     int m_userlistChunk = 2048;
     QStringList m_targets;
+    quint64 m_nextTransferId = 0x0100000000000001ULL;
+    QList<quint64> m_transferIds;
+    QHash<quint64, Transfer> m_transfers;
     int m_encrypted = 0;
 
     friend class VeskGaduServerPrivate;

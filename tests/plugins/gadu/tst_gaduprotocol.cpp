@@ -1,5 +1,7 @@
 #include "vesktest.h"
 
+#include "veskgaduworld.h"
+
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskaccountmanager_p.h"
@@ -10,13 +12,16 @@
 #include "veskgaduprotocolnew.h"
 #include "veskgaduserver.h"
 #include "veskhttpstub.h"
+#include "veskoauth.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilefixture.h"
 #include "veskroster.h"
 #include "vesksettingsmanager.h"
+#include "vesktestcerts.h"
 #include "vesktimescale.h"
 
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QScopeGuard>
 #include <QtEndian>
@@ -25,9 +30,7 @@
 
 namespace {
 
-const QString gadu = QStringLiteral("gadu");
-const quint32 ownUin = 4242;
-const QByteArray password = "sekret \xc5\xbc"; // UTF-8 on the wire
+using namespace gaduworld;
 
 // A plug-in offering "blocking" that reports the numbers it was given as blocked.
 class TestBlocker : public VeskBusRecorder, public VeskBlockingInterface
@@ -44,122 +47,6 @@ quint32 word(const QByteArray &payload, int offset)
 {
     return qFromLittleEndian<quint32>(payload.constData() + offset);
 }
-
-// The protocol object set up as the plug-in manager sets it up, beside a recorder standing
-// for the GUI plug-in and a listener on the protocol's and the core's signals.
-class World
-{
-public:
-    World()
-        : roster(VeskRoster::getInstance())
-        , gui(QStringLiteral("__VeskPluginGui"), log)
-        , listener(QStringLiteral("listener"), log)
-        , loggedIn(QStringLiteral("loggedIn"))
-        , authErrors(QStringLiteral("authErrors"))
-        , protocol(new VeskGaduProtocolNew)
-    {
-        gui.enterTable();
-        gui.signalRegister(QStringLiteral("context_menu_requested"), {VeskArg::Pointer, VeskArg::Int, VeskArg::Int});
-        gui.signalRegister(QStringLiteral("transfer_manager_stopped"), {VeskArg::String});
-        listener.enterTable();
-        server.addAccount(ownUin, password);
-        const bool listening = server.listen();
-        Q_ASSERT(listening);
-        Q_UNUSED(listening);
-        VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d;
-        manager->pluginsById.insert(protocol->getPluginId(), protocol);
-        protocol->load();
-        manager->protocolRegister(protocol);
-        loggedIn.enterTable();
-        authErrors.enterTable();
-        loggedIn.connectTo(gadu, QStringLiteral("account_logged_in"));
-        authErrors.connectTo(gadu, QStringLiteral("account_authorization_error"));
-        listener.connectTo(QStringLiteral("__VeskPluginCore"), QStringLiteral("post_notification"));
-    }
-
-    ~World()
-    {
-        if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance) {
-            manager->serviceProviders.remove(QStringLiteral("blocking"));
-            manager->protocolUnregister(protocol);
-            protocol->unload();
-            manager->pluginsById.remove(protocol->getPluginId());
-        }
-        delete VeskAccountManagerPrivate::amInstance;
-        roster->unload();
-        delete roster;
-        delete protocol;
-        authErrors.leaveTable();
-        loggedIn.leaveTable();
-        listener.leaveTable();
-        gui.leaveTable();
-    }
-
-    // An account pointed at the kit server, offline until its presence is set.
-    VeskAccountConnection *addAccount(quint32 uin = ownUin, const QByteArray &pass = password, bool manual = true,
-                                      const QString &host = QStringLiteral("127.0.0.1"), int port = 0)
-    {
-        QList<VeskField> settings = protocol->getAccountSettings();
-        for (VeskField &field : settings) {
-            field = field.deepCopy();
-            if (field.getId() == QLatin1String("gg_specify_server"))
-                field.setChecked(manual);
-            else if (field.getId() == QLatin1String("gg_server_address"))
-                field.setText(host);
-            else if (field.getId() == QLatin1String("gg_server_port"))
-                field.setIntValue(port ? port : server.port());
-        }
-        const VeskPresence offline = protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
-        return VeskAccountManager::getInstance()->createAccount(
-            QString::number(uin), QString::number(uin), QString::fromUtf8(pass), true, protocol, offline, settings);
-    }
-
-    // Logs the account in and waits until the server's acceptance has been acted on.
-    bool logIn(VeskAccountConnection *account, const QString &description = QString())
-    {
-        account->setPresence(VeskPresence::Available, description);
-        return QTest::qWaitFor([&] { return account->isLoggedIn(); }, 5000);
-    }
-
-    QStringList notificationTexts() const
-    {
-        QStringList texts;
-        for (const VeskBusRecorder::Call &call : *log) {
-            if (call.ownerId == QLatin1String("__VeskPluginCore") && call.args.size() > 2)
-                texts << call.args.at(2).toString();
-        }
-        return texts;
-    }
-
-    // The frames of one type a connection sent.
-    QList<QByteArray> payloads(int connection, quint32 type) const
-    {
-        QList<QByteArray> out;
-        for (const VeskGaduServer::Frame &frame : server.frames(connection)) {
-            if (frame.type == type)
-                out << frame.payload;
-        }
-        return out;
-    }
-
-    // The connection of the latest login.
-    int conn() const { return server.logins().isEmpty() ? -1 : server.logins().last().connection; }
-
-    VeskBuddyContact contact(VeskAccountConnection *account, const QString &id) const
-    {
-        return VeskBuddyContact(roster->getContactById(id, account));
-    }
-
-    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
-    VeskProfileFixture profile;
-    VeskRoster *roster;
-    VeskBusRecorder gui;
-    VeskBusRecorder listener;
-    VeskBusRecorder loggedIn;
-    VeskBusRecorder authErrors;
-    VeskGaduServer server;
-    VeskGaduProtocolNew *protocol;
-};
 
 } // namespace
 
@@ -189,6 +76,8 @@ private slots:
     void pings();
     void encryptedConnections_data();
     void encryptedConnections();
+    void port443WithoutProxy_data();
+    void port443WithoutProxy();
     void lookup_data();
     void lookup();
     void disablingDuringLookupAndLogin();
@@ -220,6 +109,9 @@ void TestGaduProtocol::loginSendsHashedPasswordAndNotifyListBeforeLoggedIn()
     QCOMPARE(world.loggedIn.log->size(), 1);
     QCOMPARE(world.server.acceptedCount(), 1);
     QCOMPARE(world.protocol->sessionCount(), 1);
+    // The accepted login brings the client of the HTTP interface, idle until asked.
+    QVERIFY(world.protocol->session(account)->oauth());
+    QCOMPARE(world.protocol->session(account)->oauth()->state(), int(VeskOAuth::NoToken));
 }
 
 void TestGaduProtocol::refusedLoginRaisesOneAuthorizationError()
@@ -592,6 +484,47 @@ void TestGaduProtocol::encryptedConnections()
     QVERIFY(!logins.wait(1000));
     QCOMPARE(tls.logins().size(), 0);
     QVERIFY(!account->isLoggedIn());
+}
+
+void TestGaduProtocol::port443WithoutProxy_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<int>("octet");
+    QTest::newRow("untrusted certificate") << false << 1;
+    QTest::newRow("trusted certificate") << true << 2;
+}
+
+// Without a proxy, port 443 is TLS straight to port 443 of the server: no CONNECT. Each
+// run listens on a loopback address of its own, so that parallel runs do not meet.
+void TestGaduProtocol::port443WithoutProxy()
+{
+    QFETCH(bool, trusted);
+    QFETCH(int, octet);
+    World world;
+    const qint64 pid = QCoreApplication::applicationPid();
+    const QString host = QStringLiteral("127.%1.%2.%3").arg(100 + pid % 100).arg(1 + (pid / 100) % 250).arg(octet);
+    VeskGaduServer tls(VeskGaduServer::TlsDirect);
+    tls.addAccount(ownUin, password);
+    if (!tls.listen(QHostAddress(host), 443))
+        QSKIP("this process may not bind port 443");
+    if (trusted)
+        VeskSocket::trustCertificates(host, {VeskTestCerts::localhostCertificate()});
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("certificate .* did not verify")));
+    VeskAccountConnection *account = world.addAccount(ownUin, password, true, host, 443);
+    QSignalSpy logins(&tls, &VeskGaduServer::loginChecked);
+    account->setPresence(VeskPresence::Available, QString());
+    if (trusted) {
+        QTRY_VERIFY(account->isLoggedIn());
+        QCOMPARE(tls.encryptedCount(), 1);
+        QCOMPARE(tls.logins().size(), 1);
+        QVERIFY(tls.logins().first().accepted);
+    } else {
+        QVERIFY(!logins.wait(1000));
+        QCOMPARE(tls.encryptedCount(), 0);
+        QVERIFY(!account->isLoggedIn());
+    }
+    QVERIFY(tls.connectTargets().isEmpty());
 }
 
 void TestGaduProtocol::lookup_data()

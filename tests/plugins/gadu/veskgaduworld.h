@@ -1,0 +1,146 @@
+#pragma once
+
+// The Gadu-Gadu protocol object in a test's own process, beside the scripted server.
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskaccountmanager_p.h"
+#include "veskbuddycontact.h"
+#include "veskbusrecorder.h"
+#include "veskgaduprotocolnew.h"
+#include "veskgaduserver.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
+#include "veskprofilefixture.h"
+#include "veskroster.h"
+#include "vesksettingsmanager.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace gaduworld {
+
+inline const QString gadu = QStringLiteral("gadu");
+inline const quint32 ownUin = 4242;
+inline const QByteArray password = "sekret \xc5\xbc"; // UTF-8 on the wire
+
+// The protocol object set up as the plug-in manager sets it up, beside a recorder standing
+// for the GUI plug-in and a listener on the protocol's and the core's signals.
+class World
+{
+public:
+    World()
+        : roster(VeskRoster::getInstance())
+        , gui(QStringLiteral("__VeskPluginGui"), log)
+        , listener(QStringLiteral("listener"), log)
+        , loggedIn(QStringLiteral("loggedIn"))
+        , authErrors(QStringLiteral("authErrors"))
+        , protocol(new VeskGaduProtocolNew)
+    {
+        gui.enterTable();
+        gui.signalRegister(QStringLiteral("context_menu_requested"), {VeskArg::Pointer, VeskArg::Int, VeskArg::Int});
+        gui.signalRegister(QStringLiteral("transfer_manager_stopped"), {VeskArg::String});
+        listener.enterTable();
+        server.addAccount(ownUin, password);
+        // Nothing asks the network's real HTTP interface: a closed local port answers.
+        VeskSettingsManager::getInstance()->writeGlobalSetting(VeskField::lineEdit(
+            QString(), QStringLiteral("gadu_api_url"), QStringLiteral("http://127.0.0.1:9"), 32767));
+        const bool listening = server.listen();
+        Q_ASSERT(listening);
+        Q_UNUSED(listening);
+        VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d;
+        manager->pluginsById.insert(protocol->getPluginId(), protocol);
+        protocol->load();
+        manager->protocolRegister(protocol);
+        loggedIn.enterTable();
+        authErrors.enterTable();
+        loggedIn.connectTo(gadu, QStringLiteral("account_logged_in"));
+        authErrors.connectTo(gadu, QStringLiteral("account_authorization_error"));
+        listener.connectTo(QStringLiteral("__VeskPluginCore"), QStringLiteral("post_notification"));
+    }
+
+    ~World()
+    {
+        if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance) {
+            manager->serviceProviders.remove(QStringLiteral("blocking"));
+            manager->protocolUnregister(protocol);
+            protocol->unload();
+            manager->pluginsById.remove(protocol->getPluginId());
+        }
+        delete VeskAccountManagerPrivate::amInstance;
+        roster->unload();
+        delete roster;
+        delete protocol;
+        authErrors.leaveTable();
+        loggedIn.leaveTable();
+        listener.leaveTable();
+        gui.leaveTable();
+    }
+
+    // An account pointed at the kit server, offline until its presence is set.
+    VeskAccountConnection *addAccount(quint32 uin = ownUin, const QByteArray &pass = password, bool manual = true,
+                                      const QString &host = QStringLiteral("127.0.0.1"), int port = 0)
+    {
+        QList<VeskField> settings = protocol->getAccountSettings();
+        for (VeskField &field : settings) {
+            field = field.deepCopy();
+            if (field.getId() == QLatin1String("gg_specify_server"))
+                field.setChecked(manual);
+            else if (field.getId() == QLatin1String("gg_server_address"))
+                field.setText(host);
+            else if (field.getId() == QLatin1String("gg_server_port"))
+                field.setIntValue(port ? port : server.port());
+        }
+        const VeskPresence offline = protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+        return VeskAccountManager::getInstance()->createAccount(
+            QString::number(uin), QString::number(uin), QString::fromUtf8(pass), true, protocol, offline, settings);
+    }
+
+    // Logs the account in and waits until the server's acceptance has been acted on.
+    bool logIn(VeskAccountConnection *account, const QString &description = QString())
+    {
+        account->setPresence(VeskPresence::Available, description);
+        return QTest::qWaitFor([&] { return account->isLoggedIn(); }, 5000);
+    }
+
+    QStringList notificationTexts() const
+    {
+        QStringList texts;
+        for (const VeskBusRecorder::Call &call : *log) {
+            if (call.ownerId == QLatin1String("__VeskPluginCore") && call.args.size() > 2)
+                texts << call.args.at(2).toString();
+        }
+        return texts;
+    }
+
+    // The frames of one type a connection sent.
+    QList<QByteArray> payloads(int connection, quint32 type) const
+    {
+        QList<QByteArray> out;
+        for (const VeskGaduServer::Frame &frame : server.frames(connection)) {
+            if (frame.type == type)
+                out << frame.payload;
+        }
+        return out;
+    }
+
+    // The connection of the latest login.
+    int conn() const { return server.logins().isEmpty() ? -1 : server.logins().last().connection; }
+
+    VeskBuddyContact contact(VeskAccountConnection *account, const QString &id) const
+    {
+        return VeskBuddyContact(roster->getContactById(id, account));
+    }
+
+    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
+    VeskProfileFixture profile;
+    VeskRoster *roster;
+    VeskBusRecorder gui;
+    VeskBusRecorder listener;
+    VeskBusRecorder loggedIn;
+    VeskBusRecorder authErrors;
+    VeskGaduServer server;
+    VeskGaduProtocolNew *protocol;
+};
+
+} // namespace gaduworld
