@@ -36,6 +36,8 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -133,6 +135,7 @@ VeskMainWindowPrivate::VeskMainWindowPrivate(QWidget *parent, Qt::WindowFlags fl
     m_presenceTimer->setInterval(VeskTimeScale::interval(presenceBlinkInterval));
 
     removeFromTaskbar();
+    createShortcuts();
     setMouseTracking(true);
 }
 
@@ -187,15 +190,23 @@ void VeskMainWindowPrivate::initWindow()
 
     m_rosterView = VeskRosterView::getInstance();
 
+    if (auto *button = findChild<QToolButton *>(QStringLiteral("MainWindow_FirstLoginPubdirButton")))
+        connect(button, SIGNAL(clicked()), this, SLOT(editPubdirInfo()));
+    if (auto *button = findChild<QToolButton *>(QStringLiteral("MainWindow_FirstLoginSearchButton")))
+        connect(button, SIGNAL(clicked()), m_pubdirDialog.data(), SLOT(show()));
+
     auto connectAction = [this](const char *name, QObject *receiver, const char *slot) {
         if (QAction *action = findChild<QAction *>(QLatin1String(name)))
             connect(action, SIGNAL(triggered()), receiver, slot);
     };
+    connectAction("MainWindow_ActionVeskPreferences", this, SLOT(showSettingsManager()));
     connectAction("MainWindow_ActionContactsRemove", m_rosterView, SLOT(removeContacts()));
     connectAction("MainWindow_ActionContactsSearch", m_pubdirDialog.data(), SLOT(show()));
     if (VeskChatManagerPrivate::instance)
         connectAction("MainWindow_ActionChatNewText", VeskChatManagerPrivate::instance, SLOT(newChat()));
     connectAction("MainWindow_ActionChatTransfers", VeskTransfersManager::getInstance(), SLOT(show()));
+
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+U")), SLOT(showSettingsManager()), "open settings");
 
     m_statusButton = new QToolButton(this);
     m_statusButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -232,28 +243,47 @@ void VeskMainWindowPrivate::initWindow()
     if (VeskChatManagerPrivate::instance)
         VeskChatManagerPrivate::instance->setParent(this);
 
+    if (QItemSelectionModel *selection = m_rosterView->selectionModel()) {
+        connect(selection, &QItemSelectionModel::selectionChanged, this, &VeskMainWindowPrivate::updateActions);
+    }
+    connect(m_rosterView, &VeskRosterView::buddyOpened, this, &VeskMainWindowPrivate::hideFilter);
+    // The roster selection enables it.
+    if (m_removeContactsAction)
+        m_removeContactsAction->setEnabled(false);
+
+    connect(m_guiPlugin->helper, &VeskGuiPluginHelper::openSettingsWindowSig, this,
+            QOverload<const QString &>::of(&VeskMainWindowPrivate::showSettingsManager));
+
     m_searchWidget = new VeskMainSearchWidget(this);
     if (QWidget *placement = findChild<QWidget *>(QStringLiteral("MainWindow_SearchPlacement")))
         VeskUILoader::insertWidget(placement, m_searchWidget);
     m_searchWidget->hideImmediately();
     m_searchWidget->installEventFilter(this);
+    connect(m_searchWidget, &VeskMainSearchWidget::textChanged, this, &VeskMainWindowPrivate::updateFilterAndFocus);
+    // A command runs before the same Enter opens the current row's chat.
+    connect(m_searchWidget, &VeskMainSearchWidget::activated, this, &VeskMainWindowPrivate::activatedSearchWgt);
     connect(m_searchWidget, &VeskMainSearchWidget::activated, m_rosterView, &VeskRosterView::openChatWindow);
     if (VeskRosterModel::instance) {
         connect(m_searchWidget, &VeskMainSearchWidget::hided, VeskRosterModel::instance,
                 &VeskRosterModel::restoreClosed);
     }
 
+    const int mode = profileLoaded()
+        ? settings()->readGlobalSetting(spin(QStringLiteral("display_mode"), 4, 0, 0)).getIntValue()
+        : 0;
+    createDisplayMenu(mode);
+
     loadStyleSheets(VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("/css/"));
     reload();
     readSettings();
 
-    if (profileLoaded()) {
-        const int mode = settings()->readGlobalSetting(spin(QStringLiteral("display_mode"), 4, 0, 0)).getIntValue();
+    if (profileLoaded())
         VeskRosterSortersManager::getInstance()->setDisplayMode(VeskRosterSortersManager::DisplayMode(mode));
-    }
 
     if (m_addButton)
         m_defaultToolbarIconSize = m_addButton->iconSize();
+
+    updateFilterTabs();
 
     VeskProfileManager *profiles = VeskProfileManager::getInstance();
     if (profiles->getProfilesList().size() > 1)
@@ -645,10 +675,6 @@ void VeskMainWindowPrivate::protocolChanged(const QString &) { }
 void VeskMainWindowPrivate::accountPresenceChanged(VeskAccountConnection *) { }
 
 void VeskMainWindowPrivate::accountAvatarChanged(VeskAccountConnection *) { }
-
-void VeskMainWindowPrivate::showRoster() { }
-
-void VeskMainWindowPrivate::updateFilterTabs() { }
 
 void VeskMainWindowPrivate::readMessage(const VeskBuddy &) { }
 

@@ -11,12 +11,16 @@
 
 class QAction;
 class QActionGroup;
+class QItemSelection;
 class QBoxLayout;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
+class QKeyEvent;
+class QKeySequence;
 class QMenu;
 class QPushButton;
+class QShortcut;
 class QTimeLine;
 class QTimer;
 class QToolButton;
@@ -59,6 +63,10 @@ public:
     void writeSettings();
     // Keeps the window's button off the task bar (X11: _NET_WM_STATE_SKIP_TASKBAR).
     void removeFromTaskbar();
+    // The panel shown in place of an empty roster: the main account and how its login went.
+    void showFirstLogin();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QPoint storedPosition() const { return m_position; }
     QSize storedSize() const { return m_size; }
@@ -91,6 +99,11 @@ public slots:
     void accountAvatarChanged(VeskAccountConnection *account);
     void showRoster();
     void updateFilterTabs();
+    // Opens the settings window (made and wired on first use) on a section, if one is named.
+    void showSettingsManager(const QString &section);
+    void showSettingsManager();
+    void filterTimeout();
+    void focusOnSearch();
     void readMessage(const VeskBuddy &buddy);
     void unreadMessage(const VeskBuddy &buddy);
     void composeMail(const QUrl &url);
@@ -100,6 +113,22 @@ public slots:
 
 signals:
     void switchProfile(const QString &profileName);
+
+protected slots:
+    void filterClicked();
+    void setFilter();
+    void switchFilter();
+    void switchToNextFilter();
+    void switchToPreviousFilter();
+    void setSorting();
+    void setDisplay();
+    void manageFilters();
+    void updateActions(const QItemSelection &selected, const QItemSelection &deselected);
+    void updateFilterAndFocus(const QString &text);
+    void activatedSearchWgt(const QString &text);
+    void hideFilter();
+    void closeOrClear();
+    void editPubdirInfo();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -116,6 +145,16 @@ private:
     void showWindow();
     void hideWindow();
     void storeGeometry();
+    void createShortcuts();
+    // A window-wide shortcut; registered with the shortcuts manager when it has an action name.
+    QShortcut *addShortcut(const QKeySequence &key, const char *slot, const char *actionName = nullptr,
+                           bool ambiguousToo = false);
+    void createDisplayMenu(int mode);
+    // Clicks the tab at that position of the group; nothing when there is none.
+    void clickTab(int position);
+    // Decides whether a key typed into the roster or the window goes to the quick search.
+    bool routeKey(QKeyEvent *event);
+    void runCommand(const QString &command, const QString &first, const QString &second);
     // Union of all screens; right() and bottom() are the last column and row.
     static QRect desktopRect();
 
