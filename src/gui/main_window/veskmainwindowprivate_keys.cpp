@@ -58,6 +58,18 @@ void VeskMainWindowPrivate::createShortcuts()
     addShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Tab")), SLOT(switchToPreviousFilter()), "previous filter");
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), SLOT(switchToNextFilter()));
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), SLOT(switchToPreviousFilter()));
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+m")), SLOT(showMenu()), "show menu");
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+e")), SLOT(editBuddy()), "edit contact");
+}
+
+void VeskMainWindowPrivate::createMenuShortcuts()
+{
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), SLOT(quitApp()), "quit");
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+N")), SLOT(newChat()), "new chat");
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+U")), SLOT(showSettingsManager()), "open settings");
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+D")), SLOT(addBuddyDialog()), "add contact");
+    addShortcut(QKeySequence(QStringLiteral("Del")), SLOT(removeContacts()), "remove contacts");
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+T")), SLOT(openTransfers()), "open transfers");
 }
 
 bool VeskMainWindowPrivate::eventFilter(QObject *watched, QEvent *event)

@@ -268,6 +268,7 @@ void VeskMainWindowPrivate::showSettingsManager(const QString &section)
         connect(window, &VeskSettingsManagerWindow::windowFlagsChanged, this,
                 &VeskMainWindowPrivate::windowFlagsChanged);
         connect(window, &VeskSettingsManagerWindow::basicSettingsChanged, this, &VeskMainWindowPrivate::reload);
+        connect(window, &VeskSettingsManagerWindow::shortcutsChanged, this, &VeskMainWindowPrivate::reloadShortcuts);
     }
     VeskSettingsManagerWindow *window = VeskSettingsManagerWindow::instance;
     if (!section.isEmpty())
