@@ -423,6 +423,22 @@ void TestMainWindowFilters::commands()
     enter(QStringLiteral("/nonsense"));
     QVERIFY(m_modals->seen.isEmpty());
 
+    // "css": the theme's sheets again, and the shown windows shown as before.
+    m_window->show();
+    qApp->setStyleSheet(QString());
+    const QStringList shown = windows();
+    enter(QStringLiteral("/css"));
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    QCOMPARE(windows(), shown);
+
+    // "tooltip" needs somebody in the roster; its window goes after five (scaled) seconds.
+    enter(QStringLiteral("/tooltip"));
+    QCOMPARE(windows(), shown);
+    contact(QStringLiteral("ann@test"), QStringLiteral("Ann"));
+    enter(QStringLiteral("/tooltip"));
+    QCOMPARE(windows().size(), shown.size() + 1);
+    QTRY_COMPARE(windows(), shown);
+
     writeCheck(QStringLiteral("exit_confirm"), true);
     m_modals->enqueue(VeskScriptedModals::press(QMessageBox::No));
     enter(QStringLiteral("/exit"));
