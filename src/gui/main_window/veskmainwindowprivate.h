@@ -142,6 +142,7 @@ protected slots:
     void newChat();
     void openChats();
     void openTransfers();
+    void openLastClosedChat();
     void showAbout();
     void licensesClicked();
     void pluginUnloaded(const QString &id);

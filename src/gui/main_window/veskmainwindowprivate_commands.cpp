@@ -7,6 +7,7 @@
 #include "veskbuddydialog.h"
 #include "veskchatmanager_p.h"
 #include "veskchats.h"
+#include "veskchatwindow.h"
 #include "veskformat.h"
 #include "veskgemius.h"
 #include "veskguiplugin.h"
@@ -55,6 +56,11 @@ void VeskMainWindowPrivate::newChat()
 {
     if (VeskChatManagerPrivate::instance)
         VeskChatManagerPrivate::instance->newChat();
+}
+
+void VeskMainWindowPrivate::openLastClosedChat()
+{
+    VeskChatWindow::openLastClosed();
 }
 
 void VeskMainWindowPrivate::openTransfers()

@@ -69,6 +69,7 @@ void VeskMainWindowPrivate::createMenuShortcuts()
     addShortcut(QKeySequence(QStringLiteral("Ctrl+U")), SLOT(showSettingsManager()), "open settings");
     addShortcut(QKeySequence(QStringLiteral("Ctrl+D")), SLOT(addBuddyDialog()), "add contact");
     addShortcut(QKeySequence(QStringLiteral("Del")), SLOT(removeContacts()), "remove contacts");
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+R")), SLOT(openLastClosedChat()), "open last closed chat");
     addShortcut(QKeySequence(QStringLiteral("Ctrl+T")), SLOT(openTransfers()), "open transfers");
 }
 
