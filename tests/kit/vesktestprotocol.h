@@ -98,6 +98,16 @@ public:
     {
         record(QStringLiteral("getAccountAvatar"), connection);
     }
+    void setAccountAvatar(VeskAccountConnection *connection, const QString &path) override
+    {
+        record(QStringLiteral("setAccountAvatar ") + path, connection);
+        VeskProtocol::setAccountAvatar(connection, path);
+    }
+    void removeAccountAvatar(VeskAccountConnection *connection) override
+    {
+        record(QStringLiteral("removeAccountAvatar"), connection);
+        VeskProtocol::removeAccountAvatar(connection);
+    }
     void socketConnected(VeskAccountConnection *connection) override
     {
         record(QStringLiteral("socketConnected"), connection);

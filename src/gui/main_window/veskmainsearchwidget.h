@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vesk_gui_main_window_export.h"
+
 #include <QWidget>
 
 class QHBoxLayout;
@@ -11,7 +13,7 @@ class QToolButton;
 // from no height to their natural height and close by shrinking before they really hide.
 // Theme style sheets address both children under this class name (the clear button's
 // picture comes from there).
-class VeskMainSearchWidget : public QWidget
+class VESK_GUI_MAIN_WINDOW_EXPORT VeskMainSearchWidget : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)

@@ -11,11 +11,26 @@ VeskMainWindow *VeskMainWindow::getInstance()
     return instance;
 }
 
-// The tool-bar and menu entries of plug-ins come with the window's tool bar and menus.
-void VeskMainWindow::addAction(const VeskAction &) { }
+void VeskMainWindow::addAction(const VeskAction &action)
+{
+    if (d)
+        d->addAction(action);
+}
 
-void VeskMainWindow::removeAction(const VeskAction &) { }
+void VeskMainWindow::removeAction(const VeskAction &action)
+{
+    if (d)
+        d->removeAction(action);
+}
 
-void VeskMainWindow::addMenuAction(const VeskAction &, const QString &) { }
+void VeskMainWindow::addMenuAction(const VeskAction &action, const QString &menu)
+{
+    if (d)
+        d->addMenuAction(action, menu);
+}
 
-void VeskMainWindow::removeMenuAction(const VeskAction &) { }
+void VeskMainWindow::removeMenuAction(const VeskAction &action)
+{
+    if (d)
+        d->removeMenuAction(action);
+}

@@ -6,6 +6,7 @@
 #include "veskchats.h"
 #include "veskchatwindow_p.h"
 #include "veskconferencechatmanager.h"
+#include "veskcontextmenu.h"
 #include "veskfield.h"
 #include "veskformat.h"
 #include "veskguiplugin.h"
@@ -16,6 +17,7 @@
 #include "veskmainwindow.h"
 #include "vesknotificationmodule.h"
 #include "veskprofilemanager.h"
+#include "veskprofilemanager_p.h"
 #include "veskpubdirsearchdialog.h"
 #include "veskrosterfiltersmanager.h"
 #include "veskrostermodel.h"
@@ -38,6 +40,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMoveEvent>
@@ -129,11 +133,19 @@ VeskMainWindowPrivate::VeskMainWindowPrivate(QWidget *parent, Qt::WindowFlags fl
     connect(m_cursorTimer, &QTimer::timeout, this, &VeskMainWindowPrivate::checkCursor);
     connect(m_slide, &QTimeLine::frameChanged, this, &VeskMainWindowPrivate::animateWindow);
     connect(m_slide, &QTimeLine::finished, this, &VeskMainWindowPrivate::animateWindowFinished);
+    connect(m_audienceTimer, &QTimer::timeout, this, &VeskMainWindowPrivate::gemiusTimeout);
     m_audienceTimer->start(VeskTimeScale::interval(audienceInterval));
     m_presenceTimer->setInterval(VeskTimeScale::interval(presenceBlinkInterval));
 
     removeFromTaskbar();
+    createShortcuts();
     setMouseTracking(true);
+
+    VeskProfileManagerPrivate *profiles = VeskProfileManager::getInstance()->d;
+    for (auto signal : {&VeskProfileManagerPrivate::profileAdded, &VeskProfileManagerPrivate::profileRemoved,
+                        &VeskProfileManagerPrivate::profileChanged}) {
+        connect(profiles, signal, this, QOverload<const QString &>::of(&VeskMainWindowPrivate::updateProfiles));
+    }
 }
 
 VeskMainWindowPrivate::~VeskMainWindowPrivate()
@@ -187,15 +199,31 @@ void VeskMainWindowPrivate::initWindow()
 
     m_rosterView = VeskRosterView::getInstance();
 
+    if (auto *button = findChild<QToolButton *>(QStringLiteral("MainWindow_FirstLoginPubdirButton")))
+        connect(button, SIGNAL(clicked()), this, SLOT(editPubdirInfo()));
+    if (auto *button = findChild<QToolButton *>(QStringLiteral("MainWindow_FirstLoginSearchButton")))
+        connect(button, SIGNAL(clicked()), m_pubdirDialog.data(), SLOT(show()));
+    if (auto *button = findChild<QToolButton *>(QStringLiteral("MainWindow_FirstLoginAddButton")))
+        connect(button, SIGNAL(clicked()), this, SLOT(addBuddyDialog()));
+
     auto connectAction = [this](const char *name, QObject *receiver, const char *slot) {
         if (QAction *action = findChild<QAction *>(QLatin1String(name)))
             connect(action, SIGNAL(triggered()), receiver, slot);
     };
+    connectAction("MainWindow_ActionVeskPreferences", this, SLOT(showSettingsManager()));
+    connectAction("MainWindow_ActionVeskQuit", this, SLOT(quitApp()));
+    connectAction("MainWindow_ActionContactsAdd", this, SLOT(addBuddyDialog()));
+    connectAction("MainWindow_ActionChatChats", this, SLOT(openChats()));
+    connectAction("MainWindow_ActionVeskAbout", this, SLOT(showAbout()));
+    connectAction("MainWindow_ActionChatRestore", this, SLOT(openLastClosedChat()));
     connectAction("MainWindow_ActionContactsRemove", m_rosterView, SLOT(removeContacts()));
     connectAction("MainWindow_ActionContactsSearch", m_pubdirDialog.data(), SLOT(show()));
     if (VeskChatManagerPrivate::instance)
         connectAction("MainWindow_ActionChatNewText", VeskChatManagerPrivate::instance, SLOT(newChat()));
     connectAction("MainWindow_ActionChatTransfers", VeskTransfersManager::getInstance(), SLOT(show()));
+
+    createMenuShortcuts();
+    reloadShortcuts();
 
     m_statusButton = new QToolButton(this);
     m_statusButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -212,10 +240,13 @@ void VeskMainWindowPrivate::initWindow()
         if (m_tabsLayout)
             m_tabsLayout->addStretch();
     }
+    if (m_addButton)
+        connect(m_addButton, SIGNAL(clicked()), this, SLOT(addBuddyDialog()));
     if (m_searchButton)
         connect(m_searchButton, SIGNAL(clicked()), m_pubdirDialog.data(), SLOT(show()));
     if (m_statusApply)
         m_statusApply->hide();
+    connect(m_avatar, &VeskAvatarQuickSetWidget::imageSelected, this, &VeskMainWindowPrivate::setAvatar);
 
     m_filterButtons = new QButtonGroup(this);
     m_filterButtons->setExclusive(true);
@@ -232,28 +263,48 @@ void VeskMainWindowPrivate::initWindow()
     if (VeskChatManagerPrivate::instance)
         VeskChatManagerPrivate::instance->setParent(this);
 
+    if (QItemSelectionModel *selection = m_rosterView->selectionModel()) {
+        connect(selection, &QItemSelectionModel::selectionChanged, this, &VeskMainWindowPrivate::updateActions);
+    }
+    connect(m_rosterView, &VeskRosterView::buddyOpened, this, &VeskMainWindowPrivate::hideFilter);
+
+    createMenus();
+
+    connect(m_guiPlugin->helper, &VeskGuiPluginHelper::openSettingsWindowSig, this,
+            QOverload<const QString &>::of(&VeskMainWindowPrivate::showSettingsManager));
+    connect(m_guiPlugin->helper, &VeskGuiPluginHelper::pluginUnloaded, this, &VeskMainWindowPrivate::pluginUnloaded);
+
     m_searchWidget = new VeskMainSearchWidget(this);
     if (QWidget *placement = findChild<QWidget *>(QStringLiteral("MainWindow_SearchPlacement")))
         VeskUILoader::insertWidget(placement, m_searchWidget);
     m_searchWidget->hideImmediately();
     m_searchWidget->installEventFilter(this);
+    connect(m_searchWidget, &VeskMainSearchWidget::textChanged, this, &VeskMainWindowPrivate::updateFilterAndFocus);
+    // A command runs before the same Enter opens the current row's chat.
+    connect(m_searchWidget, &VeskMainSearchWidget::activated, this, &VeskMainWindowPrivate::activatedSearchWgt);
     connect(m_searchWidget, &VeskMainSearchWidget::activated, m_rosterView, &VeskRosterView::openChatWindow);
     if (VeskRosterModel::instance) {
         connect(m_searchWidget, &VeskMainSearchWidget::hided, VeskRosterModel::instance,
                 &VeskRosterModel::restoreClosed);
     }
 
+    const int mode = profileLoaded()
+        ? settings()->readGlobalSetting(spin(QStringLiteral("display_mode"), 4, 0, 0)).getIntValue()
+        : 0;
+    createDisplayMenu(mode);
+
     loadStyleSheets(VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("/css/"));
     reload();
     readSettings();
 
-    if (profileLoaded()) {
-        const int mode = settings()->readGlobalSetting(spin(QStringLiteral("display_mode"), 4, 0, 0)).getIntValue();
+    if (profileLoaded())
         VeskRosterSortersManager::getInstance()->setDisplayMode(VeskRosterSortersManager::DisplayMode(mode));
-    }
 
     if (m_addButton)
         m_defaultToolbarIconSize = m_addButton->iconSize();
+
+    updateFilterTabs();
+    setGuiForAccountsState();
 
     VeskProfileManager *profiles = VeskProfileManager::getInstance();
     if (profiles->getProfilesList().size() > 1)
@@ -322,7 +373,9 @@ void VeskMainWindowPrivate::reload()
         isOn(f, "text_under_icons_mainwindow") ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
     const int iconSize = f.value(QStringLiteral("icon_size_mainwindow")).getIntValue();
     m_toolbarIconSize = iconSize != 0 ? QSize(iconSize, iconSize) : m_defaultToolbarIconSize;
-    for (QToolButton *button : {m_addButton, m_searchButton, m_emailButton}) {
+    QList<QToolButton *> toolButtons {m_addButton, m_searchButton, m_emailButton};
+    toolButtons += m_toolbarEntries.keys();
+    for (QToolButton *button : qAsConst(toolButtons)) {
         if (!button)
             continue;
         button->setToolButtonStyle(style);
@@ -643,12 +696,6 @@ void VeskMainWindowPrivate::closeEvent(QCloseEvent *event)
 void VeskMainWindowPrivate::protocolChanged(const QString &) { }
 
 void VeskMainWindowPrivate::accountPresenceChanged(VeskAccountConnection *) { }
-
-void VeskMainWindowPrivate::accountAvatarChanged(VeskAccountConnection *) { }
-
-void VeskMainWindowPrivate::showRoster() { }
-
-void VeskMainWindowPrivate::updateFilterTabs() { }
 
 void VeskMainWindowPrivate::readMessage(const VeskBuddy &) { }
 

@@ -2,6 +2,8 @@
 
 #include "vesk_gui_main_window_export.h"
 
+#include "veskaction.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QPoint>
@@ -11,12 +13,16 @@
 
 class QAction;
 class QActionGroup;
+class QItemSelection;
 class QBoxLayout;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
+class QKeyEvent;
+class QKeySequence;
 class QMenu;
 class QPushButton;
+class QShortcut;
 class QTimeLine;
 class QTimer;
 class QToolButton;
@@ -25,6 +31,7 @@ class VeskAccountConnection;
 class VeskAvatarQuickSetWidget;
 class VeskBuddy;
 class VeskChatManager;
+class VeskActionGuard;
 class VeskContextMenu;
 class VeskGuiPlugin;
 class VeskMainSearchWidget;
@@ -59,6 +66,17 @@ public:
     void writeSettings();
     // Keeps the window's button off the task bar (X11: _NET_WM_STATE_SKIP_TASKBAR).
     void removeFromTaskbar();
+    // The panel shown in place of an empty roster: the main account and how its login went.
+    void showFirstLogin();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Plug-in entries (what the facade forwards): a tool button, or an entry of the menu
+    // "MainWindow_Menu<menu>"; an equal entry is added once.
+    void addAction(const VeskAction &action);
+    void removeAction(const VeskAction &action);
+    void addMenuAction(const VeskAction &action, const QString &menu);
+    void removeMenuAction(const VeskAction &action);
 
     QPoint storedPosition() const { return m_position; }
     QSize storedSize() const { return m_size; }
@@ -81,6 +99,9 @@ public:
 
 public slots:
     void reload();
+    void reloadShortcuts();
+    void updateProfiles();
+    void updateProfiles(const QString &);
     void loadStyleSheets(const QString &folder);
     void windowFlagsChanged();
     void checkCursor();
@@ -91,6 +112,11 @@ public slots:
     void accountAvatarChanged(VeskAccountConnection *account);
     void showRoster();
     void updateFilterTabs();
+    // Opens the settings window (made and wired on first use) on a section, if one is named.
+    void showSettingsManager(const QString &section);
+    void showSettingsManager();
+    void filterTimeout();
+    void focusOnSearch();
     void readMessage(const VeskBuddy &buddy);
     void unreadMessage(const VeskBuddy &buddy);
     void composeMail(const QUrl &url);
@@ -101,7 +127,47 @@ public slots:
 signals:
     void switchProfile(const QString &profileName);
 
+protected slots:
+    // The menu bar shown or hidden (Ctrl+Alt+M), the choice kept.
+    void showMenu();
+    void quitApp();
+    void accountsAction(QAction *action);
+    void logoutAll();
+    void setAvatar(const QString &path);
+    void switchToProfile(QAction *action);
+    void changePassword();
+    void addBuddyDialog();
+    void editBuddy();
+    void removeContacts();
+    void newChat();
+    void openChats();
+    void openTransfers();
+    void openLastClosedChat();
+    void showAbout();
+    void licensesClicked();
+    void pluginUnloaded(const QString &id);
+    void gemiusTimeout();
+    void filterClicked();
+    void setFilter();
+    void switchFilter();
+    void switchToNextFilter();
+    void switchToPreviousFilter();
+    void setSorting();
+    void setDisplay();
+    void manageFilters();
+    void updateActions(const QItemSelection &selected, const QItemSelection &deselected);
+    void updateFilterAndFocus(const QString &text);
+    void activatedSearchWgt(const QString &text);
+    void hideFilter();
+    void closeOrClear();
+    void editPubdirInfo();
+
 protected:
+    void customEvent(QEvent *event) override;
+    // Takes the model: fills the accounts menu from it, the previous model and entries gone.
+    void showAccountsMenu(VeskContextMenu *menu);
+    // Takes the model: runs it as a menu at the status button and runs the chosen entry.
+    void showMenu(VeskContextMenu *menu);
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -110,12 +176,38 @@ protected:
 
 private slots:
     void animateWindow(int x);
+    void actionTriggered();
+    void menuActionTriggered();
     void animateWindowFinished();
 
 private:
     void showWindow();
     void hideWindow();
     void storeGeometry();
+    void createShortcuts();
+    // A window-wide shortcut; registered with the shortcuts manager when it has an action name.
+    QShortcut *addShortcut(const QKeySequence &key, const char *slot, const char *actionName = nullptr,
+                           bool ambiguousToo = false);
+    void createDisplayMenu(int mode);
+    // Clicks the tab at that position of the group; nothing when there is none.
+    void clickTab(int position);
+    // Decides whether a key typed into the roster or the window goes to the quick search.
+    bool routeKey(QKeyEvent *event);
+    void runCommand(const QString &command, const QString &first, const QString &second);
+    void createMenus();
+    void createMenuShortcuts();
+    void setGuiForAccountsState();
+    // A password asked through the modal seam; false when cancelled.
+    bool askPassword(const QString &title, QString *answer);
+
+    // A plug-in's entry: the action, its receiver's plug-in id taken when it was added, and
+    // the guard that tells whether that receiver still runs.
+    struct PluginEntry
+    {
+        VeskAction action;
+        QString pluginId;
+        VeskActionGuard *guard = nullptr;
+    };
     // Union of all screens; right() and bottom() are the last column and row.
     static QRect desktopRect();
 
@@ -173,4 +265,7 @@ private:
     // A profile switched away from wrote its geometry; the next load reads its own.
     bool m_settingsPending = false;
     bool m_skipTaskbarPending = false;
+    QHash<QToolButton *, PluginEntry> m_toolbarEntries;
+    QHash<QAction *, PluginEntry> m_menuEntries;
+    QActionGroup *m_profileActions = nullptr;
 };

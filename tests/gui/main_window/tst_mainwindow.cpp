@@ -1,3 +1,4 @@
+#include "mainwindowloader.h"
 #include "veskavatarquicksetwidget.h"
 #include "veskchatmanager.h"
 #include "veskdataroot.h"
@@ -174,22 +175,8 @@ void TestMainWindow::cleanup()
 
 VeskMainWindowPrivate *TestMainWindow::loadWindow()
 {
-    QUiLoader loader;
-    loader.clearPluginPaths();
-    loader.addPluginPath(QStringLiteral(VESK_PROGRAM_DIR));
-    QFile form(QStringLiteral(":/windows/ui/MainWindow.ui"));
-    if (!form.open(QIODevice::ReadOnly))
-        return nullptr;
-    QWidget *top = loader.load(&form);
-    auto *window = qobject_cast<VeskMainWindowPrivate *>(top);
-    if (!window) {
-        delete top;
-        return nullptr;
-    }
-    window->initWindow();
-    m_world->plugin->helper->setMainWindow(window);
-    m_window = window;
-    return window;
+    m_window = loadMainWindow(*m_world);
+    return m_window;
 }
 
 void TestMainWindow::place(const QPoint &position, int width)
