@@ -1,8 +1,10 @@
 #include "vesksettingsmanagerwindow.h"
 
 #include "veskcallout.h"
+#include "veskdesktopassociations.h"
 #include "veskextensions.h"
 #include "veskfieldwidget.h"
+#include "veskfilesystem.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "veskmessagebox.h"
@@ -11,6 +13,7 @@
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "vesksettingsframe.h"
+#include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "vesksettingspanel.h"
 #include "vesksettingssortfilterproxymodel.h"
@@ -19,10 +22,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -148,6 +154,9 @@ VeskSettingsManagerWindow::VeskSettingsManagerWindow()
             &VeskSettingsManagerWindow::updatePlugins);
 
     toggled(false);
+
+    connect(VeskExtensions::getInstance(), &VeskExtensions::installedExtension, this,
+            &VeskSettingsManagerWindow::updateThemes);
 
     QDesktopServices::setUrlHandler(urlScheme, this, "linkToPanelClicked");
 }
@@ -642,4 +651,106 @@ void VeskSettingsManagerWindow::openLicense()
     form->setAttribute(Qt::WA_DeleteOnClose);
     text->setPlainText(QString::fromUtf8(file.readAll()));
     form->show();
+}
+
+QList<VeskField> VeskSettingsManagerWindow::getThemeFields() const
+{
+    QList<VeskField> fields;
+    for (int i = 0; i < themeKinds.size(); ++i)
+        fields << VeskField::comboBox(themeKindLabels.value(i), themeKinds.at(i) + QStringLiteral("_theme"),
+                                      {QStringLiteral("default")}, {translated("default")}, QString());
+    return fields;
+}
+
+VeskField VeskSettingsManagerWindow::readDirField(VeskField field, const QDir &folder)
+{
+    const QString selected = field.getSelectedId();
+    QStringList ids {QStringLiteral("default")};
+    QStringList labels {translated("default", "defualt theme")};
+    QString kind = field.getId();
+    if (kind.endsWith(QLatin1String("_theme")))
+        kind.chop(6);
+    if (kind == QLatin1String("main"))
+        invalidThemes.clear();
+
+    VeskSettingsManagerPrivate *settings = VeskSettingsManagerPrivate::settingsMgrPrivInstance;
+    QStringList names;
+    const QStringList entries = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : entries) {
+        if (settings && settings->validTheme(kind, folder.absoluteFilePath(entry) + QLatin1Char('/'))) {
+            // The sound theme "default" is that folder itself, the first choice already.
+            if (kind == QLatin1String("sounds") && entry == QLatin1String("default"))
+                continue;
+            names << entry;
+        } else {
+            invalidThemes << folder.filePath(entry);
+        }
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
+    ids += names;
+    labels += names;
+    field.setComboBoxItems(ids, labels);
+    field.setSelectedId(ids.contains(selected) ? selected : QStringLiteral("default"));
+    return field;
+}
+
+void VeskSettingsManagerWindow::removeInvalidThemes()
+{
+    const QString themesDir = VeskSettingsManager::getInstance()->getThemesDir();
+    QStringList kindFolders;
+    for (const QString &kind : qAsConst(themeKinds)) {
+        const QString canonical = QDir(themesDir + kind).canonicalPath();
+        if (!canonical.isEmpty())
+            kindFolders << canonical;
+    }
+    const QStringList named = invalidThemes;
+    for (const QString &path : named) {
+        // Judged by where the entry itself lies, not where a link would lead.
+        const QFileInfo entry(path);
+        const QString name = entry.fileName();
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+            || !kindFolders.contains(entry.absoluteDir().canonicalPath())) {
+            qWarning() << "VeskSettingsManagerWindow: not removing" << path << "outside the themes folders";
+            continue;
+        }
+        removeDir(entry.absoluteFilePath());
+    }
+}
+
+void VeskSettingsManagerWindow::updateThemes(const QString &kind, const QString &name)
+{
+    const int position = themeKinds.indexOf(kind);
+    VeskSettingsManagerPrivate *settings = VeskSettingsManagerPrivate::settingsMgrPrivInstance;
+    bool lookAndFeelShown = false;
+    if (currentPanel && currentPanel->hasFields() && currentPanel->fieldWidget()) {
+        for (const VeskField &field : currentPanel->currentFields())
+            if (field.getId() == QLatin1String("main_theme"))
+                lookAndFeelShown = true;
+    }
+    if (lookAndFeelShown && position >= 0 && settings) {
+        const VeskField blank = getThemeFields().at(position);
+        QString shown;
+        for (const VeskField &field : currentPanel->currentFields())
+            if (field.getId() == blank.getId())
+                shown = field.getSelectedId();
+        VeskField filled = readDirField(settings->readGlobalSetting(blank),
+                                        QDir(VeskSettingsManager::getInstance()->getThemesDir() + kind));
+        const QStringList offered = filled.getComboBoxIds().mid(1);
+        if (offered.contains(name))
+            filled.setSelectedId(name);
+        else if (filled.getComboBoxIds().contains(shown))
+            filled.setSelectedId(shown);
+        currentPanel->fillWithFields({filled});
+        const VeskLifeWatch watch(this);
+        writeSettings();
+        if (!watch.isAlive())
+            return;
+    }
+    VeskSettingsManager::getInstance()->readThemes();
+}
+
+void VeskSettingsManagerWindow::setStartAfterBoot(bool on)
+{
+    VeskDesktopAssociations::setAutostart(on);
 }

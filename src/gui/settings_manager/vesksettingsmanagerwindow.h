@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class QAbstractButton;
+class QDir;
 class QLineEdit;
 class QStandardItem;
 class QStandardItemModel;
@@ -39,6 +40,13 @@ public:
     QStringList getThemes() const { return themeKinds; }
     QStringList getInvalidThemes() const { return invalidThemes; }
     bool autoSaveEnabled() const { return autoSave; }
+    // The theme field with its choices filled from the themes found in the folder (the
+    // theme kind is the field's id without "_theme"); folders that are no valid theme of
+    // that kind are kept in invalidThemes instead, which a fill of "main" starts anew.
+    VeskField readDirField(VeskField field, const QDir &folder);
+    // Removes the folders getInvalidThemes named, each only while it still lies directly in
+    // its kind's themes folder; a link there is removed as a link.
+    void removeInvalidThemes();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // The window widget, for the main window that shows it (and for tests).
@@ -76,11 +84,14 @@ protected slots:
     void updatePlugins();
     void settingsChanged(const QList<VeskField> &fields);
     void pluginGoing(_VeskPluginData *data);
+    void updateThemes(const QString &kind, const QString &name);
 
 private:
     VeskSettingsManagerWindow();
 
     void createTree();
+    QList<VeskField> getThemeFields() const;
+    void setStartAfterBoot(bool on);
     void clearFields();
     void clearItemData(QStandardItem *parent);
     // Takes the shown page out of the content frame, keeping its edits as pending changes
