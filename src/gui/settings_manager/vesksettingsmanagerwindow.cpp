@@ -1,5 +1,6 @@
 #include "vesksettingsmanagerwindow.h"
 
+#include "veskaccountstab.h"
 #include "veskcallout.h"
 #include "veskdesktopassociations.h"
 #include "veskextensions.h"
@@ -8,10 +9,13 @@
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "veskmessagebox.h"
+#include "vesknotificationstab.h"
 #include "veskplugin.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
+#include "veskrosterfilterstab.h"
+#include "vesksettingscatalogue_p.h"
 #include "vesksettingsframe.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
@@ -164,6 +168,12 @@ VeskSettingsManagerWindow::VeskSettingsManagerWindow()
 VeskSettingsManagerWindow::~VeskSettingsManagerWindow()
 {
     QDesktopServices::unsetUrlHandler(urlScheme);
+    // The accounts tab is a singleton of its own, deleted by the application after this
+    // window: out of its frame it outlives the frames.
+    if (accountsTab) {
+        accountsTab->hide();
+        accountsTab->setParent(nullptr);
+    }
     currentPanel = nullptr;
     clearItemData(itemModel->invisibleRootItem());
     if (instance == this)
@@ -173,6 +183,98 @@ VeskSettingsManagerWindow::~VeskSettingsManagerWindow()
 
 void VeskSettingsManagerWindow::createTree()
 {
+    // The desktop's autostart entry is what counts; an existing one is written again, so a
+    // moved program is still found.
+    const bool startsAfterBoot = VeskDesktopAssociations::autostartEnabled();
+    setStartAfterBoot(startsAfterBoot);
+
+    QList<VeskField> general = VeskSettingsCatalogue::general();
+    QList<VeskField> mainWindow = VeskSettingsCatalogue::mainWindow();
+    QList<VeskField> status = VeskSettingsCatalogue::status();
+    QList<VeskField> chat = VeskSettingsCatalogue::chat();
+    QList<VeskField> history = VeskSettingsCatalogue::history();
+    QList<VeskField> proxy = VeskSettingsCatalogue::proxy();
+    QList<VeskField> privacy = VeskSettingsCatalogue::privacy();
+    QList<VeskField> programs = VeskSettingsCatalogue::defaultPrograms();
+    const QList<VeskField> associations = VeskSettingsCatalogue::associations();
+    QList<VeskField> audioVideo = VeskSettingsCatalogue::audioVideo();
+    QList<VeskField> roster = VeskSettingsCatalogue::roster();
+    QList<VeskField> buddyTooltip = VeskSettingsCatalogue::buddyTooltip();
+    QList<VeskField> sounds = VeskSettingsCatalogue::sounds();
+    const QList<VeskField> themes = getThemeFields();
+
+    if (VeskSettingsManagerPrivate *store = VeskSettingsManagerPrivate::settingsMgrPrivInstance) {
+        for (QList<VeskField> *list : {&general, &mainWindow, &status, &chat, &history, &proxy, &privacy, &programs,
+                                       &audioVideo, &roster, &buddyTooltip, &sounds})
+            *list = store->readGlobalSettingsInOrder(*list);
+    }
+    general << VeskSettingsCatalogue::startAfterBoot(startsAfterBoot);
+
+    auto section = [](const QString &text) {
+        auto *item = new QStandardItem(text);
+        item->setEditable(false);
+        return item;
+    };
+    QStandardItem *accounts = section(translated("Accounts"));
+    QStandardItem *generalItem = section(translated("General"));
+    QStandardItem *mainWindowItem = section(translated("Main window"));
+    QStandardItem *statusItem = section(translated("Status"));
+    QStandardItem *chatItem = section(translated("Chat"));
+    QStandardItem *proxyItem = section(translated("Proxy"));
+    QStandardItem *associationsItem = section(translated("Associations"));
+    QStandardItem *buddyTooltipItem = section(translated("Buddy tooltip"));
+    QStandardItem *audioVideoItem = section(translated("Audio/Video"));
+    QStandardItem *privacyItem = section(translated("Privacy"));
+    QStandardItem *programsItem = section(translated("Default programs"));
+    QStandardItem *historyItem = section(translated("History"));
+    QStandardItem *rosterItem = section(translated("Roster"));
+    QStandardItem *filtersItem = section(translated("Filters"));
+    QStandardItem *shortcutsItem = section(translated("Shortcuts"));
+    QStandardItem *eventsItem = section(translated("Events"));
+    QStandardItem *soundsItem = section(translated("Sounds"));
+    QStandardItem *lookItem = section(translated("Look and Feel"));
+    firstItem = accounts;
+
+    auto page = [](QStandardItem *item, const QList<VeskField> &fields, const QString &title) {
+        VeskSettingsPanel::attach(item, new VeskSettingsPanel(fields, title));
+    };
+    page(generalItem, general, translated("General"));
+    page(mainWindowItem, mainWindow, translated("Main window"));
+    page(chatItem, chat, translated("Chat"));
+    page(soundsItem, sounds, translated("Sounds"));
+    page(associationsItem, associations, translated("Associations"));
+    page(proxyItem, proxy, translated("Proxy"));
+    page(buddyTooltipItem, buddyTooltip, translated("Buddy tooltip"));
+    page(lookItem, themes, translated("Look and Feel"));
+    page(audioVideoItem, audioVideo, translated("Audio/Video"));
+    page(rosterItem, roster, translated("Roster"));
+    page(privacyItem, privacy, translated("Privacy"));
+    page(programsItem, programs, translated("Default Programs"));
+    page(historyItem, history, translated("History"));
+    page(statusItem, status, translated("Status"));
+
+    // Made without a parent, the tabs go with the frames their pages put them in.
+    shortcutsTab = new VeskShortcutsTab;
+    accountsTab = VeskAccountsTab::getInstance();
+    VeskSettingsPanel::attach(accounts, new VeskSettingsPanel(accountsTab, translated("Accounts")));
+    VeskSettingsPanel::attach(eventsItem, new VeskSettingsPanel(new VeskNotificationsTab, translated("Events")));
+    VeskSettingsPanel::attach(filtersItem,
+                              new VeskSettingsPanel(new VeskRosterFiltersTab(nullptr), translated("Filters")));
+    VeskSettingsPanel::attach(shortcutsItem, new VeskSettingsPanel(shortcutsTab.data(), translated("Shortcuts")));
+
+    itemModel->appendRow(accounts);
+    itemModel->appendRow(generalItem);
+    for (QStandardItem *child : {chatItem, statusItem, historyItem, mainWindowItem, proxyItem, audioVideoItem,
+                                 associationsItem, privacyItem, programsItem})
+        generalItem->appendRow(child);
+    itemModel->appendRow(rosterItem);
+    rosterItem->appendRow(buddyTooltipItem);
+    rosterItem->appendRow(filtersItem);
+    itemModel->appendRow(eventsItem);
+    eventsItem->appendRow(soundsItem);
+    itemModel->appendRow(lookItem);
+    itemModel->appendRow(shortcutsItem);
+
     pluginsItem = new QStandardItem(translated("Plugins"));
     pluginsItem->setData(true, VeskSettingsPanel::pluginsViewRole);
     pluginsItem->setEditable(false);
@@ -181,9 +283,28 @@ void VeskSettingsManagerWindow::createTree()
     protocolsItem->setEditable(false);
     itemModel->appendRow(pluginsItem);
     itemModel->appendRow(protocolsItem);
+
+    QList<VeskField> tooltips = VeskSettingsCatalogue::tooltips();
+    if (VeskSettingsManagerPrivate *store = VeskSettingsManagerPrivate::settingsMgrPrivInstance)
+        tooltips = store->readGlobalSettingsInOrder(tooltips);
+    QStandardItem *tooltipsItem = section(translated("Tooltips"));
+    page(tooltipsItem, tooltips, translated("Tooltips"));
+    eventsItem->appendRow(tooltipsItem);
+
     updatePlugins();
-    if (firstItem)
-        openPanel(firstItem->index());
+
+    treeView->selectionModel()->setCurrentIndex(proxyModel->mapFromSource(firstItem->index()),
+                                                QItemSelectionModel::SelectCurrent);
+    openPanel(firstItem->index());
+
+    for (const VeskField &field : qAsConst(roster))
+        rosterSettingIds << field.getId();
+    for (const VeskField &field : qAsConst(mainWindow))
+        mainWindowSettingIds << field.getId();
+    for (const VeskField &field : qAsConst(chat))
+        chatSettingIds << field.getId();
+    for (const VeskField &field : themes)
+        themeSettingIds << field.getId();
 }
 
 void VeskSettingsManagerWindow::clearItemData(QStandardItem *parent)

@@ -8,6 +8,7 @@
 #include <QItemSelection>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +49,13 @@ public:
     // its kind's themes folder; a link there is removed as a link.
     void removeInvalidThemes();
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The ids of the Roster, Main window, Chat and Look and Feel fields, in page order:
+    // applying compares the changed ids with them.
+    QStringList getRosterSettingIds() const { return rosterSettingIds; }
+    QStringList getMainWindowSettingIds() const { return mainWindowSettingIds; }
+    QStringList getChatSettingIds() const { return chatSettingIds; }
+    QStringList getThemeSettingIds() const { return themeSettingIds; }
 
     // The window widget, for the main window that shows it (and for tests).
     QWidget *widget() const { return window; }
@@ -104,7 +112,10 @@ private:
     // The description of that key while the plug-in manager still has it.
     _VeskPluginData *liveDescription(_VeskPluginData *data) const;
 
-    VeskShortcutsTab *shortcutsTab = nullptr;
+    // Guarded: the tab goes with its frame.
+    QPointer<VeskShortcutsTab> shortcutsTab;
+    // The accounts singleton while it sits in this window.
+    QPointer<QWidget> accountsTab;
     QWidget *window = nullptr;
     VeskSettingsPanel *currentPanel = nullptr;
     QStandardItemModel *itemModel = nullptr;

@@ -21,13 +21,18 @@
 #include "veskuiloader.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QStandardItem>
 #include <QUrl>
 
@@ -99,6 +104,52 @@ void showConnections(VeskSettingsFrame *frame, const QString &title)
 QString outsideLabel(const QString &text)
 {
     return singleLineText(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// The text broken into lines at blanks, none wider than the width where a break helps.
+QString wrapped(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '))) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Long captions take more lines instead of the page a horizontal scroll bar: buttons do
+// not wrap by themselves, so their text gets its breaks here.
+void fitToWidth(QWidget *fields, int width)
+{
+    for (QFormLayout *form : fields->findChildren<QFormLayout *>())
+        form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    for (QLabel *label : fields->findChildren<QLabel *>())
+        label->setWordWrap(true);
+    for (QAbstractButton *button : fields->findChildren<QAbstractButton *>()) {
+        if (!qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button)
+            && !qobject_cast<QPushButton *>(button))
+            continue;
+        // Room for the indicator, the group box's frame and the indent of dependent fields.
+        const int room = width - 80;
+        if (room > 0 && button->fontMetrics().horizontalAdvance(button->text()) > room)
+            button->setText(wrapped(button->text(), button->fontMetrics(), room));
+    }
+}
+
+int pageWidth()
+{
+    // The width the content frame offers now; a window not yet laid out offers the form's.
+    QWidget *window = VeskSettingsManagerWindow::getInstance()->widget();
+    auto *scroll = window ? window->findChild<QScrollArea *>() : nullptr;
+    const int width = scroll && window->isVisible() ? scroll->viewport()->width() : 0;
+    return width > 200 ? width : 400;
 }
 
 VeskSettingsManagerPrivate *settingsStore()
@@ -389,6 +440,7 @@ bool VeskSettingsPanel::fillSectionPage(VeskSettingsFrame *frame)
                     field.setChecked(VeskDesktopAssociations::autostartEnabled());
         }
         m_fieldWidget = new VeskFieldWidget(shown, nullptr, VeskFieldWidget::Vertical);
+        fitToWidth(m_fieldWidget, pageWidth());
         VeskUILoader::insertWidget(ui->Preferences_SettingsPanel_MainFrame, m_fieldWidget);
     }
 
