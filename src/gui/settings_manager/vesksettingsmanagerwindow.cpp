@@ -1,20 +1,40 @@
 #include "vesksettingsmanagerwindow.h"
 
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
 #include "veskaccountstab.h"
+#include "veskarchivebackendconversation.h"
+#include "veskarchivebackendconversationentry.h"
+#include "veskarchivemanager.h"
+#include "veskaudio.h"
+#include "veskbuddy.h"
+#include "veskbuddyfunctions.h"
 #include "veskcallout.h"
+#include "veskchatmanager.h"
+#include "veskchatmanager_p.h"
+#include "veskchatmessage.h"
+#include "veskchatwindow.h"
+#include "veskconferencechatmanager.h"
+#include "veskconferencechatwindow.h"
 #include "veskdesktopassociations.h"
 #include "veskextensions.h"
 #include "veskfieldwidget.h"
 #include "veskfilesystem.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
+#include "veskguiutils.h"
+#include "vesklanguage.h"
 #include "veskmessagebox.h"
 #include "vesknotificationstab.h"
 #include "veskplugin.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
+#include "veskpresence.h"
+#include "veskprotocol.h"
 #include "veskrosterfilterstab.h"
+#include "veskrostermodel.h"
+#include "veskrosterview.h"
 #include "vesksettingscatalogue_p.h"
 #include "vesksettingsframe.h"
 #include "vesksettingsmanager.h"
@@ -22,10 +42,12 @@
 #include "vesksettingspanel.h"
 #include "vesksettingssortfilterproxymodel.h"
 #include "veskshortcutstab.h"
+#include "veskstyledchat.h"
 #include "veskuiloader.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -36,12 +58,15 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTreeView>
 #include <QUrl>
+
+#include <climits>
 
 VeskSettingsManagerWindow *VeskSettingsManagerWindow::instance = nullptr;
 
@@ -56,6 +81,14 @@ QString translated(const char *text, const char *comment = "nc")
 QList<VeskField> ownedCopies(const QList<VeskField> &fields)
 {
     return VeskSettingsPanel::ownedCopies(fields);
+}
+
+bool containsAnyId(const QStringList &list, const QStringList &ids)
+{
+    for (const QString &id : ids)
+        if (list.contains(id))
+            return true;
+    return false;
 }
 } // namespace
 
@@ -528,9 +561,13 @@ void VeskSettingsManagerWindow::writeSettings()
             return;
     }
 
+    // Taken out before anyone is told: a listener may apply again meanwhile.
     pendingGlobalChanges.clear();
     if (currentPanel)
         currentPanel->clearChangedFields();
+    // Every step below may call out; the window may be gone when it returns.
+    if (!applyGlobalChanges(globalChanges))
+        return;
 
     // Taken out first: a plug-in's own reaction may open or close pages meanwhile.
     const QHash<QString, QList<VeskField>> pluginChanges = pendingPluginChanges;
@@ -548,6 +585,152 @@ void VeskSettingsManagerWindow::writeSettings()
             continue;
         plugin->writeSettings();
     }
+}
+
+bool VeskSettingsManagerWindow::applyGlobalChanges(const QList<VeskField> &changes)
+{
+    const VeskLifeWatch watch(this);
+    QHash<QString, VeskField> changed;
+    QStringList changedIds;
+    for (const VeskField &field : changes) {
+        changed.insert(field.getId(), field);
+        changedIds << field.getId();
+    }
+    const QStringList keys = changed.keys();
+    auto has = [&](const char *id) { return changed.contains(QLatin1String(id)); };
+    auto valueOf = [&](const char *id) { return changed.value(QLatin1String(id)); };
+    VeskGuiPlugin *gui = VeskGuiPlugin::instance;
+
+    if (has("start_after_boot"))
+        setStartAfterBoot(valueOf("start_after_boot").isChecked());
+    if (has("language")) {
+        VeskLanguage::loadLanguage();
+        if (!watch.isAlive())
+            return false;
+    }
+    if (has("mute"))
+        VeskAudio::getInstance()->mute(valueOf("mute").isChecked());
+    if (has("conversation_gap")) {
+        if (VeskArchiveManager *archive = VeskArchiveManager::getInstance())
+            archive->setConversationGap(valueOf("conversation_gap").getIntValue());
+    }
+    if ((has("proxy_enabled") || has("main_theme"))
+        && !QCoreApplication::arguments().contains(QStringLiteral("-noconfirm"))) {
+        const QMessageBox::StandardButton answer =
+            VeskMessageBox::warning(translated("Restart needed"), translated("Restart Vesk to apply changes"),
+                                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        if (!watch.isAlive())
+            return false;
+        // The quit lets the event loop run and may take this window with it.
+        if (answer == QMessageBox::Ok && VeskGuiPlugin::instance && VeskGuiPlugin::instance->helper) {
+            VeskGuiPlugin::instance->helper->prepareApplicationQuit(false, true);
+            if (!watch.isAlive())
+                return false;
+        }
+        gui = VeskGuiPlugin::instance;
+    }
+    if (has("main_window_simple")) {
+        emit windowFlagsChanged();
+        if (!watch.isAlive())
+            return false;
+    }
+    if (has("internal_mail_program") && valueOf("internal_mail_program").isChecked()) {
+        emit setMailHandler();
+        if (!watch.isAlive())
+            return false;
+    }
+    if (has("mail_program") || has("www_program"))
+        VeskGuiUtils::setUrlHandlers();
+    if (has("auto_hide_status") && (gui = VeskGuiPlugin::instance)) {
+        gui->updateAutoHideStatus(valueOf("auto_hide_status").isChecked());
+        if (!watch.isAlive())
+            return false;
+    }
+    if (containsAnyId(keys, rosterSettingIds)) {
+        VeskSettingsManager::getInstance()->readThemes();
+        repaintRoster();
+    }
+    static const QStringList presenceIds {QStringLiteral("tray_unified_presence"), QStringLiteral("max_presence"),
+                                          QStringLiteral("show_mail_status"), QStringLiteral("show_typing_status"),
+                                          QStringLiteral("unified_presence")};
+    const QRegExp hideAccount(QStringLiteral("hide_account_*"), Qt::CaseInsensitive, QRegExp::Wildcard);
+    bool basic = containsAnyId(keys, mainWindowSettingIds) || containsAnyId(changedIds, presenceIds);
+    for (const QString &id : qAsConst(changedIds))
+        basic = basic || hideAccount.exactMatch(id);
+    if (basic) {
+        emit basicSettingsChanged();
+        if (!watch.isAlive())
+            return false;
+    }
+    if ((containsAnyId(keys, chatSettingIds) || has("frame_avatars")) && VeskChatManager::instance) {
+        // A copy: a window reloaded or removed may take others with it, so each is looked
+        // up again before it is touched.
+        const QList<VeskChatWindow *> windows = VeskChatManager::instance->getExistingChatWindows();
+        for (VeskChatWindow *chat : windows) {
+            if (!VeskChatManager::instance || !VeskChatManager::instance->getExistingChatWindows().contains(chat))
+                continue;
+            if (chat->isClosed())
+                VeskChatManager::instance->removeChatWindow(chat);
+            else
+                chat->reload();
+            if (!watch.isAlive())
+                return false;
+        }
+    }
+    for (const VeskField &field : changes) {
+        if (field.getId() == QLatin1String("chat_tabs") && field.isChecked() && VeskChatManagerPrivate::instance) {
+            VeskChatManagerPrivate::instance->attachWindows();
+            if (!watch.isAlive())
+                return false;
+        }
+    }
+    if (containsAnyId(keys, themeSettingIds))
+        VeskSettingsManager::getInstance()->readThemes();
+    if (has("roster_theme")) {
+        for (VeskProtocol *protocol : VeskPluginManager::getInstance()->getRegisteredProtocols())
+            if (protocol)
+                protocol->updateProtocolPresenceIcons();
+        repaintRoster();
+        emit basicSettingsChanged();
+        if (!watch.isAlive())
+            return false;
+    }
+    if (has("chat_theme") || has("chat_show_emoticons") || has("chat_nick") || has("chat_font_size")) {
+        reloadChatWindowStyles();
+        if (!watch.isAlive())
+            return false;
+    }
+    // The desktop's handlers of links: our own defaults only, another program's stay.
+    if (has("mail_assign")) {
+        if (valueOf("mail_assign").getSelectedId() == QLatin1String("disabled"))
+            VeskDesktopAssociations::removeSchemeHandler(QStringLiteral("mailto"));
+        else
+            VeskDesktopAssociations::addSchemeHandler(QStringLiteral("mailto"));
+    }
+    static const QString protoAssign = QStringLiteral("proto_assign_");
+    for (const VeskField &field : changes) {
+        if (!field.getId().contains(protoAssign))
+            continue;
+        const QString name = QString(field.getId()).remove(protoAssign);
+        const QList<VeskAccountConnection *> accounts = VeskAccountManager::getInstance()->getAccountsForProtocol(name);
+        VeskProtocol *protocol = accounts.isEmpty() ? nullptr : accounts.first()->getProtocol();
+        const QString scheme = protocol ? protocol->getProtocolUrl() : QString();
+        if (scheme.isEmpty())
+            continue;
+        if (field.getSelectedId() == QLatin1String("disabled"))
+            VeskDesktopAssociations::removeSchemeHandler(scheme);
+        else
+            VeskDesktopAssociations::addSchemeHandler(scheme);
+    }
+    return true;
+}
+
+void VeskSettingsManagerWindow::repaintRoster()
+{
+    if (VeskRosterModel::instance)
+        VeskRosterModel::instance->setupPaintingStyle();
+    if (VeskRosterView::instance)
+        VeskRosterView::instance->setupPaintingStyle();
 }
 
 void VeskSettingsManagerWindow::toggled(bool checked)
@@ -874,4 +1057,81 @@ void VeskSettingsManagerWindow::updateThemes(const QString &kind, const QString 
 void VeskSettingsManagerWindow::setStartAfterBoot(bool on)
 {
     VeskDesktopAssociations::setAutostart(on);
+}
+
+void VeskSettingsManagerWindow::reloadChatWindowStyles()
+{
+    VeskSettingsManagerPrivate *store = VeskSettingsManagerPrivate::settingsMgrPrivInstance;
+    if (!store)
+        return;
+    const QHash<QString, VeskField> settings =
+        store->readGlobalSettings({VeskField::checkBox(QString(), QStringLiteral("chat_show_emoticons"), true),
+                                   VeskField::lineEdit(QString(), QStringLiteral("chat_nick"), QString(), 32767),
+                                   VeskField::spinBox(QString(), QStringLiteral("chat_max_messages"), INT_MAX, 0, 50),
+                                   VeskField::checkBox(QString(), QStringLiteral("add_to_archive_chats"), true)});
+    const bool emoticons = settings.value(QStringLiteral("chat_show_emoticons")).isChecked();
+    const QString nick = settings.value(QStringLiteral("chat_nick")).getText();
+    const int maxMessages = settings.value(QStringLiteral("chat_max_messages")).getIntValue();
+    // Without archiving the archive holds nothing of what the views showed: they are
+    // refilled from what they rendered instead of blanked.
+    const bool archived = settings.value(QStringLiteral("add_to_archive_chats")).isChecked();
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+
+    const QList<VeskChatWindow *> windows =
+        VeskChatManager::instance ? VeskChatManager::instance->getExistingChatWindows() : QList<VeskChatWindow *>();
+    for (VeskChatWindow *chat : windows) {
+        VeskStyledChat *view = chat->styledChat();
+        const VeskBuddy buddy = chat->getBuddy();
+        VeskAccountConnection *account = buddyAccount(buddy);
+        if (!view || !account)
+            continue;
+        VeskProtocol *protocol = account->getProtocol();
+        const QString uid = account->getUid();
+        view->setVariables(protocol ? protocol->toFullId(uid) : uid, nick.isEmpty() ? account->getAlias() : nick,
+                           account->getCurrentAvatarPath(), account->getPresence().getDescription(), buddyId(buddy),
+                           buddy.getDisplay(), buddyAvatarPath(buddy), buddyPresence(buddy).getDescription(), emoticons,
+                           true, maxMessages);
+        const QList<VeskChatMessage> shown = view->getRenderedMessages();
+        view->reloadStyle();
+        view->clearMessages();
+        if (archived) {
+            // Only what the view keeps is read: it would drop the older entries anyway.
+            const VeskArchiveBackendConversation conversation = !archive ? VeskArchiveBackendConversation()
+                : maxMessages > 0
+                ? archive->getLastEntriesForBuddy(buddyId(buddy), uid, account->getProtocolName(),
+                                                  VeskArchiveBackendConversation::Chat, maxMessages)
+                : archive->getLastConversationForBuddy(buddyId(buddy), uid, account->getProtocolName(),
+                                                       VeskArchiveBackendConversation::Chat);
+            for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries()) {
+                int style = 0;
+                if (entry->getType() == VeskArchiveBackendConversationEntry::Received)
+                    style = VeskChatWindow::BuddyMessage;
+                else if (entry->getType() == VeskArchiveBackendConversationEntry::Sent)
+                    style = VeskChatWindow::MyMessage;
+                else
+                    continue;
+                // Stored in UTC, shown in local time.
+                const QDateTime stamp = entry->getTimestamp();
+                const QDateTime local = QDateTime(stamp.date(), stamp.time(), Qt::UTC).toLocalTime();
+                view->addMessage(VeskChatMessage(entry->getMessage(), local, style, entry->getSender(), {}, true),
+                                 false);
+            }
+        } else {
+            for (const VeskChatMessage &message : shown)
+                view->addMessage(message, false);
+        }
+        view->reloadHtml();
+    }
+
+    if (VeskConferenceChatManager *conferences = VeskConferenceChatManager::instance) {
+        for (const QString &id : conferences->listConferences()) {
+            VeskConferenceChatWindow *window = conferences->getConferenceChatWindow(id);
+            VeskStyledChat *view = window ? window->styledChat() : nullptr;
+            if (!view)
+                continue;
+            view->reloadStyle();
+            view->clearMessages();
+            view->reloadHtml();
+        }
+    }
 }

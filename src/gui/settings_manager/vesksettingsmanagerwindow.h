@@ -100,6 +100,12 @@ private:
     void createTree();
     QList<VeskField> getThemeFields() const;
     void setStartAfterBoot(bool on);
+    // Tells the rest of the program about the changed settings; false when this window
+    // went with one of the calls.
+    bool applyGlobalChanges(const QList<VeskField> &changes);
+    void repaintRoster();
+    // Draws every open chat view again under the current chat settings.
+    void reloadChatWindowStyles();
     void clearFields();
     void clearItemData(QStandardItem *parent);
     // Takes the shown page out of the content frame, keeping its edits as pending changes
