@@ -1,6 +1,10 @@
 #include "veskaccountconnection.h"
 #include "veskarchivemanager.h"
 #include "veskaudio.h"
+#include "veskbuddycontact.h"
+#include "veskchatmanager.h"
+#include "veskchatmessage.h"
+#include "veskchatwindow.h"
 #include "veskdesktopassociations.h"
 #include "veskextensions.h"
 #include "veskfakeaudiobackend.h"
@@ -8,11 +12,13 @@
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "veskprofilefixture.h"
+#include "veskroster.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsframe.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "vesksettingsmanagerwindow.h"
+#include "veskstyledchat.h"
 #include "vesktest.h"
 #include "vesktestaccounts.h"
 
@@ -24,10 +30,13 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 
 #include <memory>
+
+#include <time.h>
 
 namespace {
 
@@ -62,6 +71,20 @@ struct Edit
     QVariant value;
 };
 
+// The own name a renderer fills in, read through a member pointer its subclass may name.
+struct RendererState : VeskStyledChat
+{
+    static QString ownName(const VeskStyledChat *chat) { return chat->*(&RendererState::myName); }
+};
+
+QStringList texts(const QList<VeskChatMessage> &messages)
+{
+    QStringList shown;
+    for (const VeskChatMessage &message : messages)
+        shown << message.text;
+    return shown;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Edit>)
@@ -83,11 +106,15 @@ private slots:
     void restartQuestion();
     void restartDeletingTheWindow();
     void linkHandlers();
+    void chatViewsRedrawn();
+    void chatViewsRefilledWithoutArchive();
 
 private:
     QWidget *editor(const QString &id) const;
     void edit(const Edit &change);
     void apply();
+    // A contact of the account with a chat window open.
+    VeskChatWindow *openChat(VeskTestAccounts &accounts, VeskAccountConnection *account, const QString &id);
 
     std::unique_ptr<VeskGuiFixture> m_world;
     std::unique_ptr<VeskScriptedModals> m_modals;
@@ -332,6 +359,80 @@ void TestSettingsApply::linkHandlers()
     test.disable(account);
     apply();
     QCOMPARE(content(mimeapps()), QByteArray("[Default Applications]\nx-scheme-handler/irc=chat.desktop\n"));
+}
+
+VeskChatWindow *TestSettingsApply::openChat(VeskTestAccounts &accounts, VeskAccountConnection *account,
+                                            const QString &id)
+{
+    const VeskBuddyContact contact = VeskRoster::getInstance()->addContact(
+        account, id, id, accounts.protocol().createPresenceWithFlag(VeskPresence::Available, QString()), QString(),
+        QString(), VeskSubscriptionType(QStringLiteral("both"), QStringLiteral("both"), 3));
+    return VeskChatManager::getInstance()->createChatWindow(contact);
+}
+
+void TestSettingsApply::chatViewsRedrawn()
+{
+    VeskTestAccounts &test = m_world->accounts(QStringLiteral("Test"));
+    VeskAccountConnection *alice = test.add(QStringLiteral("a"));
+    VeskAccountConnection *bob = test.add(QStringLiteral("b"));
+    alice->setAlias(QStringLiteral("Alice"));
+    bob->setAlias(QStringLiteral("Bob"));
+    // Three hours east of UTC, so local time and UTC differ.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "UTC-3");
+    tzset();
+    auto restoreZone = qScopeGuard([&] {
+        zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+        tzset();
+    });
+    const QDateTime sent = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 120, Qt::UTC);
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    archive->addMessage(QStringLiteral("ann"), QStringLiteral("a"), QStringLiteral("Test"),
+                        QStringLiteral("hi <b>a</b>"), VeskArchiveBackendConversationEntry::Received, sent, QString());
+    archive->addMessage(QStringLiteral("ann"), QStringLiteral("a"), QStringLiteral("Test"), QStringLiteral("hello ann"),
+                        VeskArchiveBackendConversationEntry::Sent, sent.addSecs(5), QString());
+    VeskChatWindow *ann = openChat(test, alice, QStringLiteral("ann"));
+    VeskChatWindow *ben = openChat(test, bob, QStringLiteral("ben"));
+    QVERIFY(ann && ben);
+    ann->appendText(QStringLiteral("not archived"), VeskChatWindow::InfoMessage, QString(), true);
+
+    edit({"Chat", "chat_font_size", 15});
+    apply();
+
+    QCOMPARE(RendererState::ownName(ann->styledChat()), QStringLiteral("Alice"));
+    QCOMPARE(RendererState::ownName(ben->styledChat()), QStringLiteral("Bob"));
+    const QList<VeskChatMessage> shown = ann->styledChat()->getRenderedMessages();
+    QCOMPARE(texts(shown), (QStringList {"hi <b>a</b>", "hello ann"}));
+    QCOMPARE(shown.at(0).style, int(VeskChatWindow::BuddyMessage));
+    QCOMPARE(shown.at(1).style, int(VeskChatWindow::MyMessage));
+    QCOMPARE(shown.at(0).time.timeSpec(), Qt::LocalTime);
+    QCOMPARE(shown.at(0).time.toUTC(), sent);
+    QCOMPARE(shown.at(0).time.time(), sent.time().addSecs(3 * 3600));
+    QVERIFY(shown.at(0).parse);
+    QVERIFY(ben->styledChat()->getRenderedMessages().isEmpty());
+
+    // With a nick of one's own, every view shows it.
+    edit({"Chat", "chat_nick", "Me"});
+    apply();
+    QCOMPARE(RendererState::ownName(ann->styledChat()), QStringLiteral("Me"));
+    QCOMPARE(RendererState::ownName(ben->styledChat()), QStringLiteral("Me"));
+}
+
+void TestSettingsApply::chatViewsRefilledWithoutArchive()
+{
+    VeskTestAccounts &test = m_world->accounts(QStringLiteral("Test"));
+    VeskAccountConnection *alice = test.add(QStringLiteral("a"));
+    store()->writeGlobalSetting(VeskField::checkBox(QString(), QStringLiteral("add_to_archive_chats"), false));
+    VeskChatWindow *ann = openChat(test, alice, QStringLiteral("ann"));
+    QVERIFY(ann);
+    ann->appendText(QStringLiteral("first"), VeskChatWindow::BuddyMessage, QString(), true);
+    ann->appendText(QStringLiteral("second"), VeskChatWindow::MyMessage, QString(), true);
+    const QStringList before = texts(ann->styledChat()->getRenderedMessages());
+    QVERIFY(before.contains("first") && before.contains("second"));
+
+    edit({"Chat", "chat_show_emoticons", false});
+    apply();
+    QCOMPARE(texts(ann->styledChat()->getRenderedMessages()), before);
 }
 
 VESK_TEST_MAIN(TestSettingsApply)
