@@ -5,6 +5,8 @@
 #include "veskchatmanager.h"
 #include "veskchatmessage.h"
 #include "veskchatwindow.h"
+#include "veskconferencechatmanager.h"
+#include "veskconferencechatwindow.h"
 #include "veskdesktopassociations.h"
 #include "veskextensions.h"
 #include "veskfakeaudiobackend.h"
@@ -395,6 +397,15 @@ void TestSettingsApply::chatViewsRedrawn()
     VeskChatWindow *ben = openChat(test, bob, QStringLiteral("ben"));
     QVERIFY(ann && ben);
     ann->appendText(QStringLiteral("not archived"), VeskChatWindow::InfoMessage, QString(), true);
+    VeskConferenceChatWindow *room = VeskConferenceChatManager::getInstance()->createConferenceChatWindow(
+        alice, QStringLiteral("room@conf"), QStringLiteral("alice"), QStringLiteral("Room"), QStringLiteral("Room"),
+        {});
+    QVERIFY(room && room->styledChat());
+    room->styledChat()->addMessage(VeskChatMessage(QStringLiteral("said in the room"), QDateTime::currentDateTime(),
+                                                   VeskChatWindow::BuddyMessage, QStringLiteral("ann"), {}, true),
+                                   false);
+    room->styledChat()->reloadHtml();
+    QCOMPARE(room->styledChat()->getRenderedMessages().size(), 1);
 
     edit({"Chat", "chat_font_size", 15});
     apply();
@@ -410,6 +421,8 @@ void TestSettingsApply::chatViewsRedrawn()
     QCOMPARE(shown.at(0).time.time(), sent.time().addSecs(3 * 3600));
     QVERIFY(shown.at(0).parse);
     QVERIFY(ben->styledChat()->getRenderedMessages().isEmpty());
+    // Conference views are emptied, not refilled.
+    QVERIFY(room->styledChat()->getRenderedMessages().isEmpty());
 
     // With a nick of one's own, every view shows it.
     edit({"Chat", "chat_nick", "Me"});
