@@ -60,6 +60,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QTextEdit>
@@ -1079,6 +1080,7 @@ void VeskSettingsManagerWindow::reloadChatWindowStyles()
 
     const QList<VeskChatWindow *> windows =
         VeskChatManager::instance ? VeskChatManager::instance->getExistingChatWindows() : QList<VeskChatWindow *>();
+    QSet<QString> restyled;
     for (VeskChatWindow *chat : windows) {
         VeskStyledChat *view = chat->styledChat();
         const VeskBuddy buddy = chat->getBuddy();
@@ -1092,7 +1094,11 @@ void VeskSettingsManagerWindow::reloadChatWindowStyles()
                            buddy.getDisplay(), buddyAvatarPath(buddy), buddyPresence(buddy).getDescription(), emoticons,
                            true, maxMessages);
         const QList<VeskChatMessage> shown = view->getRenderedMessages();
-        view->reloadStyle();
+        // The style and each protocol's emoticons are shared by the views: read once.
+        if (!restyled.contains(view->getProtocolName())) {
+            view->reloadStyle();
+            restyled.insert(view->getProtocolName());
+        }
         view->clearMessages();
         if (archived) {
             // Only what the view keeps is read: it would drop the older entries anyway.
