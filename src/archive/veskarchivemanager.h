@@ -88,6 +88,7 @@ public:
     void conferenceFinish(const QString &roomId, const QString &ownerId, const QString &protocolId);
     // Minutes; takes effect from the next message on.
     void setConversationGap(int minutes) { m_conversationGap = minutes; }
+    int getConversationGap() const { return m_conversationGap; }
 
     // The importer writes the database file itself. detachDatabase takes the default
     // module out and lets go of the file (meanwhile reads answer nothing and what is

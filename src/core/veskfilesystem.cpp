@@ -7,6 +7,11 @@
 
 void removeDir(const QString &path)
 {
+    // Handed a link, only the link goes: what it points to is not ours to remove.
+    if (QFileInfo(path).isSymLink()) {
+        QFile::remove(path);
+        return;
+    }
     QDir dir(path);
     if (!dir.exists())
         return;

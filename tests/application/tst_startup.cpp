@@ -184,7 +184,7 @@ void TestStartup::newProfileDefaults()
     VeskSettingsManager *settings = VeskSettingsManager::getInstance();
     const QString filter = settings->getSettingsDir() + QStringLiteral("/roster_filters/online");
     const QString sounds = settings->getThemesDir() + QStringLiteral("sounds/default/");
-    const QString scheme = m_root->filePath(QStringLiteral("data/applications/vesk-scheme.desktop"));
+    const QString scheme = m_root->filePath(QStringLiteral("data/applications/vesk.desktop"));
 
     QVERIFY(QMetaObject::invokeMethod(app(), "updateProfile"));
     QCOMPARE(QFile::exists(filter), isNew);
@@ -224,7 +224,7 @@ void TestStartup::associations()
     const QString applications = m_root->filePath(QStringLiteral("data/applications/"));
     const QString list = m_root->filePath(QStringLiteral("config/mimeapps.list"));
     makeFile(list, "[Default Applications]\nx-scheme-handler/vesk=other.desktop\n");
-    makeFile(applications + QStringLiteral("vesk-scheme.desktop"),
+    makeFile(applications + QStringLiteral("vesk.desktop"),
              "[Desktop Entry]\nExec=\"/other/program\" %u\nX-Mark=1\n");
     QVERIFY(VeskDesktopAssociations::writeProfileAssociations(QStringLiteral("/opt/vesk/vesk7")));
 
@@ -233,7 +233,7 @@ void TestStartup::associations()
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     // The link entry named another program: rewritten for this one.
-    QByteArray schemeEntry = read(applications + QStringLiteral("vesk-scheme.desktop"));
+    QByteArray schemeEntry = read(applications + QStringLiteral("vesk.desktop"));
     QVERIFY(schemeEntry.contains("Exec=\"/opt/vesk/vesk7\" %u\n"));
     QVERIFY(schemeEntry.contains("MimeType=x-scheme-handler/vesk;"));
     QVERIFY(!schemeEntry.contains("X-Mark"));
@@ -246,9 +246,9 @@ void TestStartup::associations()
     QVERIFY(defaults.contains("application/x-vesk-plugin=vesk-extensions.desktop\n"));
 
     // An entry that names this program already is left as the user keeps it.
-    makeFile(applications + QStringLiteral("vesk-scheme.desktop"), schemeEntry + "X-Mark=2\n");
+    makeFile(applications + QStringLiteral("vesk.desktop"), schemeEntry + "X-Mark=2\n");
     QVERIFY(VeskDesktopAssociations::writeProfileAssociations(QStringLiteral("/opt/vesk/vesk7")));
-    QVERIFY(read(applications + QStringLiteral("vesk-scheme.desktop")).contains("X-Mark=2"));
+    QVERIFY(read(applications + QStringLiteral("vesk.desktop")).contains("X-Mark=2"));
     QCOMPARE(read(list), defaults);
 }
 

@@ -287,6 +287,13 @@ void TestCore::removeDirKeepsLinkTargets()
     QVERIFY(!QFileInfo::exists(top));
     QVERIFY(QFileInfo::exists(outside + "/keep.txt"));
     QVERIFY(QFileInfo(outside).isDir());
+
+    // Handed the link itself, only the link goes.
+    const QString link = root.path() + "/toplink";
+    QVERIFY(QFile::link(outside, link));
+    removeDir(link);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo::exists(outside + "/keep.txt"));
 }
 
 void TestCore::removeDirOnMissingFolder()

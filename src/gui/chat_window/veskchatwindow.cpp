@@ -64,6 +64,11 @@ VeskBuddy VeskChatWindow::getBuddy() const
     return d->m_buddy;
 }
 
+VeskStyledChat *VeskChatWindow::styledChat() const
+{
+    return d->m_styledChat;
+}
+
 QDateTime VeskChatWindow::getLastActivity() const
 {
     return d->m_lastActivity;

@@ -14,6 +14,8 @@ class VeskChatWindowPrivate;
 // One one-to-one chat window, as every other library sees it: a handle that forwards to
 // the window proper. Only the chat manager creates and deletes chat windows; everybody
 // else gets a pointer from it.
+class VeskStyledChat;
+
 class VESK_GUI_CHAT_WINDOW_EXPORT VeskChatWindow
 {
     friend class VeskChatManager;
@@ -53,6 +55,8 @@ public:
     bool hasFocus() const;
     bool isClosed() const;
     VeskBuddy getBuddy() const;
+    // The view that renders the conversation.
+    VeskStyledChat *styledChat() const;
     // The construction time, renewed by every line appended.
     QDateTime getLastActivity() const;
     void flashTaskbar(int msec);

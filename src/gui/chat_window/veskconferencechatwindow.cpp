@@ -192,6 +192,11 @@ QString VeskConferenceChatWindow::getId() const
     return d->getId();
 }
 
+VeskStyledChat *VeskConferenceChatWindow::styledChat() const
+{
+    return d->m_chat.get();
+}
+
 void VeskConferenceChatWindow::addBuddy(const VeskBuddy &participant, int role, const QString &extra)
 {
     d->addBuddy(participant, role, extra);

@@ -15,6 +15,8 @@ class VeskConferenceChatWindowPrivate;
 // The handle of one chat-room window. The conference manager alone creates and deletes
 // handles; the GUI plug-in feeds room events into them. Deleting the handle deletes the
 // window.
+class VeskStyledChat;
+
 class VESK_GUI_CHAT_WINDOW_EXPORT VeskConferenceChatWindow
 {
 public:
@@ -29,6 +31,8 @@ public:
     void flashTaskbar(int msec);
     QString getName() const;
     QString getId() const;
+    // The view that renders the conference.
+    VeskStyledChat *styledChat() const;
 
 private:
     friend class VeskChatManager;

@@ -323,6 +323,7 @@ void VeskStyledChat::clearMessages()
 {
     messageCount = 0;
     shownMessages.clear();
+    renderedMessages.clear();
     if (!webView)
         return;
     webView->setHtml(pageHead() + pageEnd, VeskChatBrowser::pageBase());
@@ -400,6 +401,10 @@ void VeskStyledChat::addMessage(VeskChatMessage message, bool showNow, const QSt
         buddyName = entry.first.isEmpty() ? message.sender : entry.first;
         buddyAvatar = entry.second;
     }
+    renderedMessages.append(message);
+    if (messageLimit > 0)
+        while (renderedMessages.size() > messageLimit)
+            renderedMessages.removeFirst();
     const QString html = parseMessage(message);
     if (!webView)
         return;

@@ -74,6 +74,9 @@ public:
     QWebView *view() const { return webView; }
     QString getProtocolName() const { return protocolName; }
     int getMessageCount() const { return messageCount; }
+    // The messages the view was given since it was last cleared, oldest first, at most as
+    // many as it shows: what a new style draws again when the archive holds none of them.
+    QList<VeskChatMessage> getRenderedMessages() const { return renderedMessages; }
 
 protected:
     // The filled section for the message; advances the message count and the last style.
@@ -135,6 +138,7 @@ protected:
     bool showEmoticons = true;
     bool showAvatars = true;
     int messageLimit = 0;
+    QList<VeskChatMessage> renderedMessages;
     QString previousSender;
     int lastStyle = 0;
 

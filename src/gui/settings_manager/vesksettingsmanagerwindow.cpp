@@ -1,37 +1,73 @@
 #include "vesksettingsmanagerwindow.h"
 
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskaccountstab.h"
+#include "veskarchivebackendconversation.h"
+#include "veskarchivebackendconversationentry.h"
+#include "veskarchivemanager.h"
+#include "veskaudio.h"
+#include "veskbuddy.h"
+#include "veskbuddyfunctions.h"
 #include "veskcallout.h"
+#include "veskchatmanager.h"
+#include "veskchatmanager_p.h"
+#include "veskchatmessage.h"
+#include "veskchatwindow.h"
+#include "veskconferencechatmanager.h"
+#include "veskconferencechatwindow.h"
+#include "veskdesktopassociations.h"
 #include "veskextensions.h"
 #include "veskfieldwidget.h"
+#include "veskfilesystem.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
+#include "veskguiutils.h"
+#include "vesklanguage.h"
 #include "veskmessagebox.h"
+#include "vesknotificationstab.h"
 #include "veskplugin.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
+#include "veskpresence.h"
+#include "veskprotocol.h"
+#include "veskrosterfilterstab.h"
+#include "veskrostermodel.h"
+#include "veskrosterview.h"
+#include "vesksettingscatalogue_p.h"
 #include "vesksettingsframe.h"
+#include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "vesksettingspanel.h"
 #include "vesksettingssortfilterproxymodel.h"
 #include "veskshortcutstab.h"
+#include "veskstyledchat.h"
 #include "veskuiloader.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTreeView>
 #include <QUrl>
+
+#include <climits>
 
 VeskSettingsManagerWindow *VeskSettingsManagerWindow::instance = nullptr;
 
@@ -46,6 +82,14 @@ QString translated(const char *text, const char *comment = "nc")
 QList<VeskField> ownedCopies(const QList<VeskField> &fields)
 {
     return VeskSettingsPanel::ownedCopies(fields);
+}
+
+bool containsAnyId(const QStringList &list, const QStringList &ids)
+{
+    for (const QString &id : ids)
+        if (list.contains(id))
+            return true;
+    return false;
 }
 } // namespace
 
@@ -149,12 +193,21 @@ VeskSettingsManagerWindow::VeskSettingsManagerWindow()
 
     toggled(false);
 
+    connect(VeskExtensions::getInstance(), &VeskExtensions::installedExtension, this,
+            &VeskSettingsManagerWindow::updateThemes);
+
     QDesktopServices::setUrlHandler(urlScheme, this, "linkToPanelClicked");
 }
 
 VeskSettingsManagerWindow::~VeskSettingsManagerWindow()
 {
     QDesktopServices::unsetUrlHandler(urlScheme);
+    // The accounts tab is a singleton of its own, deleted by the application after this
+    // window: out of its frame it outlives the frames.
+    if (accountsTab) {
+        accountsTab->hide();
+        accountsTab->setParent(nullptr);
+    }
     currentPanel = nullptr;
     clearItemData(itemModel->invisibleRootItem());
     if (instance == this)
@@ -164,6 +217,98 @@ VeskSettingsManagerWindow::~VeskSettingsManagerWindow()
 
 void VeskSettingsManagerWindow::createTree()
 {
+    // The desktop's autostart entry is what counts; an existing one is written again, so a
+    // moved program is still found.
+    const bool startsAfterBoot = VeskDesktopAssociations::autostartEnabled();
+    setStartAfterBoot(startsAfterBoot);
+
+    QList<VeskField> general = VeskSettingsCatalogue::general();
+    QList<VeskField> mainWindow = VeskSettingsCatalogue::mainWindow();
+    QList<VeskField> status = VeskSettingsCatalogue::status();
+    QList<VeskField> chat = VeskSettingsCatalogue::chat();
+    QList<VeskField> history = VeskSettingsCatalogue::history();
+    QList<VeskField> proxy = VeskSettingsCatalogue::proxy();
+    QList<VeskField> privacy = VeskSettingsCatalogue::privacy();
+    QList<VeskField> programs = VeskSettingsCatalogue::defaultPrograms();
+    const QList<VeskField> associations = VeskSettingsCatalogue::associations();
+    QList<VeskField> audioVideo = VeskSettingsCatalogue::audioVideo();
+    QList<VeskField> roster = VeskSettingsCatalogue::roster();
+    QList<VeskField> buddyTooltip = VeskSettingsCatalogue::buddyTooltip();
+    QList<VeskField> sounds = VeskSettingsCatalogue::sounds();
+    const QList<VeskField> themes = getThemeFields();
+
+    if (VeskSettingsManagerPrivate *store = VeskSettingsManagerPrivate::settingsMgrPrivInstance) {
+        for (QList<VeskField> *list : {&general, &mainWindow, &status, &chat, &history, &proxy, &privacy, &programs,
+                                       &audioVideo, &roster, &buddyTooltip, &sounds})
+            *list = store->readGlobalSettingsInOrder(*list);
+    }
+    general << VeskSettingsCatalogue::startAfterBoot(startsAfterBoot);
+
+    auto section = [](const QString &text) {
+        auto *item = new QStandardItem(text);
+        item->setEditable(false);
+        return item;
+    };
+    QStandardItem *accounts = section(translated("Accounts"));
+    QStandardItem *generalItem = section(translated("General"));
+    QStandardItem *mainWindowItem = section(translated("Main window"));
+    QStandardItem *statusItem = section(translated("Status"));
+    QStandardItem *chatItem = section(translated("Chat"));
+    QStandardItem *proxyItem = section(translated("Proxy"));
+    QStandardItem *associationsItem = section(translated("Associations"));
+    QStandardItem *buddyTooltipItem = section(translated("Buddy tooltip"));
+    QStandardItem *audioVideoItem = section(translated("Audio/Video"));
+    QStandardItem *privacyItem = section(translated("Privacy"));
+    QStandardItem *programsItem = section(translated("Default programs"));
+    QStandardItem *historyItem = section(translated("History"));
+    QStandardItem *rosterItem = section(translated("Roster"));
+    QStandardItem *filtersItem = section(translated("Filters"));
+    QStandardItem *shortcutsItem = section(translated("Shortcuts"));
+    QStandardItem *eventsItem = section(translated("Events"));
+    QStandardItem *soundsItem = section(translated("Sounds"));
+    QStandardItem *lookItem = section(translated("Look and Feel"));
+    firstItem = accounts;
+
+    auto page = [](QStandardItem *item, const QList<VeskField> &fields, const QString &title) {
+        VeskSettingsPanel::attach(item, new VeskSettingsPanel(fields, title));
+    };
+    page(generalItem, general, translated("General"));
+    page(mainWindowItem, mainWindow, translated("Main window"));
+    page(chatItem, chat, translated("Chat"));
+    page(soundsItem, sounds, translated("Sounds"));
+    page(associationsItem, associations, translated("Associations"));
+    page(proxyItem, proxy, translated("Proxy"));
+    page(buddyTooltipItem, buddyTooltip, translated("Buddy tooltip"));
+    page(lookItem, themes, translated("Look and Feel"));
+    page(audioVideoItem, audioVideo, translated("Audio/Video"));
+    page(rosterItem, roster, translated("Roster"));
+    page(privacyItem, privacy, translated("Privacy"));
+    page(programsItem, programs, translated("Default Programs"));
+    page(historyItem, history, translated("History"));
+    page(statusItem, status, translated("Status"));
+
+    // Made without a parent, the tabs go with the frames their pages put them in.
+    shortcutsTab = new VeskShortcutsTab;
+    accountsTab = VeskAccountsTab::getInstance();
+    VeskSettingsPanel::attach(accounts, new VeskSettingsPanel(accountsTab, translated("Accounts")));
+    VeskSettingsPanel::attach(eventsItem, new VeskSettingsPanel(new VeskNotificationsTab, translated("Events")));
+    VeskSettingsPanel::attach(filtersItem,
+                              new VeskSettingsPanel(new VeskRosterFiltersTab(nullptr), translated("Filters")));
+    VeskSettingsPanel::attach(shortcutsItem, new VeskSettingsPanel(shortcutsTab.data(), translated("Shortcuts")));
+
+    itemModel->appendRow(accounts);
+    itemModel->appendRow(generalItem);
+    for (QStandardItem *child : {chatItem, statusItem, historyItem, mainWindowItem, proxyItem, audioVideoItem,
+                                 associationsItem, privacyItem, programsItem})
+        generalItem->appendRow(child);
+    itemModel->appendRow(rosterItem);
+    rosterItem->appendRow(buddyTooltipItem);
+    rosterItem->appendRow(filtersItem);
+    itemModel->appendRow(eventsItem);
+    eventsItem->appendRow(soundsItem);
+    itemModel->appendRow(lookItem);
+    itemModel->appendRow(shortcutsItem);
+
     pluginsItem = new QStandardItem(translated("Plugins"));
     pluginsItem->setData(true, VeskSettingsPanel::pluginsViewRole);
     pluginsItem->setEditable(false);
@@ -172,9 +317,28 @@ void VeskSettingsManagerWindow::createTree()
     protocolsItem->setEditable(false);
     itemModel->appendRow(pluginsItem);
     itemModel->appendRow(protocolsItem);
+
+    QList<VeskField> tooltips = VeskSettingsCatalogue::tooltips();
+    if (VeskSettingsManagerPrivate *store = VeskSettingsManagerPrivate::settingsMgrPrivInstance)
+        tooltips = store->readGlobalSettingsInOrder(tooltips);
+    QStandardItem *tooltipsItem = section(translated("Tooltips"));
+    page(tooltipsItem, tooltips, translated("Tooltips"));
+    eventsItem->appendRow(tooltipsItem);
+
     updatePlugins();
-    if (firstItem)
-        openPanel(firstItem->index());
+
+    treeView->selectionModel()->setCurrentIndex(proxyModel->mapFromSource(firstItem->index()),
+                                                QItemSelectionModel::SelectCurrent);
+    openPanel(firstItem->index());
+
+    for (const VeskField &field : qAsConst(roster))
+        rosterSettingIds << field.getId();
+    for (const VeskField &field : qAsConst(mainWindow))
+        mainWindowSettingIds << field.getId();
+    for (const VeskField &field : qAsConst(chat))
+        chatSettingIds << field.getId();
+    for (const VeskField &field : themes)
+        themeSettingIds << field.getId();
 }
 
 void VeskSettingsManagerWindow::clearItemData(QStandardItem *parent)
@@ -398,9 +562,13 @@ void VeskSettingsManagerWindow::writeSettings()
             return;
     }
 
+    // Taken out before anyone is told: a listener may apply again meanwhile.
     pendingGlobalChanges.clear();
     if (currentPanel)
         currentPanel->clearChangedFields();
+    // Every step below may call out; the window may be gone when it returns.
+    if (!applyGlobalChanges(globalChanges))
+        return;
 
     // Taken out first: a plug-in's own reaction may open or close pages meanwhile.
     const QHash<QString, QList<VeskField>> pluginChanges = pendingPluginChanges;
@@ -418,6 +586,152 @@ void VeskSettingsManagerWindow::writeSettings()
             continue;
         plugin->writeSettings();
     }
+}
+
+bool VeskSettingsManagerWindow::applyGlobalChanges(const QList<VeskField> &changes)
+{
+    const VeskLifeWatch watch(this);
+    QHash<QString, VeskField> changed;
+    QStringList changedIds;
+    for (const VeskField &field : changes) {
+        changed.insert(field.getId(), field);
+        changedIds << field.getId();
+    }
+    const QStringList keys = changed.keys();
+    auto has = [&](const char *id) { return changed.contains(QLatin1String(id)); };
+    auto valueOf = [&](const char *id) { return changed.value(QLatin1String(id)); };
+    VeskGuiPlugin *gui = VeskGuiPlugin::instance;
+
+    if (has("start_after_boot"))
+        setStartAfterBoot(valueOf("start_after_boot").isChecked());
+    if (has("language")) {
+        VeskLanguage::loadLanguage();
+        if (!watch.isAlive())
+            return false;
+    }
+    if (has("mute"))
+        VeskAudio::getInstance()->mute(valueOf("mute").isChecked());
+    if (has("conversation_gap")) {
+        if (VeskArchiveManager *archive = VeskArchiveManager::getInstance())
+            archive->setConversationGap(valueOf("conversation_gap").getIntValue());
+    }
+    if ((has("proxy_enabled") || has("main_theme"))
+        && !QCoreApplication::arguments().contains(QStringLiteral("-noconfirm"))) {
+        const QMessageBox::StandardButton answer =
+            VeskMessageBox::warning(translated("Restart needed"), translated("Restart Vesk to apply changes"),
+                                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        if (!watch.isAlive())
+            return false;
+        // The quit lets the event loop run and may take this window with it.
+        if (answer == QMessageBox::Ok && VeskGuiPlugin::instance && VeskGuiPlugin::instance->helper) {
+            VeskGuiPlugin::instance->helper->prepareApplicationQuit(false, true);
+            if (!watch.isAlive())
+                return false;
+        }
+        gui = VeskGuiPlugin::instance;
+    }
+    if (has("main_window_simple")) {
+        emit windowFlagsChanged();
+        if (!watch.isAlive())
+            return false;
+    }
+    if (has("internal_mail_program") && valueOf("internal_mail_program").isChecked()) {
+        emit setMailHandler();
+        if (!watch.isAlive())
+            return false;
+    }
+    if (has("mail_program") || has("www_program"))
+        VeskGuiUtils::setUrlHandlers();
+    if (has("auto_hide_status") && (gui = VeskGuiPlugin::instance)) {
+        gui->updateAutoHideStatus(valueOf("auto_hide_status").isChecked());
+        if (!watch.isAlive())
+            return false;
+    }
+    if (containsAnyId(keys, rosterSettingIds)) {
+        VeskSettingsManager::getInstance()->readThemes();
+        repaintRoster();
+    }
+    static const QStringList presenceIds {QStringLiteral("tray_unified_presence"), QStringLiteral("max_presence"),
+                                          QStringLiteral("show_mail_status"), QStringLiteral("show_typing_status"),
+                                          QStringLiteral("unified_presence")};
+    const QRegExp hideAccount(QStringLiteral("hide_account_*"), Qt::CaseInsensitive, QRegExp::Wildcard);
+    bool basic = containsAnyId(keys, mainWindowSettingIds) || containsAnyId(changedIds, presenceIds);
+    for (const QString &id : qAsConst(changedIds))
+        basic = basic || hideAccount.exactMatch(id);
+    if (basic) {
+        emit basicSettingsChanged();
+        if (!watch.isAlive())
+            return false;
+    }
+    if ((containsAnyId(keys, chatSettingIds) || has("frame_avatars")) && VeskChatManager::instance) {
+        // A copy: a window reloaded or removed may take others with it, so each is looked
+        // up again before it is touched.
+        const QList<VeskChatWindow *> windows = VeskChatManager::instance->getExistingChatWindows();
+        for (VeskChatWindow *chat : windows) {
+            if (!VeskChatManager::instance || !VeskChatManager::instance->getExistingChatWindows().contains(chat))
+                continue;
+            if (chat->isClosed())
+                VeskChatManager::instance->removeChatWindow(chat);
+            else
+                chat->reload();
+            if (!watch.isAlive())
+                return false;
+        }
+    }
+    for (const VeskField &field : changes) {
+        if (field.getId() == QLatin1String("chat_tabs") && field.isChecked() && VeskChatManagerPrivate::instance) {
+            VeskChatManagerPrivate::instance->attachWindows();
+            if (!watch.isAlive())
+                return false;
+        }
+    }
+    if (containsAnyId(keys, themeSettingIds))
+        VeskSettingsManager::getInstance()->readThemes();
+    if (has("roster_theme")) {
+        for (VeskProtocol *protocol : VeskPluginManager::getInstance()->getRegisteredProtocols())
+            if (protocol)
+                protocol->updateProtocolPresenceIcons();
+        repaintRoster();
+        emit basicSettingsChanged();
+        if (!watch.isAlive())
+            return false;
+    }
+    if (has("chat_theme") || has("chat_show_emoticons") || has("chat_nick") || has("chat_font_size")) {
+        reloadChatWindowStyles();
+        if (!watch.isAlive())
+            return false;
+    }
+    // The desktop's handlers of links: our own defaults only, another program's stay.
+    if (has("mail_assign")) {
+        if (valueOf("mail_assign").getSelectedId() == QLatin1String("disabled"))
+            VeskDesktopAssociations::removeSchemeHandler(QStringLiteral("mailto"));
+        else
+            VeskDesktopAssociations::addSchemeHandler(QStringLiteral("mailto"));
+    }
+    static const QString protoAssign = QStringLiteral("proto_assign_");
+    for (const VeskField &field : changes) {
+        if (!field.getId().contains(protoAssign))
+            continue;
+        const QString name = QString(field.getId()).remove(protoAssign);
+        const QList<VeskAccountConnection *> accounts = VeskAccountManager::getInstance()->getAccountsForProtocol(name);
+        VeskProtocol *protocol = accounts.isEmpty() ? nullptr : accounts.first()->getProtocol();
+        const QString scheme = protocol ? protocol->getProtocolUrl() : QString();
+        if (scheme.isEmpty())
+            continue;
+        if (field.getSelectedId() == QLatin1String("disabled"))
+            VeskDesktopAssociations::removeSchemeHandler(scheme);
+        else
+            VeskDesktopAssociations::addSchemeHandler(scheme);
+    }
+    return true;
+}
+
+void VeskSettingsManagerWindow::repaintRoster()
+{
+    if (VeskRosterModel::instance)
+        VeskRosterModel::instance->setupPaintingStyle();
+    if (VeskRosterView::instance)
+        VeskRosterView::instance->setupPaintingStyle();
 }
 
 void VeskSettingsManagerWindow::toggled(bool checked)
@@ -642,4 +956,188 @@ void VeskSettingsManagerWindow::openLicense()
     form->setAttribute(Qt::WA_DeleteOnClose);
     text->setPlainText(QString::fromUtf8(file.readAll()));
     form->show();
+}
+
+QList<VeskField> VeskSettingsManagerWindow::getThemeFields() const
+{
+    QList<VeskField> fields;
+    for (int i = 0; i < themeKinds.size(); ++i)
+        fields << VeskField::comboBox(themeKindLabels.value(i), themeKinds.at(i) + QStringLiteral("_theme"),
+                                      {QStringLiteral("default")}, {translated("default")}, QString());
+    return fields;
+}
+
+VeskField VeskSettingsManagerWindow::readDirField(VeskField field, const QDir &folder)
+{
+    const QString selected = field.getSelectedId();
+    QStringList ids {QStringLiteral("default")};
+    QStringList labels {translated("default", "defualt theme")};
+    QString kind = field.getId();
+    if (kind.endsWith(QLatin1String("_theme")))
+        kind.chop(6);
+    if (kind == QLatin1String("main"))
+        invalidThemes.clear();
+
+    VeskSettingsManagerPrivate *settings = VeskSettingsManagerPrivate::settingsMgrPrivInstance;
+    QStringList names;
+    const QStringList entries = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : entries) {
+        if (settings && settings->validTheme(kind, folder.absoluteFilePath(entry) + QLatin1Char('/'))) {
+            // The sound theme "default" is that folder itself, the first choice already.
+            if (kind == QLatin1String("sounds") && entry == QLatin1String("default"))
+                continue;
+            names << entry;
+        } else {
+            invalidThemes << folder.filePath(entry);
+        }
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
+    ids += names;
+    labels += names;
+    field.setComboBoxItems(ids, labels);
+    field.setSelectedId(ids.contains(selected) ? selected : QStringLiteral("default"));
+    return field;
+}
+
+void VeskSettingsManagerWindow::removeInvalidThemes()
+{
+    const QString themesDir = VeskSettingsManager::getInstance()->getThemesDir();
+    QStringList kindFolders;
+    for (const QString &kind : qAsConst(themeKinds)) {
+        const QString canonical = QDir(themesDir + kind).canonicalPath();
+        if (!canonical.isEmpty())
+            kindFolders << canonical;
+    }
+    const QStringList named = invalidThemes;
+    for (const QString &path : named) {
+        // Judged by where the entry itself lies, not where a link would lead.
+        const QFileInfo entry(path);
+        const QString name = entry.fileName();
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+            || !kindFolders.contains(entry.absoluteDir().canonicalPath())) {
+            qWarning() << "VeskSettingsManagerWindow: not removing" << path << "outside the themes folders";
+            continue;
+        }
+        removeDir(entry.absoluteFilePath());
+    }
+}
+
+void VeskSettingsManagerWindow::updateThemes(const QString &kind, const QString &name)
+{
+    const int position = themeKinds.indexOf(kind);
+    VeskSettingsManagerPrivate *settings = VeskSettingsManagerPrivate::settingsMgrPrivInstance;
+    bool lookAndFeelShown = false;
+    if (currentPanel && currentPanel->hasFields() && currentPanel->fieldWidget()) {
+        for (const VeskField &field : currentPanel->currentFields())
+            if (field.getId() == QLatin1String("main_theme"))
+                lookAndFeelShown = true;
+    }
+    if (lookAndFeelShown && position >= 0 && settings) {
+        const VeskField blank = getThemeFields().at(position);
+        QString shown;
+        for (const VeskField &field : currentPanel->currentFields())
+            if (field.getId() == blank.getId())
+                shown = field.getSelectedId();
+        VeskField filled = readDirField(settings->readGlobalSetting(blank),
+                                        QDir(VeskSettingsManager::getInstance()->getThemesDir() + kind));
+        const QStringList offered = filled.getComboBoxIds().mid(1);
+        if (offered.contains(name))
+            filled.setSelectedId(name);
+        else if (filled.getComboBoxIds().contains(shown))
+            filled.setSelectedId(shown);
+        currentPanel->fillWithFields({filled});
+        const VeskLifeWatch watch(this);
+        writeSettings();
+        if (!watch.isAlive())
+            return;
+    }
+    VeskSettingsManager::getInstance()->readThemes();
+}
+
+void VeskSettingsManagerWindow::setStartAfterBoot(bool on)
+{
+    VeskDesktopAssociations::setAutostart(on);
+}
+
+void VeskSettingsManagerWindow::reloadChatWindowStyles()
+{
+    VeskSettingsManagerPrivate *store = VeskSettingsManagerPrivate::settingsMgrPrivInstance;
+    if (!store)
+        return;
+    const QHash<QString, VeskField> settings =
+        store->readGlobalSettings({VeskField::checkBox(QString(), QStringLiteral("chat_show_emoticons"), true),
+                                   VeskField::lineEdit(QString(), QStringLiteral("chat_nick"), QString(), 32767),
+                                   VeskField::spinBox(QString(), QStringLiteral("chat_max_messages"), INT_MAX, 0, 50),
+                                   VeskField::checkBox(QString(), QStringLiteral("add_to_archive_chats"), true)});
+    const bool emoticons = settings.value(QStringLiteral("chat_show_emoticons")).isChecked();
+    const QString nick = settings.value(QStringLiteral("chat_nick")).getText();
+    const int maxMessages = settings.value(QStringLiteral("chat_max_messages")).getIntValue();
+    // Without archiving the archive holds nothing of what the views showed: they are
+    // refilled from what they rendered instead of blanked.
+    const bool archived = settings.value(QStringLiteral("add_to_archive_chats")).isChecked();
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+
+    const QList<VeskChatWindow *> windows =
+        VeskChatManager::instance ? VeskChatManager::instance->getExistingChatWindows() : QList<VeskChatWindow *>();
+    QSet<QString> restyled;
+    for (VeskChatWindow *chat : windows) {
+        VeskStyledChat *view = chat->styledChat();
+        const VeskBuddy buddy = chat->getBuddy();
+        VeskAccountConnection *account = buddyAccount(buddy);
+        if (!view || !account)
+            continue;
+        VeskProtocol *protocol = account->getProtocol();
+        const QString uid = account->getUid();
+        view->setVariables(protocol ? protocol->toFullId(uid) : uid, nick.isEmpty() ? account->getAlias() : nick,
+                           account->getCurrentAvatarPath(), account->getPresence().getDescription(), buddyId(buddy),
+                           buddy.getDisplay(), buddyAvatarPath(buddy), buddyPresence(buddy).getDescription(), emoticons,
+                           true, maxMessages);
+        const QList<VeskChatMessage> shown = view->getRenderedMessages();
+        // The style and each protocol's emoticons are shared by the views: read once.
+        if (!restyled.contains(view->getProtocolName())) {
+            view->reloadStyle();
+            restyled.insert(view->getProtocolName());
+        }
+        view->clearMessages();
+        if (archived) {
+            // Only what the view keeps is read: it would drop the older entries anyway.
+            const VeskArchiveBackendConversation conversation = !archive ? VeskArchiveBackendConversation()
+                : maxMessages > 0
+                ? archive->getLastEntriesForBuddy(buddyId(buddy), uid, account->getProtocolName(),
+                                                  VeskArchiveBackendConversation::Chat, maxMessages)
+                : archive->getLastConversationForBuddy(buddyId(buddy), uid, account->getProtocolName(),
+                                                       VeskArchiveBackendConversation::Chat);
+            for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries()) {
+                int style = 0;
+                if (entry->getType() == VeskArchiveBackendConversationEntry::Received)
+                    style = VeskChatWindow::BuddyMessage;
+                else if (entry->getType() == VeskArchiveBackendConversationEntry::Sent)
+                    style = VeskChatWindow::MyMessage;
+                else
+                    continue;
+                // Stored in UTC, shown in local time.
+                const QDateTime stamp = entry->getTimestamp();
+                const QDateTime local = QDateTime(stamp.date(), stamp.time(), Qt::UTC).toLocalTime();
+                view->addMessage(VeskChatMessage(entry->getMessage(), local, style, entry->getSender(), {}, true),
+                                 false);
+            }
+        } else {
+            for (const VeskChatMessage &message : shown)
+                view->addMessage(message, false);
+        }
+        view->reloadHtml();
+    }
+
+    if (VeskConferenceChatManager *conferences = VeskConferenceChatManager::instance) {
+        for (const QString &id : conferences->listConferences()) {
+            VeskConferenceChatWindow *window = conferences->getConferenceChatWindow(id);
+            VeskStyledChat *view = window ? window->styledChat() : nullptr;
+            if (!view)
+                continue;
+            view->reloadStyle();
+            view->clearMessages();
+            view->reloadHtml();
+        }
+    }
 }

@@ -8,10 +8,12 @@
 #include <QItemSelection>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 class QAbstractButton;
+class QDir;
 class QLineEdit;
 class QStandardItem;
 class QStandardItemModel;
@@ -39,7 +41,21 @@ public:
     QStringList getThemes() const { return themeKinds; }
     QStringList getInvalidThemes() const { return invalidThemes; }
     bool autoSaveEnabled() const { return autoSave; }
+    // The theme field with its choices filled from the themes found in the folder (the
+    // theme kind is the field's id without "_theme"); folders that are no valid theme of
+    // that kind are kept in invalidThemes instead, which a fill of "main" starts anew.
+    VeskField readDirField(VeskField field, const QDir &folder);
+    // Removes the folders getInvalidThemes named, each only while it still lies directly in
+    // its kind's themes folder; a link there is removed as a link.
+    void removeInvalidThemes();
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The ids of the Roster, Main window, Chat and Look and Feel fields, in page order:
+    // applying compares the changed ids with them.
+    QStringList getRosterSettingIds() const { return rosterSettingIds; }
+    QStringList getMainWindowSettingIds() const { return mainWindowSettingIds; }
+    QStringList getChatSettingIds() const { return chatSettingIds; }
+    QStringList getThemeSettingIds() const { return themeSettingIds; }
 
     // The window widget, for the main window that shows it (and for tests).
     QWidget *widget() const { return window; }
@@ -76,11 +92,20 @@ protected slots:
     void updatePlugins();
     void settingsChanged(const QList<VeskField> &fields);
     void pluginGoing(_VeskPluginData *data);
+    void updateThemes(const QString &kind, const QString &name);
 
 private:
     VeskSettingsManagerWindow();
 
     void createTree();
+    QList<VeskField> getThemeFields() const;
+    void setStartAfterBoot(bool on);
+    // Tells the rest of the program about the changed settings; false when this window
+    // went with one of the calls.
+    bool applyGlobalChanges(const QList<VeskField> &changes);
+    void repaintRoster();
+    // Draws every open chat view again under the current chat settings.
+    void reloadChatWindowStyles();
     void clearFields();
     void clearItemData(QStandardItem *parent);
     // Takes the shown page out of the content frame, keeping its edits as pending changes
@@ -93,7 +118,10 @@ private:
     // The description of that key while the plug-in manager still has it.
     _VeskPluginData *liveDescription(_VeskPluginData *data) const;
 
-    VeskShortcutsTab *shortcutsTab = nullptr;
+    // Guarded: the tab goes with its frame.
+    QPointer<VeskShortcutsTab> shortcutsTab;
+    // The accounts singleton while it sits in this window.
+    QPointer<QWidget> accountsTab;
     QWidget *window = nullptr;
     VeskSettingsPanel *currentPanel = nullptr;
     QStandardItemModel *itemModel = nullptr;

@@ -1,21 +1,38 @@
 #include "vesksettingspanel.h"
 
 #include "ui_vesksettingsframe.h"
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskcallout.h"
+#include "veskdesktopassociations.h"
 #include "veskfieldwidget.h"
 #include "veskformat.h"
+#include "veskguiplugin.h"
+#include "veskmessagebox.h"
 #include "veskplugin.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
+#include "veskprotocol.h"
 #include "vesksettingsframe.h"
+#include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
 #include "vesksettingsmanagerwindow.h"
 #include "veskuiloader.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QStandardItem>
 #include <QUrl>
 
@@ -57,6 +74,197 @@ VeskPluginManagerPrivate *pluginManager()
 {
     return VeskPluginManagerPrivate::instance;
 }
+
+// The bottom frame of a section's page: only the Connections row, one link per settings tag
+// of an available plug-in that names the section (twice named, twice listed).
+void showConnections(VeskSettingsFrame *frame, const QString &title)
+{
+    Ui_Preferences_SettingsPanel_MainWindow *ui = frame->ui();
+    QStringList connections;
+    if (pluginManager()) {
+        for (const _VeskPluginData *data : qAsConst(pluginManager()->availablePlugins))
+            for (const QString &tag : data->settingsTags)
+                if (tag == title)
+                    connections << VeskSettingsPanel::panelLink(data->friendlyName);
+    }
+    setLinkList(ui->Preferences_SettingsPanel_ConnectionsList, ui->Preferences_SettingsPanel_ConnectionsLabel,
+                connections);
+    for (QWidget *hidden : {static_cast<QWidget *>(ui->Preferences_SettingsPanel_DependsLabel),
+                            static_cast<QWidget *>(ui->Preferences_SettingsPanel_DependsList),
+                            static_cast<QWidget *>(ui->Preferences_SettingsPanel_AllowsLabel),
+                            static_cast<QWidget *>(ui->Preferences_SettingsPanel_AllowsList),
+                            static_cast<QWidget *>(ui->Preferences_SettingsPanel_LinksLabel),
+                            static_cast<QWidget *>(ui->Preferences_SettingsPanel_LinksList)})
+        hidden->hide();
+    ui->Preferences_SettingsPanel_BottomFrame->setVisible(!connections.isEmpty());
+}
+
+// An id or name from outside as a field label: one line, and an "&" shown as itself
+// rather than taken for a keyboard mnemonic.
+QString outsideLabel(const QString &text)
+{
+    return singleLineText(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// The text broken into lines at blanks, none wider than the width where a break helps.
+QString wrapped(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '))) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Long captions take more lines instead of the page a horizontal scroll bar: buttons do
+// not wrap by themselves, so their text gets its breaks here.
+void fitToWidth(QWidget *fields, int width)
+{
+    for (QFormLayout *form : fields->findChildren<QFormLayout *>())
+        form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    for (QLabel *label : fields->findChildren<QLabel *>())
+        label->setWordWrap(true);
+    for (QAbstractButton *button : fields->findChildren<QAbstractButton *>()) {
+        if (!qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button)
+            && !qobject_cast<QPushButton *>(button))
+            continue;
+        // Room for the indicator, the group box's frame and the indent of dependent fields.
+        const int room = width - 80;
+        if (room > 0 && button->fontMetrics().horizontalAdvance(button->text()) > room)
+            button->setText(wrapped(button->text(), button->fontMetrics(), room));
+    }
+}
+
+int pageWidth()
+{
+    // The width the content frame offers now; a window not yet laid out offers the form's.
+    QWidget *window = VeskSettingsManagerWindow::getInstance()->widget();
+    auto *scroll = window ? window->findChild<QScrollArea *>() : nullptr;
+    const int width = scroll && window->isVisible() ? scroll->viewport()->width() : 0;
+    return width > 200 ? width : 400;
+}
+
+VeskSettingsManagerPrivate *settingsStore()
+{
+    return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
+}
+
+// The GUI plug-in answers the buttons: without it there is none to show.
+void appendGuiPluginButton(QList<VeskField> &fields, const QString &label, const QString &id,
+                           VeskPluginAction::Member member)
+{
+    if (VeskGuiPlugin *plugin = VeskGuiPlugin::instance)
+        fields << VeskField::button(label, id, VeskPluginAction(plugin, member));
+}
+
+// The fields of "Look and Feel": the theme choices filled from the themes on disk, the
+// removal question for the folders that are no valid theme, then the two buttons.
+QList<VeskField> lookAndFeelFields(const QList<VeskField> &fields)
+{
+    VeskSettingsManagerWindow *window = VeskSettingsManagerWindow::getInstance();
+    const QString themesDir = VeskSettingsManager::getInstance()->getVeskDataDir() + QStringLiteral("themes/");
+    QList<VeskField> shown;
+    for (const VeskField &field : fields) {
+        if (field.getId() == QLatin1String("qt_style"))
+            shown << field;
+        else
+            shown << window->readDirField(field,
+                                          QDir(themesDir + field.getId().chopped(qMin(6, field.getId().size()))));
+    }
+    const QStringList invalid = window->getInvalidThemes();
+    if (!invalid.isEmpty()) {
+        QStringList escaped;
+        for (const QString &path : invalid)
+            escaped << singleLineText(path).toHtmlEscaped();
+        // Rich text, so the names stand one to a line and come through as they are.
+        const QString text = tr("Found themes invalid for this version of VeskNet: %1.\nDo you want to remove them?")
+                                 .toHtmlEscaped()
+                                 .arg(escaped.join(QLatin1Char('\n')))
+                                 .replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        const VeskLifeWatch watch(window);
+        const QMessageBox::StandardButton answer =
+            VeskMessageBox::warning(tr("Invalid themes"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes && watch.isAlive())
+            window->removeInvalidThemes();
+    }
+    appendGuiPluginButton(shown, tr("Install extension"), QStringLiteral("install_extension"),
+                          static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::installExtensionAction));
+    appendGuiPluginButton(shown, tr("Change default font"), QStringLiteral("change_default_font"),
+                          static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::changeDefaultFontAction));
+    return shown;
+}
+
+QList<VeskField> associationFields()
+{
+    QList<VeskField> shown;
+    appendGuiPluginButton(shown, tr("Associate Vesk extension files (jve) and Vesk plugins (jvx) with Vesk"),
+                          QStringLiteral("associate_jve"),
+                          static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::associateJve));
+    VeskAccountManager *accounts = VeskAccountManager::getInstance();
+    for (VeskProtocol *protocol : VeskPluginManager::getInstance()->getRegisteredProtocols()) {
+        if (!protocol || protocol->getProtocolUrl().isEmpty())
+            continue;
+        const QString name = protocol->name();
+        QStringList ids {QStringLiteral("disabled")};
+        QStringList labels {tr("Disabled")};
+        const QList<VeskAccountConnection *> own = accounts->getAccountsForProtocol(name);
+        if (own.size() >= 2) {
+            ids << QStringLiteral("ask");
+            labels << tr("Ask");
+        }
+        for (const VeskAccountConnection *account : own) {
+            ids << account->getUid();
+            labels << outsideLabel(account->getUid());
+        }
+        VeskField field =
+            VeskField::comboBox(outsideLabel(name), QStringLiteral("proto_assign_") + name, ids, labels, ids.first());
+        if (VeskSettingsManagerPrivate *store = settingsStore()) {
+            const QString stored = store->readGlobalSetting(field).getSelectedId();
+            if (ids.contains(stored))
+                field.setSelectedId(stored);
+        }
+        shown << field;
+    }
+    QStringList ids {QStringLiteral("disabled")};
+    QStringList labels {tr("Disabled")};
+    for (const VeskAccountConnection *account : accounts->getLoggedInAccountsForProtocol(QStringLiteral("VeskNet"))) {
+        ids << account->getUid();
+        labels << outsideLabel(account->getUid());
+    }
+    VeskField mail =
+        VeskField::comboBox(QStringLiteral("Mail"), QStringLiteral("mail_assign"), ids, labels, ids.first());
+    // Shown with what is stored, as the protocols' choices are.
+    if (VeskSettingsManagerPrivate *store = settingsStore()) {
+        const QString stored = store->readGlobalSetting(mail).getSelectedId();
+        if (ids.contains(stored))
+            mail.setSelectedId(stored);
+    }
+    shown << mail;
+    return shown;
+}
+
+QList<VeskField> statusFields(const QList<VeskField> &fields)
+{
+    QList<VeskField> boxes;
+    for (const VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts()) {
+        const QString uid = account->getUid();
+        const QString protocol = account->getProtocolName();
+        boxes << VeskField::checkBox(outsideLabel(QStringLiteral("%1 (%2)").arg(uid, protocol)),
+                                     QStringLiteral("hide_account_") + uid + QLatin1Char('@') + protocol, false,
+                                     tr("don't show account icon"));
+    }
+    if (VeskSettingsManagerPrivate *store = settingsStore())
+        boxes = store->readGlobalSettingsInOrder(boxes);
+    return fields + boxes;
+}
 } // namespace
 
 VeskSettingsPanel::VeskSettingsPanel(const QList<VeskField> &fields, const QString &title)
@@ -78,7 +286,8 @@ VeskSettingsPanel::VeskSettingsPanel(QWidget *widget, const QString &title)
     ui->Preferences_SettingsPanel_Name->setText(title);
     ui->Preferences_SettingsPanel_Description->hide();
     ui->Preferences_SettingsPanel_ExtraInfoFrame->hide();
-    ui->Preferences_SettingsPanel_BottomFrame->hide();
+    // Listed once: plug-ins that come later are not named here while the window lasts.
+    showConnections(frame, title);
     VeskUILoader::insertWidget(ui->Preferences_SettingsPanel_MainFrame, widget);
     m_frame = frame;
 }
@@ -108,8 +317,8 @@ QWidget *VeskSettingsPanel::build()
     m_frame = frame;
     if (m_pluginData)
         fillPluginPage(frame);
-    else
-        fillSectionPage(frame);
+    else if (!fillSectionPage(frame))
+        return nullptr; // this page went with the window meanwhile
     VeskSettingsManagerWindow *window = VeskSettingsManagerWindow::getInstance();
     if (m_fieldWidget && window->autoSaveEnabled())
         QObject::connect(m_fieldWidget.data(), &VeskFieldWidget::widgetValueChanged, window,
@@ -203,18 +412,40 @@ void VeskSettingsPanel::fillPluginPage(VeskSettingsFrame *frame)
         ui->Preferences_SettingsPanel_BottomFrame->hide();
 }
 
-void VeskSettingsPanel::fillSectionPage(VeskSettingsFrame *frame)
+bool VeskSettingsPanel::fillSectionPage(VeskSettingsFrame *frame)
 {
     Ui_Preferences_SettingsPanel_MainWindow *ui = frame->ui();
     ui->Preferences_SettingsPanel_Name->setTextFormat(Qt::PlainText);
     ui->Preferences_SettingsPanel_Name->setText(m_title);
     ui->Preferences_SettingsPanel_Description->hide();
     ui->Preferences_SettingsPanel_ExtraInfoFrame->hide();
-    ui->Preferences_SettingsPanel_BottomFrame->hide();
     if (!m_fields.isEmpty()) {
-        m_fieldWidget = new VeskFieldWidget(m_fields, nullptr, VeskFieldWidget::Vertical);
+        if (VeskSettingsManagerPrivate *store = settingsStore())
+            m_fields = store->readGlobalSettingsInOrder(m_fields);
+        QList<VeskField> shown = m_fields;
+        if (m_title == tr("Look and Feel")) {
+            // The question box lets events run; the page may be gone when it returns.
+            const QPointer<QWidget> guard(frame);
+            shown = lookAndFeelFields(m_fields);
+            if (!guard)
+                return false;
+        } else if (m_title == tr("Associations")) {
+            shown = associationFields();
+        } else if (m_title == tr("Status")) {
+            shown = statusFields(m_fields);
+        } else if (m_title == tr("General")) {
+            // What counts is the desktop's autostart entry, not what the store says.
+            for (VeskField &field : shown)
+                if (field.getId() == QLatin1String("start_after_boot"))
+                    field.setChecked(VeskDesktopAssociations::autostartEnabled());
+        }
+        m_fieldWidget = new VeskFieldWidget(shown, nullptr, VeskFieldWidget::Vertical);
+        fitToWidth(m_fieldWidget, pageWidth());
         VeskUILoader::insertWidget(ui->Preferences_SettingsPanel_MainFrame, m_fieldWidget);
     }
+
+    showConnections(frame, m_title);
+    return true;
 }
 
 void VeskSettingsPanel::leave()

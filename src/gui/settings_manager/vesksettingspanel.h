@@ -39,6 +39,7 @@ public:
     // Hangs the record on the item (null takes it off); the caller deletes a record it replaces.
     static void attach(QStandardItem *item, VeskSettingsPanel *panel);
 
+    // The frame to show; null when the page went while it was being built.
     QWidget *build();
     void leave();
     bool matches(const QRegExp &pattern) const;
@@ -71,7 +72,8 @@ public:
 
 private:
     void fillPluginPage(VeskSettingsFrame *frame);
-    void fillSectionPage(VeskSettingsFrame *frame);
+    // False when the page itself went meanwhile (a question box let the window be deleted).
+    bool fillSectionPage(VeskSettingsFrame *frame);
     static bool labelsMatch(const QObjectList &children, const QRegExp &pattern);
 
     QList<VeskField> m_fields;

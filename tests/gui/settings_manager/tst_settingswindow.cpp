@@ -411,7 +411,8 @@ void TestSettingsWindow::linksAndLicence()
     // Blanks and another letter case, as other pages and messages write the link.
     // A URL object cannot carry a blank in its host, only in its path.
     m_window->linkToPanelClicked(QUrl(QStringLiteral("settingspanel://fixture%20formed")));
-    QVERIFY(!label("Name"));
+    // Still the page the window opened on.
+    QCOMPARE(label("Name")->text(), QStringLiteral("Accounts"));
     QVERIFY(m_window->widget()->isVisible());
     m_window->linkToPanelClicked(QUrl(QStringLiteral("settingspanel:fixture%20formed")));
     QCOMPARE(label("Name")->text(), QStringLiteral("Fixture Formed"));
