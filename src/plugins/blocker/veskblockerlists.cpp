@@ -38,22 +38,33 @@ const QList<int> &VeskBlockerLists::fileOrder()
 
 bool VeskBlockerLists::contains(int list, const QString &protocol, const QString &id) const
 {
-    return valid(list) && m_index[list].contains(qMakePair(protocol, id));
+    return valid(list) && (membership(protocol, id) & (1 << list));
+}
+
+int VeskBlockerLists::membership(const QString &protocol, const QString &id) const
+{
+    return m_index.value(qMakePair(protocol, id));
 }
 
 bool VeskBlockerLists::insert(int list, const QString &protocol, const QString &id)
 {
     if (!valid(list) || contains(list, protocol, id))
         return false;
-    m_index[list].insert(qMakePair(protocol, id));
+    m_index[qMakePair(protocol, id)] |= 1 << list;
     m_entries[list].append(Entry {protocol, id});
     return true;
 }
 
 bool VeskBlockerLists::remove(int list, const QString &protocol, const QString &id)
 {
-    if (!valid(list) || !m_index[list].remove(qMakePair(protocol, id)))
+    if (!valid(list))
         return false;
+    const auto found = m_index.find(qMakePair(protocol, id));
+    if (found == m_index.end() || !(found.value() & (1 << list)))
+        return false;
+    found.value() &= ~(1 << list);
+    if (!found.value())
+        m_index.erase(found);
     m_entries[list].removeAll(Entry {protocol, id});
     return true;
 }

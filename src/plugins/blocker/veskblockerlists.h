@@ -4,13 +4,13 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
-#include <QSet>
 #include <QString>
 
 // The blocker's five lists of (protocol name, buddy id) pairs: 0 blocked, 1 ignored,
 // 2 history blocked, 3 notifications disabled, 4 status hidden. Each keeps the order its
-// pairs came in (for the file, the page and the mirrors) and a set beside it, so the event
-// filter asks in constant time. Names and ids compare exactly.
+// pairs came in (for the file, the page and the mirrors); one hash beside them holds, per
+// pair, the lists that hold it, so the event filter asks once, in constant time. Names and
+// ids compare exactly.
 class VeskBlockerLists
 {
 public:
@@ -32,6 +32,8 @@ public:
     static const QList<int> &fileOrder();
 
     bool contains(int list, const QString &protocol, const QString &id) const;
+    // The lists holding the pair, as bits (1 << list).
+    int membership(const QString &protocol, const QString &id) const;
     // False when the pair was there already.
     bool insert(int list, const QString &protocol, const QString &id);
     // Takes every occurrence out; false when there was none.
@@ -50,5 +52,5 @@ private:
     static bool valid(int list) { return list >= 0 && list < Count; }
 
     QList<Entry> m_entries[Count];
-    QSet<QPair<QString, QString>> m_index[Count];
+    QHash<QPair<QString, QString>, int> m_index;
 };

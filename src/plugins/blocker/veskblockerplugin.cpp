@@ -184,14 +184,15 @@ void VeskBlockerPlugin::filterEvent(const QString &, QList<VeskArg> &args)
     // A sender with a resource (a room participant) always passes; an empty one is blanked.
     if (!account || sender.isEmpty() || sender.contains(QLatin1Char('/')))
         return;
-    if (getPluginPref(text(blockTemporaryId)).isChecked()) {
+    // The look-up key only: it never leaves this call.
+    static const QString blockTemporary = QStringLiteral("Blocker_Settings_BlockTemporary");
+    if (getPluginPref(blockTemporary).isChecked()) {
         if (VeskRoster::getInstance()->getContactById(sender, account).getType() != VeskBuddy::Contact) {
             VeskHeldMessage::blank(args);
             return;
         }
     }
-    const QString protocolName = account->getProtocolName();
-    if (m_lists.contains(Blocked, protocolName, sender) || m_lists.contains(Ignored, protocolName, sender))
+    if (m_lists.membership(account->getProtocolName(), sender) & (1 << Blocked | 1 << Ignored))
         VeskHeldMessage::blank(args);
 }
 
