@@ -89,8 +89,6 @@ void TestBlockerNet::blockedContactOnVeskNet()
     QVERIFY(blocker.load());
     QVERIFY(after.connectTo(protocol->getPluginId(), QStringLiteral("message_received")));
 
-    bob->sendMessage(aliceId, QStringLiteral("spam"), QString(), QString());
-    carol->sendMessage(aliceId, QStringLiteral("hello"), QString(), QString());
     const auto heard = [&] {
         QStringList lines;
         for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
@@ -100,6 +98,10 @@ void TestBlockerNet::blockedContactOnVeskNet()
         }
         return lines;
     };
+    // One after the other: the two senders' connections keep no order between them.
+    bob->sendMessage(aliceId, QStringLiteral("spam"), QString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(heard().size(), 2, 10000);
+    carol->sendMessage(aliceId, QStringLiteral("hello"), QString(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(heard().size(), 4, 10000);
     QCOMPARE(heard(),
              QStringList({"before " + bobId + " spam", "after  spam", "before " + carolId + " hello",
