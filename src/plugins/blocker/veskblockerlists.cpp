@@ -88,7 +88,7 @@ bool VeskBlockerLists::read(const QByteArray &xml)
     if (!root.setContent(xml, fileLimits()))
         return false;
     if (root.isNull() || root.name() != QLatin1String("blocked"))
-        return true;
+        return false;
     const QList<VeskXmlNode> children = root.getChildNodes();
     for (int list = 0; list < Count; ++list) {
         const QString tag = listTag(list);

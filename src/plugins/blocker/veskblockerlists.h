@@ -42,8 +42,8 @@ public:
     int size(int list) const;
 
     // Adds the pairs of a list file to the lists (pairs already there are not added again).
-    // False, and nothing added, for text that is no XML document within the limits; a
-    // document whose root is not "blocked" adds nothing.
+    // False, and nothing added, for anything but a list file: text that is no XML document
+    // within the limits, or a document whose root is not "blocked".
     bool read(const QByteArray &xml);
     // The whole store as a list file: UTF-8, no declaration, no whitespace.
     QByteArray write() const;

@@ -408,12 +408,18 @@ void VeskBlockerPlugin::refreshToolbars()
 void VeskBlockerPlugin::loadLists()
 {
     const QString settingsDir = VeskSettingsManager::getInstance()->getSettingsDir();
-    if (!settingsDir.isEmpty()) {
-        QFile file(settingsDir + text(fileName));
-        if (file.size() > VeskBlockerLists::MaxFileSize)
-            qCWarning(lcBlocker) << "the list file is too large to read:" << file.fileName();
-        else if (file.open(QIODevice::ReadOnly) && !m_lists.read(file.readAll()))
-            qCWarning(lcBlocker) << "the list file is no list file:" << file.fileName();
+    QFile file(settingsDir + text(fileName));
+    if (!settingsDir.isEmpty() && file.exists()) {
+        const bool read = file.size() <= VeskBlockerLists::MaxFileSize && file.open(QIODevice::ReadOnly)
+            && m_lists.read(file.readAll());
+        file.close();
+        // The next save would write over it: what it holds is kept aside for the user.
+        if (!read) {
+            const QString aside = file.fileName() + text(".damaged");
+            qCWarning(lcBlocker) << "the list file" << file.fileName() << "cannot be read; it is moved to" << aside;
+            QFile::remove(aside);
+            QFile::rename(file.fileName(), aside);
+        }
     }
     if (!VeskChatManager::instance)
         return;

@@ -661,6 +661,12 @@ void TestBlocker::unreadableFiles()
     QVERIFY(m_library->load());
     QVERIFY(!blocking()->isBlocked(m_me, ann));
     QVERIFY(rows(openPage(), QStringLiteral("Blocked")).isEmpty());
+    // The next save writes a new file; the unreadable one is kept aside as it was.
+    QVERIFY(!QFile::exists(listFile()));
+    QCOMPARE(readFile(listFile() + QStringLiteral(".damaged")), file);
+    toggle(addContact(bob), QStringLiteral("Block buddy"));
+    QVERIFY(readFile(listFile()).contains("bob@host"));
+    QCOMPARE(readFile(listFile() + QStringLiteral(".damaged")), file);
 }
 
 void TestBlocker::pageRowsAndRemove()

@@ -66,7 +66,7 @@ void TestBlockerLists::reading_data()
     QTest::newRow("escaped and non-ASCII") << QByteArray("<blocked><buddy><protocol>P</protocol><id>&lt;x&amp;\xc5\x82"
                                                          "</id></buddy></blocked>")
                                            << true << QStringList {"P|<x&\u0142"} << QStringList();
-    QTest::newRow("wrong root") << "<other>" + a + "</other>" << true << QStringList() << QStringList();
+    QTest::newRow("wrong root") << "<other>" + a + "</other>" << false << QStringList() << QStringList();
     QTest::newRow("cut") << "<blocked>" + a << false << QStringList() << QStringList();
     QTest::newRow("empty") << QByteArray() << false << QStringList() << QStringList();
     QTest::newRow("too deep") << "<blocked>" + a + QByteArray("<x>").repeated(100) + QByteArray("</x>").repeated(100)
