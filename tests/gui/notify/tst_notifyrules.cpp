@@ -11,6 +11,7 @@
 #include "veskpluginaction.h"
 #include "veskprofilefixture.h"
 #include "veskprofilemanager.h"
+#include "veskrefusedwrites.h"
 #include "vesksettingsmanager.h"
 #include "vesksoundnotificationmethod.h"
 
@@ -18,10 +19,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -112,40 +110,6 @@ QMap<QString, QByteArray> rulesFiles()
         files.insert(name, readFile(dir.filePath(name)));
     return files;
 }
-
-// Writes fail while it lives: the folder is made read-only, and, for a user whom permissions
-// do not bind, every file is limited to 0 bytes.
-class RefusedWrites
-{
-public:
-    explicit RefusedWrites(const QString &folder)
-        : m_folder(folder)
-        , m_permissions(QFile::permissions(folder))
-    {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        if (geteuid() == 0) {
-            m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            getrlimit(RLIMIT_FSIZE, &m_limit);
-            rlimit zero = m_limit;
-            zero.rlim_cur = 0;
-            setrlimit(RLIMIT_FSIZE, &zero);
-        }
-    }
-    ~RefusedWrites()
-    {
-        if (geteuid() == 0) {
-            setrlimit(RLIMIT_FSIZE, &m_limit);
-            std::signal(SIGXFSZ, m_oldHandler);
-        }
-        QFile::setPermissions(m_folder, m_permissions);
-    }
-
-private:
-    QString m_folder;
-    QFileDevice::Permissions m_permissions;
-    rlimit m_limit {};
-    void (*m_oldHandler)(int) = SIG_DFL;
-};
 
 struct Fixture
 {
@@ -253,7 +217,7 @@ void TestNotifyRules::failedWriteKeepsTheOldFile()
     const QByteArray old = readFile(rulesDir() + "logged_in");
     QList<VeskField> config {VeskField::soundEdit("sound file", "sound_file", "other.wav")};
     {
-        RefusedWrites refused(rulesDir());
+        VeskRefusedWrites refused(rulesDir());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not write the rules file"));
         QVERIFY(f.module->addNotificationRule("logged_in", soundId, config));
     }

@@ -1,0 +1,123 @@
+#include "veskblockerlists.h"
+
+#include "veskxmlnode.h"
+
+namespace {
+
+const char *const names[VeskBlockerLists::Count] = {"Blocked", "Ignored", "Archive", "Notify", "HideStatus"};
+const char *const tags[VeskBlockerLists::Count] = {"buddy", "ignored", "archive", "notify", "hide_status"};
+
+VeskXmlLimits fileLimits()
+{
+    VeskXmlLimits limits;
+    limits.maxSize = VeskBlockerLists::MaxFileSize;
+    // blocked / entry / protocol or id / text
+    limits.maxDepth = 8;
+    limits.maxAttributes = 16;
+    limits.maxElements = 1000000;
+    return limits;
+}
+
+} // namespace
+
+QString VeskBlockerLists::listName(int list)
+{
+    return valid(list) ? QString::fromLatin1(names[list]) : QString();
+}
+
+QString VeskBlockerLists::listTag(int list)
+{
+    return valid(list) ? QString::fromLatin1(tags[list]) : QString();
+}
+
+const QList<int> &VeskBlockerLists::fileOrder()
+{
+    static const QList<int> order = {0, 2, 1, 3, 4};
+    return order;
+}
+
+bool VeskBlockerLists::contains(int list, const QString &protocol, const QString &id) const
+{
+    return valid(list) && (membership(protocol, id) & (1 << list));
+}
+
+int VeskBlockerLists::membership(const QString &protocol, const QString &id) const
+{
+    return m_index.value(qMakePair(protocol, id));
+}
+
+bool VeskBlockerLists::insert(int list, const QString &protocol, const QString &id)
+{
+    if (!valid(list) || contains(list, protocol, id))
+        return false;
+    m_index[qMakePair(protocol, id)] |= 1 << list;
+    m_entries[list].append(Entry {protocol, id});
+    return true;
+}
+
+bool VeskBlockerLists::remove(int list, const QString &protocol, const QString &id)
+{
+    if (!valid(list))
+        return false;
+    const auto found = m_index.find(qMakePair(protocol, id));
+    if (found == m_index.end() || !(found.value() & (1 << list)))
+        return false;
+    found.value() &= ~(1 << list);
+    if (!found.value())
+        m_index.erase(found);
+    m_entries[list].removeAll(Entry {protocol, id});
+    return true;
+}
+
+const QList<VeskBlockerLists::Entry> &VeskBlockerLists::entries(int list) const
+{
+    static const QList<Entry> none;
+    return valid(list) ? m_entries[list] : none;
+}
+
+int VeskBlockerLists::size(int list) const
+{
+    return entries(list).size();
+}
+
+bool VeskBlockerLists::read(const QByteArray &xml)
+{
+    if (xml.size() > MaxFileSize)
+        return false;
+    VeskXmlNode root;
+    if (!root.setContent(xml, fileLimits()))
+        return false;
+    if (root.isNull() || root.name() != QLatin1String("blocked"))
+        return false;
+    const QList<VeskXmlNode> children = root.getChildNodes();
+    for (int list = 0; list < Count; ++list) {
+        const QString tag = listTag(list);
+        int at = 0;
+        while (at < children.size() && (children.at(at).isNull() || children.at(at).name() != tag))
+            ++at;
+        // From the first entry of the list on, up to the first child that is no element.
+        for (; at < children.size() && !children.at(at).isNull(); ++at) {
+            const VeskXmlNode &entry = children.at(at);
+            if (entry.name() != tag)
+                continue;
+            const QString protocol = entry.getChild(QStringLiteral("protocol")).getData();
+            const QString id = entry.getChild(QStringLiteral("id")).getData();
+            // A missing child reads as the empty text.
+            insert(list, protocol, id);
+        }
+    }
+    return true;
+}
+
+QByteArray VeskBlockerLists::write() const
+{
+    VeskXmlNode root(QStringLiteral("blocked"));
+    for (int list : fileOrder()) {
+        for (const Entry &pair : m_entries[list]) {
+            VeskXmlNode entry = root.addChild(listTag(list));
+            entry.addChild(QStringLiteral("protocol")).insertData(pair.protocol);
+            entry.addChild(QStringLiteral("id")).insertData(pair.id);
+        }
+    }
+    return root.toByteArray(-1);
+}

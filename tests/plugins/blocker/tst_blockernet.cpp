@@ -1,0 +1,121 @@
+#include "vesktest.h"
+
+#include "../../gui/gui_plugin/guiarchive.h"
+
+#include "veskaccountconnection.h"
+#include "veskbusrecorder.h"
+#include "veskchatmanager.h"
+#include "veskd.h"
+#include "veskguifixture.h"
+#include "vesknetfixture.h"
+#include "veskpluginlibrary.h"
+#include "veskprotocolplugin.h"
+#include "veskroster.h"
+#include "vesksettingsmanager.h"
+#include "veskstyledchat.h"
+
+#include <QFile>
+
+#include <memory>
+
+// The blocker on the home network: a blocked contact's one-to-one message reaches the
+// filter with the contact's bare id, and nothing later sees who sent it.
+class TestBlockerNet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void blockedContactOnVeskNet();
+};
+
+void TestBlockerNet::cleanup()
+{
+    VeskStyledChat::clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestBlockerNet::blockedContactOnVeskNet()
+{
+    VeskNetFixture net(nullptr, VeskNetFixture::GuiMaker([](VeskProfileFixture &profile) {
+                           return VeskNetFixture::GuiWorld(std::make_shared<VeskGuiFixture>(profile));
+                       }));
+    QVERIFY(net.loadResult());
+    VeskProtocolPlugin *protocol = net.plugin();
+    const QString aliceId = protocol->toFullId(QStringLiteral("alice"));
+    const QString bobId = protocol->toFullId(QStringLiteral("bob"));
+    const QString carolId = protocol->toFullId(QStringLiteral("carol"));
+    VeskdRosterItem bobItem;
+    bobItem.jid = bobId;
+    bobItem.name = QStringLiteral("Bob");
+    bobItem.subscription = QStringLiteral("both");
+    VeskdRosterItem carolItem = bobItem;
+    carolItem.jid = carolId;
+    carolItem.name = QStringLiteral("Carol");
+    VeskdRosterItem aliceItem = bobItem;
+    aliceItem.jid = aliceId;
+    aliceItem.name = QStringLiteral("Alice");
+    net.server().setRoster(aliceId, {bobItem, carolItem});
+    net.server().setRoster(bobId, {aliceItem});
+    net.server().setRoster(carolId, {aliceItem});
+    VeskAccountConnection *alice = net.addAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    VeskAccountConnection *bob = net.addAccount(QStringLiteral("bob"), QStringLiteral("secret"));
+    VeskAccountConnection *carol = net.addAccount(QStringLiteral("carol"), QStringLiteral("secret"));
+    for (VeskAccountConnection *account : {alice, bob, carol})
+        net.connect(account);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->isLoggedIn() && bob->isLoggedIn() && carol->isLoggedIn(), 10000);
+    VeskRoster *roster = VeskRoster::getInstance();
+    QTRY_VERIFY(roster->getContactById(bobId, alice).getType() == VeskBuddy::Contact);
+
+    // Bob is on the blocked list the plug-in reads at its load.
+    QFile file(VeskSettingsManager::getInstance()->getSettingsDir() + QStringLiteral("blocker.config"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<blocked><buddy><protocol>" + alice->getProtocolName().toUtf8() + "</protocol><id>" + bobId.toUtf8()
+               + "</id></buddy></blocked>");
+    file.close();
+
+    // What the protocol says before the blocker, and what the receivers after it hear.
+    auto log = std::make_shared<VeskBusRecorder::Log>();
+    VeskBusRecorder before(QStringLiteral("before"), log);
+    VeskBusRecorder after(QStringLiteral("after"), log);
+    before.enterTable();
+    after.enterTable();
+    auto leave = qScopeGuard([&] {
+        before.leaveTable();
+        after.leaveTable();
+    });
+    QVERIFY(before.connectTo(protocol->getPluginId(), QStringLiteral("message_received")));
+    VeskPluginLibrary blocker(QStringLiteral(VESK_BLOCKER_PLUGIN));
+    QVERIFY(blocker.load());
+    QVERIFY(after.connectTo(protocol->getPluginId(), QStringLiteral("message_received")));
+
+    const auto heard = [&] {
+        QStringList lines;
+        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
+            if (call.args.at(0).toAccount() == alice)
+                lines << call.receiver + QLatin1Char(' ') + call.args.at(1).toString() + QLatin1Char(' ')
+                        + call.args.at(2).toString();
+        }
+        return lines;
+    };
+    // One after the other: the two senders' connections keep no order between them.
+    bob->sendMessage(aliceId, QStringLiteral("spam"), QString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(heard().size(), 2, 10000);
+    carol->sendMessage(aliceId, QStringLiteral("hello"), QString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(heard().size(), 4, 10000);
+    QCOMPARE(heard(),
+             QStringList({"before " + bobId + " spam", "after  spam", "before " + carolId + " hello",
+                          "after " + carolId + " hello"}));
+    // Alice's archive keeps Carol's line and not Bob's (Bob's own account keeps what it sent).
+    const auto receivedLine = [&](const QString &from, const QString &text) {
+        return QStringList {from, alice->getUid(), alice->getProtocolName(), QStringLiteral("0"), text}.join(
+            QLatin1Char('|'));
+    };
+    QTRY_VERIFY(archivedChatLines().contains(receivedLine(carolId, QStringLiteral("hello"))));
+    QVERIFY(!archivedChatLines().contains(receivedLine(bobId, QStringLiteral("spam"))));
+    QVERIFY(!VeskChatManager::getInstance()->getChatWindow(roster->getContactById(bobId, alice)));
+    blocker.unload();
+}
+
+VESK_TEST_MAIN(TestBlockerNet)
+#include "tst_blockernet.moc"
