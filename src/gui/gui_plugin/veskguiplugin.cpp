@@ -627,14 +627,6 @@ void VeskGuiPlugin::importArchive(QList<VeskArg> &)
     (new VeskRegistrationWizard(VeskRegistrationWizard::Import))->show();
 }
 
-void VeskGuiPlugin::setCustomDescription(QList<VeskArg> &args)
-{
-    VeskAccountConnection *account =
-        !args.isEmpty() && args.first().getType() == VeskArg::Account ? args.first().toAccount() : nullptr;
-    if (helper)
-        helper->setDescriptionWindow(account);
-}
-
 void VeskGuiPlugin::changeDefaultFontAction(QList<VeskArg> &)
 {
     QFontDialog dialog(QApplication::font());

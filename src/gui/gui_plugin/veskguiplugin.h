@@ -54,8 +54,6 @@ public:
     void openSettings(QList<VeskArg> &args);
     void updateRosterFilters();
     void importArchive(QList<VeskArg> &args);
-    // The status window for the account given first, or for no particular account.
-    void setCustomDescription(QList<VeskArg> &args);
     void changeDefaultFontAction(QList<VeskArg> &args);
     // Tries the rules of one kind with a sample about a buddy the user has.
     void testNotification(const QString &kind);
