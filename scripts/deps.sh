@@ -49,6 +49,9 @@ packages=(
     liblinphone-dev kamailio baresip-core
     # XMPP: the server its tests run on loopback
     prosody prosody-modules
+    # P2P across NATs: masquerading routers in network namespaces (iproute2's ip and nsenter
+    # come with the base system)
+    nftables
 )
 
 missing=()
