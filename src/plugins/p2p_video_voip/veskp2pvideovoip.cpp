@@ -7,6 +7,7 @@
 #include "veskmainwindow.h"
 #include "veskmessagebox.h"
 #include "vesknewchatwindow.h"
+#include "veskp2ptransmission.h"
 #include "veskpluginmanager.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
@@ -55,12 +56,7 @@ int stepOf(const VeskXmlNode &element)
 
 } // namespace
 
-VeskP2PVideoVoip::VeskP2PVideoVoip()
-{
-    // Read through these templates; no page offers them, stored values aside.
-    addPluginSettingsField(VeskField::checkBox(QString(), text("VideoVoip_accept"), false));
-    addPluginSettingsField(VeskField::checkBox(QString(), text("VideoVoip_deny"), true));
-}
+VeskP2PVideoVoip::VeskP2PVideoVoip() = default;
 
 VeskP2PVideoVoip::~VeskP2PVideoVoip() = default;
 
@@ -441,8 +437,14 @@ void VeskP2PVideoVoip::connectionEstablished(VeskP2PSingleConnectionInfo *info, 
 {
     auto *engine = static_cast<VeskVideoVoipEngine *>(info->engine);
     VeskGui gui = info->gui;
-    if (!engine || !transmission)
+    if (!transmission)
         return;
+    if (!engine) {
+        // Handed over, the channel is ours: with nothing to carry it ends here.
+        transmission->sendClose();
+        transmission->deleteLater();
+        return;
+    }
     gui.setWidgetValue(text("Status"), VeskArg(tr("connected", "nc")));
     showFrames(gui, false, false, false);
     setShown(gui, "ControlFrame", true);
