@@ -276,6 +276,7 @@ private slots:
     void olderVoiceRequestConnects();
     void thirdAccountChangesNothing();
     void probeIsAnsweredAtOnce();
+    void requestsFromTheWire();
     void progressReachesItsEnd();
     void unloadDuringACall();
 };
@@ -552,6 +553,29 @@ void TestVideoVoip::probeIsAnsweredAtOnce()
     QCOMPARE(answer.attribute("k"), QStringLiteral("2"));
     QCOMPARE(answer.attribute("s"), QStringLiteral("2"));
     QCOMPARE(answer.attribute("v"), QStringLiteral("1"));
+    QVERIFY(!world.window("alice"));
+}
+
+// Requests as they come from the wire: an older voice request is keyed by its sender even
+// when it carries a key, so the sender's cancel without one reaches it; a kind the plug-in
+// does not handle and a step that asks nothing make no window.
+void TestVideoVoip::requestsFromTheWire()
+{
+    World world;
+    QVERIFY(world.start());
+    world.inject("bob", "alice", QStringLiteral("<query xmlns='p2p'><vs s='1' v='1' k='1' i='5'/></query>"));
+    QTRY_VERIFY(world.window("alice"));
+    QVERIFY(shown(world.window("alice"), "AskForAcceptationFrame"));
+    QVERIFY(!shown(world.window("alice"), "PauseVideo"));
+    world.inject("bob", "alice", QStringLiteral("<query xmlns='p2p'><vs s='4'/></query>"));
+    QTRY_VERIFY(!world.window("alice"));
+
+    world.inject("bob", "alice", QStringLiteral("<query xmlns='p2p'><vx s='1' v='1' i='6'/></query>"));
+    world.inject("bob", "alice", QStringLiteral("<query xmlns='p2p'><vv s='2' v='1' k='1' i='7'/></query>"));
+    // A probe after them is answered: by then both were heard.
+    world.inject("bob", "alice", QStringLiteral("<query xmlns='video'><vid s='1' v='1' k='2'/></query>"));
+    QTRY_COMPARE(world.sent("bob").size(), 1);
+    QCOMPARE(world.sent("bob").first().attribute("k"), QStringLiteral("2"));
     QVERIFY(!world.window("alice"));
 }
 
