@@ -51,6 +51,9 @@ packages=(
     prosody prosody-modules
     # suspend and resume: the private message bus its tests run logind's signals on
     dbus-daemon
+    # P2P across NATs: masquerading routers in network namespaces (iproute2's ip and nsenter
+    # come with the base system)
+    nftables
 )
 
 missing=()

@@ -281,17 +281,19 @@ void VeskPluginManagerPrivate::pluginStop(VeskPlugin *plugin)
     if (!plugin)
         return;
     bool entered = false;
-    for (auto it = pluginsById.begin(); it != pluginsById.end();) {
-        if (it.value() == plugin) {
-            it = pluginsById.erase(it);
-            entered = true;
-        } else {
-            ++it;
-        }
-    }
+    for (VeskPlugin *known : qAsConst(pluginsById))
+        entered = entered || known == plugin;
     if (!entered)
         return;
+    // Still entered with its signals: what hears of the stop may close the plug-in's
+    // windows over the bus.
     emit pluginStopping(plugin);
+    for (auto it = pluginsById.begin(); it != pluginsById.end();) {
+        if (it.value() == plugin)
+            it = pluginsById.erase(it);
+        else
+            ++it;
+    }
     removeSignalReceiver(plugin);
     VeskSettingsManagerPrivate::getInstance()->writePluginSettings(plugin->getPluginId(), plugin->getPluginPrefs());
     qDeleteAll(plugin->d->signalTable);

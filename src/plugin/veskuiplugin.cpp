@@ -1,6 +1,9 @@
 #include "veskuiplugin.h"
 
 #include "veskguieventsreceiver.h"
+#include "veskpluginmanager_p.h"
+
+#include <QObject>
 
 VeskUIPlugin::VeskUIPlugin() = default;
 
@@ -20,14 +23,42 @@ bool VeskUIPlugin::load()
                    {T::String, T::String, T::String, T::Pointer, T::Undefined});
     signalRegister(QStringLiteral("gui_plugin_set_widget_attribute"),
                    {T::String, T::String, T::String, T::Pointer, T::Int, T::Undefined});
+    m_stopWatch = std::make_unique<QObject>();
+    if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance) {
+        QObject::connect(manager, &VeskPluginManagerPrivate::pluginStopping, m_stopWatch.get(),
+                         [this](VeskPlugin *plugin) {
+                             if (plugin == this)
+                                 closeOpenGuis();
+                         });
+    }
     return slotConnect(QStringLiteral("__VeskPluginGui"), QStringLiteral("plugin_gui_changed_widget_value"),
                        static_cast<Slot>(&VeskUIPlugin::widgetChangedValueSlot));
 }
 
-void VeskUIPlugin::unload() { }
+void VeskUIPlugin::unload()
+{
+    m_openGuis.clear();
+    m_stopWatch.reset();
+}
+
+void VeskUIPlugin::closeOpenGuis()
+{
+    // A receiver may open or close others while it hears of its own.
+    while (!m_openGuis.isEmpty()) {
+        const QPair<QString, VeskGuiEventsReceiver *> open = m_openGuis.takeFirst();
+        close(open.first, open.second);
+    }
+}
+
+void VeskUIPlugin::forgetGui(const QString &guiName, VeskGuiEventsReceiver *receiver)
+{
+    m_openGuis.removeAll(qMakePair(guiName, receiver));
+}
 
 VeskGui VeskUIPlugin::createGui(QString guiName, VeskGuiEventsReceiver *receiver)
 {
+    if (receiver)
+        m_openGuis.append(qMakePair(guiName, receiver));
     signalEmit(QStringLiteral("load_plugin_gui"),
                {VeskArg(name()), VeskArg(guiName), VeskArg(static_cast<void *>(receiver))});
     return VeskGui(receiver, this, guiName);
@@ -35,6 +66,7 @@ VeskGui VeskUIPlugin::createGui(QString guiName, VeskGuiEventsReceiver *receiver
 
 void VeskUIPlugin::close(QString guiName, VeskGuiEventsReceiver *receiver)
 {
+    forgetGui(guiName, receiver);
     signalEmit(QStringLiteral("close_plugin_gui"),
                {VeskArg(name()), VeskArg(guiName), VeskArg(static_cast<void *>(receiver))});
 }
@@ -53,6 +85,7 @@ void VeskUIPlugin::widgetChangedValueSlot(const QString &ownerId, QList<VeskArg>
         return;
     if (widget == QLatin1String("MainWindow") && value.getType() == VeskArg::String
         && value.toString() == QLatin1String("close")) {
+        forgetGui(guiName, receiver);
         receiver->guiClosed(guiName);
     } else {
         receiver->guiValueChanged(guiName, widget, value);

@@ -3,9 +3,18 @@
 #include "veskgui.h"
 #include "veskplugin.h"
 
+#include <QList>
+#include <QPair>
+
+#include <memory>
+
+class QObject;
+
 // A plug-in that shows windows described by name and owned by the GUI plug-in, talking to
 // them only over the bus: it opens, closes and changes them through four signals of its
 // own and hears their changes on "plugin_gui_changed_widget_value" of "__VeskPluginGui".
+// The windows still open when the plug-in stops are closed first, while the bus still
+// carries the close: each receiver hears guiClosed before the plug-in's unload runs.
 class VESK_PLUGIN_EXPORT VeskUIPlugin : public VeskPlugin
 {
 public:
@@ -30,4 +39,10 @@ private:
     void setWidgetValue(QString guiName, QString widget, VeskGuiEventsReceiver *receiver, VeskArg value);
     void setWidgetAttribute(QString guiName, QString widget, VeskGuiEventsReceiver *receiver,
                             VeskGuiWidgetAttribute::Type type, VeskArg value);
+    void forgetGui(const QString &guiName, VeskGuiEventsReceiver *receiver);
+    void closeOpenGuis();
+
+    QList<QPair<QString, VeskGuiEventsReceiver *>> m_openGuis;
+    // Hears the plug-in manager tell that this plug-in stops.
+    std::unique_ptr<QObject> m_stopWatch;
 };

@@ -382,7 +382,12 @@ Veskd::~Veskd()
 
 bool Veskd::listen()
 {
-    return d->listen(QHostAddress::LocalHost, 0);
+    return listen(QHostAddress::LocalHost);
+}
+
+bool Veskd::listen(const QHostAddress &address)
+{
+    return d->listen(address, 0);
 }
 
 quint16 Veskd::port() const
@@ -447,6 +452,11 @@ void Veskd::addConfigurationLink(const QString &section, const QString &name, co
     if (!method.isEmpty())
         link.setAttribute(QStringLiteral("method"), method);
     d->configLinks.append({section, link});
+}
+
+void Veskd::setClientVersion(const QString &account, int version)
+{
+    d->accounts[d->fullId(account)].clientVersion = version;
 }
 
 void Veskd::setDirectoryEntry(const QString &account, const QHash<QString, QString> &fields)

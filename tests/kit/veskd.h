@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -130,6 +131,8 @@ public:
     ~Veskd() override;
 
     bool listen();
+    // On that address, port 0 (a test's own network namespace).
+    bool listen(const QHostAddress &address);
     quint16 port() const;
     Options &options();
     // The network's default domain: a username without "@" belongs to it.
@@ -146,6 +149,9 @@ public:
     void setStoredKey(const QString &account, const QString &key, const QString &value);
     // Canned links of the configuration service ("tcfg"); section "mini-mail" or "web-mail".
     void addConfigurationLink(const QString &section, const QString &name, const QString &method, const QString &url);
+    // The client version with which queries ("jabber:iq:info") for the account are
+    // answered; 0, the default, leaves them unanswered.
+    void setClientVersion(const QString &account, int version);
     // A directory entry ("tuba"): element name to plain text value.
     void setDirectoryEntry(const QString &account, const QHash<QString, QString> &fields);
     QHash<QString, QString> directoryEntry(const QString &account) const;

@@ -54,6 +54,7 @@ struct VeskdAccount
     QList<VeskdRosterItem> roster;
     QHash<QString, QString> storage;
     QHash<QString, QString> directory;
+    int clientVersion = 0; // 0: version queries for the account go unanswered
 };
 
 // The conference service's state. Roles are wire numbers (1 owner, 2 administrator, ...).
@@ -112,6 +113,7 @@ public:
     void storage(int i, const VeskdElement &iq);
     void configuration(int i, const VeskdElement &iq);
     void directory(int i, const VeskdElement &iq);
+    void clientVersion(int i, const VeskdElement &iq);
     void broadcast(int i, const VeskdElement &presence);
     void sendContactsPresence(int i);
     void pushItem(const QString &account, const VeskdRosterItem &item);

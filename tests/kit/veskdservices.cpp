@@ -95,6 +95,8 @@ void VeskdPrivate::handleIq(int i, const VeskdElement &iq)
         rosterGet(i, iq);
     else if (ns == QLatin1String("jabber:iq:roster") && type == QLatin1String("set"))
         rosterSet(i, iq);
+    else if (ns == QLatin1String("jabber:iq:info") && type == QLatin1String("get"))
+        clientVersion(i, iq);
     else if (!to.isEmpty())
         route(i, iq, QStringLiteral("to"), QStringLiteral("from"));
     else
@@ -325,6 +327,23 @@ void VeskdPrivate::configuration(int i, const VeskdElement &iq)
             query.append(part);
     }
     send(i, result(iq, QStringLiteral("tcfg")).append(query));
+}
+
+// The version query names its target, with or without a resource, in the query's "to";
+// the answer gives it back as "from".
+void VeskdPrivate::clientVersion(int i, const VeskdElement &iq)
+{
+    const VeskdElement query = iq.child(QStringLiteral("query"));
+    const QString target = query.attribute(QStringLiteral("to"));
+    const int version = accounts.value(fullId(target.section(QLatin1Char('/'), 0, 0))).clientVersion;
+    if (version <= 0) {
+        logEntry(i, VeskdLogEntry::In, VeskdLogEntry::Event, "version query not answered");
+        return;
+    }
+    VeskdElement answerQuery = VeskdElement::make(
+        QStringLiteral("query"), {{QStringLiteral("xmlns"), QStringLiteral("jabber:iq:info")}, {QStringLiteral("from"), target}});
+    answerQuery.append(VeskdElement::make(QStringLiteral("version"), {}, QString::number(version)));
+    send(i, result(iq).append(answerQuery));
 }
 
 void VeskdPrivate::directory(int i, const VeskdElement &iq)

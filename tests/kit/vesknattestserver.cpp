@@ -14,7 +14,12 @@ VeskNatTestServer::~VeskNatTestServer() = default;
 
 bool VeskNatTestServer::start()
 {
-    const QHostAddress addresses[2] = {QHostAddress(firstAddress()), QHostAddress(secondAddress())};
+    return start(QHostAddress(firstAddress()), QHostAddress(secondAddress()));
+}
+
+bool VeskNatTestServer::start(const QHostAddress &first, const QHostAddress &second)
+{
+    const QHostAddress addresses[2] = {first, second};
     for (int server = 0; server < 2; ++server) {
         for (int port = 0; port < 2; ++port) {
             QUdpSocket *socket = new QUdpSocket(this);
@@ -119,6 +124,13 @@ void VeskNatTestServer::read(int server)
         answer[1] = 1;
         qToBigEndian(reported.toIPv4Address(), answer.data() + 2);
         qToLittleEndian(port, answer.data() + 6);
+        // Only the first server answers from elsewhere. The second answers from where it was
+        // asked: its answer tells whether a NAT keeps the port towards another server, and
+        // behind a restricted NAT no other answer would pass.
+        if (server == 1) {
+            in->writeDatagram(answer, probe.from, probe.fromPort);
+            continue;
+        }
         const int from = probe.flags & 2 ? 1 - server : server;
         m_sockets[from][probe.flags & 4 ? 1 : 0]->writeDatagram(answer, probe.from, probe.fromPort);
     }

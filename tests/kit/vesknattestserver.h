@@ -13,7 +13,7 @@ class QUdpSocket;
 // The two NAT test servers on loopback, written from the probe and answer formats: the
 // first on 127.0.0.1, the second on 127.0.0.2, each with a UDP port for probes and a
 // second UDP port to answer from when a probe asks for another port (flag 4); flag 2 asks
-// for the other server's address. An answer is 8 bytes: the probe id, flag 1, and the
+// for the other server's address. The second server answers from where it was asked. An answer is 8 bytes: the probe id, flag 1, and the
 // address (first octet first) and port (low byte first) from which the probe came. To make
 // every NAT type appear, the reported address and ports can be rewritten and chosen
 // probes dropped. Every probe is recorded.
@@ -35,6 +35,8 @@ public:
     ~VeskNatTestServer() override;
 
     bool start();
+    // The two servers on other addresses (a test's own network namespace).
+    bool start(const QHostAddress &first, const QHostAddress &second);
     static QString firstAddress() { return QStringLiteral("127.0.0.1"); }
     static QString secondAddress() { return QStringLiteral("127.0.0.2"); }
     quint16 firstUdpPort() const;

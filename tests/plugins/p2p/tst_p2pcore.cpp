@@ -15,8 +15,15 @@
 #include "vesktimescale.h"
 #include "veskupnp.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -42,6 +49,55 @@ bool libraryMapped(const QString &path)
         return false;
     return maps.readAll().contains(QFileInfo(path).canonicalFilePath().toUtf8());
 }
+
+// Whether a thread of this process runs under that name (Qt names a thread after its
+// class, cut to 15 characters).
+bool threadRunning(const QByteArray &name)
+{
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.left(15))
+            return true;
+    }
+    return false;
+}
+
+// A TCP port on loopback whose accept queue is full: a connection to it neither succeeds
+// nor fails until its own time runs out.
+class HangingPort
+{
+public:
+    HangingPort()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || ::listen(m_listener, 0) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        // The one place of a backlog of 0 is taken and never accepted.
+        m_filler.connectToHost(QHostAddress::LocalHost, m_port);
+        if (!m_filler.waitForConnected(5000))
+            m_port = 0;
+    }
+    ~HangingPort()
+    {
+        m_filler.abort();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    QTcpSocket m_filler;
+};
 
 // Two accounts of one process on veskd with the real home-network plug-in, the NAT test
 // servers on loopback, the P2P core and fixture clients loaded by the standard loader.
@@ -150,6 +206,7 @@ private slots:
     void addressRequests();
     void failedMappingAnswersLocally();
     void unloadEndsTransmissions();
+    void unloadJoinsThreads();
 };
 
 void TestP2PCore::initTestCase()
@@ -587,6 +644,34 @@ void TestP2PCore::unloadEndsTransmissions()
     QCOMPARE(disconnected.size(), 1);
     QVERIFY(nullAfterSignal);
     QVERIFY(held.isNull());
+    QTRY_VERIFY(!libraryMapped(QStringLiteral(VESK_P2P_CORE_PLUGIN)));
+}
+
+// Unloading while a TCP method's NAT discovery is still connecting in its thread: the
+// thread is joined before unload returns, and the library is released.
+void TestP2PCore::unloadJoinsThreads()
+{
+    // Unscaled, the discovery's connection waits 10 s: far longer than the test.
+    VeskTimeScale::setFactor(1);
+    auto restore = qScopeGuard([] { VeskTimeScale::setFactor(0.1); });
+    HangingPort hanging;
+    QVERIFY(hanging.port());
+    World world;
+    setGlobal("p2p_nat_tcp_port", QString::number(hanging.port()));
+    VeskP2PFixtureClient *client = world.onlineWithTestClient();
+    QVERIFY(client);
+    VeskP2PSingleConnectionInfo *waiting = client->makeRecord(world.bob, world.id("alice"), QStringLiteral("K"), 2);
+    QVERIFY(!threadRunning("VeskTcpNatDiscovery"));
+    // An offer of method 8 (TCP hole punching) with a key and nonce of zeros.
+    world.inject("bob", QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><dcng i='21' n='vv' mi='K' k='8' s='1' "
+                                       "v='2' ck='AAAAAAAAAAAAAAAAAAAAAA==' iv='AAAAAAAAAAAAAAA=' ks='16'/></query></iq>")
+                            .arg(world.id("alice")));
+    QTRY_VERIFY_WITH_TIMEOUT(threadRunning("VeskTcpNatDiscovery"), 5000);
+    QCOMPARE(waiting->method, 8);
+    world.core->unload();
+    // Joined, the thread is past its last line of code; the system may take a moment more
+    // to let it go. Not joined, it would wait out its 10 s connection.
+    QTRY_VERIFY_WITH_TIMEOUT(!threadRunning("VeskTcpNatDiscovery"), 1000);
     QTRY_VERIFY(!libraryMapped(QStringLiteral(VESK_P2P_CORE_PLUGIN)));
 }
 

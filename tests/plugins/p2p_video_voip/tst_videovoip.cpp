@@ -1,0 +1,625 @@
+#include "vesktest.h"
+
+#include "voicetone.h"
+
+#include "veskaccountconnection.h"
+#include "veskaudio.h"
+#include "veskaudioframer.h"
+#include "veskd.h"
+#include "veskfakeaudiobackend.h"
+#include "veskfield.h"
+#include "veskguifixture.h"
+#include "veskguiplugin.h"
+#include "veskmainwindow.h"
+#include "vesknattestserver.h"
+#include "vesknetfixture.h"
+#include "veskpluginlibrary.h"
+#include "veskprotocolplugin.h"
+#include "veskroster.h"
+#include "veskscriptedmodals.h"
+#include "vesksettingsmanager.h"
+#include "vesktestpatternfinder.h"
+#include "vesktimescale.h"
+#include "veskupnp.h"
+#include "veskvideosurface.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include <memory>
+
+namespace {
+
+const QString Prefix = QStringLiteral("VideoVoip_Transmission_");
+
+// The test pattern, counting the cameras it hands out: every camera start asks for them.
+int camerasHandedOut = 0;
+class CountingFinder : public VeskTestPatternFinder
+{
+public:
+    QList<VeskCamera *> getCameras() override
+    {
+        ++camerasHandedOut;
+        return VeskTestPatternFinder::getCameras();
+    }
+};
+
+void setGlobal(const char *key, const QString &value)
+{
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::lineEdit(QString(), QString::fromLatin1(key), value));
+}
+
+void setGlobalCheck(const char *id, bool checked)
+{
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::checkBox(QString(), QString::fromLatin1(id), checked));
+}
+
+bool libraryMapped(const QString &path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFileInfo(path).canonicalFilePath().toUtf8());
+}
+
+// A negotiation element of the chat plug-in as one side sent it.
+struct Sent
+{
+    QString kind;
+    QHash<QString, QString> attributes;
+    QString attribute(const char *name) const { return attributes.value(QString::fromLatin1(name)); }
+};
+
+// Three accounts of one profile on veskd with the real home-network plug-in, the real GUI
+// plug-in building the chat plug-in's windows, the P2P core and the chat plug-in loaded as
+// the application loads them, test-pattern cameras and the fake sound backend. alice and
+// bob have each other in their rosters; eve has nobody.
+struct World
+{
+    VeskNatTestServer nat;
+    VeskNetFixture net {nullptr, VeskNetFixture::GuiMaker([](VeskProfileFixture &profile) {
+                            return VeskNetFixture::GuiWorld(std::make_shared<VeskGuiFixture>(profile));
+                        })};
+    VeskFakeAudioBackend *audio = new VeskFakeAudioBackend;
+    VeskAccountConnection *alice = nullptr;
+    VeskAccountConnection *bob = nullptr;
+    VeskAccountConnection *eve = nullptr;
+    std::unique_ptr<VeskPluginLibrary> core;
+    std::unique_ptr<VeskPluginLibrary> chat;
+
+    World()
+    {
+        const bool started = nat.start();
+        Q_ASSERT(started);
+        Q_UNUSED(started);
+        setGlobal("p2p_nat_server1", VeskNatTestServer::firstAddress());
+        setGlobal("p2p_nat_server2", VeskNatTestServer::secondAddress());
+        setGlobal("p2p_nat_udp_port1", QString::number(nat.firstUdpPort()));
+        setGlobal("p2p_nat_udp_port2", QString::number(nat.secondUdpPort()));
+        setGlobal("p2p_nat_tcp_port", QString::number(nat.tcpPort()));
+        VeskAudio::setBackend(audio);
+        VeskCameraFactory::setFinderFactory([] { return new CountingFinder; });
+    }
+    ~World()
+    {
+        chat.reset();
+        core.reset();
+        VeskCameraFactory::setFinderFactory({});
+        VeskGuiFixture::closeTransientWindows();
+    }
+
+    QString id(const char *uid) const { return net.plugin()->toFullId(QString::fromLatin1(uid)); }
+    int connectionOf(const char *uid) { return net.server().connectionOf(id(uid)); }
+
+    bool start(int bobVersion = 15)
+    {
+        VeskdRosterItem item;
+        item.subscription = QStringLiteral("both");
+        item.jid = id("bob");
+        net.server().setRoster(id("alice"), {item});
+        item.jid = id("alice");
+        net.server().setRoster(id("bob"), {item});
+        net.server().setClientVersion(id("bob"), bobVersion);
+        net.server().setClientVersion(id("alice"), 15);
+        alice = net.addAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+        bob = net.addAccount(QStringLiteral("bob"), QStringLiteral("secret"));
+        eve = net.addAccount(QStringLiteral("eve"), QStringLiteral("secret"));
+        for (VeskAccountConnection *account : {alice, bob, eve})
+            net.connect(account);
+        VeskRoster *roster = VeskRoster::getInstance();
+        if (!QTest::qWaitFor(
+                [&] {
+                    return alice->isLoggedIn() && bob->isLoggedIn() && eve->isLoggedIn()
+                        && roster->getContactById(id("bob"), alice).getType() == VeskBuddy::Contact
+                        && roster->getContactById(id("alice"), bob).getType() == VeskBuddy::Contact;
+                },
+                10000))
+            return false;
+        core = std::make_unique<VeskPluginLibrary>(QStringLiteral(VESK_P2P_CORE_PLUGIN));
+        if (!core->load())
+            return false;
+        chat = std::make_unique<VeskPluginLibrary>(QStringLiteral(VESK_VIDEOVOIP_PLUGIN));
+        return chat->load();
+    }
+
+    // Runs the chat plug-in's service ("video" or "voip") for the contact of the account.
+    void call(VeskAccountConnection *from, const char *to, const char *service)
+    {
+        const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(id(to), from);
+        for (const VeskService &offered : chat->plugin()->getProvidedServices()) {
+            if (offered.getService() == QLatin1String(service)) {
+                QList<VeskArg> args {VeskArg(buddy)};
+                offered.getAction()(args);
+            }
+        }
+    }
+
+    void inject(const char *to, const char *from, const QString &query)
+    {
+        net.server().inject(QStringLiteral("<iq from='%1/Vesk'>%2</iq>").arg(id(from), query).toUtf8(),
+                            connectionOf(to));
+    }
+
+    // The chat elements ("vv", "vid", "vs") that a side sent, in order.
+    QList<Sent> sent(const char *uid)
+    {
+        QList<Sent> out;
+        for (const VeskdElement &iq : net.server().received(QStringLiteral("iq"), connectionOf(uid))) {
+            for (const char *kind : {"vv", "vid", "vs"}) {
+                const VeskdElement element = iq.child(QStringLiteral("query")).child(QString::fromLatin1(kind));
+                if (element.isNull())
+                    continue;
+                Sent one;
+                one.kind = QString::fromLatin1(kind);
+                for (const auto &attribute : element.attributes)
+                    one.attributes.insert(attribute.first, attribute.second);
+                out << one;
+            }
+        }
+        return out;
+    }
+
+    // The open chat window of the account whose peer is that uid; null when none.
+    QWidget *window(const char *peer) const
+    {
+        const QString bare = id(peer);
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!widget->objectName().startsWith(Prefix) || !widget->isVisible())
+                continue;
+            auto *label = widget->findChild<QLabel *>(Prefix + QStringLiteral("BuddyLabel"));
+            if (label && label->text().section(QLatin1Char('/'), 0, 0) == bare)
+                return widget;
+        }
+        return nullptr;
+    }
+
+    // Feeds every running recorder a tone, as a microphone would.
+    void speak()
+    {
+        for (const auto &recorder : audio->recorders) {
+            if (recorder->framer && recorder->started && !recorder->stopped) {
+                const QByteArray tone = toneBytes(1000, recorder->rate, recorder->bufferBytes / 2);
+                recorder->framer->append(tone.constData(), tone.size());
+            }
+        }
+    }
+};
+
+template<typename Widget = QWidget> Widget *part(QWidget *window, const char *name)
+{
+    return window ? window->findChild<Widget *>(Prefix + QString::fromLatin1(name)) : nullptr;
+}
+
+QString status(QWidget *window)
+{
+    auto *label = part<QLabel>(window, "Status");
+    return label ? label->text() : QString();
+}
+
+bool shown(QWidget *window, const char *name)
+{
+    QWidget *widget = part(window, name);
+    return widget && !widget->isHidden();
+}
+
+void press(QWidget *window, const char *button)
+{
+    if (auto *widget = part<QPushButton>(window, button))
+        widget->click();
+}
+
+// Whether the window's video surface paints more than its background.
+bool showsPicture(QWidget *window)
+{
+    auto *surface = part<VeskVideoSurface>(window, "VideoSurface");
+    if (!surface)
+        return false;
+    const QImage image = surface->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    }
+    return colours.size() > 8;
+}
+
+bool isNegotiation(const VeskdElement &stanza)
+{
+    const VeskdElement query = stanza.child(QStringLiteral("query"));
+    return !query.child(QStringLiteral("dc")).isNull() || !query.child(QStringLiteral("dcng")).isNull();
+}
+
+} // namespace
+
+class TestVideoVoip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void versionDecidesTheRequest_data();
+    void versionDecidesTheRequest();
+    void noVersionAnswerTellsTheUser();
+    void acceptedCallRunsAndEnds();
+    void answersOfTheAskedSide_data();
+    void answersOfTheAskedSide();
+    void closingTheWaitingWindowCancels();
+    void connectingCancelAbortsTheAttempt();
+    void rosterAcceptedStrangerRefused();
+    void olderVoiceRequestConnects();
+    void thirdAccountChangesNothing();
+    void probeIsAnsweredAtOnce();
+    void requestsFromTheWire();
+    void progressReachesItsEnd();
+    void unloadDuringACall();
+};
+
+void TestVideoVoip::initTestCase()
+{
+    // As in the application, the main window's library is the program's own and its entry
+    // point lives as long as the program, whatever the plug-in libraries do.
+    QVERIFY(VeskMainWindow::getInstance());
+    VeskUpnp::setDiscoveryTimeout(200);
+    VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/rootDesc.xml"));
+}
+
+void TestVideoVoip::init()
+{
+    VeskTimeScale::setFactor(0.1);
+    camerasHandedOut = 0;
+}
+
+void TestVideoVoip::cleanup()
+{
+    delete VeskUpnp::getInstance();
+    VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/rootDesc.xml"));
+}
+
+void TestVideoVoip::versionDecidesTheRequest_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QStringList>("expected"); // kind and attributes of each element sent
+
+    QTest::newRow("15 video asks for voice too") << 15 << "video" << QStringList {"vv s=1 v=1 video=1 voip=1"};
+    QTest::newRow("15 voice") << 15 << "voip" << QStringList {"vv s=1 v=1 voip=1"};
+    QTest::newRow("14 video probes first")
+        << 14 << "video" << QStringList {"vid k=2 s=1 v=1", "vid k=1 m=0 s=1 t=0 v=1"};
+    QTest::newRow("14 voice") << 14 << "voip" << QStringList {"vs k=1 s=1 v=1"};
+}
+
+void TestVideoVoip::versionDecidesTheRequest()
+{
+    QFETCH(int, version);
+    QFETCH(QString, service);
+    QFETCH(QStringList, expected);
+    World world;
+    QVERIFY(world.start(version));
+    world.call(world.alice, "bob", qPrintable(service));
+    QTRY_COMPARE(world.sent("alice").size(), expected.size());
+    QStringList got;
+    for (const Sent &element : world.sent("alice")) {
+        QStringList attributes;
+        for (auto it = element.attributes.constBegin(); it != element.attributes.constEnd(); ++it) {
+            if (it.key() != QLatin1String("i"))
+                attributes << it.key() + QLatin1Char('=') + it.value();
+        }
+        attributes.sort();
+        got << (QStringList {element.kind} + attributes).join(QLatin1Char(' '));
+        // Only the combined kind carries a request key of its own.
+        QCOMPARE(element.attributes.contains(QStringLiteral("i")), element.kind != QLatin1String("vid"));
+    }
+    QCOMPARE(got, expected);
+    QWidget *window = world.window("bob");
+    QVERIFY(window);
+    QCOMPARE(status(window), QStringLiteral("waiting for acceptation"));
+    QVERIFY(shown(window, "WaitingForAcceptationFrame"));
+    QVERIFY(!shown(window, "AskForAcceptationFrame") && !shown(window, "ConnectingFrame"));
+    QCOMPARE(shown(window, "PauseVoip"), expected.first().startsWith(QLatin1String("vv")));
+}
+
+// No answer to the version query: the user hears of it after the (scaled) 5 s, and no
+// request goes out.
+void TestVideoVoip::noVersionAnswerTellsTheUser()
+{
+    World world;
+    QVERIFY(world.start(0));
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    QElapsedTimer clock;
+    clock.start();
+    world.call(world.alice, "bob", "video");
+    QTRY_COMPARE(modals.seen.size(), 1);
+    QVERIFY(clock.elapsed() >= VeskTimeScale::interval(5000) - 50);
+    QCOMPARE(modals.seen.first().title, QStringLiteral("Connecting error"));
+    QCOMPARE(modals.seen.first().text, QStringLiteral("Can't start chat, user unavailable"));
+    QVERIFY(world.sent("alice").isEmpty());
+    QVERIFY(!world.window("bob"));
+}
+
+// A video call accepted by hand: both windows connect, pictures and sound go both ways;
+// closing one window ends the call on both sides.
+void TestVideoVoip::acceptedCallRunsAndEnds()
+{
+    World world;
+    QVERIFY(world.start());
+    world.call(world.alice, "bob", "video");
+    QTRY_VERIFY(world.window("alice"));
+    QWidget *asked = world.window("alice");
+    QVERIFY(shown(asked, "AskForAcceptationFrame"));
+    QVERIFY(!shown(asked, "WaitingForAcceptationFrame"));
+    QCOMPARE(part<QLabel>(asked, "AskForAcceptationBuddyLabel")->text().section(QLatin1Char('/'), 0, 0),
+             world.id("alice"));
+    press(asked, "AskForAcceptationAccept");
+    QWidget *asking = world.window("bob");
+    QTRY_COMPARE_WITH_TIMEOUT(status(asking), QStringLiteral("connected"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(asked), QStringLiteral("connected"), 20000);
+    for (QWidget *window : {asking, asked}) {
+        QVERIFY(shown(window, "ControlFrame"));
+        QVERIFY(!shown(window, "ConnectingFrame") && !shown(window, "AskForAcceptationFrame"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(showsPicture(asking) && showsPicture(asked), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((world.speak(),
+                              world.audio->players.size() >= 2 && !world.audio->players.at(0)->written.isEmpty()
+                                  && !world.audio->players.at(1)->written.isEmpty()),
+                             10000);
+
+    // alice closes: her close packet ends bob's media; his window stays and says so.
+    asking->close();
+    QTRY_VERIFY(!world.window("bob"));
+    QTRY_COMPARE_WITH_TIMEOUT(status(asked), QStringLiteral("disconnected"), 10000);
+    QVERIFY(!shown(asked, "ControlFrame"));
+    asked->close();
+    QTRY_VERIFY(!world.window("alice"));
+    // Every recorder stopped once both records are gone.
+    for (const auto &recorder : world.audio->recorders)
+        QTRY_VERIFY(!recorder->framer || recorder->stopped);
+}
+
+void TestVideoVoip::answersOfTheAskedSide_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("answer"); // the step bob sends; empty: nothing
+    QTest::addColumn<QString>("askerStatus");
+    QTest::newRow("refuse") << "AskForAcceptationCancel"
+                            << "3"
+                            << "connection refused";
+    QTest::newRow("ignore") << "AskForAcceptationIgnore" << QString() << "waiting for acceptation";
+}
+
+// The asked side refuses (s="3": the asker reads "connection refused") or ignores (nothing
+// is sent); either way its window closes.
+void TestVideoVoip::answersOfTheAskedSide()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, answer);
+    QFETCH(QString, askerStatus);
+    World world;
+    QVERIFY(world.start());
+    world.call(world.alice, "bob", "voip");
+    QTRY_VERIFY(world.window("alice"));
+    press(world.window("alice"), qPrintable(button));
+    QTRY_VERIFY(!world.window("alice"));
+    if (!answer.isEmpty()) {
+        QTRY_COMPARE(world.sent("bob").size(), 1);
+        QCOMPARE(world.sent("bob").first().attribute("s"), answer);
+        QTRY_COMPARE(status(world.window("bob")), askerStatus);
+        QVERIFY(!shown(world.window("bob"), "WaitingForAcceptationFrame"));
+    } else {
+        // Something bob sends later tells when his click would have been heard.
+        world.net.plugin()->requestUserVersion(world.bob, world.id("alice"), QString());
+        QTRY_VERIFY(world.net.server().log(world.connectionOf("bob")).size() > 0
+                    && world.net.server()
+                           .received(QStringLiteral("iq"), world.connectionOf("bob"))
+                           .last()
+                           .toXml()
+                           .contains("jabber:iq:info"));
+        QVERIFY(world.sent("bob").isEmpty());
+        QCOMPARE(status(world.window("bob")), askerStatus);
+    }
+}
+
+// Closing the waiting window sends s="4", which closes the asked side's window.
+void TestVideoVoip::closingTheWaitingWindowCancels()
+{
+    World world;
+    QVERIFY(world.start());
+    world.call(world.alice, "bob", "voip");
+    QTRY_VERIFY(world.window("alice") && world.window("bob"));
+    world.window("bob")->close();
+    QTRY_VERIFY(!world.window("alice"));
+    const QList<Sent> sent = world.sent("alice");
+    QCOMPARE(sent.last().attribute("s"), QStringLiteral("4"));
+    QVERIFY(!sent.last().attributes.contains(QStringLiteral("v")));
+}
+
+// While the attempt runs (every negotiation element dropped), "Cancel" aborts it: the
+// window goes and nothing of the attempt reaches the plug-in after.
+void TestVideoVoip::connectingCancelAbortsTheAttempt()
+{
+    World world;
+    QVERIFY(world.start());
+    world.net.server().options().filter = [](VeskdElement &stanza) { return !isNegotiation(stanza); };
+    world.call(world.alice, "bob", "voip");
+    QTRY_VERIFY(world.window("alice"));
+    press(world.window("alice"), "AskForAcceptationAccept");
+    QWidget *asking = world.window("bob");
+    QTRY_VERIFY(shown(asking, "ConnectingFrame"));
+    // The first attempt: the status counts it as the second step of seven, as the bar does.
+    QTRY_COMPARE(status(asking), QStringLiteral("connecting 2/7"));
+    press(asking, "ConnectingCancel");
+    QTRY_VERIFY(!world.window("bob"));
+    // The attempt's own clock would have moved on by now.
+    QTest::qWait(VeskTimeScale::interval(20000));
+    QVERIFY(!world.window("bob"));
+    world.net.server().options().filter = nullptr;
+}
+
+// With automatic acceptance on, a roster contact's request connects without a click; a
+// stranger's is refused before any window or camera.
+void TestVideoVoip::rosterAcceptedStrangerRefused()
+{
+    World world;
+    QVERIFY(world.start());
+    setGlobalCheck("VideoVoip_accept", true);
+    auto restore = qScopeGuard([] { setGlobalCheck("VideoVoip_accept", false); });
+    world.call(world.alice, "bob", "voip");
+    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("alice")), QStringLiteral("connected"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("bob")), QStringLiteral("connected"), 20000);
+
+    camerasHandedOut = 0;
+    world.inject("bob", "eve",
+                 QStringLiteral("<query xmlns='p2p'><vv s='1' v='1' video='1' voip='1' i='55'/></query>"));
+    QTRY_COMPARE(world.sent("bob").size(), 2);
+    const Sent refusal = world.sent("bob").last();
+    QCOMPARE(refusal.attribute("s"), QStringLiteral("3"));
+    QCOMPARE(refusal.attribute("i"), QStringLiteral("55"));
+    QVERIFY(!world.window("eve"));
+    QCOMPARE(camerasHandedOut, 0);
+}
+
+// Two of our clients with the older voice request ("vs", version 14) find each other's
+// request and connect.
+void TestVideoVoip::olderVoiceRequestConnects()
+{
+    World world;
+    QVERIFY(world.start(14));
+    world.call(world.alice, "bob", "voip");
+    QTRY_VERIFY(world.window("alice"));
+    press(world.window("alice"), "AskForAcceptationAccept");
+    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("bob")), QStringLiteral("connected"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("alice")), QStringLiteral("connected"), 20000);
+    QVERIFY(!shown(world.window("bob"), "PauseVideo"));
+}
+
+// eve learns the key of alice's request to bob: her answer and her offer change nothing.
+void TestVideoVoip::thirdAccountChangesNothing()
+{
+    World world;
+    QVERIFY(world.start());
+    world.call(world.alice, "bob", "voip");
+    QTRY_COMPARE(world.sent("alice").size(), 1);
+    const QString key = world.sent("alice").first().attribute("i");
+    QTRY_VERIFY(world.window("bob") && world.window("alice"));
+    world.inject("alice", "eve", QStringLiteral("<query xmlns='p2p'><vv s='2' v='1' k='1' i='%1'/></query>").arg(key));
+    world.inject("alice", "eve",
+                 QStringLiteral("<query xmlns='p2p'><dcng i='77' n='vv' mi='%1' k='6' s='1' v='2' "
+                                "ck='AAAAAAAAAAAAAAAAAAAAAA==' iv='AAAAAAAAAAAAAAA=' ks='16'/></query>")
+                     .arg(key));
+    world.inject("alice", "eve", QStringLiteral("<query xmlns='p2p'><vv s='4' i='%1'/></query>").arg(key));
+    // bob's own refusal comes after them and is heard.
+    press(world.window("alice"), "AskForAcceptationCancel");
+    QTRY_COMPARE(status(world.window("bob")), QStringLiteral("connection refused"));
+    QVERIFY(!shown(world.window("bob"), "ConnectingFrame"));
+    QCOMPARE(world.sent("alice").size(), 1);
+}
+
+// An older client's probe is answered at once and opens nothing.
+void TestVideoVoip::probeIsAnsweredAtOnce()
+{
+    World world;
+    QVERIFY(world.start());
+    world.inject("bob", "alice", QStringLiteral("<query xmlns='video'><vid s='1' v='1' k='2'/></query>"));
+    QTRY_COMPARE(world.sent("bob").size(), 1);
+    const Sent answer = world.sent("bob").first();
+    QCOMPARE(answer.kind, QStringLiteral("vid"));
+    QCOMPARE(answer.attribute("k"), QStringLiteral("2"));
+    QCOMPARE(answer.attribute("s"), QStringLiteral("2"));
+    QCOMPARE(answer.attribute("v"), QStringLiteral("1"));
+    QVERIFY(!world.window("alice"));
+}
+
+// Requests as they come from the wire: an older voice request is keyed by its sender even
+// when it carries a key, so the sender's cancel without one reaches it; a kind the plug-in
+// does not handle and a step that asks nothing make no window.
+void TestVideoVoip::requestsFromTheWire()
+{
+    World world;
+    QVERIFY(world.start());
+    world.inject("bob", "alice", QStringLiteral("<query xmlns='p2p'><vs s='1' v='1' k='1' i='5'/></query>"));
+    QTRY_VERIFY(world.window("alice"));
+    QVERIFY(shown(world.window("alice"), "AskForAcceptationFrame"));
+    QVERIFY(!shown(world.window("alice"), "PauseVideo"));
+    world.inject("bob", "alice", QStringLiteral("<query xmlns='p2p'><vs s='4'/></query>"));
+    QTRY_VERIFY(!world.window("alice"));
+
+    world.inject("bob", "alice", QStringLiteral("<query xmlns='p2p'><vx s='1' v='1' i='6'/></query>"));
+    world.inject("bob", "alice", QStringLiteral("<query xmlns='p2p'><vv s='2' v='1' k='1' i='7'/></query>"));
+    // A probe after them is answered: by then both were heard.
+    world.inject("bob", "alice", QStringLiteral("<query xmlns='video'><vid s='1' v='1' k='2'/></query>"));
+    QTRY_COMPARE(world.sent("bob").size(), 1);
+    QCOMPARE(world.sent("bob").first().attribute("k"), QStringLiteral("2"));
+    QVERIFY(!world.window("alice"));
+}
+
+// With every attempt failing, the bar ends full at the sixth attempt, as the status line
+// counts; then the failure is shown.
+void TestVideoVoip::progressReachesItsEnd()
+{
+    VeskTimeScale::setFactor(0.02);
+    World world;
+    QVERIFY(world.start());
+    world.net.server().options().filter = [](VeskdElement &stanza) { return !isNegotiation(stanza); };
+    world.call(world.alice, "bob", "voip");
+    QTRY_VERIFY(world.window("alice"));
+    press(world.window("alice"), "AskForAcceptationAccept");
+    QWidget *asking = world.window("bob");
+    auto *bar = part<QProgressBar>(asking, "ConnectingProgress");
+    QVERIFY(bar);
+    QTRY_COMPARE_WITH_TIMEOUT(status(asking), QStringLiteral("connecting 6/7"), 60000);
+    QCOMPARE(bar->maximum(), 7);
+    QCOMPARE(bar->value(), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(status(asking), QStringLiteral("connecting failed:("), 60000);
+    QCOMPARE(bar->value(), bar->maximum());
+    world.net.server().options().filter = nullptr;
+}
+
+// Unloading the plug-in during a call closes both windows and stops every engine before
+// the library goes.
+void TestVideoVoip::unloadDuringACall()
+{
+    World world;
+    QVERIFY(world.start());
+    world.call(world.alice, "bob", "video");
+    QTRY_VERIFY(world.window("alice"));
+    press(world.window("alice"), "AskForAcceptationAccept");
+    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("bob")), QStringLiteral("connected"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("alice")), QStringLiteral("connected"), 20000);
+    world.chat->unload();
+    QVERIFY(!world.window("alice") && !world.window("bob"));
+    for (const auto &recorder : world.audio->recorders)
+        QVERIFY(!recorder->framer || recorder->stopped);
+    for (const auto &player : world.audio->players)
+        QVERIFY(player->destroyed || player->stopped || !player->started);
+    QTRY_VERIFY(!libraryMapped(QStringLiteral(VESK_VIDEOVOIP_PLUGIN)));
+}
+
+VESK_TEST_MAIN(TestVideoVoip)
+#include "tst_videovoip.moc"
