@@ -216,6 +216,7 @@ void VeskMainWindowPrivate::initWindow()
     connectAction("MainWindow_ActionChatChats", this, SLOT(openChats()));
     connectAction("MainWindow_ActionVeskAbout", this, SLOT(showAbout()));
     connectAction("MainWindow_ActionChatRestore", this, SLOT(openLastClosedChat()));
+    connectAction("MainWindow_ActionChatArchive", this, SLOT(openArchive()));
     connectAction("MainWindow_ActionContactsRemove", m_rosterView, SLOT(removeContacts()));
     connectAction("MainWindow_ActionContactsSearch", m_pubdirDialog.data(), SLOT(show()));
     if (VeskChatManagerPrivate::instance)

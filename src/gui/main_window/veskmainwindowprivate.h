@@ -143,6 +143,7 @@ protected slots:
     void openChats();
     void openTransfers();
     void openLastClosedChat();
+    void openArchive();
     void showAbout();
     void licensesClicked();
     void pluginUnloaded(const QString &id);

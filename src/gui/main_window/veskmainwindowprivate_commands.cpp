@@ -3,8 +3,10 @@
 
 #include "veskmainwindowprivate.h"
 
+#include "veskarchivewindow.h"
 #include "veskbuddycontact.h"
 #include "veskbuddydialog.h"
+#include "veskchatmanager.h"
 #include "veskchatmanager_p.h"
 #include "veskchats.h"
 #include "veskchatwindow.h"
@@ -61,6 +63,29 @@ void VeskMainWindowPrivate::newChat()
 void VeskMainWindowPrivate::openLastClosedChat()
 {
     VeskChatWindow::openLastClosed();
+}
+
+// The chat the user is typing in wins over the roster's selection.
+void VeskMainWindowPrivate::openArchive()
+{
+    VeskArchiveWindow *archive = VeskArchiveWindow::getInstance();
+    for (VeskChatWindow *window : VeskChatManager::getInstance()->getExistingChatWindows()) {
+        if (window && window->hasFocus()) {
+            archive->openBuddyArchive(window->getBuddy());
+            return;
+        }
+    }
+    const VeskBuddy entry = m_rosterView->currentBuddy();
+    switch (entry.getType()) {
+    case VeskBuddy::Contact:
+    case VeskBuddy::Temporary:
+    case VeskBuddy::Meta:
+        archive->openBuddyArchive(entry);
+        break;
+    default:
+        archive->openArchive();
+        break;
+    }
 }
 
 void VeskMainWindowPrivate::openTransfers()

@@ -71,6 +71,7 @@ void VeskMainWindowPrivate::createMenuShortcuts()
     addShortcut(QKeySequence(QStringLiteral("Del")), SLOT(removeContacts()), "remove contacts");
     addShortcut(QKeySequence(QStringLiteral("Ctrl+R")), SLOT(openLastClosedChat()), "open last closed chat");
     addShortcut(QKeySequence(QStringLiteral("Ctrl+T")), SLOT(openTransfers()), "open transfers");
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+H")), SLOT(openArchive()), "open archive");
 }
 
 bool VeskMainWindowPrivate::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 #include "mainwindowloader.h"
 #include "veskaccountconnection.h"
 #include "veskaction.h"
+#include "veskarchivewindow.h"
 #include "veskactionrecorder.h"
 #include "veskbuddycontact.h"
 #include "veskcontextmenu.h"
@@ -36,6 +37,7 @@
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -117,6 +119,7 @@ private slots:
     void changePassword();
     void contactCommands();
     void chatsWithoutRoomAccount();
+    void historyEntryOpensTheHistory();
     void aboutAndLicences();
 
 private:
@@ -558,6 +561,22 @@ void TestMainWindowMenus::chatsWithoutRoomAccount()
     QCOMPARE(m_modals->seen.size(), 1);
     QCOMPARE(m_modals->seen.at(0).title, QStringLiteral("Chats error"));
     QCOMPARE(m_modals->seen.at(0).text, QStringLiteral("No account with chats support found"));
+}
+
+void TestMainWindowMenus::historyEntryOpensTheHistory()
+{
+    QVERIFY(load());
+    QVERIFY(!VeskArchiveWindow::instance);
+    VeskRosterView::instance->setCurrentIndex(QModelIndex());
+    m_window->findChild<QAction *>(QStringLiteral("MainWindow_ActionChatArchive"))->trigger();
+    QVERIFY(VeskArchiveWindow::instance);
+    QWidget *history = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->findChild<QTreeWidget *>(QStringLiteral("History_BuddiesList")))
+            history = top;
+    }
+    QVERIFY(history);
+    history->close();
 }
 
 void TestMainWindowMenus::aboutAndLicences()
