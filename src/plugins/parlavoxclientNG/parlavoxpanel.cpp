@@ -191,8 +191,11 @@ void ParlavoxTos::getResults(const QString &reply)
         m_plugin->credentialsChanged = true;
         m_plugin->accountActive = true;
         m_plugin->applySettings();
+        // The account registers in the background: the window opens now and follows it.
+        m_plugin->openWindow();
         QList<VeskArg> none;
         m_plugin->openCallWindow(none);
+        m_plugin->refreshCallWindow();
     } else if (answer == QLatin1String("ERR")) {
         VeskMessageBox::information(
             translated("Sorry."),

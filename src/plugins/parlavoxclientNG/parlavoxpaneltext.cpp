@@ -4,6 +4,15 @@
 
 namespace {
 
+// The base without query, fragment or trailing slashes, so that a path can follow.
+QByteArray rootOf(const QUrl &base)
+{
+    QByteArray root = base.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded();
+    while (root.endsWith('/'))
+        root.chop(1);
+    return root;
+}
+
 QByteArray encoded(const QString &value)
 {
     return QUrl::toPercentEncoding(value);
@@ -30,17 +39,14 @@ QUrl parlavoxPanelUrl(const QUrl &base, int kind, const QString &user, const QSt
     default:
         return QUrl();
     }
-    const QByteArray root =
-        base.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash).toEncoded();
-    return QUrl::fromEncoded(root + path, QUrl::StrictMode);
+    return QUrl::fromEncoded(rootOf(base) + path, QUrl::StrictMode);
 }
 
 QUrl parlavoxPanelStartPage(const QUrl &base)
 {
     if (!base.isValid() || base.scheme() != QLatin1String("https") || base.host().isEmpty())
         return QUrl();
-    return QUrl::fromEncoded(
-        base.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash).toEncoded() + '/');
+    return QUrl::fromEncoded(rootOf(base) + '/');
 }
 
 int parlavoxCredit(const QString &body)
