@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QHostAddress>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -99,6 +100,18 @@ void settle()
     QTimer::singleShot(0, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// Records the links handed to the desktop.
+class LinkRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 } // namespace
 
@@ -353,6 +366,12 @@ void TestParlavoxPlugin::emptyCredentialsAtLoad()
     auto *errors = part<QTextBrowser>(QStringLiteral("main"), QStringLiteral("errormessagetext"));
     QVERIFY(errors);
     QVERIFY(errors->toHtml().contains(QStringLiteral("settingspanel://Parlavox")));
+    // Its link goes to the settings window's handler of its own scheme.
+    LinkRecorder links;
+    QDesktopServices::setUrlHandler(QStringLiteral("settingspanel"), &links, "open");
+    emit errors->anchorClicked(QUrl(QStringLiteral("settingspanel://Parlavox")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("settingspanel"));
+    QCOMPARE(links.opened, QList<QUrl>({QUrl(QStringLiteral("settingspanel://Parlavox"))}));
     // Closing the box brings the menu back; the texts stay for the next error.
     click(QStringLiteral("main"), QStringLiteral("errorboxclosebutton"));
     QTRY_COMPARE(currentPage(), QStringLiteral("Parlavox_main_menuframe"));
@@ -540,11 +559,11 @@ void TestParlavoxPlugin::accountsList()
     QCOMPARE(m_plugin->userName, QStringLiteral("1001"));
     QCOMPARE(m_plugin->password, QStringLiteral("p&w=1"));
     QCOMPARE(m_plugin->getPluginPref(QStringLiteral("username")).getText(), QStringLiteral("1001"));
-    const int before = m_panel->count(VeskParlavoxPanel::creditPath);
     m_plugin->accountChecker()->make_request();
-    QTRY_VERIFY(m_panel->count(VeskParlavoxPanel::creditPath) > before);
-    QCOMPARE(m_panel->rawQueries(VeskParlavoxPanel::creditPath).constLast(),
-             QByteArray("user_name=1001&pass=p%26w%3D1"));
+    // Requests sent before the choice may still arrive first.
+    QTRY_COMPARE(
+        m_panel->rawQueries(VeskParlavoxPanel::creditPath).value(-1 + m_panel->count(VeskParlavoxPanel::creditPath)),
+        QByteArray("user_name=1001&pass=p%26w%3D1"));
 }
 
 void TestParlavoxPlugin::balance_data()
@@ -573,6 +592,7 @@ void TestParlavoxPlugin::balance()
     QList<VeskArg> none;
     m_plugin->openCallWindow(none);
     QTRY_COMPARE(text(QStringLiteral("accountfundslabel")), QStringLiteral("1.00 zl"));
+    QTRY_VERIFY(m_plugin->findChildren<ParlavoxHTTPSRequester *>().isEmpty());
     const int before = m_panel->count(VeskParlavoxPanel::creditPath);
     if (status == 200)
         m_panel->answer(VeskParlavoxPanel::creditPath, body);
