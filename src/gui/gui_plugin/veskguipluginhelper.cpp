@@ -530,8 +530,9 @@ void VeskGuiPluginHelper::watchPluginGuiWidget(QWidget *widget, QWidget *window)
             // Links leave only for the schemes the program opens anywhere.
             browser->setOpenExternalLinks(false);
             browser->setOpenLinks(false);
+            // The settings window's own links ("settingspanel://<page>") open its pages.
             connect(browser, &QTextBrowser::anchorClicked, browser, [](const QUrl &url) {
-                if (vesk_chatLinkAllowed(url))
+                if (vesk_chatLinkAllowed(url) || url.scheme() == QLatin1String("settingspanel"))
                     QDesktopServices::openUrl(url);
             });
         }

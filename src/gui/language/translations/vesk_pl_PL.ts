@@ -300,4 +300,235 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <translation>Zamknij okno</translation>
     </message>
 </context>
+<context>
+    <name>translation</name>
+    <message>
+        <source>Disconnected</source>
+        <comment>Parlavox</comment>
+        <translation>Rozłączono</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <comment>Parlavox</comment>
+        <translation>Połączono z usługą</translation>
+    </message>
+    <message>
+        <source>Incoming call</source>
+        <comment>Parlavox</comment>
+        <translation>Połączenie przychodzące</translation>
+    </message>
+    <message>
+        <source>Calling</source>
+        <comment>Parlavox</comment>
+        <translation>Wybieranie numeru</translation>
+    </message>
+    <message>
+        <source>Call in progress</source>
+        <comment>Parlavox</comment>
+        <translation>Połączono</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <comment>Parlavox</comment>
+        <translation>Błąd</translation>
+    </message>
+    <message>
+        <source>Error description:</source>
+        <comment>parlavox</comment>
+        <translation>Treść błędu:</translation>
+    </message>
+    <message>
+        <source>Failed to initialize sip subsystem</source>
+        <comment>parlavox</comment>
+        <translation>Nie udało się zainicjalizować podsystemu telefonii</translation>
+    </message>
+    <message>
+        <source>Failed to run sip subsystem</source>
+        <comment>parlavox</comment>
+        <translation>Nie udało się uruchomić podsystemu telefonii</translation>
+    </message>
+    <message>
+        <source>Failed to enumerate codecs.</source>
+        <comment>parlavox</comment>
+        <translation>Nie udało się znaleźć kodeków.</translation>
+    </message>
+    <message>
+        <source>Failed to enumerate audio devices. probably none are installed.</source>
+        <comment>parlavox</comment>
+        <translation>Nie udało się wykryć urządzeń audio, prawdopodobnie brak w systemie.</translation>
+    </message>
+    <message>
+        <source>Could not set preffered codec.</source>
+        <comment>parlavox</comment>
+        <translation>Nie udało się ustawić preferowanego kodeka.</translation>
+    </message>
+    <message>
+        <source>Could not set Aec option.</source>
+        <comment>parlavox</comment>
+        <translation>Nie udało się ustawić opcji kancelacji echa.</translation>
+    </message>
+    <message>
+        <source>Could not find selected device.</source>
+        <comment>parlavox</comment>
+        <translation>Nie udało się znaleźć zaznaczonego urządzenia audio.</translation>
+    </message>
+    <message>
+        <source>Could not set active device.</source>
+        <comment>parlavox</comment>
+        <translation>Nie udało się ustawić aktywnego urządzenia audio.</translation>
+    </message>
+    <message>
+        <source>Please set credentials in &lt;a href=&quot;settingspanel://Parlavox&quot;&gt;settings page&lt;/a&gt;.</source>
+        <comment>Parlavox</comment>
+        <translation>Ustaw swoje dane konta w &lt;a href=&quot;settingspanel://Parlavox&quot;&gt;panelu ustawień&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>Select parlavox account</source>
+        <comment>parlavox</comment>
+        <translation>Wybierz konto Parlavoxu</translation>
+    </message>
+    <message>
+        <source>User name</source>
+        <comment>parlavox</comment>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <comment>parlavox</comment>
+        <translation>Hasło</translation>
+    </message>
+    <message>
+        <source>Echo cancellation</source>
+        <comment>parlavox</comment>
+        <translation>Eliminacja echa</translation>
+    </message>
+    <message>
+        <source>Output sound device</source>
+        <comment>parlavox</comment>
+        <translation>Urządzenie odgrywające audio</translation>
+    </message>
+    <message>
+        <source>Input sound device</source>
+        <comment>parlavox</comment>
+        <translation>Urządzenie nagrywające audio</translation>
+    </message>
+    <message>
+        <source>Preferred codec</source>
+        <comment>parlavox</comment>
+        <translation>Preferowany kodek</translation>
+    </message>
+    <message>
+        <source>Show icon in main window</source>
+        <comment>nc</comment>
+        <translation>Pokazuj ikonkę w oknie głównym</translation>
+    </message>
+    <message>
+        <source>Other account</source>
+        <comment>parlavox</comment>
+        <translation>Inne konto</translation>
+    </message>
+    <message>
+        <source>Call with Parlavox</source>
+        <comment>call with parlavox action</comment>
+        <translation>Zadzwoń przez Parlavox</translation>
+    </message>
+    <message>
+        <source>Parlavox</source>
+        <comment>friendly plugin name</comment>
+        <translation>Parlavox</translation>
+    </message>
+    <message>
+        <source>Parlavox</source>
+        <comment>nc</comment>
+        <translation>Parlavox</translation>
+    </message>
+    <message>
+        <source>Make calls with parlavox network</source>
+        <comment>plugin description</comment>
+        <translation>Wtyczka umożliwiająca wykonywanie połączeń za pośrednictwem sieci Parlavox</translation>
+    </message>
+    <message>
+        <source>Sorry.</source>
+        <comment>parlavox</comment>
+        <translation>Przepraszamy.</translation>
+    </message>
+    <message>
+        <source>Sorry but the service is currently unavailable, please check your network connection.</source>
+        <comment>parlavox</comment>
+        <translation>Przepraszamy, ale usługa jest chwilo niedostępna, proszę sprawdź swoje połączenie z siecią.</translation>
+    </message>
+    <message>
+        <source>Sorry. Your Parlavox account has ben blocked, please contact Parlavox staff.</source>
+        <comment>parlavox</comment>
+        <translation>Przepraszamy. Twoje konto Parlavoxu zostało zablokowane, proszę skontaktuj się z obsługą Parlavoxu.</translation>
+    </message>
+    <message>
+        <source>Account you provided in settings page, does not exist.</source>
+        <comment>parlavox</comment>
+        <translation>Konto które wprowadziłes w ustawieniach nie istnieje w systemie.</translation>
+    </message>
+    <message>
+        <source>Account activation failed, server returned Error, please contact our tech support.</source>
+        <comment>parlavox</comment>
+        <translation>Nie udało się aktywowac konta, sewer zwrócił błąd, prosze skontaktować sie z naszą pomocą techniczną.</translation>
+    </message>
+    <message>
+        <source>Success.</source>
+        <comment>parlavox</comment>
+        <translation>Sukces.</translation>
+    </message>
+    <message>
+        <source>Your account has been sucessfully activated.</source>
+        <comment>parlavox</comment>
+        <translation>Twoje konto zostało pomyślnie aktywowane.</translation>
+    </message>
+</context>
+<context>
+    <name>Parlavox_main</name>
+    <message>
+        <source>Account balance:</source>
+        <translation>Stan konta:</translation>
+    </message>
+    <message>
+        <source>Prepaid</source>
+        <translation>Doładuj</translation>
+    </message>
+    <message>
+        <source>ParlavoxErrorMsg</source>
+        <translation>Wystąpił błąd</translation>
+    </message>
+</context>
+<context>
+    <name>Parlavox_tos</name>
+    <message>
+        <source>Parlavox Terms of Service</source>
+        <translation>Aktywacja konta</translation>
+    </message>
+    <message>
+        <source>ParlavoxToSTitle</source>
+        <translation>Aktywacja konta</translation>
+    </message>
+    <message>
+        <source>ParlavoxToSDesc</source>
+        <translation>Prosimy zapoznać się z treścią regulaminu</translation>
+    </message>
+    <message>
+        <source>ParlavoxToSEmail</source>
+        <translation>Email kontaktowy:</translation>
+    </message>
+    <message>
+        <source>ParlavoxToSLegalNote</source>
+        <translation>Adres ten będzie wykorzystywany do przesyłania korespondencji dotyczącej usługi Parlavox np. powiadomienie o nowych cenach, powiadomienie o zbliżającym się terminie wygaśnięcia wykupiionego numeru itp. Nie będzie on udostępniany osobom trzecim.
+
+W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</translation>
+    </message>
+    <message>
+        <source>Agree</source>
+        <translation>Akceptuj</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+</context>
 </TS>

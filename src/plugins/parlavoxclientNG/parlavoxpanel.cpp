@@ -1,0 +1,205 @@
+#include "parlavoxpanel.h"
+
+#include "parlavox.h"
+#include "parlavoxpaneltext.h"
+#include "veskcallout.h"
+#include "veskmessagebox.h"
+#include "vesknetdefaults.h"
+#include "veskreplylimit.h"
+#include "vesktimescale.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+// The panel answers in a few characters; a stalled transfer must not hold a requester.
+constexpr int transferTimeoutMs = 30000;
+constexpr int recheckMs = 60000;
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("translation", text, "parlavox");
+}
+
+} // namespace
+
+ParlavoxHTTPSRequester::ParlavoxHTTPSRequester(Parlavox *plugin)
+    // Owned by the plug-in, so that unloading it ends requests still on their way.
+    : QObject(plugin)
+    , m_plugin(plugin)
+{ }
+
+ParlavoxHTTPSRequester::~ParlavoxHTTPSRequester() = default;
+
+void ParlavoxHTTPSRequester::setRequest(int kind, const QString &email)
+{
+    m_kind = kind;
+    m_email = email;
+}
+
+void ParlavoxHTTPSRequester::request()
+{
+    if (m_manager || m_released)
+        return;
+    QString email = m_email;
+    if (m_kind == ParlavoxAccept && email.isEmpty())
+        email = m_plugin->userName + QLatin1Char('@') + VeskNetDefaults::domain();
+    const QUrl url = parlavoxPanelUrl(Parlavox::panelBase(), m_kind, m_plugin->userName, m_plugin->password, email);
+    if (!url.isValid()) {
+        release();
+        return;
+    }
+    m_manager = new QNetworkAccessManager(this);
+    connect(m_manager, &QNetworkAccessManager::finished, this, &ParlavoxHTTPSRequester::requestFinished);
+    connect(m_manager, &QNetworkAccessManager::sslErrors, this, &ParlavoxHTTPSRequester::requestSslErrors);
+    QNetworkRequest request(url);
+    // Qt's own TLS defaults; the credentials never leave through a redirect.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = m_manager->get(request);
+    VeskReplyLimit::limit(reply, parlavoxPanelMaxBody);
+    m_timeout = new QTimer(this);
+    m_timeout->setSingleShot(true);
+    connect(m_timeout, &QTimer::timeout, this, [this, reply] { reply->abort(); });
+    m_timeout->start(VeskTimeScale::interval(transferTimeoutMs));
+}
+
+void ParlavoxHTTPSRequester::requestFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (m_released)
+        return;
+    QByteArray body;
+    const bool ok = reply->error() == QNetworkReply::NoError
+        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200
+        && VeskReplyLimit::readBody(reply, parlavoxPanelMaxBody, &body);
+    release();
+    if (ok)
+        emit getResults(QString::fromUtf8(body));
+}
+
+void ParlavoxHTTPSRequester::requestSslErrors(QNetworkReply *, const QList<QSslError> &)
+{
+    // Not ignored: the reply fails as with any network error and finishes without an answer.
+}
+
+void ParlavoxHTTPSRequester::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    if (m_timeout)
+        m_timeout->stop();
+    deleteLater();
+}
+
+AccountChecker::AccountChecker(Parlavox *plugin)
+    : QObject(nullptr)
+    , m_plugin(plugin)
+{
+    QTimer::singleShot(VeskTimeScale::interval(recheckMs), this, &AccountChecker::make_request);
+    make_request();
+}
+
+void AccountChecker::make_request()
+{
+    auto *requester = new ParlavoxHTTPSRequester(m_plugin);
+    requester->setRequest(ParlavoxCredit, QString());
+    connect(requester, &ParlavoxHTTPSRequester::getResults, this, &AccountChecker::getResults);
+    requester->request();
+}
+
+void AccountChecker::getResults(const QString &reply)
+{
+    m_plugin->showFunds(parlavoxCredit(reply));
+}
+
+ParlavoxTos::ParlavoxTos(Parlavox *plugin)
+    : m_plugin(plugin)
+{ }
+
+ParlavoxTos::~ParlavoxTos()
+{
+    if (isOpen())
+        closeWindow();
+}
+
+bool ParlavoxTos::isOpen()
+{
+    return window.isValid() && !window.isClosed();
+}
+
+void ParlavoxTos::show()
+{
+    if (isOpen())
+        return;
+    QFile file(QStringLiteral(":/Parlavox_License.txt"));
+    termsText = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    window = m_plugin->createGui(QStringLiteral("tos"), this);
+    if (!window.isValid())
+        return;
+    window.show();
+    window.setWidgetValue(QStringLiteral("license"), termsText);
+    window.setStyleSheet(QStringLiteral("Parlavox_tos"));
+}
+
+void ParlavoxTos::closeWindow()
+{
+    VeskGui gui = window;
+    window = VeskGui();
+    if (gui.isValid() && !gui.isClosed()) {
+        gui.setClosed();
+        gui.close();
+    }
+}
+
+void ParlavoxTos::guiValueChanged(QString, QString widget, VeskArg value)
+{
+    if (widget == QLatin1String("acceptbutton")) {
+        auto *requester = new ParlavoxHTTPSRequester(m_plugin);
+        requester->setRequest(ParlavoxAccept, email);
+        connect(requester, &ParlavoxHTTPSRequester::getResults, this, &ParlavoxTos::getResults);
+        requester->request();
+    } else if (widget == QLatin1String("rejectbutton")) {
+        closeWindow();
+    } else if (widget == QLatin1String("email")) {
+        email = value.toString();
+    }
+}
+
+void ParlavoxTos::guiClosed(QString)
+{
+    window = VeskGui();
+}
+
+void ParlavoxTos::getResults(const QString &reply)
+{
+    const QString answer = reply.trimmed();
+    if (answer == QLatin1String("OK")) {
+        const bool alive = vesk_callOut(this, [] {
+            VeskMessageBox::information(translated("Success."),
+                                        translated("Your account has been sucessfully activated."), QMessageBox::Ok,
+                                        QMessageBox::Ok);
+        });
+        if (!alive)
+            return;
+        closeWindow();
+        m_plugin->credentialsChanged = true;
+        m_plugin->accountActive = true;
+        m_plugin->applySettings();
+        // The account registers in the background: the window opens now and follows it.
+        m_plugin->openWindow();
+        QList<VeskArg> none;
+        m_plugin->openCallWindow(none);
+        m_plugin->refreshCallWindow();
+    } else if (answer == QLatin1String("ERR")) {
+        VeskMessageBox::information(
+            translated("Sorry."),
+            translated("Account activation failed, server returned Error, please contact our tech support."),
+            QMessageBox::Ok, QMessageBox::Ok);
+    }
+}
