@@ -139,6 +139,7 @@ bool VeskBlockerPlugin::load()
     for (VeskProtocol *protocol : protocols)
         subscribe(protocol->getPluginId());
     m_loaded = true;
+    pluginPrefsUpdated();
     loadLists();
     const QString gui = text("__VeskPluginGui");
     const bool subscribed =
@@ -184,9 +185,7 @@ void VeskBlockerPlugin::filterEvent(const QString &, QList<VeskArg> &args)
     // A sender with a resource (a room participant) always passes; an empty one is blanked.
     if (!account || sender.isEmpty() || sender.contains(QLatin1Char('/')))
         return;
-    // The look-up key only: it never leaves this call.
-    static const QString blockTemporary = QStringLiteral("Blocker_Settings_BlockTemporary");
-    if (getPluginPref(blockTemporary).isChecked()) {
+    if (m_blockTemporary) {
         if (VeskRoster::getInstance()->getContactById(sender, account).getType() != VeskBuddy::Contact) {
             VeskHeldMessage::blank(args);
             return;
@@ -508,6 +507,12 @@ void VeskBlockerPlugin::fillPage()
 void VeskBlockerPlugin::blockTempChecked(bool checked)
 {
     setPluginPref(text(blockTemporaryId), VeskArg(checked), false);
+    pluginPrefsUpdated();
+}
+
+void VeskBlockerPlugin::pluginPrefsUpdated()
+{
+    m_blockTemporary = getPluginPref(text(blockTemporaryId)).isChecked();
 }
 
 void VeskBlockerPlugin::remove(const QAbstractButton *button)

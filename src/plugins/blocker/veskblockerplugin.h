@@ -40,6 +40,7 @@ public:
 
     bool load() override;
     void unload() override;
+    void pluginPrefsUpdated() override;
 
     // Only the blocked list counts.
     bool isBlocked(VeskAccountConnection *account, const QString &contactId) override;
@@ -83,5 +84,7 @@ private:
     QMap<int, QPointer<QListWidget>> m_listWidgets;
     QMap<int, QPointer<QAbstractButton>> m_removeButtons;
     bool m_loaded = false;
+    // The contacts-only preference, read once per change rather than on every event.
+    bool m_blockTemporary = false;
     QObject m_pageConnections;
 };

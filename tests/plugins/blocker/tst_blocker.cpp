@@ -525,6 +525,16 @@ void TestBlocker::contactsOnly()
     // Shown again, the page shows the stored state.
     check->click();
     QVERIFY(openPage()->findChild<QAbstractButton *>(QStringLiteral("Blocker_Settings_BlockTemporary"))->isChecked());
+
+    // Preferences handed over from the settings count as soon as they are set.
+    plugin()->setPluginPrefs({VeskField::checkBox(QString(), QStringLiteral("Blocker_Settings_BlockTemporary"), false)});
+    m_log->clear();
+    event(QStringLiteral("message"), bob);
+    QCOMPARE(passed(), QStringList {"message bob@host"});
+    plugin()->setPluginPrefs({VeskField::checkBox(QString(), QStringLiteral("Blocker_Settings_BlockTemporary"), true)});
+    m_log->clear();
+    event(QStringLiteral("message"), bob);
+    QCOMPARE(passed(), QStringList {"message "});
 }
 
 void TestBlocker::chatWindowEntries()
