@@ -1,5 +1,6 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskaccountmanager_p.h"
 #include "veskaccountstab.h"
 #include "veskapplication.h"
 #include "veskarchivemanager.h"
@@ -7,6 +8,7 @@
 #include "veskchats.h"
 #include "veskd.h"
 #include "veskdataroot.h"
+#include "veskextensions.h"
 #include "veskfield.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
@@ -16,9 +18,16 @@
 #include "veskprofilemanager.h"
 #include "veskprofilemanager_p.h"
 #include "veskprotocolplugin.h"
+#include "veskroster.h"
+#include "veskrosterfiltersmanager.h"
+#include "veskrostersortersmanager.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
+#include "vesksettingsmanagerwindow.h"
+#include "veskshortcutsmanager.h"
+#include "vesktransfersmanager.h"
+#include "veskuiloader.h"
 #include "veskupnp.h"
 
 #include <QDialog>
@@ -115,6 +124,7 @@ private slots:
     void switchProfiles();
     void manageProfiles();
     void manageProfilesCancelledQuits();
+    void shutdownWithRestart();
 };
 
 void TestFullStart::serverOverride_data()
@@ -381,6 +391,56 @@ void TestFullStart::manageProfilesCancelledQuits()
     QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QString());
     app()->clearApp();
     QVERIFY(!app()->needRestart());
+    QCOMPARE(modals.unexpected, 0);
+    qputenv("APPDATA", savedAppData);
+}
+
+void TestFullStart::shutdownWithRestart()
+{
+    QTemporaryDir root;
+    const QByteArray savedAppData = qgetenv("APPDATA");
+    qputenv("APPDATA", QFile::encodeName(root.path()));
+    makeProfiles({QStringLiteral("ala")}, false);
+    VeskScriptedModals modals;
+    QVERIFY(app()->initApp());
+    const QString globals = VeskSettingsManager::getInstance()->getSettingsDir() + QStringLiteral("globals");
+
+    // A key the user changed is written by the shortcuts manager, which still finds the
+    // settings at its turn.
+    const QStringList actions = VeskShortcutsManager::getInstance()->getShortcuts().keys();
+    QVERIFY(!actions.isEmpty());
+    VeskShortcutsManager::getInstance()->setShortcut(actions.first(), QStringLiteral("Ctrl+Shift+F11"));
+
+    int quits = 0;
+    VeskGuiPluginHelper::quitEventLoop = [&quits] { ++quits; };
+    auto restoreHook = qScopeGuard([] { VeskGuiPluginHelper::quitEventLoop = [] { QCoreApplication::quit(); }; });
+    VeskGuiPlugin::instance->helper->prepareApplicationQuit(false, true);
+    QTRY_COMPARE(quits, 1);
+    app()->clearApp();
+    QVERIFY(app()->needRestart());
+
+    // Nothing of the run is left behind a pointer.
+    QVERIFY(!VeskGuiPlugin::instance);
+    QVERIFY(!app()->mainWindowWidget());
+    QVERIFY(!VeskProtocolPlugin::instance);
+    QVERIFY(!VeskRoster::instance);
+    QVERIFY(!VeskPluginManagerPrivate::instance);
+    QVERIFY(!VeskShortcutsManager::instance);
+    QVERIFY(!VeskExtensions::instance);
+    QVERIFY(!VeskUILoader::instance);
+    QVERIFY(!VeskAccountsTab::instance);
+    QVERIFY(!VeskSettingsManagerWindow::instance);
+    QVERIFY(!VeskAccountManagerPrivate::amInstance);
+    QVERIFY(!VeskRosterSortersManager::instance);
+    QVERIFY(!VeskArchiveManager::getInstance());
+    QVERIFY(!VeskRosterFiltersManager::instance);
+    QVERIFY(!VeskTransfersManager::instance);
+    QVERIFY(!VeskProfileManagerPrivate::instance);
+    QVERIFY(!VeskSettingsManagerPrivate::settingsMgrInstance);
+
+    QFile written(globals);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains("Ctrl+Shift+F11"));
     QCOMPARE(modals.unexpected, 0);
     qputenv("APPDATA", savedAppData);
 }
