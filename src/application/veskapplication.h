@@ -76,6 +76,12 @@ public:
 
 public slots:
     void setShowMainWindow(bool show);
+    // Unloads the current profile and loads that one, without a question or a password;
+    // a name the profile manager does not list changes nothing.
+    void switchToProfile(const QString &name);
+    // Asks before logging out of the current profile, then lets the user choose one in the
+    // profiles window; cancelling it quits.
+    void manageProfiles();
 
 private slots:
     void showMainWindowSlot(QString message);
@@ -85,6 +91,11 @@ private slots:
     void updateProfile();
 
 private:
+    // Puts a left-over safety copy of the archive in place and opens the current profile's
+    // archive, creating it when missing.
+    static void openArchive(int conversationGap);
+    void loadProfile(const QString &name);
+    void unloadProfile();
     void commitData(QSessionManager &manager);
     void signalArrived();
     void suspending();

@@ -101,6 +101,14 @@ bool VeskApplication::restoreArchiveBackup(const QString &accountsFolder)
     return true;
 }
 
+void VeskApplication::openArchive(int conversationGap)
+{
+    const QString accounts = VeskSettingsManager::getInstance()->getAccountsDir();
+    // A left-over safety copy goes in place before the archive is opened.
+    restoreArchiveBackup(accounts);
+    VeskArchiveManager::load(accounts + QStringLiteral("archive.db"), conversationGap);
+}
+
 int VeskApplication::serverOverride(const QStringList &arguments, QString *host)
 {
     bool hostGiven = false;
@@ -167,10 +175,7 @@ bool VeskApplication::initApp()
          VeskField::checkBox(QString(), QStringLiteral("show_splash_screen"), true),
          VeskField::lineEdit(QString(), QStringLiteral("font"), QString(), 32767)});
 
-    // 11 and 13: a left-over safety copy goes in place before the archive is opened.
-    restoreArchiveBackup(settings->getAccountsDir());
-    VeskArchiveManager::load(settings->getAccountsDir() + QStringLiteral("archive.db"),
-                             global.value(QStringLiteral("conversation_gap")).getIntValue());
+    openArchive(global.value(QStringLiteral("conversation_gap")).getIntValue());
 
     if (global.value(QStringLiteral("proxy_enabled")).isChecked()
         && !global.value(QStringLiteral("proxy_server")).getText().isEmpty()) {
@@ -354,8 +359,12 @@ void VeskApplication::updateProfile()
 
 void VeskApplication::clearApp()
 {
-    if (m_cameraThread)
-        m_cameraThread->wait();
+    // The camera lookup reads the settings deleted below.
+    if (m_cameraThread) {
+        m_cameraThread->requestInterruption();
+        if (!m_cameraThread->wait(5000))
+            qWarning("vesk7: the camera lookup has not ended within 5 s");
+    }
     // The quit sequence has unloaded every plug-in; a loop that ended another way left them
     // in the bus's tables, where deleting them below would leave them behind.
     if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance)

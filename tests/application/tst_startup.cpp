@@ -93,6 +93,11 @@ void TestStartup::firstRunCancelled()
             || QDir(m_root->filePath(QStringLiteral("VeskNet/vesk_profiles")))
                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
                    .isEmpty());
+    // The shutdown of a start that ended here skips what was never made; no user
+    // interface ever said otherwise, so the host starts again.
+    app()->clearApp();
+    QVERIFY(app()->needRestart());
+    QVERIFY(!VeskProfileManagerPrivate::instance);
 }
 
 void TestStartup::profileChoiceCancelled_data()
