@@ -1,0 +1,318 @@
+// Direct file transfers between two accounts on the scripted server, with the kit's
+// peer-to-peer core handing out loopback addresses.
+#include "vesktest.h"
+
+#include "veskgaduworld.h"
+
+#include "veskgaduaccountsession.h"
+#include "veskgadudcc.h"
+#include "veskpluginlibrary.h"
+#include "veskscriptedmodals.h"
+#include "vesksettingsmanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace gaduworld;
+
+const quint32 uinB = 5353;
+
+QByteArray randomBytes(int size)
+{
+    QByteArray out(size, '\0');
+    for (char &c : out)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return out;
+}
+
+// The protocol's signals of the transfers window and its address requests, in order.
+class Signals
+{
+public:
+    Signals()
+    {
+        for (const char *signal :
+             {"transfer_manager_start", "transfer_manager_set_status", "transfer_manager_set_total_size",
+              "transfer_manager_set_current_size", "transfer_manager_set_current_file", "p2p_request_address"}) {
+            auto recorder = std::make_unique<VeskBusRecorder>(QString::fromLatin1(signal), log);
+            recorder->enterTable();
+            recorder->connectTo(gadu, QString::fromLatin1(signal));
+            recorders.push_back(std::move(recorder));
+        }
+    }
+    ~Signals()
+    {
+        for (auto &recorder : recorders)
+            recorder->leaveTable();
+    }
+
+    QList<QList<VeskArg>> of(const QString &signal) const
+    {
+        QList<QList<VeskArg>> out;
+        for (const VeskBusRecorder::Call &call : *log) {
+            if (call.receiver == signal)
+                out.append(call.args);
+        }
+        return out;
+    }
+    QList<int> statuses() const
+    {
+        QList<int> out;
+        for (const QList<VeskArg> &args : of(QStringLiteral("transfer_manager_set_status")))
+            out.append(args.value(1).toInt());
+        return out;
+    }
+    QList<quint64> steps() const
+    {
+        QList<quint64> out;
+        for (const QList<VeskArg> &args : of(QStringLiteral("transfer_manager_set_current_size")))
+            out.append(args.value(1).toUInt64());
+        return out;
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const VeskBusRecorder::Call &call : *log)
+            out.append(call.receiver);
+        return out;
+    }
+
+    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
+    std::vector<std::unique_ptr<VeskBusRecorder>> recorders;
+};
+
+// Two logged-in accounts, A knowing B, and the kit's peer-to-peer core on the bus.
+class Pair
+{
+public:
+    Pair()
+        : core(QStringLiteral(VESK_KIT_P2PCORE))
+    {
+        world.server.addAccount(uinB, "b");
+        VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d;
+        manager->serviceProviders.insert(QStringLiteral("dc"), world.protocol);
+        coreLoaded = core.load();
+        // The core is there now: the protocol connects to its addresses.
+        world.protocol->load();
+        a = world.addAccount();
+        b = world.addAccount(uinB, "b");
+        const VeskPresence offline = world.protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+        world.roster->addContact(a, QString::number(uinB), QString(), offline, QString(), QString(), {});
+        loggedIn = world.logIn(a) && world.logIn(b);
+        downloads = downloadRoot.filePath(QStringLiteral("downloads"));
+        VeskSettingsManager::getInstance()->writeGlobalSetting(
+            VeskField::dirEdit(QString(), QStringLiteral("download_dir"), downloads));
+    }
+    ~Pair()
+    {
+        VeskPluginManager::getInstance()->d->serviceProviders.remove(QStringLiteral("dc"));
+        core.unload();
+    }
+
+    void offer(const QString &path)
+    {
+        QList<VeskArg> args {VeskArg(VeskBuddy(world.contact(a, QString::number(uinB)))), VeskArg(path)};
+        world.protocol->sendFileAction(args);
+    }
+    // The connection index of an account's login on the server.
+    int connOf(quint32 uin) const
+    {
+        for (const VeskGaduServer::Login &login : world.server.logins()) {
+            if (login.uin == uin)
+                return login.connection;
+        }
+        return -1;
+    }
+
+    World world;
+    Signals events;
+    VeskPluginLibrary core;
+    bool coreLoaded = false;
+    bool loggedIn = false;
+    VeskAccountConnection *a = nullptr;
+    VeskAccountConnection *b = nullptr;
+    QTemporaryDir downloadRoot;
+    QString downloads;
+};
+
+} // namespace
+
+class TestGaduTransfers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filesArrive_data();
+    void filesArrive();
+    void refusingSendsOneReject();
+    void unreadableFileIsNotOffered();
+    void existingTargetIsReplacedOnlyOnCompletion();
+    void offeredNames_data();
+    void offeredNames();
+};
+
+void TestGaduTransfers::filesArrive_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("one block") << 8192;
+    QTest::newRow("three blocks") << 20000;
+}
+
+void TestGaduTransfers::filesArrive()
+{
+    QFETCH(int, size);
+    Pair pair;
+    QVERIFY(pair.coreLoaded);
+    QVERIFY(pair.loggedIn);
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    QTemporaryDir dir;
+    const QByteArray data = randomBytes(size);
+    QFile file(dir.filePath(QStringLiteral("data.bin")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+    file.close();
+    pair.offer(file.fileName());
+    QTRY_COMPARE(pair.events.statuses().count(5), 2);
+    const QString target = QDir(pair.downloads).filePath(QStringLiteral("data.bin"));
+    QFile arrived(target);
+    QVERIFY(arrived.open(QIODevice::ReadOnly));
+    QCOMPARE(arrived.readAll(), data);
+    QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    QCOMPARE(modals.seen.size(), 1);
+    QCOMPARE(modals.seen.at(0).title, QStringLiteral("receiving file"));
+    // 0 offered, 3 accepted by the user, 2 connected on the sending side, 5 on both.
+    const QList<int> statuses = pair.events.statuses();
+    QCOMPARE(statuses.count(0), 1);
+    QCOMPARE(statuses.count(3), 1);
+    QCOMPARE(statuses.count(2), 1);
+    QVERIFY(!statuses.contains(4));
+    QVERIFY(statuses.indexOf(2) < statuses.lastIndexOf(5));
+    const QList<QList<VeskArg>> requests = pair.events.of(QStringLiteral("p2p_request_address"));
+    // Both sides ask, unless the first answer already connected them (both ends share this
+    // one protocol object here).
+    QVERIFY(!requests.isEmpty());
+    for (const QList<VeskArg> &request : requests)
+        QCOMPARE(request.value(1).toInt(), 1);
+    // Both sides count every byte, in steps of at most one block.
+    const QList<quint64> steps = pair.events.steps();
+    quint64 total = 0;
+    for (const quint64 step : steps) {
+        QVERIFY(step > 0 && step <= 8192);
+        total += step;
+    }
+    QCOMPARE(total, quint64(2 * size));
+    if (size == 20000) {
+        // The sender's blocks come first of each pair it reports.
+        QVERIFY(steps.contains(3616));
+        QCOMPARE(steps.count(8192) >= 2, true);
+    }
+    // Done and removed on both sides.
+    QTRY_VERIFY(pair.world.protocol->session(pair.a)->dccs.isEmpty());
+    QTRY_VERIFY(pair.world.protocol->session(pair.b)->dccs.isEmpty());
+    QVERIFY(pair.world.protocol->session(pair.a)->transfers.isEmpty());
+}
+
+void TestGaduTransfers::refusingSendsOneReject()
+{
+    Pair pair;
+    QVERIFY(pair.loggedIn);
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::No));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("x.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("hello") == 5);
+    file.close();
+    pair.offer(file.fileName());
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({0, 1}));
+    QCOMPARE(pair.world.payloads(pair.connOf(uinB), 0x22).size(), 1);
+    // Only the sender's row: the refusing side raised nothing.
+    QCOMPARE(pair.events.of(QStringLiteral("transfer_manager_start")).size(), 1);
+    QVERIFY(pair.events.of(QStringLiteral("p2p_request_address")).isEmpty());
+    QVERIFY(pair.world.protocol->session(pair.b)->transfers.isEmpty());
+    QVERIFY(!QFile::exists(QDir(pair.downloads).filePath(QStringLiteral("x.txt"))));
+}
+
+void TestGaduTransfers::unreadableFileIsNotOffered()
+{
+    Pair pair;
+    QVERIFY(pair.loggedIn);
+    QTemporaryDir dir;
+    pair.offer(dir.filePath(QStringLiteral("missing.bin")));
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({0, 4}));
+    QCOMPARE(pair.events.names(),
+             QStringList({QStringLiteral("transfer_manager_start"), QStringLiteral("transfer_manager_set_status"),
+                          QStringLiteral("transfer_manager_set_total_size"),
+                          QStringLiteral("transfer_manager_set_current_file"),
+                          QStringLiteral("transfer_manager_set_status")}));
+    QCOMPARE(pair.events.of(QStringLiteral("transfer_manager_set_status")).last().value(2).toString(),
+             QStringLiteral("Can't open file"));
+    QVERIFY(pair.world.payloads(pair.connOf(ownUin), 0x20).isEmpty());
+}
+
+void TestGaduTransfers::existingTargetIsReplacedOnlyOnCompletion()
+{
+    Pair pair;
+    QVERIFY(pair.loggedIn);
+    const QString target = QDir(pair.downloads).filePath(QStringLiteral("same.txt"));
+    QVERIFY(QDir().mkpath(pair.downloads));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+    bool oldKept = false;
+    VeskScriptedModals modals;
+    modals.enqueue([&](QDialog *dialog) {
+        QFile stillThere(target);
+        oldKept = stillThere.open(QIODevice::ReadOnly) && stillThere.readAll() == "old";
+        return VeskScriptedModals::press(QMessageBox::Yes)(dialog);
+    });
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("same.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("new contents") == 12);
+    file.close();
+    pair.offer(file.fileName());
+    QTRY_COMPARE(pair.events.statuses().count(5), 2);
+    QVERIFY(oldKept);
+    QVERIFY(modals.seen.at(0).text.endsWith(QStringLiteral(". The file already exists and will be overwritten!")));
+    QFile arrived(target);
+    QVERIFY(arrived.open(QIODevice::ReadOnly));
+    QCOMPARE(arrived.readAll(), QByteArray("new contents"));
+}
+
+void TestGaduTransfers::offeredNames_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("plain") << QStringLiteral("a.txt") << QStringLiteral("a.txt");
+    QTest::newRow("windows parents") << QStringLiteral("..\\..\\x") << QStringLiteral("x");
+    QTest::newRow("unix path") << QStringLiteral("/etc/passwd") << QStringLiteral("passwd");
+    QTest::newRow("dot dot") << QStringLiteral("a/..") << QStringLiteral("file");
+    QTest::newRow("dot") << QStringLiteral(".") << QStringLiteral("file");
+    QTest::newRow("empty") << QString() << QStringLiteral("file");
+    QTest::newRow("trailing slash") << QStringLiteral("dir/") << QStringLiteral("file");
+    QTest::newRow("controls") << QStringLiteral("a\nb\tc\x01.txt") << QStringLiteral("abc.txt");
+    QTest::newRow("long") << QString(300, QLatin1Char('n')) << QString(255, QLatin1Char('n'));
+    QTest::newRow("long wide") << QString(200, QChar(0x17c)) << QString(127, QChar(0x17c));
+}
+
+void TestGaduTransfers::offeredNames()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, stored);
+    QCOMPARE(veskGaduOfferedFileName(offered), stored);
+}
+
+QTEST_MAIN(TestGaduTransfers)
+#include "tst_gadutransfers.moc"
