@@ -9,11 +9,14 @@
 #include "veskpluginlibrary.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
+#include "vesktimescale.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -27,6 +30,13 @@ namespace {
 using namespace gaduworld;
 
 const quint32 uinB = 5353;
+
+QByteArray le32(quint32 value)
+{
+    QByteArray out(4, '\0');
+    qToLittleEndian(value, out.data());
+    return out;
+}
 
 QByteArray randomBytes(int size)
 {
@@ -146,6 +156,27 @@ public:
     QString downloads;
 };
 
+QByteArray le64(quint64 value)
+{
+    QByteArray out(8, '\0');
+    qToLittleEndian(value, out.data());
+    return out;
+}
+
+const quint64 transferId = 0x0102030405060708ULL;
+
+// A receiving connection for a 5-byte file, outside any session.
+VeskGaduTransfer incoming(const QString &folder)
+{
+    VeskGaduTransfer transfer;
+    transfer.peer = VeskGaduUin(uinB, 3, false);
+    transfer.id = transferId;
+    transfer.path = QDir(folder).filePath(QStringLiteral("in.bin"));
+    transfer.size = 5;
+    transfer.direction = 1;
+    return transfer;
+}
+
 } // namespace
 
 class TestGaduTransfers : public QObject
@@ -158,6 +189,11 @@ private slots:
     void refusingSendsOneReject();
     void unreadableFileIsNotOffered();
     void existingTargetIsReplacedOnlyOnCompletion();
+    void relayedConnection();
+    void foreignIdLeavesNoFile();
+    void onePeerOnly();
+    void peerGoneMidFile();
+    void noConnectionInTime();
     void offeredNames_data();
     void offeredNames();
 };
@@ -289,6 +325,117 @@ void TestGaduTransfers::existingTargetIsReplacedOnlyOnCompletion()
     QFile arrived(target);
     QVERIFY(arrived.open(QIODevice::ReadOnly));
     QCOMPARE(arrived.readAll(), QByteArray("new contents"));
+}
+
+// The relay is asked with its 20-byte request; of the two meeting points it names, the
+// first is used, its address first octet first and its port low byte first; the relay value
+// leads the handshake, and the peer's handshake may come in pieces.
+void TestGaduTransfers::relayedConnection()
+{
+    Pair pair;
+    QTcpServer relay;
+    QTcpServer meeting;
+    QVERIFY(relay.listen(QHostAddress::LocalHost) && meeting.listen(QHostAddress::LocalHost));
+    VeskSettingsManager::getInstance()->writeGlobalSetting(VeskField::lineEdit(
+        QString(), QStringLiteral("gadu_relay_address"), QStringLiteral("127.0.0.1:%1").arg(relay.serverPort()), 64));
+    QByteArray request;
+    connect(&relay, &QTcpServer::newConnection, &relay, [&] {
+        QTcpSocket *socket = relay.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            request += socket->readAll();
+            if (request.size() < 20)
+                return;
+            QByteArray reply = le32(11) + le32(14) + le32(2);
+            const quint16 port = meeting.serverPort();
+            reply += QByteArray::fromHex("7f000001") + char(port & 0xff) + char(port >> 8) + '\x02';
+            reply += QByteArray::fromHex("0a000001") + char(1) + char(0) + '\x02';
+            socket->write(reply);
+            socket->disconnectFromHost();
+        });
+    });
+    VeskGaduDcc dcc(incoming(pair.downloads), pair.world.protocol);
+    QVERIFY(dcc.openFile());
+    new VeskGaduDccRelay(transferId, &dcc);
+    QTRY_VERIFY(meeting.hasPendingConnections());
+    QCOMPARE(request, le32(10) + le32(20) + le64(transferId) + QByteArray::fromHex("01000200"));
+    std::unique_ptr<QTcpSocket> peer(meeting.nextPendingConnection());
+    QByteArray handshake;
+    QTRY_VERIFY((handshake += peer->readAll()).size() >= 12);
+    QCOMPARE(handshake, le32(0xC0DEBABE) + le64(transferId));
+    peer->write(le32(0xC0DEBABE) + le64(transferId).left(3));
+    peer->flush();
+    QTest::qWait(50);
+    QVERIFY(!dcc.isEstablished());
+    peer->write(le64(transferId).mid(3) + "hello");
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({5}));
+    QFile arrived(QDir(pair.downloads).filePath(QStringLiteral("in.bin")));
+    QVERIFY(arrived.open(QIODevice::ReadOnly));
+    QCOMPARE(arrived.readAll(), QByteArray("hello"));
+}
+
+void TestGaduTransfers::foreignIdLeavesNoFile()
+{
+    Pair pair;
+    VeskGaduDcc dcc(incoming(pair.downloads), pair.world.protocol);
+    QVERIFY(dcc.openFile());
+    const int port = dcc.listen(QStringLiteral("127.0.0.1"), 0);
+    QVERIFY(port > 0);
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, quint16(port));
+    QVERIFY(peer.waitForConnected(5000));
+    QTest::ignoreMessage(QtInfoMsg, "gadu: a direct connection with a foreign transfer id was closed");
+    peer.write(le64(transferId + 1) + "hello");
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({4}));
+    QTRY_COMPARE(peer.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(QDir(pair.downloads).entryList(QDir::Files).isEmpty());
+}
+
+void TestGaduTransfers::onePeerOnly()
+{
+    Pair pair;
+    VeskGaduDcc dcc(incoming(pair.downloads), pair.world.protocol);
+    QVERIFY(dcc.openFile());
+    const int port = dcc.listen(QStringLiteral("127.0.0.1"), 0);
+    QTcpSocket first;
+    first.connectToHost(QHostAddress::LocalHost, quint16(port));
+    QVERIFY(first.waitForConnected(5000));
+    QTRY_VERIFY(first.bytesAvailable() >= 8);
+    QTcpSocket second;
+    QSignalSpy failed(&second, &QAbstractSocket::errorOccurred);
+    second.connectToHost(QHostAddress::LocalHost, quint16(port));
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(second.error(), QAbstractSocket::ConnectionRefusedError);
+    first.write(le64(transferId) + "hello");
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({5}));
+}
+
+void TestGaduTransfers::peerGoneMidFile()
+{
+    Pair pair;
+    VeskGaduDcc dcc(incoming(pair.downloads), pair.world.protocol);
+    QVERIFY(dcc.openFile());
+    const int port = dcc.listen(QStringLiteral("127.0.0.1"), 0);
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, quint16(port));
+    QVERIFY(peer.waitForConnected(5000));
+    peer.write(le64(transferId) + "hel");
+    QTRY_COMPARE(pair.events.steps(), QList<quint64>({3}));
+    peer.disconnectFromHost();
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({4}));
+    QVERIFY(QDir(pair.downloads).entryList(QDir::Files).isEmpty());
+}
+
+void TestGaduTransfers::noConnectionInTime()
+{
+    Pair pair;
+    VeskTimeScale::setFactor(0.001);
+    auto restore = qScopeGuard([] { VeskTimeScale::setFactor(1.0); });
+    VeskGaduDcc dcc(incoming(pair.downloads), pair.world.protocol);
+    QVERIFY(dcc.openFile());
+    QVERIFY(dcc.listen(QStringLiteral("127.0.0.1"), 0) > 0);
+    dcc.startTimeout();
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({4}));
+    QVERIFY(QDir(pair.downloads).entryList(QDir::Files).isEmpty());
 }
 
 void TestGaduTransfers::offeredNames_data()
