@@ -189,6 +189,7 @@ private slots:
     void refusingSendsOneReject();
     void unreadableFileIsNotOffered();
     void existingTargetIsReplacedOnlyOnCompletion();
+    void stoppedFromTheWindow();
     void relayedConnection();
     void foreignIdLeavesNoFile();
     void onePeerOnly();
@@ -325,6 +326,38 @@ void TestGaduTransfers::existingTargetIsReplacedOnlyOnCompletion()
     QFile arrived(target);
     QVERIFY(arrived.open(QIODevice::ReadOnly));
     QCOMPARE(arrived.readAll(), QByteArray("new contents"));
+}
+
+// The window's stop arrives while the first block is being reported: both ends close, the
+// partial file goes and nothing of the transfer is left.
+void TestGaduTransfers::stoppedFromTheWindow()
+{
+    Pair pair;
+    QVERIFY(pair.loggedIn);
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("big.bin")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(randomBytes(4 * 1024 * 1024)) > 0);
+    file.close();
+    bool stopped = false;
+    for (auto &recorder : pair.events.recorders) {
+        if (recorder->name() != QLatin1String("transfer_manager_set_current_size"))
+            continue;
+        recorder->reaction = [&](VeskBusRecorder *, const QString &, QList<VeskArg> &args) {
+            if (stopped)
+                return;
+            stopped = true;
+            pair.world.gui.signalEmit(QStringLiteral("transfer_manager_stopped"), {args.value(0).toString()});
+        };
+    }
+    pair.offer(file.fileName());
+    QTRY_VERIFY(stopped);
+    QTRY_VERIFY(pair.world.protocol->session(pair.a)->dccs.isEmpty());
+    QTRY_VERIFY(pair.world.protocol->session(pair.b)->dccs.isEmpty());
+    QVERIFY(pair.events.statuses().contains(4));
+    QVERIFY(!pair.events.statuses().contains(5));
+    QTRY_VERIFY(QDir(pair.downloads).entryList(QDir::Files).isEmpty());
 }
 
 // The relay is asked with its 20-byte request; of the two meeting points it names, the
