@@ -6,12 +6,15 @@
 #include "veskbuddycustom.h"
 #include "veskcallout.h"
 #include "veskgaduavatars.h"
+#include "veskgadudcc.h"
 #include "veskgadumessagepackets.h"
 #include "veskgadupacket.h"
 #include "veskgadupacketreader.h"
 #include "veskgaduprotocolnew.h"
 #include "veskmessagebox.h"
+#include "veskformat.h"
 #include "veskoauth.h"
+#include "vesksettingsmanager.h"
 #include "veskpluginmanager.h"
 #include "veskroster.h"
 #include "veskxmlnode.h"
@@ -126,6 +129,10 @@ VeskGaduAccountSession::~VeskGaduAccountSession()
     m_reader->setHandler(nullptr);
     delete m_reader;
     delete m_oauth;
+    endTransfers();
+    // Nothing of a transfer may outlive its session (nor the library it came from).
+    for (const QPointer<VeskGaduDcc> &dcc : qAsConst(dccs))
+        delete dcc.data();
 }
 
 void VeskGaduAccountSession::feed(const QByteArray &bytes)
@@ -137,6 +144,7 @@ void VeskGaduAccountSession::feed(const QByteArray &bytes)
 void VeskGaduAccountSession::retire()
 {
     m_retired = true;
+    endTransfers();
     m_reader->setHandler(nullptr);
     if (m_oauth) {
         // Its replies may be on their way: they go nowhere now, and it goes with the loop.
@@ -533,13 +541,171 @@ void VeskGaduAccountSession::imageDataReceived(const VeskGaduUin &sender, const 
 }
 
 void VeskGaduAccountSession::userlistReplyReceived(const QByteArray &) { }
-void VeskGaduAccountSession::dccIdReceived(quint64, quint32) { }
-void VeskGaduAccountSession::dccOfferReceived(quint64, const VeskGaduUin &, const QString &, quint64) { }
-void VeskGaduAccountSession::dccAcceptReceived(quint64, const VeskGaduUin &, quint32) { }
-void VeskGaduAccountSession::dccRejectReceived(quint64, const VeskGaduUin &) { }
-void VeskGaduAccountSession::dccAbortedReceived(quint64) { }
-void VeskGaduAccountSession::dccPeerAddressReceived(quint64, const VeskGaduUin &, const QString &, int) { }
-void VeskGaduAccountSession::dccRelayRequested(quint64, const VeskGaduUin &) { }
+void VeskGaduAccountSession::endTransfers()
+{
+    for (const QPointer<VeskGaduDcc> &dcc : qAsConst(dccs)) {
+        if (dcc) {
+            dcc->abandon();
+            dcc->deleteLater();
+        }
+    }
+    transfers.clear();
+}
+
+void VeskGaduAccountSession::forgetTransfer(quint64 id)
+{
+    if (VeskGaduDcc *dcc = dccs.take(id).data())
+        dcc->deleteLater();
+    transfers.remove(id);
+}
+
+void VeskGaduAccountSession::dccIdReceived(quint64 transferId, quint32 kind)
+{
+    // Only the id of the file offer this session asked for.
+    if (!live() || kind != 4 || pendingOfferPath.isEmpty() || transfers.contains(transferId))
+        return;
+    VeskGaduTransfer transfer;
+    transfer.peer = pendingOfferRecipient;
+    transfer.id = transferId;
+    transfer.path = pendingOfferPath;
+    transfer.size = quint64(qMax<qint64>(0, QFileInfo(pendingOfferPath).size()));
+    transfer.direction = 0;
+    pendingOfferPath.clear();
+    const QString idText = QString::number(qint64(transferId));
+    if (!vesk_callOut(this,
+                      [&] {
+                          m_protocol->transferSignal(QStringLiteral("transfer_manager_start"),
+                                                     {idText, QString::number(transfer.peer.uin), true});
+                      })
+        || !live()
+        || !vesk_callOut(this,
+                         [&] {
+                             m_protocol->transferSignal(QStringLiteral("transfer_manager_set_status"),
+                                                        {idText, 0, QString()});
+                         })
+        || !live()
+        || !vesk_callOut(this,
+                         [&] {
+                             m_protocol->transferSignal(QStringLiteral("transfer_manager_set_total_size"),
+                                                        {idText, transfer.size, 1u});
+                         })
+        || !live()
+        || !vesk_callOut(this,
+                         [&] {
+                             m_protocol->transferSignal(QStringLiteral("transfer_manager_set_current_file"),
+                                                        {idText, transfer.path, transfer.size});
+                         })
+        || !live())
+        return;
+    auto *dcc = new VeskGaduDcc(transfer, m_protocol);
+    transfers.insert(transferId, transfer);
+    dccs.insert(transferId, dcc);
+    if (!dcc->openFile()) {
+        m_protocol->transferSignal(QStringLiteral("transfer_manager_set_status"),
+                                   {idText, 4, translated("Can't open file", "nc")});
+        if (live())
+            forgetTransfer(transferId);
+        return;
+    }
+    bool ok = false;
+    const VeskGaduUin own(m_connection->getUid().toUInt(&ok, 10), 3, false);
+    const VeskGaduDccNewPacket offer(transferId, transfer.path, own, transfer.peer);
+    m_protocol->sendPacket(m_connection, offer.wireBytes());
+}
+
+void VeskGaduAccountSession::dccOfferReceived(quint64 transferId, const VeskGaduUin &sender, const QString &fileName,
+                                              quint64 fileSize)
+{
+    if (!live() || transfers.contains(transferId))
+        return;
+    const QString name = veskGaduOfferedFileName(fileName);
+    VeskGaduTransfer transfer;
+    transfer.peer = sender;
+    transfer.id = transferId;
+    transfer.path = QDir(VeskSettingsManager::getInstance()->getDownloadDir()).filePath(name);
+    transfer.size = fileSize;
+    transfer.direction = 1;
+    transfers.insert(transferId, transfer);
+    dccs.insert(transferId, new VeskGaduDcc(transfer, m_protocol));
+    // Never inside the reader: the box runs its own loop.
+    QMetaObject::invokeMethod(
+        this, [this, transferId, name] { askOffer(transferId, name); }, Qt::QueuedConnection);
+}
+
+void VeskGaduAccountSession::askOffer(quint64 id, const QString &shownName)
+{
+    if (!live() || !transfers.contains(id))
+        return;
+    const VeskGaduTransfer transfer = transfers.value(id);
+    QString text = translated("Do you want to receive file %1 (%2) from %3?", "nc")
+                       .arg(shownName.toHtmlEscaped(), formatSize(transfer.size).toHtmlEscaped(),
+                            QString::number(transfer.peer.uin));
+    if (QFileInfo::exists(transfer.path))
+        text += translated(". The file already exists and will be overwritten!", "nc");
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    // A file from anyone: no default button.
+    if (!vesk_callOut(this,
+                      [&] {
+                          answer = VeskMessageBox::question(
+                              translated("receiving file", "gg"), text,
+                              QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No), QMessageBox::NoButton);
+                      })
+        || !live())
+        return;
+    QList<VeskArg> args {int(answer), VeskArg(m_connection), qint64(id)};
+    m_protocol->offerAnswered(args);
+}
+
+void VeskGaduAccountSession::dccAcceptReceived(quint64 transferId, const VeskGaduUin &peer, quint32)
+{
+    if (!live() || !transfers.contains(transferId))
+        return;
+    const VeskGaduTransfer &transfer = transfers[transferId];
+    // Only the recipient of our own offer accepts it.
+    if (transfer.direction != 0 || transfer.peer.uin != peer.uin)
+        return;
+    m_protocol->requestAddress(QString::number(qint64(transferId)));
+}
+
+void VeskGaduAccountSession::dccRejectReceived(quint64 transferId, const VeskGaduUin &)
+{
+    if (live())
+        m_protocol->transferSignal(QStringLiteral("transfer_manager_set_status"),
+                                   {QString::number(qint64(transferId)), 1, QString()});
+}
+
+void VeskGaduAccountSession::dccAbortedReceived(quint64 transferId)
+{
+    if (live())
+        m_protocol->transferSignal(QStringLiteral("transfer_manager_set_status"),
+                                   {QString::number(qint64(transferId)), 4, QString()});
+}
+
+void VeskGaduAccountSession::dccPeerAddressReceived(quint64 transferId, const VeskGaduUin &peer,
+                                                    const QString &address, int port)
+{
+    if (!live() || !transfers.contains(transferId) || transfers[transferId].peer.uin != peer.uin || port <= 0
+        || port > 65535)
+        return;
+    if (VeskGaduDcc *dcc = dccs.value(transferId).data()) {
+        dcc->connectTo(address, port);
+        dcc->startTimeout();
+    }
+}
+
+void VeskGaduAccountSession::dccRelayRequested(quint64 transferId, const VeskGaduUin &peer)
+{
+    if (!live() || !transfers.contains(transferId) || transfers[transferId].peer.uin != peer.uin)
+        return;
+    VeskGaduDcc *dcc = dccs.value(transferId).data();
+    if (!dcc)
+        return;
+    const VeskGaduTransfer transfer = transfers.value(transferId);
+    m_protocol->sendPacket(m_connection,
+                           VeskGaduDccInfoPacket(transferId, transfer.peer, transfer.direction == 0).wireBytes());
+    new VeskGaduDccRelay(transferId, dcc);
+    dcc->startTimeout();
+}
 void VeskGaduAccountSession::xmlActionReceived(const QByteArray &) { }
 void VeskGaduAccountSession::userDataReceived(const QByteArray &) { }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "veskgadudcc.h"
 #include "veskgaduprotocolhandler.h"
 
 #include <QHash>
@@ -7,6 +8,7 @@
 #include <QMultiHash>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -63,6 +65,15 @@ public:
     // Picture requests this session made and not yet answered: (peer, size, CRC-32).
     int pendingPictureCount() const { return m_pictureRequests.size(); }
 
+    // Direct transfers: the offer waiting for the server's id, the records and their
+    // connections by transfer id. The connections end with the session.
+    VeskGaduUin pendingOfferRecipient;
+    QString pendingOfferPath;
+    QHash<quint64, VeskGaduTransfer> transfers;
+    QHash<quint64, QPointer<VeskGaduDcc>> dccs;
+    // Forgets a transfer; its connection is deleted by the loop.
+    void forgetTransfer(quint64 id);
+
     void welcomeReceived(quint32 seed) override;
     void loginSucceeded() override;
     void loginFailed() override;
@@ -113,6 +124,8 @@ private:
     // False when the session did not survive the announcement.
     bool openConference(const QString &id, const QStringList &sortedIds, const QList<quint32> &numbers);
     bool acceptedByRoster(const QString &id) const;
+    void askOffer(quint64 id, const QString &shownName);
+    void endTransfers();
 
     VeskOAuth *m_oauth = nullptr;
     QMultiHash<quint32, VeskGaduPendingMessage> m_pending;

@@ -5,6 +5,7 @@
 #include "veskcallout.h"
 #include "veskgaduaccountsession.h"
 #include "veskgaduavatars.h"
+#include "veskgadudcc.h"
 #include "veskgaduhttp.h"
 #include "veskgadumessagepackets.h"
 #include "veskgadupacket.h"
@@ -782,6 +783,139 @@ void VeskGaduProtocolNew::accountDisabled(const QString &, QList<VeskArg> &args)
 // the direct transfers of the plug-in.
 void VeskGaduProtocolNew::contextMenuRequested(const QString &, QList<VeskArg> &) { }
 
-void VeskGaduProtocolNew::transferStopped(const QString &, QList<VeskArg> &) { }
+void VeskGaduProtocolNew::transferStopped(const QString &, QList<VeskArg> &args)
+{
+    bool ok = false;
+    const quint64 id = quint64(args.value(0).toString().toLongLong(&ok));
+    if (!ok)
+        return;
+    QList<QPointer<VeskGaduDcc>> found;
+    for (VeskGaduAccountSession *session : qAsConst(m_sessions)) {
+        if (session->dccs.contains(id))
+            found.append(session->dccs.value(id));
+    }
+    for (const QPointer<VeskGaduDcc> &dcc : qAsConst(found)) {
+        if (dcc)
+            dcc->stop();
+    }
+}
 
-void VeskGaduProtocolNew::addressAssigned(const QString &, QList<VeskArg> &) { }
+void VeskGaduProtocolNew::addressAssigned(const QString &, QList<VeskArg> &args)
+{
+    bool ok = false;
+    const quint64 id = quint64(args.value(0).toString().toLongLong(&ok));
+    if (!ok)
+        return;
+    const QString localAddress = args.value(1).toString();
+    int localPort = args.value(2).toInt();
+    const QString publicAddress = args.value(3).toString();
+    int publicPort = args.value(4).toInt();
+    const QList<VeskGaduAccountSession *> sessions = m_sessions.values();
+    for (VeskGaduAccountSession *session : sessions) {
+        if (!m_sessions.values().contains(session) || !session->transfers.contains(id))
+            continue;
+        VeskGaduDcc *dcc = session->dccs.value(id).data();
+        if (!dcc || dcc->isEstablished())
+            continue;
+        const int inUse = dcc->listen(localAddress, localPort);
+        if (!inUse)
+            continue;
+        if (localPort == 0) {
+            localPort = inUse;
+            publicPort = inUse;
+        }
+        const VeskGaduTransfer transfer = session->transfers.value(id);
+        VeskAccountConnection *connection = session->connection();
+        if (transfer.direction == 1)
+            sendPacket(connection, VeskGaduDccAcceptPacket(id, transfer.peer, 0).wireBytes());
+        sendPacket(connection, VeskGaduDccInfoPacket(id, transfer.peer, publicAddress, publicPort).wireBytes());
+        dcc->startTimeout();
+    }
+}
+
+void VeskGaduProtocolNew::requestAddress(const QString &idText)
+{
+    // Kind 1: the transfer listens on TCP (0 would ask for a UDP mapping).
+    signalEmit(QStringLiteral("p2p_request_address"), {idText, 1});
+}
+
+void VeskGaduProtocolNew::sendFileAction(QList<VeskArg> &args)
+{
+    if (args.size() != 1 && args.size() != 2)
+        return;
+    const VeskBuddy item = buddyArg(args.at(0));
+    if (!item.isValid() || item.getType() != VeskBuddy::Contact)
+        return;
+    if (args.size() == 2) {
+        QList<VeskArg> pathFirst {args.at(1), args.at(0)};
+        offerFile(pathFirst);
+        return;
+    }
+    const VeskPlugin *receiver = static_cast<const VeskProtocol *>(this);
+    VeskMessageBox::chooseFileToOpen(
+        VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskGaduProtocolNew::offerFile),
+                         {args.at(0)}),
+        translated("Choose file/files", "nc"), QDir::homePath(), QString());
+}
+
+void VeskGaduProtocolNew::offerFile(QList<VeskArg> &args)
+{
+    const QString path = args.value(0).getType() == VeskArg::String ? args.value(0).toString() : QString();
+    const VeskBuddy item = buddyArg(args.value(1));
+    if (path.isEmpty() || !item.isValid() || item.getType() != VeskBuddy::Contact)
+        return;
+    const VeskBuddyContact contact(item);
+    VeskAccountConnection *connection = contact.getAccount();
+    VeskGaduAccountSession *current = connection ? loggedInSession(connection) : nullptr;
+    if (!current)
+        return;
+    current->pendingOfferRecipient = VeskGaduUin(contact.getId(), 3, false);
+    current->pendingOfferPath = path;
+    sendPacket(connection, VeskGaduDccRequestIdPacket().wireBytes());
+}
+
+void VeskGaduProtocolNew::offerAnswered(QList<VeskArg> &args)
+{
+    const int answer = args.value(0).toInt();
+    VeskAccountConnection *connection = args.value(1).toAccount();
+    const quint64 id = quint64(args.value(2).toInt64());
+    VeskGaduAccountSession *current = connection ? m_sessions.value(connection) : nullptr;
+    if (!current || !current->transfers.contains(id) || !current->dccs.value(id))
+        return;
+    const VeskGaduTransfer transfer = current->transfers.value(id);
+    if (answer != QMessageBox::Yes) {
+        current->forgetTransfer(id);
+        sendPacket(connection, VeskGaduDccRejectPacket(id, transfer.peer).wireBytes());
+        return;
+    }
+    const QString idText = QString::number(qint64(id));
+    if (!current->dccs.value(id)->openFile()) {
+        signalEmit(QStringLiteral("transfer_manager_set_status"),
+                   {idText, 4, translated("Can't save file", "nc")});
+        if (m_sessions.value(connection) == current)
+            current->forgetTransfer(id);
+        return;
+    }
+    const QPointer<VeskGaduAccountSession> guard(current);
+    signalEmit(QStringLiteral("transfer_manager_start"), {idText, QString::number(transfer.peer.uin), false});
+    if (!guard || guard->isRetired())
+        return;
+    signalEmit(QStringLiteral("transfer_manager_set_status"), {idText, 3, QString()});
+    if (!guard || guard->isRetired())
+        return;
+    signalEmit(QStringLiteral("transfer_manager_set_total_size"), {idText, transfer.size, 1u});
+    if (!guard || guard->isRetired())
+        return;
+    signalEmit(QStringLiteral("transfer_manager_set_current_file"), {idText, transfer.path, transfer.size});
+    if (!guard || guard->isRetired())
+        return;
+    requestAddress(idText);
+}
+
+void VeskGaduProtocolNew::removeTransfer(quint64 id, const VeskGaduDcc *owner)
+{
+    for (VeskGaduAccountSession *session : qAsConst(m_sessions)) {
+        if (!owner || session->dccs.value(id) == owner)
+            session->forgetTransfer(id);
+    }
+}

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 class VeskGaduAccountSession;
+class VeskGaduDcc;
 class VeskGaduHttp;
 
 // The Gadu-Gadu protocol: one object per library, shared by every account of the network.
@@ -82,6 +83,21 @@ public:
     // (path, contact): checks and sends one picture; an empty path does nothing.
     void sendPicture(QList<VeskArg> &args);
     static constexpr qint64 pictureLimit = 261120;
+
+    // Direct transfers. The "transfers" service: (contact) opens the chooser, (contact,
+    // path) offers at once.
+    void sendFileAction(QList<VeskArg> &args);
+    // (path, contact): asks the server for a transfer id; an empty path does nothing.
+    void offerFile(QList<VeskArg> &args);
+    // (Int answer, Account, Int64 transfer id): the user's answer to an offer.
+    void offerAnswered(QList<VeskArg> &args);
+    // Forgets a transfer in every session, or only in the one holding that connection (both
+    // ends of a transfer may live in this one object); the connection is deleted by the loop.
+    void removeTransfer(quint64 id, const VeskGaduDcc *owner = nullptr);
+    // Raises one of the plug-in's transfer-manager signals.
+    void transferSignal(const QString &name, const QList<VeskArg> &args) { signalEmit(name, args); }
+    // Asks the peer-to-peer core for a TCP address for the transfer.
+    void requestAddress(const QString &idText);
 
     VeskGaduAccountSession *session(VeskAccountConnection *connection) const;
     // The session of an account that is logged in, else null.

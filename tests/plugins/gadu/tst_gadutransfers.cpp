@@ -1,0 +1,498 @@
+// Direct file transfers between two accounts on the scripted server, with the kit's
+// peer-to-peer core handing out loopback addresses.
+#include "vesktest.h"
+
+#include "veskgaduworld.h"
+
+#include "veskgaduaccountsession.h"
+#include "veskgadudcc.h"
+#include "veskpluginlibrary.h"
+#include "veskscriptedmodals.h"
+#include "vesksettingsmanager.h"
+#include "vesktimescale.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace gaduworld;
+
+const quint32 uinB = 5353;
+
+QByteArray le32(quint32 value)
+{
+    QByteArray out(4, '\0');
+    qToLittleEndian(value, out.data());
+    return out;
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray out(size, '\0');
+    for (char &c : out)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return out;
+}
+
+// The protocol's signals of the transfers window and its address requests, in order.
+class Signals
+{
+public:
+    Signals()
+    {
+        for (const char *signal :
+             {"transfer_manager_start", "transfer_manager_set_status", "transfer_manager_set_total_size",
+              "transfer_manager_set_current_size", "transfer_manager_set_current_file", "p2p_request_address"}) {
+            auto recorder = std::make_unique<VeskBusRecorder>(QString::fromLatin1(signal), log);
+            recorder->enterTable();
+            recorder->connectTo(gadu, QString::fromLatin1(signal));
+            recorders.push_back(std::move(recorder));
+        }
+    }
+    ~Signals()
+    {
+        for (auto &recorder : recorders)
+            recorder->leaveTable();
+    }
+
+    QList<QList<VeskArg>> of(const QString &signal) const
+    {
+        QList<QList<VeskArg>> out;
+        for (const VeskBusRecorder::Call &call : *log) {
+            if (call.receiver == signal)
+                out.append(call.args);
+        }
+        return out;
+    }
+    QList<int> statuses() const
+    {
+        QList<int> out;
+        for (const QList<VeskArg> &args : of(QStringLiteral("transfer_manager_set_status")))
+            out.append(args.value(1).toInt());
+        return out;
+    }
+    QList<quint64> steps() const
+    {
+        QList<quint64> out;
+        for (const QList<VeskArg> &args : of(QStringLiteral("transfer_manager_set_current_size")))
+            out.append(args.value(1).toUInt64());
+        return out;
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const VeskBusRecorder::Call &call : *log)
+            out.append(call.receiver);
+        return out;
+    }
+
+    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
+    std::vector<std::unique_ptr<VeskBusRecorder>> recorders;
+};
+
+// Two logged-in accounts, A knowing B, and the kit's peer-to-peer core on the bus.
+class Pair
+{
+public:
+    Pair()
+        : core(QStringLiteral(VESK_KIT_P2PCORE))
+    {
+        world.server.addAccount(uinB, "b");
+        VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d;
+        manager->serviceProviders.insert(QStringLiteral("dc"), world.protocol);
+        coreLoaded = core.load();
+        // The core is there now: the protocol connects to its addresses.
+        world.protocol->load();
+        a = world.addAccount();
+        b = world.addAccount(uinB, "b");
+        const VeskPresence offline = world.protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+        world.roster->addContact(a, QString::number(uinB), QString(), offline, QString(), QString(), {});
+        loggedIn = world.logIn(a) && world.logIn(b);
+        downloads = downloadRoot.filePath(QStringLiteral("downloads"));
+        VeskSettingsManager::getInstance()->writeGlobalSetting(
+            VeskField::dirEdit(QString(), QStringLiteral("download_dir"), downloads));
+    }
+    ~Pair()
+    {
+        VeskPluginManager::getInstance()->d->serviceProviders.remove(QStringLiteral("dc"));
+        core.unload();
+    }
+
+    void offer(const QString &path)
+    {
+        QList<VeskArg> args {VeskArg(VeskBuddy(world.contact(a, QString::number(uinB)))), VeskArg(path)};
+        world.protocol->sendFileAction(args);
+    }
+    // The connection index of an account's login on the server.
+    int connOf(quint32 uin) const
+    {
+        for (const VeskGaduServer::Login &login : world.server.logins()) {
+            if (login.uin == uin)
+                return login.connection;
+        }
+        return -1;
+    }
+
+    World world;
+    Signals events;
+    VeskPluginLibrary core;
+    bool coreLoaded = false;
+    bool loggedIn = false;
+    VeskAccountConnection *a = nullptr;
+    VeskAccountConnection *b = nullptr;
+    QTemporaryDir downloadRoot;
+    QString downloads;
+};
+
+QByteArray le64(quint64 value)
+{
+    QByteArray out(8, '\0');
+    qToLittleEndian(value, out.data());
+    return out;
+}
+
+const quint64 transferId = 0x0102030405060708ULL;
+
+// A receiving connection for a 5-byte file, outside any session.
+VeskGaduTransfer incoming(const QString &folder)
+{
+    VeskGaduTransfer transfer;
+    transfer.peer = VeskGaduUin(uinB, 3, false);
+    transfer.id = transferId;
+    transfer.path = QDir(folder).filePath(QStringLiteral("in.bin"));
+    transfer.size = 5;
+    transfer.direction = 1;
+    return transfer;
+}
+
+} // namespace
+
+class TestGaduTransfers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filesArrive_data();
+    void filesArrive();
+    void refusingSendsOneReject();
+    void unreadableFileIsNotOffered();
+    void existingTargetIsReplacedOnlyOnCompletion();
+    void stoppedFromTheWindow();
+    void relayedConnection();
+    void foreignIdLeavesNoFile();
+    void onePeerOnly();
+    void peerGoneMidFile();
+    void noConnectionInTime();
+    void offeredNames_data();
+    void offeredNames();
+};
+
+void TestGaduTransfers::filesArrive_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("one block") << 8192;
+    QTest::newRow("three blocks") << 20000;
+}
+
+void TestGaduTransfers::filesArrive()
+{
+    QFETCH(int, size);
+    Pair pair;
+    QVERIFY(pair.coreLoaded);
+    QVERIFY(pair.loggedIn);
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    QTemporaryDir dir;
+    const QByteArray data = randomBytes(size);
+    QFile file(dir.filePath(QStringLiteral("data.bin")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+    file.close();
+    pair.offer(file.fileName());
+    QTRY_COMPARE(pair.events.statuses().count(5), 2);
+    const QString target = QDir(pair.downloads).filePath(QStringLiteral("data.bin"));
+    QFile arrived(target);
+    QVERIFY(arrived.open(QIODevice::ReadOnly));
+    QCOMPARE(arrived.readAll(), data);
+    QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    QCOMPARE(modals.seen.size(), 1);
+    QCOMPARE(modals.seen.at(0).title, QStringLiteral("receiving file"));
+    // 0 offered, 3 accepted by the user, 2 connected on the sending side, 5 on both.
+    const QList<int> statuses = pair.events.statuses();
+    QCOMPARE(statuses.count(0), 1);
+    QCOMPARE(statuses.count(3), 1);
+    QCOMPARE(statuses.count(2), 1);
+    QVERIFY(!statuses.contains(4));
+    QVERIFY(statuses.indexOf(2) < statuses.lastIndexOf(5));
+    const QList<QList<VeskArg>> requests = pair.events.of(QStringLiteral("p2p_request_address"));
+    // Both sides ask, unless the first answer already connected them (both ends share this
+    // one protocol object here).
+    QVERIFY(!requests.isEmpty());
+    for (const QList<VeskArg> &request : requests)
+        QCOMPARE(request.value(1).toInt(), 1);
+    // Both sides count every byte, in steps of at most one block.
+    const QList<quint64> steps = pair.events.steps();
+    quint64 total = 0;
+    for (const quint64 step : steps) {
+        QVERIFY(step > 0 && step <= 8192);
+        total += step;
+    }
+    QCOMPARE(total, quint64(2 * size));
+    if (size == 20000) {
+        // The sender's blocks come first of each pair it reports.
+        QVERIFY(steps.contains(3616));
+        QCOMPARE(steps.count(8192) >= 2, true);
+    }
+    // Done and removed on both sides.
+    QTRY_VERIFY(pair.world.protocol->session(pair.a)->dccs.isEmpty());
+    QTRY_VERIFY(pair.world.protocol->session(pair.b)->dccs.isEmpty());
+    QVERIFY(pair.world.protocol->session(pair.a)->transfers.isEmpty());
+}
+
+void TestGaduTransfers::refusingSendsOneReject()
+{
+    Pair pair;
+    QVERIFY(pair.loggedIn);
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::No));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("x.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("hello") == 5);
+    file.close();
+    pair.offer(file.fileName());
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({0, 1}));
+    QCOMPARE(pair.world.payloads(pair.connOf(uinB), 0x22).size(), 1);
+    // Only the sender's row: the refusing side raised nothing.
+    QCOMPARE(pair.events.of(QStringLiteral("transfer_manager_start")).size(), 1);
+    QVERIFY(pair.events.of(QStringLiteral("p2p_request_address")).isEmpty());
+    QVERIFY(pair.world.protocol->session(pair.b)->transfers.isEmpty());
+    QVERIFY(!QFile::exists(QDir(pair.downloads).filePath(QStringLiteral("x.txt"))));
+}
+
+void TestGaduTransfers::unreadableFileIsNotOffered()
+{
+    Pair pair;
+    QVERIFY(pair.loggedIn);
+    QTemporaryDir dir;
+    pair.offer(dir.filePath(QStringLiteral("missing.bin")));
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({0, 4}));
+    QCOMPARE(pair.events.names(),
+             QStringList({QStringLiteral("transfer_manager_start"), QStringLiteral("transfer_manager_set_status"),
+                          QStringLiteral("transfer_manager_set_total_size"),
+                          QStringLiteral("transfer_manager_set_current_file"),
+                          QStringLiteral("transfer_manager_set_status")}));
+    QCOMPARE(pair.events.of(QStringLiteral("transfer_manager_set_status")).last().value(2).toString(),
+             QStringLiteral("Can't open file"));
+    QVERIFY(pair.world.payloads(pair.connOf(ownUin), 0x20).isEmpty());
+}
+
+void TestGaduTransfers::existingTargetIsReplacedOnlyOnCompletion()
+{
+    Pair pair;
+    QVERIFY(pair.loggedIn);
+    const QString target = QDir(pair.downloads).filePath(QStringLiteral("same.txt"));
+    QVERIFY(QDir().mkpath(pair.downloads));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+    bool oldKept = false;
+    VeskScriptedModals modals;
+    modals.enqueue([&](QDialog *dialog) {
+        QFile stillThere(target);
+        oldKept = stillThere.open(QIODevice::ReadOnly) && stillThere.readAll() == "old";
+        return VeskScriptedModals::press(QMessageBox::Yes)(dialog);
+    });
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("same.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("new contents") == 12);
+    file.close();
+    pair.offer(file.fileName());
+    QTRY_COMPARE(pair.events.statuses().count(5), 2);
+    QVERIFY(oldKept);
+    QVERIFY(modals.seen.at(0).text.endsWith(QStringLiteral(". The file already exists and will be overwritten!")));
+    QFile arrived(target);
+    QVERIFY(arrived.open(QIODevice::ReadOnly));
+    QCOMPARE(arrived.readAll(), QByteArray("new contents"));
+}
+
+// The window's stop arrives while the first block is being reported: both ends close, the
+// partial file goes and nothing of the transfer is left.
+void TestGaduTransfers::stoppedFromTheWindow()
+{
+    Pair pair;
+    QVERIFY(pair.loggedIn);
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("big.bin")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(randomBytes(4 * 1024 * 1024)) > 0);
+    file.close();
+    bool stopped = false;
+    for (auto &recorder : pair.events.recorders) {
+        if (recorder->name() != QLatin1String("transfer_manager_set_current_size"))
+            continue;
+        recorder->reaction = [&](VeskBusRecorder *, const QString &, QList<VeskArg> &args) {
+            if (stopped)
+                return;
+            stopped = true;
+            pair.world.gui.signalEmit(QStringLiteral("transfer_manager_stopped"), {args.value(0).toString()});
+        };
+    }
+    pair.offer(file.fileName());
+    QTRY_VERIFY(stopped);
+    QTRY_VERIFY(pair.world.protocol->session(pair.a)->dccs.isEmpty());
+    QTRY_VERIFY(pair.world.protocol->session(pair.b)->dccs.isEmpty());
+    QVERIFY(pair.events.statuses().contains(4));
+    QVERIFY(!pair.events.statuses().contains(5));
+    QTRY_VERIFY(QDir(pair.downloads).entryList(QDir::Files).isEmpty());
+}
+
+// The relay is asked with its 20-byte request; of the two meeting points it names, the
+// first is used, its address first octet first and its port low byte first; the relay value
+// leads the handshake, and the peer's handshake may come in pieces.
+void TestGaduTransfers::relayedConnection()
+{
+    Pair pair;
+    QTcpServer relay;
+    QTcpServer meeting;
+    QVERIFY(relay.listen(QHostAddress::LocalHost) && meeting.listen(QHostAddress::LocalHost));
+    VeskSettingsManager::getInstance()->writeGlobalSetting(VeskField::lineEdit(
+        QString(), QStringLiteral("gadu_relay_address"), QStringLiteral("127.0.0.1:%1").arg(relay.serverPort()), 64));
+    QByteArray request;
+    connect(&relay, &QTcpServer::newConnection, &relay, [&] {
+        QTcpSocket *socket = relay.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            request += socket->readAll();
+            if (request.size() < 20)
+                return;
+            QByteArray reply = le32(11) + le32(14) + le32(2);
+            const quint16 port = meeting.serverPort();
+            reply += QByteArray::fromHex("7f000001") + char(port & 0xff) + char(port >> 8) + '\x02';
+            reply += QByteArray::fromHex("0a000001") + char(1) + char(0) + '\x02';
+            socket->write(reply);
+            socket->disconnectFromHost();
+        });
+    });
+    VeskGaduDcc dcc(incoming(pair.downloads), pair.world.protocol);
+    QVERIFY(dcc.openFile());
+    new VeskGaduDccRelay(transferId, &dcc);
+    QTRY_VERIFY(meeting.hasPendingConnections());
+    QCOMPARE(request, le32(10) + le32(20) + le64(transferId) + QByteArray::fromHex("01000200"));
+    std::unique_ptr<QTcpSocket> peer(meeting.nextPendingConnection());
+    QByteArray handshake;
+    QTRY_VERIFY((handshake += peer->readAll()).size() >= 12);
+    QCOMPARE(handshake, le32(0xC0DEBABE) + le64(transferId));
+    peer->write(le32(0xC0DEBABE) + le64(transferId).left(3));
+    peer->flush();
+    QTest::qWait(50);
+    QVERIFY(!dcc.isEstablished());
+    peer->write(le64(transferId).mid(3) + "hello");
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({5}));
+    QFile arrived(QDir(pair.downloads).filePath(QStringLiteral("in.bin")));
+    QVERIFY(arrived.open(QIODevice::ReadOnly));
+    QCOMPARE(arrived.readAll(), QByteArray("hello"));
+}
+
+void TestGaduTransfers::foreignIdLeavesNoFile()
+{
+    Pair pair;
+    VeskGaduDcc dcc(incoming(pair.downloads), pair.world.protocol);
+    QVERIFY(dcc.openFile());
+    const int port = dcc.listen(QStringLiteral("127.0.0.1"), 0);
+    QVERIFY(port > 0);
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, quint16(port));
+    QVERIFY(peer.waitForConnected(5000));
+    QTest::ignoreMessage(QtInfoMsg, "gadu: a direct connection with a foreign transfer id was closed");
+    peer.write(le64(transferId + 1) + "hello");
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({4}));
+    QTRY_COMPARE(peer.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(QDir(pair.downloads).entryList(QDir::Files).isEmpty());
+}
+
+void TestGaduTransfers::onePeerOnly()
+{
+    Pair pair;
+    VeskGaduDcc dcc(incoming(pair.downloads), pair.world.protocol);
+    QVERIFY(dcc.openFile());
+    const int port = dcc.listen(QStringLiteral("127.0.0.1"), 0);
+    QTcpSocket first;
+    first.connectToHost(QHostAddress::LocalHost, quint16(port));
+    QVERIFY(first.waitForConnected(5000));
+    QTRY_VERIFY(first.bytesAvailable() >= 8);
+    QTcpSocket second;
+    QSignalSpy failed(&second, &QAbstractSocket::errorOccurred);
+    second.connectToHost(QHostAddress::LocalHost, quint16(port));
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(second.error(), QAbstractSocket::ConnectionRefusedError);
+    first.write(le64(transferId) + "hello");
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({5}));
+}
+
+void TestGaduTransfers::peerGoneMidFile()
+{
+    Pair pair;
+    VeskGaduDcc dcc(incoming(pair.downloads), pair.world.protocol);
+    QVERIFY(dcc.openFile());
+    const int port = dcc.listen(QStringLiteral("127.0.0.1"), 0);
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, quint16(port));
+    QVERIFY(peer.waitForConnected(5000));
+    peer.write(le64(transferId) + "hel");
+    QTRY_COMPARE(pair.events.steps(), QList<quint64>({3}));
+    peer.disconnectFromHost();
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({4}));
+    QVERIFY(QDir(pair.downloads).entryList(QDir::Files).isEmpty());
+}
+
+void TestGaduTransfers::noConnectionInTime()
+{
+    Pair pair;
+    VeskTimeScale::setFactor(0.001);
+    auto restore = qScopeGuard([] { VeskTimeScale::setFactor(1.0); });
+    VeskGaduDcc dcc(incoming(pair.downloads), pair.world.protocol);
+    QVERIFY(dcc.openFile());
+    QVERIFY(dcc.listen(QStringLiteral("127.0.0.1"), 0) > 0);
+    dcc.startTimeout();
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({4}));
+    QVERIFY(QDir(pair.downloads).entryList(QDir::Files).isEmpty());
+}
+
+void TestGaduTransfers::offeredNames_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("plain") << QStringLiteral("a.txt") << QStringLiteral("a.txt");
+    QTest::newRow("windows parents") << QStringLiteral("..\\..\\x") << QStringLiteral("x");
+    QTest::newRow("unix path") << QStringLiteral("/etc/passwd") << QStringLiteral("passwd");
+    QTest::newRow("dot dot") << QStringLiteral("a/..") << QStringLiteral("file");
+    QTest::newRow("dot") << QStringLiteral(".") << QStringLiteral("file");
+    QTest::newRow("empty") << QString() << QStringLiteral("file");
+    QTest::newRow("trailing slash") << QStringLiteral("dir/") << QStringLiteral("file");
+    QTest::newRow("controls") << QStringLiteral("a\nb\tc\x01.txt") << QStringLiteral("abc.txt");
+    QTest::newRow("long") << QString(300, QLatin1Char('n')) << QString(255, QLatin1Char('n'));
+    QTest::newRow("long wide") << QString(200, QChar(0x17c)) << QString(127, QChar(0x17c));
+}
+
+void TestGaduTransfers::offeredNames()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, stored);
+    QCOMPARE(veskGaduOfferedFileName(offered), stored);
+}
+
+QTEST_MAIN(TestGaduTransfers)
+#include "tst_gadutransfers.moc"
