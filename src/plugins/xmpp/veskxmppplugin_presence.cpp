@@ -182,3 +182,35 @@ void VeskXmppPlugin::onPresence(const VeskXmlNode &node, VeskAccountConnection *
     const VeskPresence presence = createPresenceWithId(type, description);
     roster->updateContactPresence(contact, presence, createResourceWithId(resource, presence));
 }
+
+QList<VeskService> VeskXmppPlugin::getProvidedServices() const
+{
+    const VeskPlugin *receiver = static_cast<const VeskProtocol *>(this);
+    return {
+        VeskService(
+            QStringLiteral("hide"), QString(), QString(), name(),
+            VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::hideStatusAction))),
+        VeskService(QStringLiteral("block"), QString(), QString(), name(),
+                    VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::setBlocked))),
+    };
+}
+
+void VeskXmppPlugin::hideStatusAction(QList<VeskArg> &args)
+{
+    const VeskBuddy item = args.value(0).toBuddy();
+    if (!item.isValid() || item.getType() != VeskBuddy::Contact)
+        return;
+    const VeskBuddyContact contact(item);
+    VeskAccountConnection *connection = contact.getAccount();
+    if (!accountExists(connection))
+        return;
+    const bool hide = args.value(1).toBool();
+    VeskRoster *roster = VeskRoster::getInstance();
+    const VeskLifeWatch watch = vesk_watch(connection);
+    roster->updateContactAttrib(contact, QStringLiteral("hide_status"), hide);
+    roster->updateContactAttrib(contact, QStringLiteral("italic"), hide);
+    // A stream that is not up sends its hidden contacts at the next login.
+    if (!watch.isAlive() || !streams.value(connection).loggedIn)
+        return;
+    changePresence(connection, connection->getPresence());
+}
