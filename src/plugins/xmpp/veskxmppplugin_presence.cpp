@@ -3,6 +3,7 @@
 #include "veskxmppplugin.h"
 
 #include "veskaccountconnection.h"
+#include "veskowntext.h"
 #include "veskroster.h"
 
 #include <QFileInfo>
@@ -185,12 +186,14 @@ void VeskXmppPlugin::onPresence(const VeskXmlNode &node, VeskAccountConnection *
 
 QList<VeskService> VeskXmppPlugin::getProvidedServices() const
 {
+    // The list outlives the library in the loader's records: no text may stay in it.
     const VeskPlugin *receiver = static_cast<const VeskProtocol *>(this);
+    const QString protocol = vesk_ownText(name());
     return {
         VeskService(
-            QStringLiteral("hide"), QString(), QString(), name(),
+            vesk_ownText(QStringLiteral("hide")), QString(), QString(), protocol,
             VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::hideStatusAction))),
-        VeskService(QStringLiteral("block"), QString(), QString(), name(),
+        VeskService(vesk_ownText(QStringLiteral("block")), QString(), QString(), protocol,
                     VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::setBlocked))),
     };
 }
