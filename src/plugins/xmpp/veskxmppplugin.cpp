@@ -315,10 +315,6 @@ void VeskXmppPlugin::socketDisconnected(VeskAccountConnection *connection)
 void VeskXmppPlugin::socketError(VeskAccountConnection *, VeskSocket::Error) { }
 
 // Handlers that later parts of the protocol fill in.
-void VeskXmppPlugin::sendMessage(VeskAccountConnection *, const QString &, const QString &, const QString &,
-                                 const QString &)
-{ }
-
 void VeskXmppPlugin::getAccountAvatar(VeskAccountConnection *connection)
 {
     getAccountPubdirInfo(connection);
@@ -331,7 +327,6 @@ void VeskXmppPlugin::searchPubdir(VeskAccountConnection *, const QList<VeskField
 void VeskXmppPlugin::showServices() { }
 void VeskXmppPlugin::servicesClosed() { }
 void VeskXmppPlugin::serviceActivated(QTreeWidgetItem *, int) { }
-void VeskXmppPlugin::onMessageNode(const VeskXmlNode &, VeskAccountConnection *) { }
 void VeskXmppPlugin::onVCardResult(const QString &, const VeskXmlNode &, VeskAccountConnection *) { }
 void VeskXmppPlugin::onServicesItems(const VeskXmlNode &, VeskAccountConnection *) { }
 void VeskXmppPlugin::onServicesInfo(const VeskXmlNode &, VeskAccountConnection *) { }

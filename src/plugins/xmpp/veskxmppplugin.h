@@ -58,6 +58,10 @@ public:
     void changePresence(VeskAccountConnection *connection, const VeskPresence &presence) override;
     void sendMessage(VeskAccountConnection *connection, const QString &to, const QString &text, const QString &resource,
                      const QString &extra) override;
+    void sendTypingNotify(VeskAccountConnection *connection, const QString &to, VeskProtocol::TypingNotify state,
+                          const QString &resource) override;
+    void sendAlert(VeskAccountConnection *connection, const QString &to, const QString &resource) override;
+    QList<VeskService> getProvidedServices() const override;
     void getAccountAvatar(VeskAccountConnection *connection) override;
     void updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &fields) override;
     void getAccountPubdirInfo(VeskAccountConnection *connection) override;
@@ -98,6 +102,11 @@ public:
     // The user's answer to a contact's subscription request: 0 Bool accepted, 1 String JID,
     // 2 Account.
     void answerSubscriptionRequest(QList<VeskArg> &args);
+    // A delay stamp (XEP-0203, or the older XEP-0091 form) as UTC "ddMMyyyyHHmmss"; empty
+    // when it is neither.
+    static QString delayStamp(const QString &stamp);
+    // Hides the user's presence from a contact or shows it again: 0 Buddy, 1 Bool hide.
+    void hideStatusAction(QList<VeskArg> &args);
     // Blocks or unblocks a contact's messages: 0 String contact id, 1 Bool block, 2 Account.
     void setBlocked(QList<VeskArg> &args);
 
@@ -149,6 +158,8 @@ private:
     void endStream(VeskAccountConnection *connection, const QString &reason, bool notify);
     void askNoMechanism(VeskAccountConnection *connection);
     bool setting(VeskAccountConnection *connection, const QString &id);
+
+    static bool accountExists(VeskAccountConnection *connection);
 
     // Dispatch.
     void onIq(const VeskXmlNode &iq, VeskAccountConnection *connection);

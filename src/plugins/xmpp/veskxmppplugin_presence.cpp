@@ -3,6 +3,7 @@
 #include "veskxmppplugin.h"
 
 #include "veskaccountconnection.h"
+#include "veskowntext.h"
 #include "veskroster.h"
 
 #include <QFileInfo>
@@ -181,4 +182,38 @@ void VeskXmppPlugin::onPresence(const VeskXmlNode &node, VeskAccountConnection *
     }
     const VeskPresence presence = createPresenceWithId(type, description);
     roster->updateContactPresence(contact, presence, createResourceWithId(resource, presence));
+}
+
+QList<VeskService> VeskXmppPlugin::getProvidedServices() const
+{
+    // The list outlives the library in the loader's records: no text may stay in it.
+    const VeskPlugin *receiver = static_cast<const VeskProtocol *>(this);
+    const QString protocol = vesk_ownText(name());
+    return {
+        VeskService(
+            vesk_ownText(QStringLiteral("hide")), QString(), QString(), protocol,
+            VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::hideStatusAction))),
+        VeskService(vesk_ownText(QStringLiteral("block")), QString(), QString(), protocol,
+                    VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::setBlocked))),
+    };
+}
+
+void VeskXmppPlugin::hideStatusAction(QList<VeskArg> &args)
+{
+    const VeskBuddy item = args.value(0).toBuddy();
+    if (!item.isValid() || item.getType() != VeskBuddy::Contact)
+        return;
+    const VeskBuddyContact contact(item);
+    VeskAccountConnection *connection = contact.getAccount();
+    if (!accountExists(connection))
+        return;
+    const bool hide = args.value(1).toBool();
+    VeskRoster *roster = VeskRoster::getInstance();
+    const VeskLifeWatch watch = vesk_watch(connection);
+    roster->updateContactAttrib(contact, QStringLiteral("hide_status"), hide);
+    roster->updateContactAttrib(contact, QStringLiteral("italic"), hide);
+    // A stream that is not up sends its hidden contacts at the next login.
+    if (!watch.isAlive() || !streams.value(connection).loggedIn)
+        return;
+    changePresence(connection, connection->getPresence());
 }

@@ -15,12 +15,12 @@ namespace {
 const QString rosterNs = QStringLiteral("jabber:iq:roster");
 const QString privacyNs = QStringLiteral("jabber:iq:privacy");
 
-bool accountExists(VeskAccountConnection *connection)
+} // namespace
+
+bool VeskXmppPlugin::accountExists(VeskAccountConnection *connection)
 {
     return connection && VeskAccountManager::getInstance()->getAccounts().contains(connection);
 }
-
-} // namespace
 
 bool VeskXmppPlugin::rosterSyncDisabled(VeskAccountConnection *connection)
 {

@@ -2,6 +2,7 @@
 
 #include "../../gui/gui_plugin/guiarchive.h"
 
+#include "../xmpp/xmppworld.h"
 #include "veskaccountconnection.h"
 #include "veskbusrecorder.h"
 #include "veskchatmanager.h"
@@ -9,10 +10,13 @@
 #include "veskguifixture.h"
 #include "vesknetfixture.h"
 #include "veskpluginlibrary.h"
+#include "veskprosody.h"
 #include "veskprotocolplugin.h"
 #include "veskroster.h"
 #include "vesksettingsmanager.h"
 #include "veskstyledchat.h"
+#include "vesktestcerts.h"
+#include "veskxmpppeerclient.h"
 
 #include <QFile>
 
@@ -27,6 +31,7 @@ class TestBlockerNet : public QObject
 private slots:
     void cleanup();
     void blockedContactOnVeskNet();
+    void blockedContactOnXmpp();
 };
 
 void TestBlockerNet::cleanup()
@@ -114,6 +119,70 @@ void TestBlockerNet::blockedContactOnVeskNet()
     QTRY_VERIFY(archivedChatLines().contains(receivedLine(carolId, QStringLiteral("hello"))));
     QVERIFY(!archivedChatLines().contains(receivedLine(bobId, QStringLiteral("spam"))));
     QVERIFY(!VeskChatManager::getInstance()->getChatWindow(roster->getContactById(bobId, alice)));
+    blocker.unload();
+}
+
+// On XMPP the contact writes from a full JID; the filter hears the bare one and swallows it.
+void TestBlockerNet::blockedContactOnXmpp()
+{
+    VeskSocket::trustCertificates(QStringLiteral("localhost"), {VeskTestCerts::localhostCertificate()});
+    VeskProsody server;
+    QVERIFY(server.addUser(QStringLiteral("alice"), QStringLiteral("secret")));
+    for (const char *name : {"bob", "carol"}) {
+        QVERIFY(server.addUser(QLatin1String(name), QStringLiteral("pw")));
+        QVERIFY(server.addRosterItem(QStringLiteral("alice"), QLatin1String(name) + QStringLiteral("@localhost"),
+                                     QStringLiteral("both")));
+        QVERIFY(server.addRosterItem(QLatin1String(name), QStringLiteral("alice@localhost"), QStringLiteral("both")));
+    }
+    QVERIFY(server.start());
+    XmppWorld world;
+    QVERIFY(world.loaded);
+    world.gui.signalRegister(QStringLiteral("chat_window_created"), {VeskArg::Pointer});
+    VeskAccountConnection *alice =
+        world.addAccount(QStringLiteral("alice@localhost"), QStringLiteral("secret"), server.port());
+    QVERIFY(alice);
+
+    QFile file(VeskSettingsManager::getInstance()->getSettingsDir() + QStringLiteral("blocker.config"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<blocked><buddy><protocol>" + alice->getProtocolName().toUtf8()
+               + "</protocol><id>bob@localhost</id></buddy></blocked>");
+    file.close();
+
+    auto log = std::make_shared<VeskBusRecorder::Log>();
+    VeskBusRecorder before(QStringLiteral("before"), log);
+    VeskBusRecorder after(QStringLiteral("after"), log);
+    before.enterTable();
+    after.enterTable();
+    auto leave = qScopeGuard([&] {
+        before.leaveTable();
+        after.leaveTable();
+    });
+    const QString protocolId = world.protocol()->getPluginId();
+    QVERIFY(before.connectTo(protocolId, QStringLiteral("message_received")));
+    VeskPluginLibrary blocker(QStringLiteral(VESK_BLOCKER_PLUGIN));
+    QVERIFY(blocker.load());
+    QVERIFY(after.connectTo(protocolId, QStringLiteral("message_received")));
+
+    alice->setPresence(VeskPresence::Available, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(alice->isLoggedIn(), 20000);
+    VeskXmppPeerClient bob;
+    VeskXmppPeerClient carol;
+    QVERIFY(bob.logInAndWait(server.port(), QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("home")));
+    QVERIFY(carol.logInAndWait(server.port(), QStringLiteral("carol"), QStringLiteral("pw"), QStringLiteral("desk")));
+    const auto heard = [&] {
+        QStringList lines;
+        for (const VeskBusRecorder::Call &call : qAsConst(*log))
+            lines << call.receiver + QLatin1Char(' ') + call.args.value(1).toString() + QLatin1Char(' ')
+                    + call.args.value(2).toString() + QLatin1Char(' ') + call.args.value(4).toString();
+        return lines;
+    };
+    bob.send("<message to='alice@localhost' type='chat'><body>spam</body></message>");
+    QTRY_COMPARE_WITH_TIMEOUT(heard().size(), 2, 10000);
+    carol.send("<message to='alice@localhost' type='chat'><body>hello</body></message>");
+    QTRY_COMPARE_WITH_TIMEOUT(heard().size(), 4, 10000);
+    QCOMPARE(heard(),
+             QStringList({"before bob@localhost spam home", "after  spam home", "before carol@localhost hello desk",
+                          "after carol@localhost hello desk"}));
     blocker.unload();
 }
 

@@ -4,6 +4,7 @@
 #include "veskblockinginterface.h"
 #include "veskbuslisteners.h"
 #include "veskprosody.h"
+#include "veskservice.h"
 #include "vesktestcerts.h"
 #include "vesktimescale.h"
 #include "veskxmpppeerclient.h"
@@ -95,6 +96,8 @@ private slots:
     void blocking();
     void invisibleWithoutPrivacyLists();
     void lastActivity();
+    void messages();
+    void hideAndShowAgain();
 
 private:
     // Starts the server with bob and the contacts, each contact in bob's roster and bob in
@@ -142,7 +145,7 @@ void TestXmppRoster::cleanup()
 bool TestXmppRoster::startServer(const QStringList &contacts, bool privacy, bool mutual)
 {
     VeskProsody::Options options;
-    options.modules << QStringLiteral("lastactivity");
+    options.modules << QStringLiteral("lastactivity") << QStringLiteral("offline");
     if (privacy)
         options.modules << QStringLiteral("privacy_lists");
     m_server = std::make_unique<VeskProsody>(options);
@@ -604,6 +607,113 @@ void TestXmppRoster::lastActivity()
     const VeskBusRecorder::Call answered = m_signals->calls(QStringLiteral("last_activity_received")).last();
     QCOMPARE(answered.args.value(1).toString(), two->jid());
     QCOMPARE(answered.args.value(2).toInt(), 7);
+}
+
+void TestXmppRoster::messages()
+{
+    QVERIFY(startServer({QStringLiteral("c1")}));
+    m_signals->listen({QStringLiteral("message_received"), QStringLiteral("message_sent"),
+                       QStringLiteral("typing_notify"), QStringLiteral("alert_received")});
+    // Sent while the account was away: the server keeps it and stamps it.
+    std::unique_ptr<VeskXmppPeerClient> one = client(QStringLiteral("c1"));
+    QVERIFY(one);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    one->send("<message to='bob@localhost' type='chat'><body>offline</body></message>");
+    VeskAccountConnection *account = logInBob();
+    QVERIFY(account);
+    QTRY_VERIFY(!m_signals->calls(QStringLiteral("message_received")).isEmpty());
+    const QList<VeskArg> offline = m_signals->calls(QStringLiteral("message_received")).value(0).args;
+    QCOMPARE(offline.value(2).toString(), QStringLiteral("offline"));
+    QVERIFY2(offline.value(3).toString().size() == 14, qPrintable(offline.value(3).toString()));
+    QDateTime stampUtc = QDateTime::fromString(offline.value(3).toString(), QStringLiteral("ddMMyyyyHHmmss"));
+    stampUtc.setTimeSpec(Qt::UTC);
+    QVERIFY2(stampUtc >= before.addSecs(-1) && stampUtc <= QDateTime::currentDateTimeUtc(),
+             qPrintable(offline.value(3).toString()));
+
+    // Both ways, with and without a resource.
+    const QString text = QStringLiteral("Zażółć gęślą jaźń <&>");
+    m_world->plugin.sendMessage(account, QStringLiteral("c1@localhost"), text, QStringLiteral("peer"), QString());
+    QVERIFY(one->waitFor({QStringLiteral("<body>Zażółć gęślą jaźń &lt;&amp;"), QStringLiteral("type='chat'")}));
+    m_world->plugin.sendMessage(account, QStringLiteral("c1@localhost"), QStringLiteral("second"), QString(),
+                                QStringLiteral("Subject <1>"));
+    QVERIFY(one->waitFor({QStringLiteral("<subject>Subject &lt;1&gt;</subject>"), QStringLiteral("second")}));
+    const QList<VeskBusRecorder::Call> sent = m_signals->calls(QStringLiteral("message_sent"));
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0).args.value(1).toString(), QStringLiteral("c1@localhost"));
+    QCOMPARE(sent.at(0).args.value(2).toString(), text);
+    QCOMPARE(sent.at(0).args.value(3).toString(), QStringLiteral("peer"));
+    QCOMPARE(sent.at(1).args.value(3).toString(), QString());
+
+    m_world->plugin.sendTypingNotify(account, QStringLiteral("c1@localhost"), VeskProtocol::TypingStarted,
+                                     QStringLiteral("peer"));
+    QVERIFY(one->waitFor({QStringLiteral("<composing")}));
+    m_world->plugin.sendAlert(account, QStringLiteral("c1@localhost"), QStringLiteral("peer"));
+    QVERIFY(one->waitFor({QStringLiteral("urn:xmpp:attention:0")}));
+
+    one->send("<message to='bob@localhost/Vesk' type='chat'><subject>Temat</subject>"
+              "<body>Zażółć &lt;&amp;&gt;</body></message>");
+    QTRY_COMPARE(m_signals->calls(QStringLiteral("message_received")).size(), 2);
+    const QList<VeskArg> got = m_signals->calls(QStringLiteral("message_received")).value(1).args;
+    QVERIFY(got.value(0).toAccount() == account);
+    QCOMPARE(got.value(1).toString(), QStringLiteral("c1@localhost"));
+    QCOMPARE(got.value(2).toString(), QStringLiteral("Zażółć <&>"));
+    QCOMPARE(got.value(3).toString(), QString());
+    QCOMPARE(got.value(4).toString(), QStringLiteral("peer"));
+    QCOMPARE(got.value(5).toString(), QStringLiteral("Temat"));
+    // Without a type: a normal message.
+    one->send("<message to='bob@localhost'><body>plain</body></message>");
+    QTRY_COMPARE(m_signals->calls(QStringLiteral("message_received")).size(), 3);
+    QCOMPARE(m_signals->calls(QStringLiteral("message_received")).value(2).args.value(2).toString(),
+             QStringLiteral("plain"));
+
+    const int typing = m_signals->calls(QStringLiteral("typing_notify")).size();
+    one->send("<message to='bob@localhost/Vesk' type='chat'>"
+              "<composing xmlns='http://jabber.org/protocol/chatstates'/></message>");
+    one->send("<message to='bob@localhost/Vesk' type='chat'>"
+              "<paused xmlns='http://jabber.org/protocol/chatstates'/></message>");
+    one->send("<message to='bob@localhost/Vesk' type='chat'><attention xmlns='urn:xmpp:attention:0'/></message>");
+    QTRY_COMPARE(m_signals->calls(QStringLiteral("alert_received")).size(), 1);
+    const QList<VeskBusRecorder::Call> states = m_signals->calls(QStringLiteral("typing_notify")).mid(typing);
+    QCOMPARE(states.size(), 2);
+    QCOMPARE(states.at(0).args.value(2).toInt(), int(VeskProtocol::TypingStarted));
+    QCOMPARE(states.at(1).args.value(2).toInt(), int(VeskProtocol::TypingStopped));
+    QCOMPARE(m_signals->calls(QStringLiteral("alert_received")).value(0).args.value(2).toString(),
+             QStringLiteral("peer"));
+
+    // Logged out: nothing leaves and nothing is reported sent.
+    account->setPresence(VeskPresence::Unavailable, QString());
+    QTRY_VERIFY(!account->isLoggedIn());
+    const int written = m_world->plugin.sent.size();
+    m_world->plugin.sendMessage(account, QStringLiteral("c1@localhost"), QStringLiteral("lost"), QString(), QString());
+    QCOMPARE(m_world->plugin.sent.size(), written);
+    QCOMPARE(m_signals->calls(QStringLiteral("message_sent")).size(), 2);
+}
+
+void TestXmppRoster::hideAndShowAgain()
+{
+    QVERIFY(startServer({QStringLiteral("c1")}));
+    VeskAccountConnection *account = logInBob();
+    QVERIFY(account);
+    QTRY_VERIFY(VeskBuddyContact(m_world->roster->getContactById(QStringLiteral("c1@localhost"), account)).isValid());
+    const VeskBuddyContact contact(m_world->roster->getContactById(QStringLiteral("c1@localhost"), account));
+    VeskPluginAction hide;
+    for (const VeskService &service : m_world->plugin.getProvidedServices()) {
+        if (service.getService() == QLatin1String("hide"))
+            hide = service.getAction();
+    }
+    QVERIFY(hide.isValid());
+    const int presences = sentPresences().size();
+    QList<VeskArg> on {VeskArg(VeskBuddy(contact)), VeskArg(true)};
+    hide(on);
+    QCOMPARE(contact.getAttrib(QStringLiteral("hide_status")).toBool(), true);
+    QCOMPARE(contact.getAttrib(QStringLiteral("italic")).toBool(), true);
+    QVERIFY(sentWith(QStringLiteral("<list name=\"invisible\"")).last().contains(QLatin1String("c1@localhost")));
+    QList<VeskArg> off {VeskArg(VeskBuddy(contact)), VeskArg(false)};
+    hide(off);
+    QCOMPARE(contact.getAttrib(QStringLiteral("hide_status")).toBool(), false);
+    QCOMPARE(contact.getAttrib(QStringLiteral("italic")).toBool(), false);
+    QVERIFY(!sentWith(QStringLiteral("<list name=\"invisible\"")).last().contains(QLatin1String("c1@localhost")));
+    QCOMPARE(sentPresences().size(), presences + 2);
 }
 
 VESK_TEST_MAIN(TestXmppRoster)

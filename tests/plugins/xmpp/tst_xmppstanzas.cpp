@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "veskbuslisteners.h"
+#include "veskservice.h"
 #include "xmppstanzaworld.h"
 
 #include <QRegularExpression>
@@ -26,6 +27,12 @@ private slots:
     void invisibleWaitsForTheActiveList_data();
     void invisibleWaitsForTheActiveList();
     void rosterItems();
+    void delayStamps_data();
+    void delayStamps();
+    void incomingMessages_data();
+    void incomingMessages();
+    void nothingSentWhileLoggedOut();
+    void services();
 };
 
 namespace {
@@ -370,3 +377,126 @@ void TestXmppStanzas::rosterItems()
 
 VESK_TEST_MAIN(TestXmppStanzas)
 #include "tst_xmppstanzas.moc"
+
+void TestXmppStanzas::delayStamps_data()
+{
+    QTest::addColumn<QString>("stamp");
+    QTest::addColumn<QString>("utc");
+    QTest::newRow("zulu") << QStringLiteral("2010-03-04T05:06:07Z") << QStringLiteral("04032010050607");
+    QTest::newRow("fraction") << QStringLiteral("2010-03-04T05:06:07.123456Z") << QStringLiteral("04032010050607");
+    QTest::newRow("offset east, day back")
+        << QStringLiteral("2010-03-04T01:06:07+02:00") << QStringLiteral("03032010230607");
+    QTest::newRow("offset west") << QStringLiteral("2010-12-31T23:30:00.5-01:30") << QStringLiteral("01012011010000");
+    QTest::newRow("older form") << QStringLiteral("20100304T05:06:07") << QStringLiteral("04032010050607");
+    QTest::newRow("no zone") << QStringLiteral("2010-03-04T05:06:07") << QString();
+    QTest::newRow("no date") << QStringLiteral("2010-02-30T05:06:07Z") << QString();
+    QTest::newRow("no time") << QStringLiteral("2010-03-04T25:06:07Z") << QString();
+    QTest::newRow("bad offset") << QStringLiteral("2010-03-04T05:06:07+24:00") << QString();
+    QTest::newRow("words") << QStringLiteral("yesterday") << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestXmppStanzas::delayStamps()
+{
+    QFETCH(QString, stamp);
+    QFETCH(QString, utc);
+    QCOMPARE(VeskXmppPlugin::delayStamp(stamp), utc);
+}
+
+void TestXmppStanzas::incomingMessages_data()
+{
+    QTest::addColumn<QByteArray>("stanza");
+    QTest::addColumn<QStringList>("events");
+    const QString typed = QStringLiteral("typing_notify c@x.org 2 home");
+    QTest::newRow("chat with resource") << QByteArray(
+        "<message type='chat' from='c@x.org/home'><body>Zażółć &lt;&amp;&gt;</body></message>")
+                                        << QStringList {typed,
+                                                        QStringLiteral("message_received c@x.org Zażółć <&>  home ")};
+    QTest::newRow("resource holding a slash")
+        << QByteArray("<message type='chat' from='c@x.org/home/desk'><body>a</body></message>")
+        << QStringList {QStringLiteral("typing_notify c@x.org 2 home/desk"),
+                        QStringLiteral("message_received c@x.org a  home/desk ")};
+    QTest::newRow("normal without resource, subject and delay")
+        << QByteArray("<message type='normal' from='c@x.org'><subject>S</subject><body>b</body>"
+                      "<delay xmlns='urn:xmpp:delay' stamp='2010-03-04T05:06:07Z'/></message>")
+        << QStringList {QStringLiteral("typing_notify c@x.org 2 "),
+                        QStringLiteral("message_received c@x.org b 04032010050607  S")};
+    QTest::newRow("no type counts as normal")
+        << QByteArray("<message from='c@x.org/home'><body>b</body><attention xmlns='urn:xmpp:attention:0'/>"
+                      "</message>")
+        << QStringList {typed, QStringLiteral("message_received c@x.org b  home "),
+                        QStringLiteral("alert_received c@x.org home")};
+    QTest::newRow("older delay form") << QByteArray("<message type='chat' from='c@x.org/home'><body>b</body>"
+                                                    "<x xmlns='jabber:x:delay' stamp='20100304T05:06:07'/></message>")
+                                      << QStringList {
+                                             typed, QStringLiteral("message_received c@x.org b 04032010050607 home ")};
+    QTest::newRow("composing then paused")
+        << QByteArray("<message type='chat' from='c@x.org/home'><composing/><paused/></message>")
+        << QStringList {QStringLiteral("typing_notify c@x.org 0 home"), typed};
+    QTest::newRow("attention as sent") << QByteArray(
+        "<message type='chat' from='c@x.org/home'><attention xmlns='urn:xmpp:attention:0'/><body/>"
+        "</message>")
+                                       << QStringList {typed, QStringLiteral("message_received c@x.org   home "),
+                                                       QStringLiteral("alert_received c@x.org home")};
+    for (const char *type : {"error", "groupchat", "headline"}) {
+        QTest::newRow(type) << QByteArray("<message type='") + type
+                + "' from='c@x.org/home'><body>b</body><attention xmlns='urn:xmpp:attention:0'/></message>"
+                            << QStringList();
+    }
+    QTest::newRow("no sender") << QByteArray("<message type='chat'><body>b</body></message>") << QStringList();
+}
+
+void TestXmppStanzas::incomingMessages()
+{
+    QFETCH(QByteArray, stanza);
+    QFETCH(QStringList, events);
+    XmppStanzaWorld world;
+    VeskAccountConnection *account = world.addAccount(QStringLiteral("me@example.org"));
+    VeskBusListeners listeners(world.plugin.getPluginId());
+    listeners.listen(
+        {QStringLiteral("typing_notify"), QStringLiteral("message_received"), QStringLiteral("alert_received")});
+    world.plugin.receive(account, stanza);
+    QStringList seen;
+    for (const VeskBusRecorder::Call &call : qAsConst(*listeners.log)) {
+        QVERIFY(call.args.value(0).toAccount() == account);
+        QStringList parts {call.receiver};
+        for (int i = 1; i < call.args.size(); ++i) {
+            parts << (call.args.at(i).getType() == VeskArg::Int ? QString::number(call.args.at(i).toInt())
+                                                                : call.args.at(i).toString());
+        }
+        seen << parts.join(QLatin1Char(' '));
+    }
+    QCOMPARE(seen, events);
+}
+
+void TestXmppStanzas::nothingSentWhileLoggedOut()
+{
+    XmppStanzaWorld world;
+    VeskAccountConnection *account = world.addAccount(QStringLiteral("me@example.org"));
+    VeskBusListeners listeners(world.plugin.getPluginId());
+    listeners.listen({QStringLiteral("message_sent")});
+    world.plugin.sendMessage(account, QStringLiteral("c@x.org"), QStringLiteral("hi"), QString(), QString());
+    world.plugin.sendTypingNotify(account, QStringLiteral("c@x.org"), VeskProtocol::TypingStarted, QString());
+    world.plugin.sendAlert(account, QStringLiteral("c@x.org"), QString());
+    QCOMPARE(world.plugin.sent, QStringList());
+    QCOMPARE(listeners.calls(QStringLiteral("message_sent")).size(), 0);
+}
+
+void TestXmppStanzas::services()
+{
+    XmppStanzaWorld world;
+    QStringList names;
+    for (const VeskService &service : world.plugin.getProvidedServices()) {
+        names << service.getService();
+        QCOMPARE(service.getProtocol(), world.plugin.name());
+        QVERIFY(service.getAction().isValid());
+    }
+    QCOMPARE(names, QStringList({QStringLiteral("hide"), QStringLiteral("block")}));
+
+    // "block" is the account's block list: it reaches the set of blocked ids.
+    VeskAccountConnection *account = world.addAccount(QStringLiteral("me@example.org"));
+    QVERIFY(!world.plugin.holdsState(account));
+    QList<VeskArg> args {VeskArg(QStringLiteral("c@x.org")), VeskArg(true), VeskArg(account)};
+    world.plugin.getProvidedServices().value(1).getAction()(args);
+    QVERIFY(world.plugin.holdsState(account));
+}
