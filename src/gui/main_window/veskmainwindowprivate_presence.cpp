@@ -204,8 +204,8 @@ void VeskMainWindowPrivate::setPresenceIcon()
         }
         const QPixmap pixmap = cachedPixmap(path);
         if (m_trayUnifiedPresence || accounts.isEmpty()) {
-            for (const QString &key : qAsConst(m_trayIconKeys))
-                delete m_notificationModule->removeTrayIcon(key);
+            // An empty key takes every per-account icon, the GUI plug-in's too.
+            m_notificationModule->removeTrayIcon(QString());
             m_trayIconKeys.clear();
             if (VeskTrayIcon *tray = m_notificationModule->getTrayIcon()) {
                 tray->setIcon(QIcon(pixmap));

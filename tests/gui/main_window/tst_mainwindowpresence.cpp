@@ -4,9 +4,12 @@
 #include "veskchatmanager.h"
 #include "veskcontextmenu.h"
 #include "veskdataroot.h"
+#include "veskfaketray.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
+#include "veskstubmainwindow.h"
 #include "veskmainwindowprivate.h"
+#include "vesknotificationmodule.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskroster.h"
@@ -15,6 +18,7 @@
 #include "vesksettingsmanager_p.h"
 #include "vesktestaccounts.h"
 #include "vesktimescale.h"
+#include "vesktrayicon.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -89,6 +93,8 @@ private slots:
     void accountsMenuRebuilt();
     void muteTwice();
     void unreadFile();
+    void trayClicks();
+    void trayToolTip();
     void unreadFileRead();
 
 private:
@@ -392,6 +398,67 @@ void TestMainWindowPresence::unreadFileRead()
     m_window->accountPresenceChanged(account);
     // Both lines of one contact: one chat.
     QTRY_COMPARE(unreadLines(), QStringList {QStringLiteral("bob@test other@test Test 0")});
+}
+
+void TestMainWindowPresence::trayClicks()
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    VeskAccountConnection *account = accounts.add(QStringLiteral("me@test"));
+    account->setPresence(VeskPresence::Unavailable, QString());
+    const VeskPresence offline = accounts.protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    const VeskBuddy ann =
+        VeskRoster::getInstance()->addContact(account, QStringLiteral("ann@test"), QStringLiteral("Ann"), offline,
+                                              QStringLiteral("G"), QString(), VeskSubscriptionType());
+    writeCheck(QStringLiteral("tray_unified_presence"), true);
+    QVERIFY(load());
+    m_window->reload();
+    VeskTrayIcon *tray = VeskNotificationModule::getInstance()->getTrayIcon();
+    QVERIFY(tray && tray->isVisible());
+    // The fixture's stand-in window was wired first; only the real one answers here.
+    QObject::disconnect(tray, nullptr, m_world->mainWindow, nullptr);
+    auto shownWindows = [] {
+        int shown = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            shown += top->isVisible() ? 1 : 0;
+        return shown;
+    };
+    m_window->unreadMessage(ann);
+    QVERIFY(m_window->blinkTimer()->isActive());
+    QVERIFY(tray->toolTip().contains(QStringLiteral("1 - Ann")));
+    const bool mainShown = m_window->isVisible();
+    const int before = shownWindows();
+    QVERIFY(m_world->tray->activate(QSystemTrayIcon::Trigger));
+    // The chat comes up; the main window is left as it was.
+    QTRY_COMPARE(shownWindows(), before + 1);
+    QCOMPARE(m_window->isVisible(), mainShown);
+    QVERIFY(!m_window->blinkTimer()->isActive());
+
+    // Nothing waiting: the click toggles the window.
+    QVERIFY(m_world->tray->activate(QSystemTrayIcon::Trigger));
+    QTRY_VERIFY(m_window->isVisible() != mainShown);
+
+    m_modals->enqueueMenu(VeskScriptedModals::dismiss());
+    QVERIFY(m_world->tray->activate(QSystemTrayIcon::Context));
+    QTRY_VERIFY(!m_modals->seenMenus.isEmpty());
+    QCOMPARE(m_modals->seenMenus.size(), 1);
+    QCOMPARE(m_modals->seenMenus.at(0).texts.last(), QStringLiteral("Quit"));
+}
+
+void TestMainWindowPresence::trayToolTip()
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    VeskAccountConnection *one = accounts.add(QStringLiteral("one@test"));
+    VeskAccountConnection *two = accounts.add(QStringLiteral("two@test"));
+    for (VeskAccountConnection *account : {one, two}) {
+        accounts.protocol().accountLoggedIn(account);
+        account->setPresence(VeskPresence::Available, QStringLiteral("shared words"));
+    }
+    writeCheck(QStringLiteral("tray_unified_presence"), true);
+    QVERIFY(load());
+    m_window->reload();
+    m_window->accountPresenceChanged(nullptr);
+    VeskTrayIcon *tray = VeskNotificationModule::getInstance()->getTrayIcon();
+    QCOMPARE(tray->toolTip(), QStringLiteral("shared words"));
 }
 
 int main(int argc, char *argv[])
