@@ -91,7 +91,7 @@ private slots:
     void statusLineSetsEveryDescription();
     void statusButtonOffersStatusMenu();
     void accountsMenuRebuilt();
-    void muteTwice();
+    void muteAndDescriptionKeys();
     void unreadFile();
     void trayClicks();
     void trayToolTip();
@@ -309,7 +309,7 @@ void TestMainWindowPresence::accountsMenuRebuilt()
     QCOMPARE(menu->actions().size(), size);
 }
 
-void TestMainWindowPresence::muteTwice()
+void TestMainWindowPresence::muteAndDescriptionKeys()
 {
     QVERIFY(load());
     m_window->show();
@@ -321,6 +321,13 @@ void TestMainWindowPresence::muteTwice()
     QCOMPARE(readCheck(QStringLiteral("mute"), false), !before);
     QTest::keyClick(m_window, Qt::Key_M, Qt::ControlModifier);
     QCOMPARE(readCheck(QStringLiteral("mute"), false), before);
+
+    // Ctrl+O shows or hides the roster's descriptions.
+    const bool shown = readCheck(QStringLiteral("show_descriptions"), true);
+    QTest::keyClick(m_window, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(readCheck(QStringLiteral("show_descriptions"), true), !shown);
+    QTest::keyClick(m_window, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(readCheck(QStringLiteral("show_descriptions"), true), shown);
 }
 
 namespace {
