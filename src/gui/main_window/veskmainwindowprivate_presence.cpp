@@ -411,7 +411,11 @@ void VeskMainWindowPrivate::readUnread()
     if (path.isEmpty())
         return;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    // A line per contact: a file far beyond any roster is not read.
+    const qint64 largest = 4 * 1024 * 1024;
+    if (file.size() > largest) {
+        qWarning("unread.txt is larger than %lld bytes and is not read", largest);
+    } else if (file.open(QIODevice::ReadOnly)) {
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
         for (QString line : lines) {
             if (line.endsWith(QLatin1Char('\r')))
