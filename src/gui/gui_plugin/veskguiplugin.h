@@ -182,6 +182,8 @@ public:
     // The main window offers its menus to the plug-ins as this plug-in's
     // "context_menu_requested".
     using VeskPlugin::signalEmit;
+    // The main window's own notices (mute) go out as this plug-in's.
+    using VeskPlugin::postNotification;
 
     // Rooms and conferences.
     void startConferenceAction(QList<VeskArg> &args);
@@ -232,8 +234,6 @@ public:
 
 protected:
     VeskGuiPlugin();
-
-    using VeskPlugin::postNotification;
 
 private:
     friend class VeskGuiPluginHelper;

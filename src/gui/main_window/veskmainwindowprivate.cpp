@@ -1,5 +1,6 @@
 #include "veskmainwindowprivate.h"
 
+#include "veskaccountstab.h"
 #include "veskavatarquicksetwidget.h"
 #include "veskchatmanager.h"
 #include "veskchatmanager_p.h"
@@ -136,6 +137,7 @@ VeskMainWindowPrivate::VeskMainWindowPrivate(QWidget *parent, Qt::WindowFlags fl
     connect(m_audienceTimer, &QTimer::timeout, this, &VeskMainWindowPrivate::gemiusTimeout);
     m_audienceTimer->start(VeskTimeScale::interval(audienceInterval));
     m_presenceTimer->setInterval(VeskTimeScale::interval(presenceBlinkInterval));
+    connect(m_presenceTimer, &QTimer::timeout, this, &VeskMainWindowPrivate::setPresenceIcon);
 
     removeFromTaskbar();
     createShortcuts();
@@ -150,6 +152,8 @@ VeskMainWindowPrivate::VeskMainWindowPrivate(QWidget *parent, Qt::WindowFlags fl
 
 VeskMainWindowPrivate::~VeskMainWindowPrivate()
 {
+    if (m_unreadWriteQueued)
+        flushUnread();
     delete m_accountsMenuModel;
     delete m_aboutWindow.data();
     // What exists now: a singleton may have gone already (a stale handle does nothing).
@@ -245,8 +249,19 @@ void VeskMainWindowPrivate::initWindow()
         connect(m_addButton, SIGNAL(clicked()), this, SLOT(addBuddyDialog()));
     if (m_searchButton)
         connect(m_searchButton, SIGNAL(clicked()), m_pubdirDialog.data(), SLOT(show()));
-    if (m_statusApply)
+    connect(m_statusButton, &QToolButton::clicked, this, &VeskMainWindowPrivate::menuClicked);
+    if (m_status)
+        connect(m_status, &QLineEdit::returnPressed, this, &VeskMainWindowPrivate::setStatus);
+    if (m_statusApply) {
         m_statusApply->hide();
+        connect(m_statusApply, &QPushButton::clicked, this, &VeskMainWindowPrivate::setStatus);
+    }
+    if (VeskAccountsTab::instance)
+        connect(VeskAccountsTab::instance, SIGNAL(mainAccountChanged()), this, SLOT(setPresenceIcon()));
+    // The GUI plug-in wires the same icon by name: one connection.
+    if (VeskTrayIcon *tray = m_notificationModule->getTrayIcon())
+        connect(tray, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
+                SLOT(systrayActivated(QSystemTrayIcon::ActivationReason)), Qt::UniqueConnection);
     connect(m_avatar, &VeskAvatarQuickSetWidget::imageSelected, this, &VeskMainWindowPrivate::setAvatar);
 
     m_filterButtons = new QButtonGroup(this);
@@ -322,6 +337,11 @@ void VeskMainWindowPrivate::clear()
         m_settingsPending = true;
     }
     m_avatar->setImage(QString());
+    // The profile that goes keeps its unread file as it stands now.
+    flushUnread();
+    m_unreadCounts.clear();
+    m_pendingUnread.clear();
+    m_unreadToRead = true;
 }
 
 void VeskMainWindowPrivate::reload()
@@ -414,6 +434,11 @@ void VeskMainWindowPrivate::reload()
         m_settingsPending = false;
         readSettings();
     }
+    if (m_unreadToRead) {
+        m_unreadToRead = false;
+        readUnread();
+    }
+    setPresenceIcon();
     m_guiPlugin->updateTray();
 }
 
@@ -694,18 +719,8 @@ void VeskMainWindowPrivate::closeEvent(QCloseEvent *event)
 
 // The slots below are the entry points of the presence, filter, mail and unread parts of
 // the window, which build on this core.
-void VeskMainWindowPrivate::protocolChanged(const QString &) { }
-
-void VeskMainWindowPrivate::accountPresenceChanged(VeskAccountConnection *) { }
-
-void VeskMainWindowPrivate::readMessage(const VeskBuddy &) { }
-
-void VeskMainWindowPrivate::unreadMessage(const VeskBuddy &) { }
-
 void VeskMainWindowPrivate::composeMail(const QUrl &) { }
 
 void VeskMainWindowPrivate::openMail(VeskAccountConnection *, const QString &, const QByteArray &) { }
 
 void VeskMainWindowPrivate::newMail(VeskAccountConnection *, QString) { }
-
-void VeskMainWindowPrivate::typingNotify(VeskAccountConnection *, int) { }

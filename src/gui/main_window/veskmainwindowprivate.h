@@ -3,10 +3,13 @@
 #include "vesk_gui_main_window_export.h"
 
 #include "veskaction.h"
+#include "veskbuddy.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QPoint>
+#include <QSet>
+#include <QSystemTrayIcon>
 #include <QPointer>
 #include <QSize>
 #include <QTime>
@@ -48,6 +51,8 @@ class VESK_GUI_MAIN_WINDOW_EXPORT VeskMainWindowPrivate : public QMainWindow
 
 public:
     static const int maxDisplayedDescription = 25;
+    // The kind of presence icon clicked.
+    enum StatusIcon { Tray = 0, Button = 1 };
 
     Q_INVOKABLE explicit VeskMainWindowPrivate(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     VeskMainWindowPrivate(const VeskMainWindowPrivate &) = delete;
@@ -84,6 +89,8 @@ public:
     QSize defaultToolbarIconSize() const { return m_defaultToolbarIconSize; }
     VeskMainSearchWidget *searchWidget() const { return m_searchWidget; }
     QTimer *cursorTimer() const { return m_cursorTimer; }
+    // Alternates the presence icons while an account reconnects or messages wait.
+    QTimer *blinkTimer() const { return m_presenceTimer; }
     QTimeLine *slideAnimation() const { return m_slide; }
     bool autoHide() const { return m_autoHide; }
     bool snap() const { return m_snap; }
@@ -123,11 +130,22 @@ public slots:
     void openMail(VeskAccountConnection *account, const QString &address, const QByteArray &cookie);
     void newMail(VeskAccountConnection *account, QString address);
     void typingNotify(VeskAccountConnection *account, int state);
+    // Asks the GUI plug-in for a new accounts menu and offers it to the plug-ins.
+    void accountsMenuChanged();
 
 signals:
     void switchProfile(const QString &profileName);
 
 protected slots:
+    // Every presence icon: the status buttons and the tray icons, shared or per account.
+    void setPresenceIcon();
+    // The status button or a per-account button: serves what waits, else the status menu.
+    void menuClicked();
+    void systrayActivated(QSystemTrayIcon::ActivationReason reason);
+    // The status line's text becomes every enabled account's description.
+    void setStatus();
+    void showHideDescriptions();
+    void muteUnmute();
     // The menu bar shown or hidden (Ctrl+Alt+M), the choice kept.
     void showMenu();
     void quitApp();
@@ -164,6 +182,8 @@ protected slots:
     void editPubdirInfo();
 
 protected:
+    void elideStatus();
+    void updateTooltip();
     void customEvent(QEvent *event) override;
     // Takes the model: fills the accounts menu from it, the previous model and entries gone.
     void showAccountsMenu(VeskContextMenu *menu);
@@ -198,6 +218,19 @@ private:
     void createMenus();
     void createMenuShortcuts();
     void setGuiForAccountsState();
+    // True when it opened a chat; a null account stands for the shared icon.
+    bool presenceIconActivated(StatusIcon icon, VeskAccountConnection *account);
+    // The status line's own events; they always go on to the line.
+    void statusFieldEvent(QEvent *event);
+    // Messages left unread at the end of the last run, kept in the profile's "unread.txt".
+    void readUnread();
+    // Writes once the event loop turns, however many changes came meanwhile.
+    void writeUnread();
+    void flushUnread();
+    // Opens the chats the last run left unread for that account.
+    void getUnread(VeskAccountConnection *account);
+    // The account a presence icon's key (uid, blank, protocol) names; null for any other key.
+    static VeskAccountConnection *accountOfKey(const QString &key);
     // A password asked through the modal seam; false when cancelled.
     bool askPassword(const QString &title, QString *answer);
 
@@ -269,4 +302,29 @@ private:
     QHash<QToolButton *, PluginEntry> m_toolbarEntries;
     QHash<QAction *, PluginEntry> m_menuEntries;
     QActionGroup *m_profileActions = nullptr;
+    // The description in full; the status line shows it elided.
+    QString m_fullDescription;
+    bool m_blinkPhase = true;
+    QHash<VeskBuddy, int> m_unreadCounts;
+    QSet<VeskAccountConnection *> m_typingAccounts;
+    QSet<QString> m_trayIconKeys;
+    QString m_lastClickedKey;
+    // A line of "unread.txt": contact id, account uid, protocol name and count.
+    struct UnreadEntry
+    {
+        QString buddyId;
+        QString accountUid;
+        QString protocolName;
+        int count = 0;
+        bool operator==(const UnreadEntry &other) const
+        {
+            return buddyId == other.buddyId && accountUid == other.accountUid && protocolName == other.protocolName;
+        }
+    };
+    QList<UnreadEntry> m_pendingUnread;
+    bool m_unreadWriteQueued = false;
+    // The loaded profile's file is read at the first reload that finds it loaded.
+    bool m_unreadToRead = true;
+    // The status line's own context menu runs; its focus changes are not the user's.
+    bool m_statusContextMenu = false;
 };

@@ -60,6 +60,9 @@ void VeskMainWindowPrivate::createShortcuts()
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), SLOT(switchToPreviousFilter()));
     addShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+m")), SLOT(showMenu()), "show menu");
     addShortcut(QKeySequence(QStringLiteral("Ctrl+e")), SLOT(editBuddy()), "edit contact");
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+m")), SLOT(muteUnmute()), "mute");
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+o")), SLOT(showHideDescriptions()),
+                "show/hide descriptions in roster");
 }
 
 void VeskMainWindowPrivate::createMenuShortcuts()
@@ -91,6 +94,8 @@ bool VeskMainWindowPrivate::eventFilter(QObject *watched, QEvent *event)
         m_searchWidget->clear();
         return true;
     }
+    if (m_status && watched == m_status)
+        statusFieldEvent(event);
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -270,7 +270,10 @@ void VeskMainWindowPrivate::customEvent(QEvent *event)
 void VeskMainWindowPrivate::showMenu(VeskContextMenu *menu)
 {
     QMenu *built = VeskContextMenuBuilder::build(menu, nullptr);
+    // The per-account button clicked last, while each account has its own.
     QWidget *anchor = m_statusButton;
+    if (!m_unifiedPresence && m_presenceButtons.contains(m_lastClickedKey))
+        anchor = m_presenceButtons.value(m_lastClickedKey);
     QPointer<VeskMainWindowPrivate> alive(this);
     QPoint position;
     if (anchor) {

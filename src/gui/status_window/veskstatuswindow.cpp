@@ -716,6 +716,16 @@ void VeskStatusWindow::descriptionRemove()
     saveDescriptionList(list);
 }
 
+void VeskStatusWindow::addRecentDescription(const QString &text)
+{
+    QStringList list = settings()->readGlobalSetting(comboIds(keyDescriptions)).getComboBoxIds();
+    if (!list.isEmpty() && list.first() == text)
+        return;
+    list.removeAll(text);
+    list.prepend(text);
+    saveDescriptionList(list);
+}
+
 void VeskStatusWindow::saveDescriptionList(const QStringList &list)
 {
     const QString group = translated("status change", "account presence preferences group in settings panel");

@@ -41,6 +41,9 @@ public:
     int exec();
     void hide();
     QWidget *getWindow() const;
+    // A description typed elsewhere (the main window's status line) goes first in the
+    // recent list, once, as one added here would.
+    static void addRecentDescription(const QString &text);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -61,7 +64,7 @@ protected slots:
 
 protected:
     bool setupGui(bool exitMode);
-    void saveDescriptionList(const QStringList &list);
+    static void saveDescriptionList(const QStringList &list);
 
 private:
     QDialog *loadForm();

@@ -1,0 +1,481 @@
+#include "mainwindowloader.h"
+#include "veskaccountconnection.h"
+#include "veskbuddycontact.h"
+#include "veskchatmanager.h"
+#include "veskcontextmenu.h"
+#include "veskdataroot.h"
+#include "veskfaketray.h"
+#include "veskfield.h"
+#include "veskguifixture.h"
+#include "veskmainwindowprivate.h"
+#include "vesknotificationmodule.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
+#include "veskroster.h"
+#include "veskscriptedmodals.h"
+#include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
+#include "veskstubmainwindow.h"
+#include "vesktestaccounts.h"
+#include "vesktimescale.h"
+#include "vesktrayicon.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+VeskSettingsManagerPrivate *settings()
+{
+    return VeskSettingsManagerPrivate::getInstance();
+}
+
+void writeCheck(const QString &key, bool on)
+{
+    settings()->writeGlobalSetting(VeskField::checkBox(QString(), key, on));
+}
+
+bool readCheck(const QString &key, bool fallback)
+{
+    return settings()->readGlobalSetting(VeskField::checkBox(QString(), key, fallback)).isChecked();
+}
+
+QString rosterIcon(const QString &name)
+{
+    QString dir = VeskSettingsManager::getInstance()->getCurrentRosterThemeDir();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir + QStringLiteral("icons/") + name;
+}
+
+QString themeIcon(const QString &name)
+{
+    QString dir = VeskSettingsManager::getInstance()->getCurrentThemeDir();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir + QStringLiteral("icons/") + name;
+}
+
+// Whether the button shows the picture of that file.
+bool shows(QToolButton *button, const QString &path)
+{
+    const QImage expected(path);
+    if (expected.isNull())
+        return false;
+    const QImage shown = button->icon().pixmap(expected.size()).toImage().convertToFormat(expected.format());
+    return shown == expected;
+}
+
+} // namespace
+
+class TestMainWindowPresence : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void sharedIcon_data();
+    void sharedIcon();
+    void perAccountButtons();
+    void reconnectingBlinks();
+    void typingMark();
+    void statusLineSetsEveryDescription();
+    void statusButtonOffersStatusMenu();
+    void accountsMenuRebuilt();
+    void muteAndDescriptionKeys();
+    void unreadFile();
+    void trayClicks();
+    void trayToolTip();
+    void unreadFileRead();
+
+private:
+    VeskMainWindowPrivate *load();
+
+    std::unique_ptr<VeskGuiFixture> m_world;
+    std::unique_ptr<VeskScriptedModals> m_modals;
+    VeskMainWindowPrivate *m_window = nullptr;
+};
+
+void TestMainWindowPresence::init()
+{
+    VeskTimeScale::setFactor(0.1);
+    m_world = std::make_unique<VeskGuiFixture>();
+    m_modals = std::make_unique<VeskScriptedModals>();
+    m_window = nullptr;
+}
+
+void TestMainWindowPresence::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    VeskGuiFixture::closeTransientWindows();
+    m_modals.reset();
+    m_world.reset();
+    VeskPluginManager::getInstance();
+    VeskPluginManagerPrivate::instance->quitting = false;
+    VeskTimeScale::setFactor(1);
+}
+
+VeskMainWindowPrivate *TestMainWindowPresence::load()
+{
+    m_window = loadMainWindow(*m_world);
+    return m_window;
+}
+
+void TestMainWindowPresence::sharedIcon_data()
+{
+    QTest::addColumn<QList<int>>("flags");
+    QTest::addColumn<bool>("maxPresence");
+    QTest::addColumn<bool>("hideSecond");
+    QTest::addColumn<QString>("icon");
+    // Flags: 2 available, 3 away, 5 unavailable; the first account is the main one.
+    QTest::newRow("no accounts") << QList<int> {} << false << false << QStringLiteral("unavail.png");
+    QTest::newRow("available and away") << QList<int> {2, 3} << false << false << QStringLiteral("avail.png");
+    QTest::newRow("available and unavailable") << QList<int> {2, 5} << false << false << QStringLiteral("half.png");
+    QTest::newRow("one presence") << QList<int> {3, 3} << false << false << QStringLiteral("away.png");
+    QTest::newRow("max presence") << QList<int> {3, 2} << true << false << QStringLiteral("avail.png");
+    QTest::newRow("hidden account skipped") << QList<int> {3, 2} << false << true << QStringLiteral("away.png");
+}
+
+void TestMainWindowPresence::sharedIcon()
+{
+    QFETCH(QList<int>, flags);
+    QFETCH(bool, maxPresence);
+    QFETCH(bool, hideSecond);
+    QFETCH(QString, icon);
+    VeskTestAccounts &accounts = m_world->accounts();
+    int n = 0;
+    for (int flag : flags) {
+        const QString uid = QStringLiteral("a%1@test").arg(n++);
+        if (n == 1)
+            accounts.setMainAccount(uid);
+        VeskAccountConnection *account = accounts.add(uid);
+        if (flag != VeskPresence::Unavailable)
+            accounts.protocol().accountLoggedIn(account);
+        account->setPresence(VeskPresence::Flag(flag), QString());
+        if (hideSecond && n == 2)
+            writeCheck(QStringLiteral("hide_account_") + uid + QStringLiteral("@Test"), true);
+    }
+    writeCheck(QStringLiteral("unified_presence"), true);
+    writeCheck(QStringLiteral("tray_unified_presence"), true);
+    writeCheck(QStringLiteral("max_presence"), maxPresence);
+    QVERIFY(load());
+    m_window->reload();
+    auto *button = m_window->findChild<QToolButton *>(QStringLiteral("MainWindow_StatusButton"));
+    QVERIFY(button);
+    QVERIFY(!button->isHidden());
+    QVERIFY2(shows(button, rosterIcon(icon)), qPrintable(icon));
+    QVERIFY(!m_window->blinkTimer()->isActive());
+}
+
+void TestMainWindowPresence::perAccountButtons()
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    VeskAccountConnection *first = accounts.add(QStringLiteral("one@test"));
+    accounts.add(QStringLiteral("two@test"));
+    accounts.protocol().accountLoggedIn(first);
+    first->setPresence(VeskPresence::Away, QStringLiteral("<b>out</b>"));
+    writeCheck(QStringLiteral("hide_account_two@test@Test"), true);
+    QVERIFY(load());
+    m_window->reload();
+    const QList<QToolButton *> buttons =
+        m_window->findChildren<QToolButton *>(QStringLiteral("MainWindow_StatusButton"));
+    QList<QToolButton *> shown;
+    for (QToolButton *button : buttons) {
+        if (!button->isHidden())
+            shown << button;
+    }
+    // The shared button hides; the hidden account has none.
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shows(shown.first(), rosterIcon(QStringLiteral("away.png"))));
+    QCOMPARE(shown.first()->toolTip(), QStringLiteral("<p>&lt;b&gt;out&lt;/b&gt;</p>"));
+
+    // Unified again: the per-account button goes.
+    writeCheck(QStringLiteral("unified_presence"), true);
+    QPointer<QToolButton> own(shown.first());
+    m_window->reload();
+    QVERIFY(!own);
+}
+
+void TestMainWindowPresence::reconnectingBlinks()
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    accounts.setMainAccount(QStringLiteral("me@test"));
+    VeskAccountConnection *account = accounts.add(QStringLiteral("me@test"));
+    writeCheck(QStringLiteral("unified_presence"), true);
+    QVERIFY(load());
+    // Wanted available, still unavailable: reconnecting.
+    account->setPresence(VeskPresence::Available, QString());
+    QVERIFY(account->getPresence() != account->getDesiredPresence());
+    m_window->reload();
+    auto *button = m_window->findChild<QToolButton *>(QStringLiteral("MainWindow_StatusButton"));
+    QVERIFY(m_window->blinkTimer()->isActive());
+    const bool firstAvailable = shows(button, rosterIcon(QStringLiteral("avail.png")));
+    QVERIFY(firstAvailable || shows(button, rosterIcon(QStringLiteral("unavail.png"))));
+    QSignalSpy ticks(m_window->blinkTimer(), &QTimer::timeout);
+    QVERIFY(ticks.wait());
+    QCOMPARE(shows(button, rosterIcon(QStringLiteral("avail.png"))), !firstAvailable);
+
+    // Settled: the timer stops at the next refresh.
+    accounts.protocol().accountLoggedIn(account);
+    account->setPresence(VeskPresence::Available, QString());
+    QCOMPARE(account->getPresence(), account->getDesiredPresence());
+    m_window->accountPresenceChanged(account);
+    QVERIFY(!m_window->blinkTimer()->isActive());
+    QVERIFY(shows(button, rosterIcon(QStringLiteral("avail.png"))));
+}
+
+void TestMainWindowPresence::typingMark()
+{
+    VeskAccountConnection *account = m_world->accounts().add(QStringLiteral("me@test"));
+    writeCheck(QStringLiteral("unified_presence"), true);
+    writeCheck(QStringLiteral("show_typing_status"), true);
+    QVERIFY(load());
+    m_window->reload();
+    auto *button = m_window->findChild<QToolButton *>(QStringLiteral("MainWindow_StatusButton"));
+    m_window->typingNotify(account, 0);
+    QVERIFY(shows(button, themeIcon(QStringLiteral("chats.png"))));
+    // Another contact of the account stops typing: the account's mark goes.
+    m_window->typingNotify(account, 1);
+    QVERIFY(!shows(button, themeIcon(QStringLiteral("chats.png"))));
+}
+
+void TestMainWindowPresence::statusLineSetsEveryDescription()
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    VeskAccountConnection *away = accounts.add(QStringLiteral("away@test"));
+    VeskAccountConnection *free = accounts.add(QStringLiteral("free@test"));
+    accounts.protocol().accountLoggedIn(away);
+    accounts.protocol().accountLoggedIn(free);
+    away->setPresence(VeskPresence::Away, QString());
+    free->setPresence(VeskPresence::Available, QString());
+    QVERIFY(load());
+    auto *line = m_window->findChild<QLineEdit *>(QStringLiteral("MainWindow_Status"));
+    QVERIFY(line);
+    for (int round = 0; round < 2; ++round) {
+        line->setText(QStringLiteral("lunch"));
+        emit line->returnPressed();
+    }
+    QCOMPARE(away->getDesiredPresence().getDescription(), QStringLiteral("lunch"));
+    QCOMPARE(away->getDesiredPresence().getFlag(), VeskPresence::Away);
+    QCOMPARE(free->getDesiredPresence().getDescription(), QStringLiteral("lunch"));
+    QCOMPARE(free->getDesiredPresence().getFlag(), VeskPresence::Available);
+    const QStringList stored = settings()
+                                   ->readGlobalSetting(VeskField::comboBox(
+                                       QString(), QStringLiteral("status_window/descriptions"), {}, {}, QString()))
+                                   .getComboBoxIds();
+    QCOMPARE(stored.count(QStringLiteral("lunch")), 1);
+    QCOMPARE(stored.first(), QStringLiteral("lunch"));
+
+    // The wheel steps through the stored descriptions.
+    line->setText(QStringLiteral("other"));
+    QWheelEvent wheel(QPointF(1, 1), line->mapToGlobal(QPoint(1, 1)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(line, &wheel);
+    QCOMPARE(line->text(), stored.value(1 % stored.size()));
+}
+
+void TestMainWindowPresence::statusButtonOffersStatusMenu()
+{
+    m_world->accounts().add(QStringLiteral("me@test"));
+    writeCheck(QStringLiteral("unified_presence"), true);
+    QVERIFY(load());
+    m_window->reload();
+    m_modals->enqueueMenu(VeskScriptedModals::dismiss());
+    auto *button = m_window->findChild<QToolButton *>(QStringLiteral("MainWindow_StatusButton"));
+    button->click();
+    QCOMPARE(m_modals->seenMenus.size(), 1);
+    QVERIFY(!m_modals->seenMenus.at(0).texts.isEmpty());
+}
+
+void TestMainWindowPresence::accountsMenuRebuilt()
+{
+    QVERIFY(load());
+    QMenu *menu = m_window->findChild<QMenu *>(QStringLiteral("MainWindow_MenuAccounts"));
+    m_window->accountsMenuChanged();
+    QVERIFY(menu->actions().size() > 2);
+    QCOMPARE(menu->actions().last()->text(), QStringLiteral("Logout All"));
+    const int size = menu->actions().size();
+    m_window->accountsMenuChanged();
+    QCOMPARE(menu->actions().size(), size);
+}
+
+void TestMainWindowPresence::muteAndDescriptionKeys()
+{
+    QVERIFY(load());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    const bool before = readCheck(QStringLiteral("mute"), false);
+    QTest::keyClick(m_window, Qt::Key_M, Qt::ControlModifier);
+    QCOMPARE(readCheck(QStringLiteral("mute"), false), !before);
+    QTest::keyClick(m_window, Qt::Key_M, Qt::ControlModifier);
+    QCOMPARE(readCheck(QStringLiteral("mute"), false), before);
+
+    // Ctrl+O shows or hides the roster's descriptions.
+    const bool shown = readCheck(QStringLiteral("show_descriptions"), true);
+    QTest::keyClick(m_window, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(readCheck(QStringLiteral("show_descriptions"), true), !shown);
+    QTest::keyClick(m_window, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(readCheck(QStringLiteral("show_descriptions"), true), shown);
+}
+
+namespace {
+
+QString unreadFilePath()
+{
+    QString dir = VeskSettingsManager::getInstance()->getCurrentProfileDir();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir + QStringLiteral("unread.txt");
+}
+
+QStringList unreadLines()
+{
+    QFile file(unreadFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+void TestMainWindowPresence::unreadFile()
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    VeskAccountConnection *account = accounts.add(QStringLiteral("me@test"));
+    // Settled offline: only the unread mark blinks.
+    account->setPresence(VeskPresence::Unavailable, QString());
+    QCOMPARE(account->getPresence(), account->getDesiredPresence());
+    const VeskPresence offline = accounts.protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    const VeskBuddy ann =
+        VeskRoster::getInstance()->addContact(account, QStringLiteral("ann@test"), QStringLiteral("Ann"), offline,
+                                              QStringLiteral("G"), QString(), VeskSubscriptionType());
+    writeCheck(QStringLiteral("unified_presence"), true);
+    QVERIFY(load());
+    m_window->reload();
+    m_window->unreadMessage(ann);
+    m_window->unreadMessage(ann);
+    // Written once the event loop turns.
+    QTRY_COMPARE(unreadLines(), QStringList {QStringLiteral("ann@test me@test Test 2")});
+    QVERIFY(m_window->blinkTimer()->isActive());
+    m_window->readMessage(ann);
+    QTRY_VERIFY(!QFile::exists(unreadFilePath()));
+    QVERIFY(!m_window->blinkTimer()->isActive());
+}
+
+void TestMainWindowPresence::unreadFileRead()
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    VeskAccountConnection *account = accounts.add(QStringLiteral("me@test"));
+    VeskAccountConnection *away = accounts.add(QStringLiteral("other@test"));
+    const VeskPresence offline = accounts.protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    VeskRoster::getInstance()->addContact(account, QStringLiteral("ann@test"), QStringLiteral("Ann"), offline,
+                                          QStringLiteral("G"), QString(), VeskSubscriptionType());
+    {
+        QFile file(unreadFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("ann@test me@test Test 1\n"
+                   "ann@test me@test Test 3\n"
+                   "three fields only\n"
+                   "five fields are one too\n"
+                   "two  spaces Test 1\n"
+                   "bob@test other@test Test x\n");
+    }
+    QVERIFY(load());
+    // Read, and kept for the accounts still offline.
+    QCOMPARE(unreadLines().size(), 3);
+    accounts.protocol().accountLoggedIn(away);
+    away->setPresence(VeskPresence::Away, QString());
+    m_window->accountPresenceChanged(away);
+    QCOMPARE(unreadLines().size(), 3);
+
+    accounts.protocol().accountLoggedIn(account);
+    account->setPresence(VeskPresence::Available, QString());
+    m_window->accountPresenceChanged(account);
+    // Both lines of one contact: one chat.
+    QTRY_COMPARE(unreadLines(), QStringList {QStringLiteral("bob@test other@test Test 0")});
+}
+
+void TestMainWindowPresence::trayClicks()
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    VeskAccountConnection *account = accounts.add(QStringLiteral("me@test"));
+    account->setPresence(VeskPresence::Unavailable, QString());
+    const VeskPresence offline = accounts.protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    const VeskBuddy ann =
+        VeskRoster::getInstance()->addContact(account, QStringLiteral("ann@test"), QStringLiteral("Ann"), offline,
+                                              QStringLiteral("G"), QString(), VeskSubscriptionType());
+    writeCheck(QStringLiteral("tray_unified_presence"), true);
+    QVERIFY(load());
+    m_window->reload();
+    VeskTrayIcon *tray = VeskNotificationModule::getInstance()->getTrayIcon();
+    QVERIFY(tray && tray->isVisible());
+    // The fixture's stand-in window was wired first; only the real one answers here.
+    QObject::disconnect(tray, nullptr, m_world->mainWindow, nullptr);
+    auto shownWindows = [] {
+        int shown = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            shown += top->isVisible() ? 1 : 0;
+        return shown;
+    };
+    m_window->unreadMessage(ann);
+    QVERIFY(m_window->blinkTimer()->isActive());
+    QVERIFY(tray->toolTip().contains(QStringLiteral("1 - Ann")));
+    const bool mainShown = m_window->isVisible();
+    const int before = shownWindows();
+    QVERIFY(m_world->tray->activate(QSystemTrayIcon::Trigger));
+    // The chat comes up; the main window is left as it was.
+    QTRY_COMPARE(shownWindows(), before + 1);
+    QCOMPARE(m_window->isVisible(), mainShown);
+    QVERIFY(!m_window->blinkTimer()->isActive());
+
+    // Nothing waiting: the click toggles the window.
+    QVERIFY(m_world->tray->activate(QSystemTrayIcon::Trigger));
+    QTRY_VERIFY(m_window->isVisible() != mainShown);
+
+    m_modals->enqueueMenu(VeskScriptedModals::dismiss());
+    QVERIFY(m_world->tray->activate(QSystemTrayIcon::Context));
+    QTRY_VERIFY(!m_modals->seenMenus.isEmpty());
+    QCOMPARE(m_modals->seenMenus.size(), 1);
+    QCOMPARE(m_modals->seenMenus.at(0).texts.last(), QStringLiteral("Quit"));
+}
+
+void TestMainWindowPresence::trayToolTip()
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    VeskAccountConnection *one = accounts.add(QStringLiteral("one@test"));
+    VeskAccountConnection *two = accounts.add(QStringLiteral("two@test"));
+    for (VeskAccountConnection *account : {one, two}) {
+        accounts.protocol().accountLoggedIn(account);
+        account->setPresence(VeskPresence::Available, QStringLiteral("shared words"));
+    }
+    writeCheck(QStringLiteral("tray_unified_presence"), true);
+    QVERIFY(load());
+    m_window->reload();
+    m_window->accountPresenceChanged(nullptr);
+    VeskTrayIcon *tray = VeskNotificationModule::getInstance()->getTrayIcon();
+    QCOMPARE(tray->toolTip(), QStringLiteral("shared words"));
+}
+
+int main(int argc, char *argv[])
+{
+    VeskDataRoot dataRoot;
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMainWindowPresence tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_mainwindowpresence.moc"
