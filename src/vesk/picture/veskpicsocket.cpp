@@ -217,8 +217,9 @@ void VeskPicSocket::error(VeskSocket::Error socketError)
     if (done)
         return;
     qCWarning(lcPicSocket) << "picture connection" << idt << "failed:" << int(socketError);
-    // A download's close ends it: the completion step decides.
-    if (!isUpload() && socketError == RemoteHostClosedError)
+    // The server's close ends a download, and an upload once the bytes are out:
+    // disconnected decides.
+    if (socketError == RemoteHostClosedError && (!isUpload() || sent))
         return;
     VeskPicture *const plugin = owner;
     finish(true);
