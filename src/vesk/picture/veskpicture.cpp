@@ -149,8 +149,11 @@ void VeskPicture::unload()
     released.clear();
     asking.clear();
     qDeleteAll(all);
+    // Queued calls on the receiver are this library's code: they go with it now, and the
+    // library stays mapped until whatever of it is still queued has run.
     if (receiver) {
-        receiver->deleteLater();
+        VeskLibraryPin::holdUntilIdle(this);
+        delete receiver;
         receiver = nullptr;
     }
     boxBusy = false;

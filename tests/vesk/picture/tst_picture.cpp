@@ -31,6 +31,7 @@ private slots:
     void cleanup();
     void sendAndReceive();
     void hostileOffers();
+    void sizeLimits();
     void unloadInFlight();
 
 private:
@@ -249,6 +250,63 @@ void TestPicture::hostileOffers()
     while (all.hasNext())
         QVERIFY2(!all.next().startsWith(w->images()), qPrintable(all.filePath()));
     QVERIFY(w->calls(QStringLiteral("message_received"), w->bob).isEmpty());
+}
+
+namespace {
+
+VeskdElement offerOf(const QString &idt, qint64 size)
+{
+    VeskdElement offer = VeskdElement::make(QStringLiteral("message"));
+    offer.setAttribute(QStringLiteral("type"), QStringLiteral("pic"))
+        .setAttribute(QStringLiteral("from"), QStringLiteral("alice@vesk.example/Home"))
+        .setAttribute(QStringLiteral("idt"), idt)
+        .setAttribute(QStringLiteral("crc"), QStringLiteral("0123456789abcdef0123456789abcdef"))
+        .setAttribute(QStringLiteral("ext"), QStringLiteral("png"))
+        .setAttribute(QStringLiteral("size"), QString::number(size));
+    return offer;
+}
+
+} // namespace
+
+void TestPicture::sizeLimits()
+{
+    const int bob = w->connectionOf(w->bob);
+    const auto answerTo = [this](const QString &idt) {
+        for (const VeskdElement &message : w->picMessages(w->bob)) {
+            if (message.attribute(QStringLiteral("idt")) == idt)
+                return message;
+        }
+        return VeskdElement();
+    };
+
+    // The hard limit: exactly 1048576 bytes pass, one more gives the box and no answer.
+    w->server.inject(offerOf(QStringLiteral("MAX"), 1048576), bob);
+    QTRY_VERIFY(!answerTo(QStringLiteral("MAX")).isNull());
+    QCOMPARE(answerTo(QStringLiteral("MAX")).attribute(QStringLiteral("crc_c")), QStringLiteral("n"));
+    w->modals.enqueue(VeskScriptedModals::press(QMessageBox::Close));
+    w->server.inject(offerOf(QStringLiteral("OVER"), 1048577), bob);
+    QTRY_COMPARE(w->modals.seen.size(), 1);
+    QCOMPARE(w->modals.seen.last().title, QStringLiteral("size limit"));
+    QVERIFY(w->modals.seen.last().text.contains(QStringLiteral("1024 KB")));
+
+    // Limit 0: 1023 bytes (0 KB) do not ask; 1024 do, and a No answers with "error".
+    QVERIFY(w->plugin()->setPluginPref(QStringLiteral("maximum_picture_size"), VeskArg(0), false));
+    w->server.inject(offerOf(QStringLiteral("SMALL"), 1023), bob);
+    QTRY_VERIFY(!answerTo(QStringLiteral("SMALL")).isNull());
+    QCOMPARE(w->modals.seen.size(), 1);
+    w->modals.enqueue(VeskScriptedModals::press(QMessageBox::No));
+    w->server.inject(offerOf(QStringLiteral("ASK"), 1024), bob);
+    QTRY_VERIFY(!answerTo(QStringLiteral("ASK")).isNull());
+    QCOMPARE(w->modals.seen.size(), 2);
+    QVERIFY(w->modals.seen.last().text.contains(QStringLiteral("bigger than your limit 0 KB")));
+    QCOMPARE(answerTo(QStringLiteral("ASK")).attribute(QStringLiteral("error")), QStringLiteral("1"));
+    QCOMPARE(answerTo(QStringLiteral("OVER")).isNull(), true);
+
+    // A Yes answers without "error".
+    w->modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    w->server.inject(offerOf(QStringLiteral("YES"), 2048), bob);
+    QTRY_VERIFY(!answerTo(QStringLiteral("YES")).isNull());
+    QVERIFY(!answerTo(QStringLiteral("YES")).hasAttribute(QStringLiteral("error")));
 }
 
 void TestPicture::unloadInFlight()
