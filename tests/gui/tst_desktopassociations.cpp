@@ -41,7 +41,7 @@ QString entryValue(const QByteArray &entry, const QString &key)
     return QString();
 }
 
-// The arguments of an Exec value read as the Desktop Entry Specification says: first the
+// The arguments of an Exec value read as the freedesktop.org desktop entry format reads them: first the
 // string escapes of the file format, then the quoting rules of Exec, "%%" standing for "%".
 QStringList execArguments(const QString &value)
 {
