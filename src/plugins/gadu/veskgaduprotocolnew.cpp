@@ -487,6 +487,15 @@ QString VeskGaduProtocolNew::pictureFolder() const
 
 void VeskGaduProtocolNew::sendPictureAction(QList<VeskArg> &args)
 {
+    withFileFor(args, &VeskGaduProtocolNew::sendPicture, translated("Choose image", "window title"),
+                translated("Images", "file choose filter name") + QStringLiteral(" (*)"));
+}
+
+// A contact's action with a path runs at once (path first); without one, the file chooser
+// asks and runs it with the chosen path.
+void VeskGaduProtocolNew::withFileFor(QList<VeskArg> &args, void (VeskGaduProtocolNew::*then)(QList<VeskArg> &),
+                                      const QString &title, const QString &filter)
+{
     if (args.size() != 1 && args.size() != 2)
         return;
     const VeskBuddy item = buddyArg(args.at(0));
@@ -494,15 +503,13 @@ void VeskGaduProtocolNew::sendPictureAction(QList<VeskArg> &args)
         return;
     if (args.size() == 2) {
         QList<VeskArg> pathFirst {args.at(1), args.at(0)};
-        sendPicture(pathFirst);
+        (this->*then)(pathFirst);
         return;
     }
     const VeskPlugin *receiver = static_cast<const VeskProtocol *>(this);
     VeskMessageBox::chooseFileToOpen(
-        VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskGaduProtocolNew::sendPicture),
-                         {args.at(0)}),
-        translated("Choose image", "window title"), QDir::homePath(),
-        translated("Images", "file choose filter name") + QStringLiteral(" (*)"));
+        VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(then), {args.at(0)}), title,
+        QDir::homePath(), filter);
 }
 
 void VeskGaduProtocolNew::sendPicture(QList<VeskArg> &args)
@@ -841,21 +848,7 @@ void VeskGaduProtocolNew::requestAddress(const QString &idText)
 
 void VeskGaduProtocolNew::sendFileAction(QList<VeskArg> &args)
 {
-    if (args.size() != 1 && args.size() != 2)
-        return;
-    const VeskBuddy item = buddyArg(args.at(0));
-    if (!item.isValid() || item.getType() != VeskBuddy::Contact)
-        return;
-    if (args.size() == 2) {
-        QList<VeskArg> pathFirst {args.at(1), args.at(0)};
-        offerFile(pathFirst);
-        return;
-    }
-    const VeskPlugin *receiver = static_cast<const VeskProtocol *>(this);
-    VeskMessageBox::chooseFileToOpen(
-        VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskGaduProtocolNew::offerFile),
-                         {args.at(0)}),
-        translated("Choose file/files", "nc"), QDir::homePath(), QString());
+    withFileFor(args, &VeskGaduProtocolNew::offerFile, translated("Choose file/files", "nc"), QString());
 }
 
 void VeskGaduProtocolNew::offerFile(QList<VeskArg> &args)

@@ -104,6 +104,8 @@ public:
     VeskGaduAccountSession *loggedInSession(VeskAccountConnection *connection) const;
     // Received pictures live here.
     QString pictureFolder() const;
+    void withFileFor(QList<VeskArg> &args, void (VeskGaduProtocolNew::*then)(QList<VeskArg> &), const QString &title,
+                     const QString &filter);
     int sessionCount() const { return m_sessions.size(); }
     // One-shot requests (directory searches and look-ups, own-avatar fetches) still waiting
     // for their reply.
