@@ -15,8 +15,7 @@
 #include "veskpluginmanager_p.h"
 #include "veskpluginrosterhandler.h"
 #include "veskroster.h"
-#include "veskrosteritem.h"
-#include "veskrostermodel.h"
+#include "veskrosterindex.h"
 #include "veskrosterview.h"
 #include "veskscriptedmodals.h"
 #include "veskservice.h"
@@ -27,7 +26,6 @@
 #include "vesktestprotocol.h"
 #include "vesktimescale.h"
 
-#include <QAbstractProxyModel>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QImage>
@@ -37,24 +35,6 @@
 #include <memory>
 
 namespace {
-
-// The view's index of the entry, searched through the whole tree.
-QModelIndex indexOf(QAbstractItemModel *model, const VeskBuddy &buddy, const QModelIndex &parent = QModelIndex())
-{
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        QModelIndex source = index;
-        if (auto *proxy = qobject_cast<QAbstractProxyModel *>(model))
-            source = proxy->mapToSource(index);
-        const VeskRosterItem *item = VeskRosterModel::itemOf(source);
-        if (item && item->getBuddy() == buddy)
-            return index;
-        const QModelIndex inner = indexOf(model, buddy, index);
-        if (inner.isValid())
-            return inner;
-    }
-    return QModelIndex();
-}
 
 // The owner of custom roster entries, which removes and renames them itself.
 class CustomOwner : public VeskActionRecorder, public VeskPluginRosterHandler
@@ -159,7 +139,7 @@ void TestGuiMenus::requestMenu(const QList<VeskBuddy> &buddies)
     view->expandAll();
     view->selectionModel()->clearSelection();
     for (const VeskBuddy &buddy : buddies) {
-        const QModelIndex index = indexOf(view->model(), buddy);
+        const QModelIndex index = vesk_rosterIndexOf(view->model(), buddy);
         QVERIFY(index.isValid());
         view->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }

@@ -22,8 +22,7 @@
 #include "veskpluginmanager.h"
 #include "veskrefusedwrites.h"
 #include "veskroster.h"
-#include "veskrosteritem.h"
-#include "veskrostermodel.h"
+#include "veskrosterindex.h"
 #include "veskrosterview.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
@@ -33,7 +32,6 @@
 #include "veskuiloader.h"
 
 #include <QAbstractButton>
-#include <QAbstractProxyModel>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -69,23 +67,6 @@ const QString protocolId = QStringLiteral("Test");
 const QString stamp = QStringLiteral("01022026101112");
 const QString ann = QStringLiteral("ann@host");
 const QString bob = QStringLiteral("bob@host");
-
-QModelIndex indexOf(QAbstractItemModel *model, const VeskBuddy &buddy, const QModelIndex &parent = QModelIndex())
-{
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        QModelIndex source = index;
-        if (auto *proxy = qobject_cast<QAbstractProxyModel *>(model))
-            source = proxy->mapToSource(index);
-        const VeskRosterItem *item = VeskRosterModel::itemOf(source);
-        if (item && item->getBuddy() == buddy)
-            return index;
-        const QModelIndex inner = indexOf(model, buddy, index);
-        if (inner.isValid())
-            return inner;
-    }
-    return QModelIndex();
-}
 
 // The texts of every archived chat line, oldest first.
 QStringList archived()
@@ -253,7 +234,7 @@ QStringList TestBlocker::menu(const QList<VeskBuddy> &buddies, const QStringList
     view->expandAll();
     view->selectionModel()->clearSelection();
     for (const VeskBuddy &buddy : buddies) {
-        const QModelIndex index = indexOf(view->model(), buddy);
+        const QModelIndex index = vesk_rosterIndexOf(view->model(), buddy);
         if (!index.isValid())
             return {QStringLiteral("not in the view")};
         view->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
