@@ -49,10 +49,20 @@ public:
         return hasWindow;
     }
     QSize screenSize() override { return screen; }
+    WId topLevelAt(const QPoint &point) override
+    {
+        asked << point;
+        return point == coverPoint ? cover : otherwise;
+    }
 
     bool hasWindow = false;
     ForegroundWindow window;
     QSize screen {1920, 1080};
+    // The window at each point: `otherwise`, `cover` at `coverPoint`.
+    WId otherwise = 0;
+    WId cover = 0;
+    QPoint coverPoint {-1, -1};
+    QList<QPoint> asked;
 };
 
 // A program that writes its arguments to a file, to see which link reached which program.
@@ -413,6 +423,56 @@ private slots:
         probe.window.rect = rect;
         VeskGuiUtils::setDesktopProbe(&probe);
         QCOMPARE(VeskGuiUtils::isFullScreenMode(), expected);
+    }
+
+    void uncoveredWindowAtNinePoints()
+    {
+        QWidget window;
+        window.setGeometry(100, 50, 201, 101);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect frame = window.frameGeometry();
+        const int middleX = (frame.left() + frame.right()) / 2;
+        const int middleY = (frame.top() + frame.bottom()) / 2;
+        const QList<QPoint> points = {
+            {frame.left(), frame.top()},  {frame.left(), middleY},  {frame.left(), frame.bottom()},
+            {middleX, frame.top()},       {middleX, middleY},       {middleX, frame.bottom()},
+            {frame.right(), frame.top()}, {frame.right(), middleY}, {frame.right(), frame.bottom()},
+        };
+        FakeDesktopProbe probe;
+        VeskGuiUtils::setDesktopProbe(&probe);
+        probe.otherwise = window.winId();
+        QVERIFY(VeskGuiUtils::isWindowUncovered(&window));
+        QCOMPARE(probe.asked, points);
+
+        // Another window at any one point covers it; the points after it are not asked.
+        for (int i = 0; i < points.size(); ++i) {
+            probe.asked.clear();
+            probe.coverPoint = points.at(i);
+            probe.cover = window.winId() + 1;
+            QVERIFY2(!VeskGuiUtils::isWindowUncovered(&window), qPrintable(QString::number(i)));
+            QCOMPARE(probe.asked, points.mid(0, i + 1));
+        }
+
+        // The desktop cannot tell: a visible window counts as uncovered while it is active.
+        probe.coverPoint = QPoint(-1, -1);
+        probe.otherwise = 0;
+        QApplication::setActiveWindow(&window);
+        QTRY_VERIFY(window.isActiveWindow());
+        QVERIFY(VeskGuiUtils::isWindowUncovered(&window));
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QTRY_VERIFY(!window.isActiveWindow());
+        QVERIFY(!VeskGuiUtils::isWindowUncovered(&window));
+
+        // Hidden or minimised, never.
+        probe.otherwise = window.winId();
+        window.showMinimized();
+        QVERIFY(!VeskGuiUtils::isWindowUncovered(&window));
+        window.hide();
+        QVERIFY(!VeskGuiUtils::isWindowUncovered(&window));
+        VeskGuiUtils::setDesktopProbe(nullptr);
     }
 
     void fullScreenModeIsOffWithoutAWindowSystem()

@@ -609,20 +609,20 @@ bool VeskMainWindowPrivate::presenceIconActivated(StatusIcon icon, VeskAccountCo
         }
     }
     if (!opened && icon == Tray) {
-        // Offscreen the desktop cannot say what covers the window: visible and active
-        // counts as uncovered.
-        const bool uncovered = isVisible() && !isMinimized() && isActiveWindow();
-        if (!uncovered) {
+        if (!VeskGuiUtils::isWindowUncovered(this)) {
             const QRect frame = frameGeometry();
             const QScreen *first = QGuiApplication::screens().value(0);
+            // Without a window manager showing and activating does not restack.
             if (isMaximized()) {
                 showMaximized();
+                raise();
             } else if (m_autoHide
                        && (x() == frame.left() - frame.right() - 1 || (first && x() == first->geometry().right()))) {
                 m_lastSlideIn = QTime::currentTime();
                 showWindow();
             } else {
                 showNormal();
+                raise();
                 activateWindow();
             }
             return false;

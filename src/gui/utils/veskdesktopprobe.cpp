@@ -1,3 +1,8 @@
 #include "veskdesktopprobe.h"
 
 VeskDesktopProbe::~VeskDesktopProbe() = default;
+
+WId VeskDesktopProbe::topLevelAt(const QPoint &)
+{
+    return 0;
+}

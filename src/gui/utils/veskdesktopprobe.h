@@ -4,9 +4,11 @@
 
 #include <QRect>
 #include <QSize>
+#include <QtGui/qwindowdefs.h>
 
 // What the desktop tells about the window that has the input focus, whichever program
-// owns it. The window system answers through the platform's probe; tests install their own.
+// owns it, and about the window at a point. The window system answers through the
+// platform's probe; tests install their own.
 class VESK_GUI_UTILS_EXPORT VeskDesktopProbe
 {
 public:
@@ -23,4 +25,7 @@ public:
     virtual bool foregroundWindow(ForegroundWindow *window) = 0;
     // The primary screen's size in the units of the window rectangles.
     virtual QSize screenSize() = 0;
+    // The native top-level window that shows at a point of the screen (device pixels): the
+    // root window where none does; 0 when the window system cannot tell.
+    virtual WId topLevelAt(const QPoint &point);
 };

@@ -330,6 +330,31 @@ bool VeskGuiUtils::isFullScreenMode()
     return window.rect.width() >= screen.width() && window.rect.height() >= screen.height();
 }
 
+bool VeskGuiUtils::isWindowUncovered(QWidget *window)
+{
+    if (!window->isVisible() || window->isMinimized())
+        return false;
+    const QRect frame = window->frameGeometry();
+    const int middleX = (frame.left() + frame.right()) / 2;
+    const int middleY = (frame.top() + frame.bottom()) / 2;
+    const QPoint points[] = {
+        {frame.left(), frame.top()},  {frame.left(), middleY},  {frame.left(), frame.bottom()},
+        {middleX, frame.top()},       {middleX, middleY},       {middleX, frame.bottom()},
+        {frame.right(), frame.top()}, {frame.right(), middleY}, {frame.right(), frame.bottom()},
+    };
+    const qreal ratio = window->devicePixelRatioF();
+    const WId own = window->winId();
+    VeskDesktopProbe *probe = desktopProbe();
+    for (const QPoint &point : points) {
+        const WId shown = probe->topLevelAt(QPoint(qRound(point.x() * ratio), qRound(point.y() * ratio)));
+        if (!shown)
+            return window->isActiveWindow();
+        if (shown != own)
+            return false;
+    }
+    return true;
+}
+
 void VeskGuiUtils::setDesktopProbe(VeskDesktopProbe *probe)
 {
     installedProbe = probe;

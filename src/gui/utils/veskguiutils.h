@@ -62,6 +62,10 @@ public:
 
     // True when the focused window, of any program, covers the whole primary screen.
     static bool isFullScreenMode();
+    // True when the desktop shows the window itself at nine points of its frame (corners,
+    // middles of the edges, centre). Where the desktop cannot tell, a window that is
+    // visible, not minimised and active counts as uncovered.
+    static bool isWindowUncovered(QWidget *window);
     // Tests install their own probe; null brings the platform's back. Not owned.
     static void setDesktopProbe(VeskDesktopProbe *probe);
 

@@ -13,6 +13,7 @@ struct VeskX11DesktopProbe::Atoms
     Atom activeWindow = 0;
     Atom windowState = 0;
     Atom windowStateHidden = 0;
+    Atom wmState = 0;
 };
 
 namespace {
@@ -24,6 +25,31 @@ bool requestFailed = false;
 int recordError(Display *, XErrorEvent *)
 {
     requestFailed = true;
+    return 0;
+}
+
+// A window manager's frame, title bar included, stands for the program's window it holds:
+// the first window marked with WM_STATE, breadth first, a few levels down; 0 when none is.
+Window clientWindow(VeskXlib &x, Atom wmState, Window top)
+{
+    QVector<Window> level {top};
+    for (int depth = 0; depth < 4 && !level.isEmpty(); ++depth) {
+        QVector<Window> next;
+        for (Window window : qAsConst(level)) {
+            if (!x.property(window, wmState, wmState).isEmpty())
+                return window;
+            Window rootReturn = 0;
+            Window parent = 0;
+            Window *children = nullptr;
+            unsigned int count = 0;
+            if (x.queryTree(x.display, window, &rootReturn, &parent, &children, &count) && children) {
+                for (unsigned int i = 0; i < count && next.size() < 256; ++i)
+                    next << children[i];
+                x.free(children);
+            }
+        }
+        level = next;
+    }
     return 0;
 }
 
@@ -45,6 +71,7 @@ bool VeskX11DesktopProbe::open()
     m_atoms->activeWindow = m_xlib->internAtom(m_xlib->display, "_NET_ACTIVE_WINDOW", False);
     m_atoms->windowState = m_xlib->internAtom(m_xlib->display, "_NET_WM_STATE", False);
     m_atoms->windowStateHidden = m_xlib->internAtom(m_xlib->display, "_NET_WM_STATE_HIDDEN", False);
+    m_atoms->wmState = m_xlib->internAtom(m_xlib->display, "WM_STATE", False);
     return true;
 }
 
@@ -75,6 +102,30 @@ bool VeskX11DesktopProbe::foregroundWindow(ForegroundWindow *window)
     x.sync(x.display, False);
     x.setErrorHandler(previous);
     return found && !requestFailed;
+}
+
+WId VeskX11DesktopProbe::topLevelAt(const QPoint &point)
+{
+    if (!open())
+        return 0;
+    VeskXlib &x = *m_xlib;
+    requestFailed = false;
+    const XErrorHandler previous = x.setErrorHandler(recordError);
+
+    const Window root = DefaultRootWindow(x.display);
+    Window found = root;
+    Window top = 0;
+    int left = 0;
+    int upper = 0;
+    if (x.translateCoordinates(x.display, root, root, point.x(), point.y(), &left, &upper, &top) && top) {
+        found = top;
+        if (const Window client = clientWindow(x, m_atoms->wmState, top))
+            found = client;
+    }
+
+    x.sync(x.display, False);
+    x.setErrorHandler(previous);
+    return requestFailed ? 0 : WId(found);
 }
 
 QSize VeskX11DesktopProbe::screenSize()
