@@ -1,5 +1,6 @@
 #include "mainwindowloader.h"
 #include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
 #include "veskbuddycontact.h"
 #include "veskchatmanager.h"
 #include "veskcontextmenu.h"
@@ -11,6 +12,7 @@
 #include "vesknotificationmodule.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
+#include "veskprofilemanager.h"
 #include "veskroster.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
@@ -21,9 +23,11 @@
 #include "vesktrayicon.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -96,6 +100,11 @@ private slots:
     void trayClicks();
     void trayToolTip();
     void unreadFileRead();
+    void trayClickOnOtherAccount();
+    void trayMenuAtAccountIcon();
+    void reconnectingToolTip();
+    void noProfileNoUnreadFile();
+    void unreadEntrySurvivesRestart();
 
 private:
     VeskMainWindowPrivate *load();
@@ -466,6 +475,195 @@ void TestMainWindowPresence::trayToolTip()
     m_window->accountPresenceChanged(nullptr);
     VeskTrayIcon *tray = VeskNotificationModule::getInstance()->getTrayIcon();
     QCOMPARE(tray->toolTip(), QStringLiteral("shared words"));
+}
+
+namespace {
+
+// The per-account tray icon of that account, cut loose from the fixture's stand-in window.
+VeskTrayIcon *accountTrayIcon(VeskAccountConnection *account, QObject *standIn)
+{
+    VeskNotificationModule *notifications = VeskNotificationModule::getInstance();
+    VeskTrayIcon *icon = notifications->getTrayIcon(account->getUid() + QLatin1Char(' ') + account->getProtocolName());
+    if (icon)
+        QObject::disconnect(icon, nullptr, standIn, nullptr);
+    return icon;
+}
+
+int shownTopLevels()
+{
+    int shown = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        shown += top->isVisible() ? 1 : 0;
+    return shown;
+}
+
+} // namespace
+
+void TestMainWindowPresence::trayClickOnOtherAccount()
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    VeskAccountConnection *first = accounts.add(QStringLiteral("one@test"));
+    VeskAccountConnection *second = accounts.add(QStringLiteral("two@test"));
+    // Settled offline: only the unread mark blinks.
+    first->setPresence(VeskPresence::Unavailable, QString());
+    second->setPresence(VeskPresence::Unavailable, QString());
+    const VeskPresence offline = accounts.protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    const VeskBuddy ann =
+        VeskRoster::getInstance()->addContact(second, QStringLiteral("ann@test"), QStringLiteral("Ann"), offline,
+                                              QStringLiteral("G"), QString(), VeskSubscriptionType());
+    writeCheck(QStringLiteral("tray_unified_presence"), false);
+    QVERIFY(load());
+    m_window->reload();
+    VeskTrayIcon *firstIcon = accountTrayIcon(first, m_world->mainWindow);
+    VeskTrayIcon *secondIcon = accountTrayIcon(second, m_world->mainWindow);
+    QVERIFY(firstIcon && secondIcon && firstIcon != secondIcon);
+    m_window->unreadMessage(ann);
+    QVERIFY(secondIcon->toolTip().contains(QStringLiteral("1 - Ann")));
+    QVERIFY(!firstIcon->toolTip().contains(QStringLiteral("Ann")));
+
+    // A click on the first account's icon: no chat, Ann leaves the counts, the window toggles.
+    const bool mainShown = m_window->isVisible();
+    const int before = shownTopLevels();
+    emit firstIcon->activated(QSystemTrayIcon::Trigger);
+    QTRY_VERIFY(m_window->isVisible() != mainShown);
+    QCOMPARE(shownTopLevels(), before + (mainShown ? -1 : 1));
+    // The icons catch up at the next blink.
+    QTRY_VERIFY(!secondIcon->toolTip().contains(QStringLiteral("Ann")));
+    QTRY_VERIFY(!m_window->blinkTimer()->isActive());
+
+    // Nothing waiting any more: the second icon's click toggles the window back.
+    emit secondIcon->activated(QSystemTrayIcon::Trigger);
+    QTRY_COMPARE(m_window->isVisible(), mainShown);
+    QCOMPARE(shownTopLevels(), before);
+}
+
+void TestMainWindowPresence::trayMenuAtAccountIcon()
+{
+    // Every icon the notification area shows reports a place of its own.
+    for (int n = 0; n < 8; ++n)
+        m_world->tray->areas << QRect(40 + 60 * n, 20, 16, 16);
+    VeskTestAccounts &accounts = m_world->accounts();
+    VeskAccountConnection *first = accounts.add(QStringLiteral("one@test"));
+    VeskAccountConnection *second = accounts.add(QStringLiteral("two@test"));
+    writeCheck(QStringLiteral("tray_unified_presence"), false);
+    QVERIFY(load());
+    m_window->reload();
+    VeskTrayIcon *firstIcon = accountTrayIcon(first, m_world->mainWindow);
+    VeskTrayIcon *secondIcon = accountTrayIcon(second, m_world->mainWindow);
+    QVERIFY(firstIcon && secondIcon);
+    QVERIFY(!secondIcon->geometry().isNull());
+    QVERIFY(secondIcon->geometry() != firstIcon->geometry());
+
+    const int before = shownTopLevels();
+    m_modals->enqueueMenu(VeskScriptedModals::dismiss());
+    emit secondIcon->activated(QSystemTrayIcon::Context);
+    QTRY_COMPARE(m_modals->seenMenus.size(), 1);
+    // Shown under the icon clicked, not the first one's nor the pointer's place.
+    QCOMPARE(m_modals->seenMenus.at(0).position, secondIcon->geometry().bottomLeft() + QPoint(0, 1));
+    QCOMPARE(m_modals->seenMenus.at(0).texts.last(), QStringLiteral("Quit"));
+    QCOMPARE(shownTopLevels(), before);
+
+    m_modals->enqueueMenu(VeskScriptedModals::dismiss());
+    emit firstIcon->activated(QSystemTrayIcon::Context);
+    QTRY_COMPARE(m_modals->seenMenus.size(), 2);
+    QCOMPARE(m_modals->seenMenus.at(1).position, firstIcon->geometry().bottomLeft() + QPoint(0, 1));
+}
+
+void TestMainWindowPresence::reconnectingToolTip()
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    for (const QString &uid : {QStringLiteral("one@test"), QStringLiteral("two@test")}) {
+        // Wanted available, not logged in: reconnecting.
+        VeskAccountConnection *account = accounts.add(uid);
+        account->setPresence(VeskPresence::Available, QString());
+        QVERIFY(account->getPresence() != account->getDesiredPresence());
+    }
+    writeCheck(QStringLiteral("tray_unified_presence"), true);
+    writeCheck(QStringLiteral("unified_presence"), true);
+    QVERIFY(load());
+    m_window->reload();
+    m_window->accountPresenceChanged(nullptr);
+    // In the account manager's order, no separator after the last.
+    QStringList uids;
+    for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts())
+        uids << account->getUid();
+    QCOMPARE(uids.size(), 2);
+    const QString tail = QStringLiteral("Reconnecting accounts:\n") + uids.join(QStringLiteral(", "));
+    VeskTrayIcon *tray = VeskNotificationModule::getInstance()->getTrayIcon();
+    QVERIFY2(tray->toolTip().endsWith(tail), qPrintable(tray->toolTip()));
+    auto *button = m_window->findChild<QToolButton *>(QStringLiteral("MainWindow_StatusButton"));
+    QVERIFY(button->toolTip().startsWith(QStringLiteral("<p>")));
+    QVERIFY(button->toolTip().endsWith(tail.toHtmlEscaped() + QStringLiteral("</p>")));
+}
+
+void TestMainWindowPresence::noProfileNoUnreadFile()
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    VeskAccountConnection *account = accounts.add(QStringLiteral("me@test"));
+    const VeskPresence offline = accounts.protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    const VeskBuddy ann =
+        VeskRoster::getInstance()->addContact(account, QStringLiteral("ann@test"), QStringLiteral("Ann"), offline,
+                                              QStringLiteral("G"), QString(), VeskSubscriptionType());
+    QVERIFY(load());
+    const QString profileFile = unreadFilePath();
+    QTemporaryDir working;
+    QVERIFY(working.isValid());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working.path()));
+    VeskProfileManager::getInstance()->unloadCurrentProfile();
+
+    m_window->unreadMessage(ann);
+    m_window->unreadMessage(ann);
+    QCoreApplication::processEvents();
+    m_window->clear();
+    m_window->reload();
+    // The destructor writes what is still queued.
+    delete m_window;
+    m_window = nullptr;
+    VeskProfileManager::getInstance()->loadProfile(QStringLiteral("test"));
+    QVERIFY(QDir::setCurrent(previous));
+    QVERIFY(QDir(working.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(!QFile::exists(profileFile));
+}
+
+void TestMainWindowPresence::unreadEntrySurvivesRestart()
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    VeskAccountConnection *account = accounts.add(QStringLiteral("me@test"));
+    accounts.add(QStringLiteral("other@test"));
+    const VeskPresence offline = accounts.protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    const VeskBuddy ann =
+        VeskRoster::getInstance()->addContact(account, QStringLiteral("ann@test"), QStringLiteral("Ann"), offline,
+                                              QStringLiteral("G"), QString(), VeskSubscriptionType());
+    {
+        QFile file(unreadFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("bob@test other@test Test 2\n");
+    }
+    QVERIFY(load());
+    const QString bobLine = QStringLiteral("bob@test other@test Test 2");
+    QCOMPARE(unreadLines(), QStringList {bobLine});
+    // A change of the counts keeps the entry of the offline account.
+    m_window->unreadMessage(ann);
+    QTRY_COMPARE(unreadLines().size(), 2);
+    QVERIFY(unreadLines().contains(bobLine));
+    QVERIFY(unreadLines().contains(QStringLiteral("ann@test me@test Test 1")));
+
+    delete m_window;
+    m_window = nullptr;
+    m_world->restart();
+    VeskAccountConnection *other = m_world->accounts().enable(QStringLiteral("other@test"));
+    QVERIFY(other);
+    QVERIFY(load());
+    // Read again, both stay while their accounts are offline.
+    QCOMPARE(unreadLines().size(), 2);
+    QVERIFY(unreadLines().contains(bobLine));
+
+    // Its account comes online: the entry is served and leaves the file.
+    m_world->accounts().protocol().accountLoggedIn(other);
+    other->setPresence(VeskPresence::Available, QString());
+    m_window->accountPresenceChanged(other);
+    QTRY_COMPARE(unreadLines(), QStringList {QStringLiteral("ann@test me@test Test 1")});
 }
 
 int main(int argc, char *argv[])
