@@ -103,6 +103,8 @@ public:
     bool clearFilterAfterActivating() const { return m_clearFilterAfterActivating; }
     // Moves the last slide-in back; a tray click sets it to now.
     void setLastSlideIn(const QTime &time) { m_lastSlideIn = time; }
+    // For benchmarks, which weigh the unread file's writing against none: off, it is not written.
+    static void setUnreadFileWritten(bool written);
 
 public slots:
     void reload();

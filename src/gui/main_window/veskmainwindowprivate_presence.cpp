@@ -388,6 +388,8 @@ void VeskMainWindowPrivate::readMessage(const VeskBuddy &buddy)
 
 namespace {
 
+bool unreadFileWritten = true;
+
 // Empty without a loaded profile: the file would land in the working folder.
 QString unreadPath()
 {
@@ -439,11 +441,16 @@ void VeskMainWindowPrivate::writeUnread()
     QTimer::singleShot(0, this, &VeskMainWindowPrivate::flushUnread);
 }
 
+void VeskMainWindowPrivate::setUnreadFileWritten(bool written)
+{
+    unreadFileWritten = written;
+}
+
 void VeskMainWindowPrivate::flushUnread()
 {
     m_unreadWriteQueued = false;
     const QString path = unreadPath();
-    if (path.isEmpty())
+    if (path.isEmpty() || !unreadFileWritten)
         return;
     QByteArray text;
     for (auto it = m_unreadCounts.cbegin(); it != m_unreadCounts.cend(); ++it) {
