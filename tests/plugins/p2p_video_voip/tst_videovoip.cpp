@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "mainwindowloader.h"
 #include "voicetone.h"
 
 #include "veskaccountconnection.h"
@@ -11,6 +12,7 @@
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
 #include "veskmainwindow.h"
+#include "veskmainwindowprivate.h"
 #include "vesknattestserver.h"
 #include "vesknetfixture.h"
 #include "veskpluginlibrary.h"
@@ -23,10 +25,13 @@
 #include "veskupnp.h"
 #include "veskvideosurface.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -82,8 +87,11 @@ struct Sent
 struct World
 {
     VeskNatTestServer nat;
-    VeskNetFixture net {nullptr, VeskNetFixture::GuiMaker([](VeskProfileFixture &profile) {
-                            return VeskNetFixture::GuiWorld(std::make_shared<VeskGuiFixture>(profile));
+    VeskGuiFixture *gui = nullptr;
+    VeskNetFixture net {nullptr, VeskNetFixture::GuiMaker([this](VeskProfileFixture &profile) {
+                            auto world = std::make_shared<VeskGuiFixture>(profile);
+                            gui = world.get();
+                            return VeskNetFixture::GuiWorld(world);
                         })};
     VeskFakeAudioBackend *audio = new VeskFakeAudioBackend;
     VeskAccountConnection *alice = nullptr;
@@ -279,6 +287,7 @@ private slots:
     void requestsFromTheWire();
     void progressReachesItsEnd();
     void unloadDuringACall();
+    void mainWindowMenuEntries();
 };
 
 void TestVideoVoip::initTestCase()
@@ -619,6 +628,83 @@ void TestVideoVoip::unloadDuringACall()
     for (const auto &player : world.audio->players)
         QVERIFY(player->destroyed || player->stopped || !player->started);
     QTRY_VERIFY(!libraryMapped(QStringLiteral(VESK_VIDEOVOIP_PLUGIN)));
+}
+
+void TestVideoVoip::mainWindowMenuEntries()
+{
+    World world;
+    QVERIFY(world.gui);
+    std::unique_ptr<VeskMainWindowPrivate> window(loadMainWindow(*world.gui));
+    QVERIFY(window);
+    QVERIFY(world.start());
+    auto *chat = window->findChild<QMenu *>(QStringLiteral("MainWindow_MenuChat"));
+    QVERIFY(chat);
+    auto entry = [&](const char *text) -> QAction * {
+        for (QAction *action : chat->actions()) {
+            if (action->text() == QLatin1String(text))
+                return action;
+        }
+        return nullptr;
+    };
+
+    // Each entry asks for a contact, then sends its own request.
+    const struct
+    {
+        const char *text;
+        QString request;
+    } rows[] = {
+        {"New video chat", QStringLiteral("s=1 v=1 video=1 voip=1")},
+        {"New voip chat", QStringLiteral("s=1 v=1 voip=1")},
+    };
+    int sent = 0;
+    for (const auto &row : rows) {
+        QAction *action = entry(row.text);
+        QVERIFY2(action, row.text);
+        action->trigger();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<QDialog *>([] {
+                         for (QWidget *top : QApplication::topLevelWidgets()) {
+                             if (top->objectName() == QLatin1String("BuddySelectDialog") && top->isVisible())
+                                 return top;
+                         }
+                         return static_cast<QWidget *>(nullptr);
+                     }())));
+        auto *accounts = dialog->findChild<QComboBox *>();
+        const int alice = accounts->findData(QVariant::fromValue<void *>(world.alice));
+        QVERIFY(alice >= 0);
+        accounts->setCurrentIndex(alice);
+        auto *contact = dialog->findChild<QLineEdit *>();
+        contact->setText(world.id("bob"));
+        emit contact->returnPressed();
+        auto requests = [&] {
+            QList<Sent> out;
+            for (const Sent &element : world.sent("alice")) {
+                if (element.attribute("s") == QLatin1String("1"))
+                    out << element;
+            }
+            return out;
+        };
+        QTRY_COMPARE(requests().size(), sent + 1);
+        const Sent request = requests().at(sent++);
+        QCOMPARE(request.kind, QStringLiteral("vv"));
+        QStringList attributes;
+        for (auto it = request.attributes.constBegin(); it != request.attributes.constEnd(); ++it) {
+            // The session number differs each time.
+            if (it.key() != QLatin1String("i"))
+                attributes << it.key() + QLatin1Char('=') + it.value();
+        }
+        attributes.sort();
+        QCOMPARE(attributes.join(QLatin1Char(' ')), row.request);
+        // The waiting window closed cancels the request on both sides.
+        QTRY_VERIFY(world.window("bob") && world.window("alice"));
+        world.window("bob")->close();
+        QTRY_VERIFY(!world.window("alice"));
+    }
+
+    // The plug-in going takes both entries with it.
+    world.chat.reset();
+    QVERIFY(!entry("New video chat"));
+    QVERIFY(!entry("New voip chat"));
 }
 
 VESK_TEST_MAIN(TestVideoVoip)
