@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "mainwindowloader.h"
 #include "parlavox.h"
 #include "parlavoxpanel.h"
 #include "parlavoxpaneltext.h"
@@ -12,6 +13,7 @@
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
+#include "veskmainwindowprivate.h"
 #include "veskparlavoxpanel.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
@@ -141,6 +143,7 @@ private slots:
     void activation();
     void certificateErrorChangesNothing();
     void unloadDuringCallWithTermsOpen();
+    void mainWindowButton();
 
 private:
     // Builds, configures and loads the plug-in the way the manager would.
@@ -746,6 +749,38 @@ void TestParlavoxPlugin::unloadDuringCallWithTermsOpen()
     QVERIFY(m_plugin->findChildren<ParlavoxHTTPSRequester *>().isEmpty());
     for (QWidget *widget : QApplication::topLevelWidgets())
         QTRY_VERIFY(!widget->objectName().startsWith(QLatin1String("Parlavox_")) || !widget->isVisible());
+}
+
+void TestParlavoxPlugin::mainWindowButton()
+{
+    std::unique_ptr<VeskMainWindowPrivate> window(loadMainWindow(*m_world));
+    QVERIFY(window);
+    QVERIFY(loadPlugin(QStringLiteral("alice"), QStringLiteral("secret-one")));
+    QVERIFY(registered());
+    const QString name = QStringLiteral("MainWindow_ParlavoxButton");
+    auto *button = window->findChild<QToolButton *>(name);
+    QVERIFY(button);
+    QVERIFY(!windowOf(QStringLiteral("main")));
+    button->click();
+    QTRY_VERIFY(windowOf(QStringLiteral("main")) && windowOf(QStringLiteral("main"))->isVisible());
+
+    // The preference takes the button away and brings it back.
+    auto showIcon = [this](bool shown) {
+        QList<VeskField> prefs = m_plugin->getPluginPrefs();
+        for (VeskField &field : prefs) {
+            if (field.getId() == QLatin1String("show_icon"))
+                field.setChecked(shown);
+        }
+        m_plugin->setPluginPrefs(prefs);
+    };
+    showIcon(false);
+    QTRY_VERIFY(!window->findChild<QToolButton *>(name));
+    showIcon(true);
+    QTRY_VERIFY(window->findChild<QToolButton *>(name));
+
+    // Unloaded, the plug-in leaves no button behind.
+    dropPlugin();
+    QTRY_VERIFY(!window->findChild<QToolButton *>(name));
 }
 
 QTEST_MAIN(TestParlavoxPlugin)
