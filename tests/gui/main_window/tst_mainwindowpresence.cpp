@@ -3,6 +3,7 @@
 #include "veskaccountmanager.h"
 #include "veskbuddycontact.h"
 #include "veskchatmanager.h"
+#include "veskchatwindow.h"
 #include "veskcontextmenu.h"
 #include "veskdataroot.h"
 #include "veskfaketray.h"
@@ -408,12 +409,19 @@ void TestMainWindowPresence::unreadFileRead()
     away->setPresence(VeskPresence::Away, QString());
     m_window->accountPresenceChanged(away);
     QCOMPARE(unreadLines().size(), 3);
-
+    // Away opens nothing, not even for the account of the entries.
     accounts.protocol().accountLoggedIn(account);
+    account->setPresence(VeskPresence::Away, QString());
+    m_window->accountPresenceChanged(account);
+    QCOMPARE(unreadLines().size(), 3);
+    QVERIFY(VeskChatManager::getInstance()->getExistingChatWindows().isEmpty());
+
     account->setPresence(VeskPresence::Available, QString());
     m_window->accountPresenceChanged(account);
     // Both lines of one contact: one chat.
     QTRY_COMPARE(unreadLines(), QStringList {QStringLiteral("bob@test other@test Test 0")});
+    const QList<VeskChatWindow *> chats = VeskChatManager::getInstance()->getExistingChatWindows();
+    QCOMPARE(chats.size(), 1);
 }
 
 void TestMainWindowPresence::trayClicks()
