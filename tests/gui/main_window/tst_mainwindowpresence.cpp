@@ -2,6 +2,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskbuddycontact.h"
+#include "veskbusrecorder.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskcontextmenu.h"
@@ -326,11 +327,24 @@ void TestMainWindowPresence::muteAndDescriptionKeys()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QApplication::setActiveWindow(m_window);
     QVERIFY(QTest::qWaitForWindowActive(m_window));
+    VeskBusRecorder notices(QStringLiteral("Notices"));
+    notices.enterTable();
+    QVERIFY(notices.connectTo(QStringLiteral("__VeskPluginCore"), QStringLiteral("post_notification")));
     const bool before = readCheck(QStringLiteral("mute"), false);
     QTest::keyClick(m_window, Qt::Key_M, Qt::ControlModifier);
     QCOMPARE(readCheck(QStringLiteral("mute"), false), !before);
     QTest::keyClick(m_window, Qt::Key_M, Qt::ControlModifier);
     QCOMPARE(readCheck(QStringLiteral("mute"), false), before);
+    // One notice each time, telling the new state.
+    QStringList posted;
+    for (const VeskBusRecorder::Call &call : qAsConst(*notices.log)) {
+        if (call.args.size() > 2 && call.args.at(0).toString() == QLatin1String("info_notify"))
+            posted << call.args.at(2).toString();
+    }
+    const QString muted = QStringLiteral("Sounds muted");
+    const QString unmuted = QStringLiteral("Sounds unmuted");
+    QCOMPARE(posted, before ? QStringList({unmuted, muted}) : QStringList({muted, unmuted}));
+    notices.leaveTable();
 
     // Ctrl+O shows or hides the roster's descriptions.
     const bool shown = readCheck(QStringLiteral("show_descriptions"), true);
