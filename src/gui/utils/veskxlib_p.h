@@ -40,6 +40,7 @@ struct VeskXlib
     decltype(&XChangeProperty) changeProperty = nullptr;
     decltype(&XSendEvent) sendEvent = nullptr;
     decltype(&XFlush) flush = nullptr;
+    decltype(&XQueryPointer) queryPointer = nullptr;
 };
 
 #include <dlfcn.h>
