@@ -1,6 +1,7 @@
 // The save step of the screen-shot sender's sending (a 1920x1080 picture written as a new
 // "imageXXXXXX.<format>" file, JPG at quality 80 and PNG) against a plain QImage::save of
-// the same picture to a file, in the same run. Each figure is the median of several runs.
+// the same picture to a file, in the same run, the two alternating. Each ratio is the median
+// of several pairs.
 //
 // bench_capture
 
@@ -18,16 +19,8 @@
 
 namespace {
 
-const int runs = 9;
+const int runs = 11;
 const double target = 1.1;
-
-double medianSeconds(const std::function<void()> &run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(seconds(run));
-    return median(times);
-}
 
 // A screen-like picture: flat areas, text and a photo-like gradient.
 QImage screen()
@@ -63,19 +56,29 @@ int main(int argc, char *argv[])
     for (const auto &kind : cases) {
         const QString format = kind.first;
         int file = 0;
-        const double baseline = medianSeconds([&] {
-            const QString path = dir.filePath(QStringLiteral("plain%1.%2").arg(file++).arg(format));
-            if (!picture.save(path, format.toLatin1().constData(), kind.second))
-                ++failures;
-        });
-        const double saved = medianSeconds([&] {
-            QString error;
-            if (vesk_saveCapture(dir.path(), picture, format, kind.second, &error).isEmpty())
-                ++failures;
-        });
+        // Baseline and figure alternate, so a busy machine weighs on both alike; the ratio
+        // is the median of the pairs' ratios.
+        std::vector<double> baselines;
+        std::vector<double> ratios;
+        for (int i = 0; i < runs; ++i) {
+            const double plain = seconds([&] {
+                const QString path = dir.filePath(QStringLiteral("plain%1.%2").arg(file++).arg(format));
+                if (!picture.save(path, format.toLatin1().constData(), kind.second))
+                    ++failures;
+            });
+            const double saved = seconds([&] {
+                QString error;
+                if (vesk_saveCapture(dir.path(), picture, format, kind.second, &error).isEmpty())
+                    ++failures;
+            });
+            baselines.push_back(plain);
+            ratios.push_back(saved / plain);
+        }
+        const double baseline = median(baselines);
+        const double ratio = median(ratios);
         const QString name = QStringLiteral("1920x1080 as %1 for sending").arg(format.toUpper());
-        std::printf("%-44s %8.1fms %8.2f %8.2f %s\n", qPrintable(name), baseline * 1e3, saved / baseline, target,
-                    saved / baseline <= target ? "ok" : "OVER");
+        std::printf("%-44s %8.1fms %8.2f %8.2f %s\n", qPrintable(name), baseline * 1e3, ratio, target,
+                    ratio <= target ? "ok" : "OVER");
     }
     return failures != 0;
 }

@@ -114,10 +114,9 @@ VeskCaptureRelay::VeskCaptureRelay()
         VeskField::checkBox(tr("Don't add to public gallery", "nc"), text("private"), true, gallery));
 }
 
-VeskCaptureRelay::~VeskCaptureRelay()
-{
-    unload();
-}
+// The library goes after the plug-in manager unloaded the plug-in, or at the end of the
+// program; either way nothing is left open to close, and the pictures' folder goes.
+VeskCaptureRelay::~VeskCaptureRelay() = default;
 
 QString VeskCaptureRelay::name() const
 {
