@@ -106,7 +106,7 @@ QStringList VeskStandardPluginLoader::defaultPluginList() const
 {
     return {QStringLiteral("VeskPluginLoader.P2PCore"),      QStringLiteral("VeskPluginLoader.File"),
             QStringLiteral("VeskPluginLoader.VideoVoip"),    QStringLiteral("VeskPluginLoader.SMS"),
-            QStringLiteral("VeskPluginLoader.ScreenSender"), QStringLiteral("VeskPluginLoader.OnlineFilter"),
+            QStringLiteral("VeskPluginLoader.CaptureRelay"), QStringLiteral("VeskPluginLoader.OnlineFilter"),
             QStringLiteral("VeskPluginLoader.SMSEra"),       QStringLiteral("VeskPluginLoader.SMSOrange"),
             QStringLiteral("VeskPluginLoader.SMSPlus"),      QStringLiteral("VeskPluginLoader.VeskPicture"),
             QStringLiteral("VeskPluginLoader.Blocker"),      QStringLiteral("VeskPluginLoader.Updater"),

@@ -118,6 +118,7 @@ void TestPluginLoader::standardLoaderAnswers()
     const QStringList defaults = m_loader->defaultPluginList();
     QCOMPARE(defaults.size(), 15);
     QCOMPARE(defaults.first(), QStringLiteral("VeskPluginLoader.P2PCore"));
+    QCOMPARE(defaults.at(4), QStringLiteral("VeskPluginLoader.CaptureRelay"));
     QCOMPARE(defaults.at(12), QStringLiteral("VeskPluginLoader.XMPP"));
     QCOMPARE(defaults.last(), QStringLiteral("VeskPluginLoader.Parlavox"));
     QVERIFY(!m_loader->pluginLoad(QStringLiteral("/nonexistent/x.jvx")));

@@ -24,7 +24,8 @@ std::unique_ptr<VeskXlib> VeskXlib::open(const char *purpose)
         && resolve(library, &xlib->setErrorHandler, "XSetErrorHandler") && resolve(library, &xlib->sync, "XSync")
         && resolve(library, &xlib->free, "XFree") && resolve(library, &xlib->changeProperty, "XChangeProperty")
         && resolve(library, &xlib->sendEvent, "XSendEvent") && resolve(library, &xlib->flush, "XFlush")
-        && resolve(library, &xlib->queryTree, "XQueryTree");
+        && resolve(library, &xlib->queryTree, "XQueryTree")
+        && resolve(library, &xlib->queryPointer, "XQueryPointer");
     if (!resolved) {
         qCInfo(lcVeskXlib) << "Xlib lacks a function," << purpose << "not detected";
         return nullptr;

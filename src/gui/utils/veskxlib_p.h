@@ -41,6 +41,7 @@ struct VeskXlib
     decltype(&XSendEvent) sendEvent = nullptr;
     decltype(&XFlush) flush = nullptr;
     decltype(&XQueryTree) queryTree = nullptr;
+    decltype(&XQueryPointer) queryPointer = nullptr;
 };
 
 #include <dlfcn.h>

@@ -1,0 +1,16 @@
+// The library's entry points: its one plug-in object.
+#include "veskcapturerelay.h"
+
+namespace {
+VeskCaptureRelay plugin;
+} // namespace
+
+extern "C" Q_DECL_EXPORT int get_api_version()
+{
+    return 3;
+}
+
+extern "C" Q_DECL_EXPORT VeskPlugin *get_plugin_handle()
+{
+    return &plugin;
+}
