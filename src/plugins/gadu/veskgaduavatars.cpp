@@ -222,8 +222,11 @@ void VeskGaduAvatars::getNextAvatar()
     if (m_phase != Idle || m_queue.isEmpty())
         return;
     m_current = VeskBuddyContact(m_queue.takeFirst());
-    if (!m_current.isValid())
+    // A contact gone meanwhile holds up nobody behind it.
+    if (!m_current.isValid()) {
+        getNextAvatar();
         return;
+    }
     bool ok = false;
     const quint32 uin = m_current.getId().toUInt(&ok, 10);
     m_phase = DescriptionAsked;
