@@ -73,9 +73,9 @@ void VeskGaduAccountSession::xmlActionReceived(const QByteArray &payload)
 {
     if (!live())
         return;
+    // What is not XML holds no event.
     VeskXmlNode root;
-    root.setContent(payload);
-    if (root.isNull())
+    if (!root.setContent(payload) || root.isNull())
         return;
     VeskRoster *roster = VeskRoster::getInstance();
     for (const VeskXmlNode &event : root.getChildNodes()) {
