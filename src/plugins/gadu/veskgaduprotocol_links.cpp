@@ -23,12 +23,12 @@ void VeskGaduProtocolNew::openLinkSlot(const QUrl &link)
         return;
     const QStringList pieces = parts.at(1).split(QLatin1Char('/'));
     const bool adding = pieces.size() == 2 && pieces.at(1) == QLatin1String("action_add");
-    const QString number = pieces.size() == 2 ? pieces.first() : parts.at(1);
     quint32 uin = 0;
     VeskAccountConnection *connection = directoryPageAccount();
     // Only a number: the text becomes a contact id.
-    if (!connection || !veskGaduNumber(number, &uin))
+    if (!connection || !veskGaduNumber(pieces.size() == 2 ? pieces.first() : parts.at(1), &uin))
         return;
+    const QString number = QString::number(uin);
     VeskRoster *roster = VeskRoster::getInstance();
     const VeskLifeWatch watch = vesk_watch(connection);
     VeskBuddy item = roster->getContactById(number, connection);
@@ -61,7 +61,7 @@ void VeskGaduProtocolNew::openLink(QList<VeskArg> &args)
 void VeskGaduProtocolNew::openDirectoryPage(QList<VeskArg> &args)
 {
     VeskAccountConnection *connection = args.value(0).getType() == VeskArg::Account ? args.at(0).toAccount() : nullptr;
-    if (!connection)
+    if (!connection || connection->getProtocol() != this)
         return;
     m_directoryAccount = connection;
     m_directoryWatch = vesk_watch(connection);

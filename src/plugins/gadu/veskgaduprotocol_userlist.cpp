@@ -256,14 +256,16 @@ void VeskGaduProtocolNew::importUserList(const QByteArray &document, VeskAccount
             if (entry.isNull())
                 continue;
             const QString name = singleLineText(text(entry, "ShowName"));
-            const QString number = text(entry, "GGNumber");
+            const QString numberText = text(entry, "GGNumber");
             const QString phone = singleLineText(text(entry, "MobilePhone"));
-            if (!number.isEmpty()) {
+            if (!numberText.isEmpty()) {
                 quint32 uin = 0;
-                if (!veskGaduNumber(number, &uin)) {
+                if (!veskGaduNumber(numberText, &uin)) {
                     qInfo() << "gadu: a contact list entry without a valid number was skipped";
                     continue;
                 }
+                // One spelling per number: "007" is contact 7.
+                const QString number = QString::number(uin);
                 for (const VeskXmlNode &groupId : entry.getChild(QStringLiteral("Groups")).getChildNodes()) {
                     if (groupId.isNull())
                         continue;

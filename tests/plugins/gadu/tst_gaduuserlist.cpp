@@ -246,8 +246,10 @@ void TestGaduUserlist::importCases_data()
                 + "<Contacts><Contact><GGNumber>12a</GGNumber><Groups><GroupId>g1</GroupId></Groups></Contact>"
                   "<Contact><GGNumber>99999999999</GGNumber><Groups><GroupId>g1</GroupId></Groups></Contact>"
                   "<Contact><GGNumber>4294967295</GGNumber><Groups><GroupId>g2</GroupId></Groups></Contact>"
+                  "<Contact><GGNumber>007</GGNumber><Groups><GroupId>g1</GroupId></Groups></Contact>"
                   "</Contacts>")
-        << "imported 1 users" << QStringList {"4294967295:Work"} << QStringList {"12a", "99999999999"} << 1;
+        << "imported 2 users" << QStringList {"4294967295:Work", "7:Friends"}
+        << QStringList {"12a", "99999999999", "007"} << 2;
     QTest::newRow("any element names, unknown parts skipped")
         << book("<Other><x/></Other>" + twoGroups
                 + "<Contacts><Someone><GGNumber>24</GGNumber><Groups><X>g2</X></Groups></Someone></Contacts>")
