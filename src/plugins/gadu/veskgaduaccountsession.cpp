@@ -540,7 +540,6 @@ void VeskGaduAccountSession::imageDataReceived(const VeskGaduUin &sender, const 
     m_protocol->imageReceived(m_connection, QString::number(sender.uin), path, QString(), QString());
 }
 
-void VeskGaduAccountSession::userlistReplyReceived(const QByteArray &) { }
 void VeskGaduAccountSession::endTransfers()
 {
     for (const QPointer<VeskGaduDcc> &dcc : qAsConst(dccs)) {
@@ -706,8 +705,6 @@ void VeskGaduAccountSession::dccRelayRequested(quint64 transferId, const VeskGad
     new VeskGaduDccRelay(transferId, dcc);
     dcc->startTimeout();
 }
-void VeskGaduAccountSession::xmlActionReceived(const QByteArray &) { }
-void VeskGaduAccountSession::userDataReceived(const QByteArray &) { }
 
 void VeskGaduAccountSession::rawPacketReceived(quint32, const QByteArray &) { }
 

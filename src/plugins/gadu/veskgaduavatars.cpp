@@ -219,11 +219,14 @@ void VeskGaduAvatars::pause()
 
 void VeskGaduAvatars::getNextAvatar()
 {
-    if (m_phase != Idle || m_queue.isEmpty())
+    if (m_phase != Idle)
         return;
-    m_current = VeskBuddyContact(m_queue.takeFirst());
-    if (!m_current.isValid())
-        return;
+    // A contact gone meanwhile holds up nobody behind it.
+    do {
+        if (m_queue.isEmpty())
+            return;
+        m_current = VeskBuddyContact(m_queue.takeFirst());
+    } while (!m_current.isValid());
     bool ok = false;
     const quint32 uin = m_current.getId().toUInt(&ok, 10);
     m_phase = DescriptionAsked;

@@ -231,20 +231,6 @@ QString VeskGaduProtocolNew::email() const
     return QStringLiteral("support@vesk.invalid");
 }
 
-QList<VeskService> VeskGaduProtocolNew::getProvidedServices() const
-{
-    const VeskPlugin *receiver = static_cast<const VeskProtocol *>(this);
-    return {
-        VeskService(QStringLiteral("hide"), QString(), QString(), name(),
-                    VeskPluginAction(
-                        receiver, static_cast<VeskPluginAction::Member>(&VeskGaduProtocolNew::hideStatusFromContact))),
-        VeskService(
-            QStringLiteral("block"), QString(), QString(), name(),
-            VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskGaduProtocolNew::blockContact))),
-        VeskService(QStringLiteral("dc"), translated("dc", "service name"), QString(), QString(), VeskPluginAction()),
-    };
-}
-
 bool VeskGaduProtocolNew::load()
 {
     const bool ok = slotConnect(guiPlugin, QStringLiteral("context_menu_requested"),
@@ -288,6 +274,10 @@ void VeskGaduProtocolNew::unload()
     for (const QPointer<QObject> &request : qAsConst(m_requests))
         delete request.data();
     m_requests.clear();
+    // An open directory page would hand its links to a protocol that is gone.
+    for (const QPointer<QObject> &page : qAsConst(m_directoryPages))
+        delete page.data();
+    m_directoryPages.clear();
 }
 
 int VeskGaduProtocolNew::protocolFeatures() const
@@ -705,10 +695,10 @@ void VeskGaduProtocolNew::notify(const QString &title, const QString &text)
 
 void VeskGaduProtocolNew::autoExport(VeskAccountConnection *connection)
 {
-    // The export of the whole list belongs to the user-list transfer; here only the wish
-    // is read at the moment of the change.
     if (!connection || !connection->getAccountSetting(QStringLiteral("gg_auto_export_roster")).isChecked())
         return;
+    QList<VeskArg> args {int(QMessageBox::Yes), VeskArg(connection)};
+    exportUserList(args);
 }
 
 void VeskGaduProtocolNew::addContact(const VeskBuddyContact &contact)
@@ -785,10 +775,6 @@ void VeskGaduProtocolNew::accountDisabled(const QString &, QList<VeskArg> &args)
     }
     m_lookups.removeAll(nullptr);
 }
-
-// The roster menu, transfer stops and assigned addresses are answered by the menus and
-// the direct transfers of the plug-in.
-void VeskGaduProtocolNew::contextMenuRequested(const QString &, QList<VeskArg> &) { }
 
 void VeskGaduProtocolNew::transferStopped(const QString &, QList<VeskArg> &args)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "veskcallout.h"
 #include "veskgadutypes.h"
 #include "veskprotocol.h"
 
@@ -11,6 +12,7 @@
 class VeskGaduAccountSession;
 class VeskGaduDcc;
 class VeskGaduHttp;
+class QUrl;
 
 // The Gadu-Gadu protocol: one object per library, shared by every account of the network.
 // Per-account state lives in one session per account connection. The protocol base comes
@@ -99,6 +101,36 @@ public:
     // Asks the peer-to-peer core for a TCP address for the transfer.
     void requestAddress(const QString &idText);
 
+    // The contact list's copy on the server and in files. Menu entries: (Account); the
+    // answers of questions: (Int button, Account); of file dialogs: (String path, Account).
+    void askImportUserList(QList<VeskArg> &args);
+    void requestUserList(QList<VeskArg> &args);
+    void askExportUserList(QList<VeskArg> &args);
+    void exportUserList(QList<VeskArg> &args);
+    void askEraseUserList(QList<VeskArg> &args);
+    void eraseUserList(QList<VeskArg> &args);
+    void chooseImportFile(QList<VeskArg> &args);
+    void importUserListFromFile(QList<VeskArg> &args);
+    void chooseExportFile(QList<VeskArg> &args);
+    void exportUserListToFile(QList<VeskArg> &args);
+    // Adds the contacts of a contact book to the account's roster and the server's notify
+    // list; anything that is no contact book imports nothing.
+    void importUserList(const QByteArray &document, VeskAccountConnection *connection);
+    // The account's contacts as a contact book, and how many it holds.
+    QByteArray buildContactBook(VeskAccountConnection *connection, int *count = nullptr);
+
+    // Links of the directory page ("gg:<number>", "gg:<number>/action_add"), acting on the
+    // account of the page opened last.
+    void openLinkSlot(const QUrl &link);
+    // (String address): opens an http or https address with the desktop's handler.
+    void openLink(QList<VeskArg> &args);
+    // (Account): the network's directory page in a window of its own.
+    void openDirectoryPage(QList<VeskArg> &args);
+    VeskAccountConnection *directoryPageAccount() const
+    {
+        return m_directoryWatch.isAlive() ? m_directoryAccount : nullptr;
+    }
+
     VeskGaduAccountSession *session(VeskAccountConnection *connection) const;
     // The session of an account that is logged in, else null.
     VeskGaduAccountSession *loggedInSession(VeskAccountConnection *connection) const;
@@ -144,6 +176,10 @@ private:
     QList<QPointer<VeskGaduAccountSession>> m_retired;
     QList<QPointer<VeskGaduHttp>> m_lookups;
     QList<QPointer<QObject>> m_requests;
+    // Directory pages still open; they go with the library.
+    QList<QPointer<QObject>> m_directoryPages;
+    VeskAccountConnection *m_directoryAccount = nullptr;
+    VeskLifeWatch m_directoryWatch;
 };
 
 // A conference's id: the own number, then the other participants sorted as text, joined

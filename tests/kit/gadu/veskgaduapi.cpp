@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -71,7 +72,29 @@ bool VeskGaduApi::listen()
     login.respond(QStringLiteral("/authorize"), [this](const VeskHttpStub::Request &request) {
         return answer(request, QStringLiteral("/authorize"));
     });
+    api.respond(QStringLiteral("/ngg/"), [this](const VeskHttpStub::Request &) {
+        QMutexLocker lock(&m_mutex);
+        QByteArray page = "<html><head><title>Katalog</title></head><body><ul>";
+        for (int i = 0; i < m_directoryLinks.size(); ++i)
+            page += QStringLiteral("<li><a id=\"link%1\" href=\"%2\">%3</a></li>")
+                        .arg(i)
+                        .arg(m_directoryLinks.at(i).toHtmlEscaped(), m_directoryLinks.at(i).toHtmlEscaped())
+                        .toUtf8();
+        return VeskHttpStub::Answer::ok(page + "</ul></body></html>", "text/html; charset=utf-8");
+    });
     return true;
+}
+
+void VeskGaduApi::setArrivalHook(const std::function<void(const QString &)> &hook)
+{
+    QMutexLocker lock(&m_mutex);
+    m_arrivalHook = hook;
+}
+
+void VeskGaduApi::setDirectoryLinks(const QStringList &links)
+{
+    QMutexLocker lock(&m_mutex);
+    m_directoryLinks = links;
 }
 
 QString VeskGaduApi::apiUrl() const
@@ -188,6 +211,10 @@ VeskGaduApi::Call VeskGaduApi::record(const VeskHttpStub::Request &request, cons
             && call.oauth.value(QStringLiteral("oauth_signature")).toUtf8()
                 == signature(method, base, call.oauth, password, tokenSecret);
     }
+    call.at = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                  .count();
+    if (m_arrivalHook)
+        m_arrivalHook(call.path);
     m_calls.append(call);
     return call;
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The Gadu-Gadu network's HTTP interface as the OAuth client meets it, written from
 // RFC 5849 (HMAC-SHA1) and the service's documented steps, with its own signing: the
 // request and access tokens check the signatures, "/authorize" is served over TLS with
@@ -26,6 +28,8 @@ public:
         // The Authorization header's pairs, decoded; empty when there was none.
         QHash<QString, QString> oauth;
         bool signatureValid = false;
+        // When it arrived, in milliseconds of a steady clock.
+        qint64 at = 0;
     };
 
     VeskGaduApi();
@@ -42,6 +46,13 @@ public:
     void serve(const QString &path, const QByteArray &xml);
     // The next request on a path gets this answer instead, whatever it carries.
     void failNext(const QString &path, const VeskHttpStub::Answer &answer);
+
+    // Runs in the stubs' thread as each request arrives, before it is answered.
+    void setArrivalHook(const std::function<void(const QString &path)> &hook);
+
+    // The network's directory web page ("/ngg/" on the API's host): one link per entry, each
+    // an element with the id "link<i>" (from 0) for a test to click.
+    void setDirectoryLinks(const QStringList &links);
 
     QList<Call> calls() const;
     QList<Call> calls(const QString &path) const;
@@ -79,4 +90,6 @@ private:
     QList<Call> m_calls;
     QList<QHash<QString, QString>> m_forms;
     int m_issued = 0;
+    std::function<void(const QString &path)> m_arrivalHook;
+    QStringList m_directoryLinks;
 };

@@ -472,7 +472,8 @@ QByteArray contactXml(const QString &big, const QString &originBig, const QStrin
 void TestGaduHttp::contactAvatars()
 {
     DirectoryWorld world;
-    VeskTimeScale::setFactor(0.01);
+    // The 5 s pause between contacts becomes 100 ms.
+    VeskTimeScale::setFactor(0.02);
     const QString base = world.api.apiUrl();
     const QByteArray picture(3000, 'b');
     const QByteArray small(1000, 's');
@@ -509,8 +510,15 @@ void TestGaduHttp::contactAvatars()
     QCOMPARE(avatars->queueSize(), 5);
     QTRY_VERIFY(avatars->phase() == VeskGaduAvatars::Idle && avatars->queueSize() == 0);
     QStringList order;
-    for (const VeskGaduApi::Call &call : world.api.calls().mid(before))
-        order << call.path;
+    const QList<VeskGaduApi::Call> fetched = world.api.calls().mid(before);
+    for (int i = 0; i < fetched.size(); ++i) {
+        order << fetched.at(i).path;
+        // A contact's first request comes a pause after the last request of the one before
+        // (the pause starts once that one is answered; a timer may fire 5 % early).
+        if (i > 0 && fetched.at(i).path.startsWith(QLatin1String("/avatars/")))
+            QVERIFY2(fetched.at(i).at - fetched.at(i - 1).at >= VeskTimeScale::interval(5000) * 95 / 100,
+                     qPrintable(fetched.at(i).path));
+    }
     QCOMPARE(order,
              (QStringList {"/avatars/9/0.xml", "/avatars/1/0.xml", "/big", "/avatars/2/0.xml", "/small",
                            "/avatars/3/0.xml", "/big", "/avatars/4/0.xml", "/avatars/5/0.xml", "/huge"}));

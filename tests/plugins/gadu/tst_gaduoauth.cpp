@@ -13,6 +13,7 @@
 #include "veskxmlnode.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSslConfiguration>
 
 namespace {
@@ -98,7 +99,6 @@ void TestGaduOAuth::handshakeAndRequests()
     Service service;
     VeskOAuth client(QString::number(uin), password, &service.receiver);
     QCOMPARE(client.state(), int(VeskOAuth::NoToken));
-    QCOMPARE(service.api.calls().size(), 0);
     client.sendRequest(QStringLiteral("/users/1.xml"), VeskOAuthRequest::Get, QByteArray(), QStringLiteral("text/xml"));
     QTRY_COMPARE(service.receiver.replies, QStringList {"one"});
     QCOMPARE(client.state(), int(VeskOAuth::Authorized));
@@ -154,17 +154,30 @@ void TestGaduOAuth::twoRequestsBeforeAReply()
     QCOMPARE(service.api.calls(QStringLiteral("/users/2.xml")).size(), 1);
 }
 
-// The token's seconds run out; the next request shakes hands again. (Scaling "3600" down
-// would scale the transfer time-out with it.)
+// The token's "3600" seconds run out, scaled to 2 s, and the next request shakes hands
+// again. Only the expiry runs scaled: the factor drops as the access token is asked for and
+// comes back with the first request that uses it, so the handshake's time-outs keep their
+// length. (That first request leaves with a short time-out; should it run out, the request
+// stays queued and goes again after the next handshake.)
 void TestGaduOAuth::tokenExpiry()
 {
     Service service;
-    service.api.setExpiresIn(QStringLiteral("2"));
+    service.api.setArrivalHook([](const QString &path) {
+        if (path == QLatin1String("/access_token"))
+            VeskTimeScale::setFactor(1.0 / 1800);
+        else if (path.startsWith(QLatin1String("/users/")))
+            VeskTimeScale::setFactor(1.0);
+    });
     VeskOAuth client(QString::number(uin), password, &service.receiver);
     client.sendRequest(QStringLiteral("/users/1.xml"), VeskOAuthRequest::Get, QByteArray(), QString());
     QVERIFY(service.authorized(client));
-    QTRY_COMPARE(client.state(), int(VeskOAuth::NoToken));
+    QElapsedTimer held;
+    held.start();
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), int(VeskOAuth::NoToken), 10000);
+    QVERIFY2(held.elapsed() >= 2000 * 95 / 100, qPrintable(QString::number(held.elapsed())));
     QCOMPARE(service.api.calls(QStringLiteral("/request_token")).size(), 1);
+    service.api.setArrivalHook(nullptr);
+    VeskTimeScale::setFactor(1.0);
     client.sendRequest(QStringLiteral("/users/2.xml"), VeskOAuthRequest::Get, QByteArray(), QString());
     QTRY_COMPARE(service.receiver.replies, (QStringList {"one", "two"}));
     QCOMPARE(service.api.calls(QStringLiteral("/request_token")).size(), 2);

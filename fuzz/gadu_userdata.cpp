@@ -1,0 +1,17 @@
+// The server's user-data packet (birthdays) and the compressed copy of the contact list on
+// hostile bytes.
+#include "veskgaduuserdata.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    for (const VeskGaduUserAttribute &attribute : veskGaduUserData(bytes))
+        veskGaduBirthday(attribute.value);
+    inflateBytes(bytes);
+    return 0;
+}
