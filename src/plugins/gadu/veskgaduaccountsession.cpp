@@ -133,6 +133,8 @@ VeskGaduAccountSession::~VeskGaduAccountSession()
     // Nothing of a transfer may outlive its session (nor the library it came from).
     for (const QPointer<VeskGaduDcc> &dcc : qAsConst(dccs))
         delete dcc.data();
+    for (const QPointer<VeskGaduDcc> &dcc : qAsConst(leavingDccs))
+        delete dcc.data();
 }
 
 void VeskGaduAccountSession::feed(const QByteArray &bytes)
@@ -554,8 +556,11 @@ void VeskGaduAccountSession::endTransfers()
 
 void VeskGaduAccountSession::forgetTransfer(quint64 id)
 {
-    if (VeskGaduDcc *dcc = dccs.take(id).data())
+    if (VeskGaduDcc *dcc = dccs.take(id).data()) {
+        leavingDccs.removeAll(nullptr);
+        leavingDccs.append(dcc);
         dcc->deleteLater();
+    }
     transfers.remove(id);
 }
 

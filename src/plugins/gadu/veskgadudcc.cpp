@@ -1,5 +1,6 @@
 #include "veskgadudcc.h"
 
+#include "veskcallout.h"
 #include "veskgaduhosts.h"
 #include "veskgaduprotocolnew.h"
 #include "vesktimescale.h"
@@ -253,8 +254,7 @@ void VeskGaduDcc::readyRead()
         delete m_timeout;
         m_timeout = nullptr;
         if (m_direction == 0) {
-            emitStatus(2);
-            if (m_ended)
+            if (!emitStatus(2) || m_ended)
                 return;
             if (m_size == 0) {
                 complete();
@@ -284,8 +284,7 @@ void VeskGaduDcc::receive()
             return;
         }
         m_done += quint64(got);
-        emitProgress(quint64(got));
-        if (m_ended)
+        if (!emitProgress(quint64(got)) || m_ended)
             return;
         if (m_done == m_size) {
             if (m_socket->bytesAvailable() > 0) {
@@ -314,8 +313,7 @@ void VeskGaduDcc::sendBlock()
         return;
     }
     m_done += quint64(written);
-    emitProgress(quint64(written));
-    if (m_ended)
+    if (!emitProgress(quint64(written)) || m_ended)
         return;
     if (m_done == m_size)
         complete();
@@ -333,8 +331,7 @@ void VeskGaduDcc::complete()
         }
     }
     m_completed = true;
-    emitStatus(5);
-    if (m_ended)
+    if (!emitStatus(5) || m_ended)
         return;
     m_socket->disconnectFromHost();
 }
@@ -344,8 +341,8 @@ void VeskGaduDcc::fail(const QString &text)
     if (m_ended)
         return;
     abandon();
-    emitStatus(4, text);
-    m_protocol->removeTransfer(m_id, this);
+    if (emitStatus(4, text))
+        m_protocol->removeTransfer(m_id, this);
 }
 
 void VeskGaduDcc::finish()
@@ -362,14 +359,18 @@ void VeskGaduDcc::timedOut()
         fail();
 }
 
-void VeskGaduDcc::emitStatus(int status, const QString &text)
+bool VeskGaduDcc::emitStatus(int status, const QString &text)
 {
-    m_protocol->transferSignal(QStringLiteral("transfer_manager_set_status"), {m_idText, status, text});
+    return vesk_callOut(this, [&] {
+        m_protocol->transferSignal(QStringLiteral("transfer_manager_set_status"), {m_idText, status, text});
+    });
 }
 
-void VeskGaduDcc::emitProgress(quint64 bytes)
+bool VeskGaduDcc::emitProgress(quint64 bytes)
 {
-    m_protocol->transferSignal(QStringLiteral("transfer_manager_set_current_size"), {m_idText, bytes});
+    return vesk_callOut(this, [&] {
+        m_protocol->transferSignal(QStringLiteral("transfer_manager_set_current_size"), {m_idText, bytes});
+    });
 }
 
 VeskGaduDccRelay::VeskGaduDccRelay(quint64 transferId, VeskGaduDcc *dcc)

@@ -71,8 +71,9 @@ private:
     // the transfer removed.
     void fail(const QString &text = QString());
     void finish();
-    void emitStatus(int status, const QString &text = QString());
-    void emitProgress(quint64 bytes);
+    // Both answer whether this connection survived the bus call.
+    bool emitStatus(int status, const QString &text = QString());
+    bool emitProgress(quint64 bytes);
     QString partPath() const { return m_path + QStringLiteral(".part"); }
 
     VeskGaduUin m_peer;

@@ -16,6 +16,7 @@
 
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace gaduworld {
@@ -29,7 +30,16 @@ inline const QByteArray password = "sekret \xc5\xbc"; // UTF-8 on the wire
 class World
 {
 public:
+    // The real GUI plug-in's world in place of the recorder: made by realGui inside the
+    // profile once the roster exists and before the protocol loads, so the GUI plug-in hears
+    // of it as in the application; deleted before anything else.
+    using GuiWorld = std::shared_ptr<void>;
+    using GuiMaker = std::function<GuiWorld(VeskProfileFixture &profile)>;
+
     World()
+        : World(GuiMaker())
+    { }
+    explicit World(const GuiMaker &realGui)
         : roster(VeskRoster::getInstance())
         , gui(QStringLiteral("__VeskPluginGui"), log)
         , listener(QStringLiteral("listener"), log)
@@ -37,9 +47,14 @@ public:
         , authErrors(QStringLiteral("authErrors"))
         , protocol(new VeskGaduProtocolNew)
     {
-        gui.enterTable();
-        gui.signalRegister(QStringLiteral("context_menu_requested"), {VeskArg::Pointer, VeskArg::Int, VeskArg::Int});
-        gui.signalRegister(QStringLiteral("transfer_manager_stopped"), {VeskArg::String});
+        if (realGui) {
+            realGuiWorld = realGui(profile);
+        } else {
+            gui.enterTable();
+            gui.signalRegister(QStringLiteral("context_menu_requested"),
+                               {VeskArg::Pointer, VeskArg::Int, VeskArg::Int});
+            gui.signalRegister(QStringLiteral("transfer_manager_stopped"), {VeskArg::String});
+        }
         listener.enterTable();
         server.addAccount(ownUin, password);
         // Nothing asks the network's real HTTP interface: a closed local port answers.
@@ -52,6 +67,13 @@ public:
         manager->pluginsById.insert(protocol->getPluginId(), protocol);
         protocol->load();
         manager->protocolRegister(protocol);
+        if (realGuiWorld) {
+            // What the manager announces of a plug-in it loaded: the GUI plug-in takes up the
+            // transfer signals from it.
+            manager->emitCoreSignal(QStringLiteral("plugin_loaded"),
+                                    {VeskArg(protocol->getPluginId()), VeskArg(protocol->getProvidedServices()),
+                                     VeskArg(protocol->getRegisteredSignals())});
+        }
         loggedIn.enterTable();
         authErrors.enterTable();
         loggedIn.connectTo(gadu, QStringLiteral("account_logged_in"));
@@ -61,6 +83,7 @@ public:
 
     ~World()
     {
+        realGuiWorld.reset();
         if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance) {
             manager->serviceProviders.remove(QStringLiteral("blocking"));
             manager->protocolUnregister(protocol);
@@ -141,6 +164,7 @@ public:
     VeskBusRecorder authErrors;
     VeskGaduServer server;
     VeskGaduProtocolNew *protocol;
+    GuiWorld realGuiWorld;
 };
 
 } // namespace gaduworld
