@@ -149,8 +149,11 @@ void VeskGaduAccountSession::retire()
     endTransfers();
     m_reader->setHandler(nullptr);
     if (m_oauth) {
-        // Its replies may be on their way: they go nowhere now, and it goes with the loop.
+        // Its replies may be on their way: they go nowhere now, and it goes with the loop, or
+        // with this session when an unload deletes it first (nothing of the library may wait
+        // for a loop that runs after the library is gone).
         m_oauth->setReceiver(nullptr);
+        m_oauth->setParent(this);
         m_oauth->deleteLater();
         m_oauth = nullptr;
     }
