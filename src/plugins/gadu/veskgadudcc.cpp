@@ -64,7 +64,7 @@ bool VeskGaduDcc::openFile()
 {
     if (m_direction == 0) {
         m_file = new QFile(m_path, this);
-        if (!m_file->open(QIODevice::ReadOnly)) {
+        if (!m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             delete m_file;
             m_file = nullptr;
         }
@@ -78,7 +78,7 @@ bool VeskGaduDcc::openFile()
     if (!QDir().mkpath(folder))
         return false;
     m_file = new QFile(partPath(), this);
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         delete m_file;
         m_file = nullptr;
     }
@@ -226,7 +226,16 @@ void VeskGaduDcc::error(QAbstractSocket::SocketError)
 
 void VeskGaduDcc::sentData(qint64)
 {
-    if (m_direction == 0 && m_established && !m_ended && !m_completed && m_socket->bytesToWrite() == 0)
+    if (m_direction == 0 && m_established && !m_ended && !m_completed)
+        sendBlocks();
+}
+
+void VeskGaduDcc::sendBlocks()
+{
+    // A few blocks wait in the socket, so that the kernel always has the next one at hand;
+    // every block is still read, written and reported on its own.
+    const QPointer<VeskGaduDcc> alive(this);
+    while (alive && !m_ended && !m_completed && m_socket->bytesToWrite() < sendAhead)
         sendBlock();
 }
 
@@ -260,7 +269,7 @@ void VeskGaduDcc::readyRead()
                 complete();
                 return;
             }
-            sendBlock();
+            sendBlocks();
             return;
         }
         if (m_size == 0) {

@@ -33,6 +33,8 @@ class VeskGaduDcc : public QObject
 
 public:
     static constexpr int blockSize = 8192;
+    // Bytes the sending side keeps written ahead of the connection.
+    static constexpr qint64 sendAhead = 8 * blockSize;
     static constexpr quint32 relayMagic = 0xC0DEBABE;
 
     VeskGaduDcc(const VeskGaduTransfer &transfer, VeskGaduProtocolNew *protocol);
@@ -64,6 +66,7 @@ private slots:
 private:
     void wire(QTcpSocket *socket);
     void writeHandshake();
+    void sendBlocks();
     void sendBlock();
     void receive();
     void complete();
