@@ -142,8 +142,14 @@ void VeskGaduDcc::abandon()
         return;
     m_ended = true;
     if (m_socket) {
+        // This may run inside one of the socket's own signals (a receiver of a report made in
+        // readyRead may end the transfer, or unload the plug-in): the socket, which needs
+        // nothing of this library any more, goes with the loop.
         m_socket->disconnect(this);
         m_socket->abort();
+        m_socket->setParent(nullptr);
+        m_socket->deleteLater();
+        m_socket = nullptr;
     }
     delete m_listener;
     m_listener = nullptr;
@@ -234,9 +240,10 @@ void VeskGaduDcc::sendBlocks()
 {
     // A few blocks wait in the socket, so that the kernel always has the next one at hand;
     // every block is still read, written and reported on its own.
-    const QPointer<VeskGaduDcc> alive(this);
-    while (alive && !m_ended && !m_completed && m_socket->bytesToWrite() < sendAhead)
-        sendBlock();
+    while (!m_ended && !m_completed && m_socket->bytesToWrite() < sendAhead) {
+        if (!sendBlock())
+            return;
+    }
 }
 
 void VeskGaduDcc::readyRead()
@@ -302,30 +309,30 @@ void VeskGaduDcc::receive()
                 return;
             }
             complete();
+            return;
         }
     }
 }
 
-void VeskGaduDcc::sendBlock()
+bool VeskGaduDcc::sendBlock()
 {
     if (!m_file || m_ended)
-        return;
+        return true;
     const qint64 got = m_file->read(m_block.data(), qint64(qMin<quint64>(blockSize, m_size - m_done)));
     if (got <= 0) {
         // The file shrank or could not be read: the receiver never sees it complete.
-        fail(QCoreApplication::translate("translation", "Can't open file", "nc"));
-        return;
+        return vesk_callOut(this,
+                            [this] { fail(QCoreApplication::translate("translation", "Can't open file", "nc")); });
     }
     const qint64 written = m_socket->write(m_block.constData(), got);
-    if (written != got) {
-        fail();
-        return;
-    }
+    if (written != got)
+        return vesk_callOut(this, [this] { fail(); });
     m_done += quint64(written);
-    if (!emitProgress(quint64(written)) || m_ended)
-        return;
-    if (m_done == m_size)
-        complete();
+    if (!emitProgress(quint64(written)))
+        return false;
+    if (!m_ended && m_done == m_size)
+        return vesk_callOut(this, [this] { complete(); });
+    return true;
 }
 
 void VeskGaduDcc::complete()

@@ -67,7 +67,8 @@ private:
     void wire(QTcpSocket *socket);
     void writeHandshake();
     void sendBlocks();
-    void sendBlock();
+    // False once this connection is gone (deleted by a call out).
+    bool sendBlock();
     void receive();
     void complete();
     // Status 4 (when nothing else was reported), the connection closed, the partial file gone,

@@ -13,6 +13,7 @@
 #include "vesktimescale.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
@@ -22,6 +23,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -33,6 +35,8 @@ namespace {
 using namespace gaduworld;
 
 const quint64 transferId = 0x0102030405060708ULL;
+
+enum UnloadMoment { UnloadWhileMoving, UnloadAfterStop, UnloadInsideReport };
 
 // The connections of every session of the protocol, watched.
 QList<QPointer<VeskGaduDcc>> connectionsOf(Pair &pair)
@@ -323,17 +327,19 @@ void TestGaduTransfers::dataBeyondTheAnnouncedSize()
 
 void TestGaduTransfers::unloadDuringTransfer_data()
 {
-    QTest::addColumn<bool>("stoppedFirst");
-    QTest::newRow("moving") << false;
-    QTest::newRow("stopped, deletion pending") << true;
+    QTest::addColumn<int>("when");
+    QTest::newRow("moving") << int(UnloadWhileMoving);
+    QTest::newRow("stopped, deletion pending") << int(UnloadAfterStop);
+    QTest::newRow("inside a progress report") << int(UnloadInsideReport);
 }
 
 // The protocol unloaded while a file moves: both connections, with their sockets and
 // timers, are gone by the time unload returns, also those already forgotten and only
-// waiting for the loop; the partial file goes with them.
+// waiting for the loop, and also when the unload comes from a receiver of the connection's
+// own progress report; the partial file goes with them.
 void TestGaduTransfers::unloadDuringTransfer()
 {
-    QFETCH(bool, stoppedFirst);
+    QFETCH(int, when);
     Pair pair;
     QVERIFY(pair.loggedIn);
     VeskScriptedModals modals;
@@ -343,24 +349,39 @@ void TestGaduTransfers::unloadDuringTransfer()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(randomBytes(8 * 1024 * 1024)) > 0);
     file.close();
     QString id;
+    QList<QPointer<VeskGaduDcc>> connections;
+    // The test goes on right after the first report, while the file still moves.
+    QEventLoop firstReport;
     for (auto &recorder : pair.events.recorders) {
         if (recorder->name() == QLatin1String("transfer_manager_set_current_size"))
             recorder->reaction = [&](VeskBusRecorder *, const QString &, QList<VeskArg> &args) {
+                if (!id.isEmpty())
+                    return;
                 id = args.value(0).toString();
+                firstReport.quit();
+                if (when != UnloadInsideReport)
+                    return;
+                connections = connectionsOf(pair);
+                pair.world.protocol->unload();
             };
     }
     pair.offer(file.fileName());
-    QTRY_VERIFY(!id.isEmpty());
-    const QList<QPointer<VeskGaduDcc>> connections = connectionsOf(pair);
-    QCOMPARE(connections.size(), 2);
-    if (stoppedFirst) {
-        pair.world.gui.signalEmit(QStringLiteral("transfer_manager_stopped"), {id});
-        QVERIFY(connectionsOf(pair).isEmpty());
+    QTimer::singleShot(10000, &firstReport, &QEventLoop::quit);
+    firstReport.exec();
+    QVERIFY(!id.isEmpty());
+    if (when != UnloadInsideReport) {
+        connections = connectionsOf(pair);
+        QCOMPARE(connections.size(), 2);
+        if (when == UnloadAfterStop) {
+            pair.world.gui.signalEmit(QStringLiteral("transfer_manager_stopped"), {id});
+            QVERIFY(connectionsOf(pair).isEmpty());
+        }
+        for (const QPointer<VeskGaduDcc> &dcc : connections)
+            QVERIFY(dcc);
+        QVERIFY(!pair.events.statuses().contains(5));
+        pair.world.protocol->unload();
     }
-    for (const QPointer<VeskGaduDcc> &dcc : connections)
-        QVERIFY(dcc);
-    QVERIFY(!pair.events.statuses().contains(5));
-    pair.world.protocol->unload();
+    QCOMPARE(connections.size(), 2);
     for (const QPointer<VeskGaduDcc> &dcc : connections)
         QVERIFY(!dcc);
     QVERIFY(QDir(pair.downloads).entryList(QDir::Files).isEmpty());

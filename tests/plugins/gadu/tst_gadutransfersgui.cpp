@@ -10,10 +10,12 @@
 #include "vesktransfersmanager.h"
 
 #include <QAbstractButton>
+#include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -109,7 +111,16 @@ void TestGaduTransfersGui::sentThroughTheWindow()
     QTRY_VERIFY((received += peer.readAll()).size() >= 8);
     QCOMPARE(received.left(8), le64(id));
     received.remove(0, 8);
+    // The test goes on right after the first block was reported, while the file still moves.
+    QEventLoop firstReport;
+    for (auto &recorder : pair.events.recorders) {
+        if (recorder->name() == QLatin1String("transfer_manager_set_current_size"))
+            recorder->reaction = [&](VeskBusRecorder *, const QString &, QList<VeskArg> &) { firstReport.quit(); };
+    }
     peer.write(le64(id));
+    QTimer::singleShot(10000, &firstReport, &QEventLoop::quit);
+    firstReport.exec();
+    QVERIFY(!pair.events.steps().isEmpty());
 
     if (!stop) {
         QTRY_COMPARE((received += peer.readAll()).size(), data.size());
@@ -119,14 +130,13 @@ void TestGaduTransfersGui::sentThroughTheWindow()
         return;
     }
     // Stopped from the window while the file moves: the connection closes, the row shows it.
-    QTRY_VERIFY((received += peer.readAll()).size() > 0);
     QTreeView *view = transfersView();
     view->selectionModel()->select(view->model()->index(0, 0),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     transfersWindow()->findChild<QAbstractButton *>(QStringLiteral("Transfers_StopButton"))->click();
     QTRY_COMPARE(shown(ProgressColumn), QStringLiteral("aborted"));
     QTRY_COMPARE(peer.state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(received.size() + peer.bytesAvailable() < data.size());
+    QVERIFY((received += peer.readAll()).size() < data.size());
     QTRY_VERIFY(pair.world.protocol->session(pair.a)->dccs.isEmpty());
 }
 
