@@ -133,6 +133,8 @@ VeskGaduAccountSession::~VeskGaduAccountSession()
     // Nothing of a transfer may outlive its session (nor the library it came from).
     for (const QPointer<VeskGaduDcc> &dcc : qAsConst(dccs))
         delete dcc.data();
+    for (const QPointer<VeskGaduDcc> &dcc : qAsConst(leavingDccs))
+        delete dcc.data();
 }
 
 void VeskGaduAccountSession::feed(const QByteArray &bytes)
@@ -147,8 +149,11 @@ void VeskGaduAccountSession::retire()
     endTransfers();
     m_reader->setHandler(nullptr);
     if (m_oauth) {
-        // Its replies may be on their way: they go nowhere now, and it goes with the loop.
+        // Its replies may be on their way: they go nowhere now, and it goes with the loop, or
+        // with this session when an unload deletes it first (nothing of the library may wait
+        // for a loop that runs after the library is gone).
         m_oauth->setReceiver(nullptr);
+        m_oauth->setParent(this);
         m_oauth->deleteLater();
         m_oauth = nullptr;
     }
@@ -553,8 +558,11 @@ void VeskGaduAccountSession::endTransfers()
 
 void VeskGaduAccountSession::forgetTransfer(quint64 id)
 {
-    if (VeskGaduDcc *dcc = dccs.take(id).data())
+    if (VeskGaduDcc *dcc = dccs.take(id).data()) {
+        leavingDccs.removeAll(nullptr);
+        leavingDccs.append(dcc);
         dcc->deleteLater();
+    }
     transfers.remove(id);
 }
 

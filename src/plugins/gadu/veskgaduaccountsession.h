@@ -71,8 +71,10 @@ public:
     QString pendingOfferPath;
     QHash<quint64, VeskGaduTransfer> transfers;
     QHash<quint64, QPointer<VeskGaduDcc>> dccs;
-    // Forgets a transfer; its connection is deleted by the loop.
+    // Forgets a transfer; its connection is deleted by the loop, or with the session when
+    // that comes first (nothing of the library may wait for a loop that runs after unload).
     void forgetTransfer(quint64 id);
+    QList<QPointer<VeskGaduDcc>> leavingDccs;
 
     void welcomeReceived(quint32 seed) override;
     void loginSucceeded() override;

@@ -1,5 +1,6 @@
 #include "veskgadudcc.h"
 
+#include "veskcallout.h"
 #include "veskgaduhosts.h"
 #include "veskgaduprotocolnew.h"
 #include "vesktimescale.h"
@@ -63,7 +64,7 @@ bool VeskGaduDcc::openFile()
 {
     if (m_direction == 0) {
         m_file = new QFile(m_path, this);
-        if (!m_file->open(QIODevice::ReadOnly)) {
+        if (!m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             delete m_file;
             m_file = nullptr;
         }
@@ -77,7 +78,7 @@ bool VeskGaduDcc::openFile()
     if (!QDir().mkpath(folder))
         return false;
     m_file = new QFile(partPath(), this);
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         delete m_file;
         m_file = nullptr;
     }
@@ -141,8 +142,14 @@ void VeskGaduDcc::abandon()
         return;
     m_ended = true;
     if (m_socket) {
+        // This may run inside one of the socket's own signals (a receiver of a report made in
+        // readyRead may end the transfer, or unload the plug-in): the socket, which needs
+        // nothing of this library any more, goes with the loop.
         m_socket->disconnect(this);
         m_socket->abort();
+        m_socket->setParent(nullptr);
+        m_socket->deleteLater();
+        m_socket = nullptr;
     }
     delete m_listener;
     m_listener = nullptr;
@@ -225,8 +232,18 @@ void VeskGaduDcc::error(QAbstractSocket::SocketError)
 
 void VeskGaduDcc::sentData(qint64)
 {
-    if (m_direction == 0 && m_established && !m_ended && !m_completed && m_socket->bytesToWrite() == 0)
-        sendBlock();
+    if (m_direction == 0 && m_established && !m_ended && !m_completed)
+        sendBlocks();
+}
+
+void VeskGaduDcc::sendBlocks()
+{
+    // A few blocks wait in the socket, so that the kernel always has the next one at hand;
+    // every block is still read, written and reported on its own.
+    while (!m_ended && !m_completed && m_socket->bytesToWrite() < sendAhead) {
+        if (!sendBlock())
+            return;
+    }
 }
 
 void VeskGaduDcc::readyRead()
@@ -253,14 +270,13 @@ void VeskGaduDcc::readyRead()
         delete m_timeout;
         m_timeout = nullptr;
         if (m_direction == 0) {
-            emitStatus(2);
-            if (m_ended)
+            if (!emitStatus(2) || m_ended)
                 return;
             if (m_size == 0) {
                 complete();
                 return;
             }
-            sendBlock();
+            sendBlocks();
             return;
         }
         if (m_size == 0) {
@@ -284,8 +300,7 @@ void VeskGaduDcc::receive()
             return;
         }
         m_done += quint64(got);
-        emitProgress(quint64(got));
-        if (m_ended)
+        if (!emitProgress(quint64(got)) || m_ended)
             return;
         if (m_done == m_size) {
             if (m_socket->bytesAvailable() > 0) {
@@ -294,31 +309,30 @@ void VeskGaduDcc::receive()
                 return;
             }
             complete();
+            return;
         }
     }
 }
 
-void VeskGaduDcc::sendBlock()
+bool VeskGaduDcc::sendBlock()
 {
     if (!m_file || m_ended)
-        return;
+        return true;
     const qint64 got = m_file->read(m_block.data(), qint64(qMin<quint64>(blockSize, m_size - m_done)));
     if (got <= 0) {
         // The file shrank or could not be read: the receiver never sees it complete.
-        fail(QCoreApplication::translate("translation", "Can't open file", "nc"));
-        return;
+        return vesk_callOut(this,
+                            [this] { fail(QCoreApplication::translate("translation", "Can't open file", "nc")); });
     }
     const qint64 written = m_socket->write(m_block.constData(), got);
-    if (written != got) {
-        fail();
-        return;
-    }
+    if (written != got)
+        return vesk_callOut(this, [this] { fail(); });
     m_done += quint64(written);
-    emitProgress(quint64(written));
-    if (m_ended)
-        return;
-    if (m_done == m_size)
-        complete();
+    if (!emitProgress(quint64(written)))
+        return false;
+    if (!m_ended && m_done == m_size)
+        return vesk_callOut(this, [this] { complete(); });
+    return true;
 }
 
 void VeskGaduDcc::complete()
@@ -333,8 +347,7 @@ void VeskGaduDcc::complete()
         }
     }
     m_completed = true;
-    emitStatus(5);
-    if (m_ended)
+    if (!emitStatus(5) || m_ended)
         return;
     m_socket->disconnectFromHost();
 }
@@ -344,8 +357,8 @@ void VeskGaduDcc::fail(const QString &text)
     if (m_ended)
         return;
     abandon();
-    emitStatus(4, text);
-    m_protocol->removeTransfer(m_id, this);
+    if (emitStatus(4, text))
+        m_protocol->removeTransfer(m_id, this);
 }
 
 void VeskGaduDcc::finish()
@@ -362,14 +375,18 @@ void VeskGaduDcc::timedOut()
         fail();
 }
 
-void VeskGaduDcc::emitStatus(int status, const QString &text)
+bool VeskGaduDcc::emitStatus(int status, const QString &text)
 {
-    m_protocol->transferSignal(QStringLiteral("transfer_manager_set_status"), {m_idText, status, text});
+    return vesk_callOut(this, [&] {
+        m_protocol->transferSignal(QStringLiteral("transfer_manager_set_status"), {m_idText, status, text});
+    });
 }
 
-void VeskGaduDcc::emitProgress(quint64 bytes)
+bool VeskGaduDcc::emitProgress(quint64 bytes)
 {
-    m_protocol->transferSignal(QStringLiteral("transfer_manager_set_current_size"), {m_idText, bytes});
+    return vesk_callOut(this, [&] {
+        m_protocol->transferSignal(QStringLiteral("transfer_manager_set_current_size"), {m_idText, bytes});
+    });
 }
 
 VeskGaduDccRelay::VeskGaduDccRelay(quint64 transferId, VeskGaduDcc *dcc)

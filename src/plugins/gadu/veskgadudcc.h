@@ -33,6 +33,8 @@ class VeskGaduDcc : public QObject
 
 public:
     static constexpr int blockSize = 8192;
+    // Bytes the sending side keeps written ahead of the connection.
+    static constexpr qint64 sendAhead = 8 * blockSize;
     static constexpr quint32 relayMagic = 0xC0DEBABE;
 
     VeskGaduDcc(const VeskGaduTransfer &transfer, VeskGaduProtocolNew *protocol);
@@ -64,15 +66,18 @@ private slots:
 private:
     void wire(QTcpSocket *socket);
     void writeHandshake();
-    void sendBlock();
+    void sendBlocks();
+    // False once this connection is gone (deleted by a call out).
+    bool sendBlock();
     void receive();
     void complete();
     // Status 4 (when nothing else was reported), the connection closed, the partial file gone,
     // the transfer removed.
     void fail(const QString &text = QString());
     void finish();
-    void emitStatus(int status, const QString &text = QString());
-    void emitProgress(quint64 bytes);
+    // Both answer whether this connection survived the bus call.
+    bool emitStatus(int status, const QString &text = QString());
+    bool emitProgress(quint64 bytes);
     QString partPath() const { return m_path + QStringLiteral(".part"); }
 
     VeskGaduUin m_peer;

@@ -3,6 +3,7 @@
 #include "veskaccountmanager_p.h"
 #include "veskbusrecorder.h"
 #include "veskgaduprotocolnew.h"
+#include "veskgaduworld.h"
 #include "veskplugin.h"
 #include "veskpluginlibrary.h"
 #include "veskpluginmanager.h"
@@ -10,8 +11,16 @@
 #include "veskprofilefixture.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
+#include "veskscriptedmodals.h"
+#include "veskservice.h"
+#include "vesksettingsmanager.h"
 
+#include <QDir>
+#include <QMessageBox>
 #include <QScopeGuard>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 #include <memory>
 
@@ -66,6 +75,7 @@ private slots:
     void loadResult_data();
     void loadResult();
     void identity();
+    void unloadDuringTransfer();
 };
 
 void TestGaduPlugin::loadsWithGuiAndPeerToPeerCore()
@@ -154,6 +164,96 @@ void TestGaduPlugin::identity()
     QVERIFY(protocol.getAccountSettings().at(6).getLabel().endsWith(QLatin1Char(' ')));
     QCOMPARE(protocol.createPresenceWithId(QStringLiteral("chat"), QString()).getPriority(), 9u);
     QCOMPARE(protocol.createPresenceWithId(QStringLiteral("dnd"), QString()).getPriority(), 3u);
+}
+
+namespace {
+
+template<typename T> QByteArray le(T value)
+{
+    QByteArray out(int(sizeof(T)), '\0');
+    qToLittleEndian<T>(value, out.data());
+    return out;
+}
+
+} // namespace
+
+// The library unloaded while an incoming file moves (the test plays the sending peer): its
+// connection closes, the partial file goes, and nothing of the library is left for the loop,
+// which runs on after the library was released.
+void TestGaduPlugin::unloadDuringTransfer()
+{
+    Host host(true);
+    const quint32 uin = 5353;
+    VeskGaduServer server;
+    server.addAccount(uin, "b");
+    QVERIFY(server.listen());
+    QTemporaryDir downloads;
+    VeskSettingsManager *settings = VeskSettingsManager::getInstance();
+    settings->writeGlobalSetting(VeskField::dirEdit(QString(), QStringLiteral("download_dir"), downloads.path()));
+    settings->writeGlobalSetting(
+        VeskField::lineEdit(QString(), QStringLiteral("gadu_api_url"), QStringLiteral("http://127.0.0.1:9"), 32767));
+    VeskPluginLibrary core(QStringLiteral(VESK_KIT_P2PCORE));
+    VeskPluginLibrary gadu(QStringLiteral(VESK_GADU_PLUGIN));
+    QVERIFY(core.load());
+    QVERIFY(gadu.load());
+    VeskPlugin *plugin = gadu.plugin();
+    VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d;
+    // The core serves the address requests of plug-ins offering "dc"; one that does not name
+    // it itself is announced with it, as the manager announces a loaded plug-in.
+    if (!manager->serviceProviders.values(QStringLiteral("dc")).contains(plugin)) {
+        const VeskService dc(QStringLiteral("dc"), QStringLiteral("dc"), QString(), QString(), VeskPluginAction());
+        manager->emitCoreSignal(QStringLiteral("plugin_loaded"),
+                                {VeskArg(plugin->getPluginId()), VeskArg(QList<VeskService>({dc})),
+                                 VeskArg(plugin->getRegisteredSignals())});
+    }
+    VeskBusRecorder progress(QStringLiteral("progress"));
+    progress.enterTable();
+    const auto leave = qScopeGuard([&] { progress.leaveTable(); });
+    QVERIFY(progress.connectTo(plugin->getPluginId(), QStringLiteral("transfer_manager_set_current_size")));
+    auto *protocol = dynamic_cast<VeskProtocol *>(plugin);
+    QVERIFY(protocol);
+    VeskAccountConnection *account = gaduworld::addGaduAccount(protocol, server.port(), uin, "b");
+    account->setPresence(VeskPresence::Available, QString());
+    QTRY_VERIFY(account->isLoggedIn());
+    const int connection = server.logins().last().connection;
+
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    // An offer of 1 MB from 4242: id, sender, recipient, kind 4, the name in 255 bytes, the
+    // size, 20 bytes nobody reads.
+    const quint64 id = 0x0203040506070809ULL;
+    const quint64 size = 1024 * 1024;
+    QByteArray name("big.bin");
+    name.resize(255);
+    server.inject(connection, 0x20,
+                  le(id) + le<quint32>(4242) + le<quint32>(uin) + le<quint32>(4) + name + le(size)
+                      + QByteArray(20, '\0'));
+    QTRY_COMPARE(modals.seen.size(), 1);
+    QTRY_VERIFY(server.frameTypes(connection).contains(0x1f));
+    QByteArray info;
+    for (const VeskGaduServer::Frame &frame : server.frames(connection)) {
+        if (frame.type == 0x1f)
+            info = frame.payload;
+    }
+    // "address port" after the peer's number, the kind and the transfer id.
+    const int port = info.mid(16).split('\0').value(0).split(' ').value(1).toInt();
+    QVERIFY(port > 0);
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, quint16(port));
+    QVERIFY(peer.waitForConnected(5000));
+    QTRY_VERIFY(peer.bytesAvailable() >= 8);
+    QCOMPARE(peer.read(8), le(id));
+    peer.write(le(id) + QByteArray(int(size / 2), 'x'));
+    QTRY_VERIFY(!progress.log->isEmpty());
+    QCOMPARE(QDir(downloads.path()).entryList(QDir::Files), QStringList({QStringLiteral("big.bin.part")}));
+
+    gadu.unload();
+    QVERIFY(!gadu.plugin());
+    QTRY_COMPARE(peer.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(QDir(downloads.path()).entryList(QDir::Files).isEmpty());
+    // The loop runs on without the library: whatever it still held must not be of it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 VESK_TEST_MAIN(TestGaduPlugin)

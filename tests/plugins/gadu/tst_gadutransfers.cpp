@@ -2,26 +2,31 @@
 // peer-to-peer core handing out loopback addresses.
 #include "vesktest.h"
 
-#include "veskgaduworld.h"
+#include "veskgadutransferpair.h"
 
 #include "veskgaduaccountsession.h"
 #include "veskgadudcc.h"
+#include "veskgadurelay.h"
 #include "veskpluginlibrary.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
 #include "vesktimescale.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -29,141 +34,20 @@ namespace {
 
 using namespace gaduworld;
 
-const quint32 uinB = 5353;
-
-QByteArray le32(quint32 value)
-{
-    QByteArray out(4, '\0');
-    qToLittleEndian(value, out.data());
-    return out;
-}
-
-QByteArray randomBytes(int size)
-{
-    QByteArray out(size, '\0');
-    for (char &c : out)
-        c = char(QRandomGenerator::global()->bounded(256));
-    return out;
-}
-
-// The protocol's signals of the transfers window and its address requests, in order.
-class Signals
-{
-public:
-    Signals()
-    {
-        for (const char *signal :
-             {"transfer_manager_start", "transfer_manager_set_status", "transfer_manager_set_total_size",
-              "transfer_manager_set_current_size", "transfer_manager_set_current_file", "p2p_request_address"}) {
-            auto recorder = std::make_unique<VeskBusRecorder>(QString::fromLatin1(signal), log);
-            recorder->enterTable();
-            recorder->connectTo(gadu, QString::fromLatin1(signal));
-            recorders.push_back(std::move(recorder));
-        }
-    }
-    ~Signals()
-    {
-        for (auto &recorder : recorders)
-            recorder->leaveTable();
-    }
-
-    QList<QList<VeskArg>> of(const QString &signal) const
-    {
-        QList<QList<VeskArg>> out;
-        for (const VeskBusRecorder::Call &call : *log) {
-            if (call.receiver == signal)
-                out.append(call.args);
-        }
-        return out;
-    }
-    QList<int> statuses() const
-    {
-        QList<int> out;
-        for (const QList<VeskArg> &args : of(QStringLiteral("transfer_manager_set_status")))
-            out.append(args.value(1).toInt());
-        return out;
-    }
-    QList<quint64> steps() const
-    {
-        QList<quint64> out;
-        for (const QList<VeskArg> &args : of(QStringLiteral("transfer_manager_set_current_size")))
-            out.append(args.value(1).toUInt64());
-        return out;
-    }
-    QStringList names() const
-    {
-        QStringList out;
-        for (const VeskBusRecorder::Call &call : *log)
-            out.append(call.receiver);
-        return out;
-    }
-
-    std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
-    std::vector<std::unique_ptr<VeskBusRecorder>> recorders;
-};
-
-// Two logged-in accounts, A knowing B, and the kit's peer-to-peer core on the bus.
-class Pair
-{
-public:
-    Pair()
-        : core(QStringLiteral(VESK_KIT_P2PCORE))
-    {
-        world.server.addAccount(uinB, "b");
-        VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d;
-        manager->serviceProviders.insert(QStringLiteral("dc"), world.protocol);
-        coreLoaded = core.load();
-        // The core is there now: the protocol connects to its addresses.
-        world.protocol->load();
-        a = world.addAccount();
-        b = world.addAccount(uinB, "b");
-        const VeskPresence offline = world.protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
-        world.roster->addContact(a, QString::number(uinB), QString(), offline, QString(), QString(), {});
-        loggedIn = world.logIn(a) && world.logIn(b);
-        downloads = downloadRoot.filePath(QStringLiteral("downloads"));
-        VeskSettingsManager::getInstance()->writeGlobalSetting(
-            VeskField::dirEdit(QString(), QStringLiteral("download_dir"), downloads));
-    }
-    ~Pair()
-    {
-        VeskPluginManager::getInstance()->d->serviceProviders.remove(QStringLiteral("dc"));
-        core.unload();
-    }
-
-    void offer(const QString &path)
-    {
-        QList<VeskArg> args {VeskArg(VeskBuddy(world.contact(a, QString::number(uinB)))), VeskArg(path)};
-        world.protocol->sendFileAction(args);
-    }
-    // The connection index of an account's login on the server.
-    int connOf(quint32 uin) const
-    {
-        for (const VeskGaduServer::Login &login : world.server.logins()) {
-            if (login.uin == uin)
-                return login.connection;
-        }
-        return -1;
-    }
-
-    World world;
-    Signals events;
-    VeskPluginLibrary core;
-    bool coreLoaded = false;
-    bool loggedIn = false;
-    VeskAccountConnection *a = nullptr;
-    VeskAccountConnection *b = nullptr;
-    QTemporaryDir downloadRoot;
-    QString downloads;
-};
-
-QByteArray le64(quint64 value)
-{
-    QByteArray out(8, '\0');
-    qToLittleEndian(value, out.data());
-    return out;
-}
-
 const quint64 transferId = 0x0102030405060708ULL;
+
+enum UnloadMoment { UnloadWhileMoving, UnloadAfterStop, UnloadInsideReport };
+
+// The connections of every session of the protocol, watched.
+QList<QPointer<VeskGaduDcc>> connectionsOf(Pair &pair)
+{
+    QList<QPointer<VeskGaduDcc>> out;
+    for (VeskAccountConnection *account : {pair.a, pair.b}) {
+        if (VeskGaduAccountSession *session = pair.world.protocol->session(account))
+            out += session->dccs.values();
+    }
+    return out;
+}
 
 // A receiving connection for a 5-byte file, outside any session.
 VeskGaduTransfer incoming(const QString &folder)
@@ -190,6 +74,11 @@ private slots:
     void unreadableFileIsNotOffered();
     void existingTargetIsReplacedOnlyOnCompletion();
     void stoppedFromTheWindow();
+    void sideSteps_data();
+    void sideSteps();
+    void dataBeyondTheAnnouncedSize();
+    void unloadDuringTransfer_data();
+    void unloadDuringTransfer();
     void relayedConnection();
     void foreignIdLeavesNoFile();
     void onePeerOnly();
@@ -252,9 +141,11 @@ void TestGaduTransfers::filesArrive()
     }
     QCOMPARE(total, quint64(2 * size));
     if (size == 20000) {
-        // The sender's blocks come first of each pair it reports.
-        QVERIFY(steps.contains(3616));
-        QCOMPARE(steps.count(8192) >= 2, true);
+        // Each side moves 20000 bytes only as 8192, 8192 and 3616 (sideSteps pins each side
+        // alone).
+        QList<quint64> sorted = steps;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(sorted, QList<quint64>({3616, 3616, 8192, 8192, 8192, 8192}));
     }
     // Done and removed on both sides.
     QTRY_VERIFY(pair.world.protocol->session(pair.a)->dccs.isEmpty());
@@ -363,34 +254,169 @@ void TestGaduTransfers::stoppedFromTheWindow()
 // The relay is asked with its 20-byte request; of the two meeting points it names, the
 // first is used, its address first octet first and its port low byte first; the relay value
 // leads the handshake, and the peer's handshake may come in pieces.
+void TestGaduTransfers::sideSteps_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::newRow("sending") << 0 << QList<int>({2, 5});
+    QTest::newRow("receiving") << 1 << QList<int>({5});
+}
+
+// One side alone against a peer played by the test: 20000 bytes move in reports of 8192,
+// 8192 and 3616. The receiving side gets the peer's handshake and the whole file in one
+// piece, so the data after the handshake is taken at once.
+void TestGaduTransfers::sideSteps()
+{
+    QFETCH(int, direction);
+    QFETCH(QList<int>, statuses);
+    Pair pair;
+    QTemporaryDir dir;
+    const QByteArray data = randomBytes(20000);
+    VeskGaduTransfer transfer = incoming(pair.downloads);
+    transfer.size = quint64(data.size());
+    transfer.direction = direction;
+    if (direction == 0) {
+        transfer.path = dir.filePath(QStringLiteral("out.bin"));
+        QFile file(transfer.path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+    }
+    VeskGaduDcc dcc(transfer, pair.world.protocol);
+    QVERIFY(dcc.openFile());
+    const int port = dcc.listen(QStringLiteral("127.0.0.1"), 0);
+    QVERIFY(port > 0);
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, quint16(port));
+    QVERIFY(peer.waitForConnected(5000));
+    QByteArray received;
+    QTRY_VERIFY((received += peer.readAll()).size() >= 8);
+    QCOMPARE(received.left(8), le64(transferId));
+    received.remove(0, 8);
+    peer.write(le64(transferId) + (direction == 1 ? data : QByteArray()));
+    QTRY_COMPARE(pair.events.statuses(), statuses);
+    QCOMPARE(pair.events.steps(), QList<quint64>({8192, 8192, 3616}));
+    if (direction == 0) {
+        QTRY_VERIFY((received += peer.readAll()).size() >= data.size());
+        QCOMPARE(received, data);
+    } else {
+        QFile arrived(transfer.path);
+        QVERIFY(arrived.open(QIODevice::ReadOnly));
+        QCOMPARE(arrived.readAll(), data);
+    }
+    // The side that finished closes the connection.
+    QTRY_COMPARE(peer.state(), QAbstractSocket::UnconnectedState);
+}
+
+// Bytes after the announced size close the connection with status 4; neither the target
+// nor the partial file is left.
+void TestGaduTransfers::dataBeyondTheAnnouncedSize()
+{
+    Pair pair;
+    VeskGaduDcc dcc(incoming(pair.downloads), pair.world.protocol);
+    QVERIFY(dcc.openFile());
+    const int port = dcc.listen(QStringLiteral("127.0.0.1"), 0);
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, quint16(port));
+    QVERIFY(peer.waitForConnected(5000));
+    QTest::ignoreMessage(QtInfoMsg, "gadu: a peer sent more than the file it announced");
+    peer.write(le64(transferId) + "hello, and more");
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({4}));
+    QCOMPARE(pair.events.steps(), QList<quint64>({5}));
+    QTRY_COMPARE(peer.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(QDir(pair.downloads).entryList(QDir::Files).isEmpty());
+}
+
+void TestGaduTransfers::unloadDuringTransfer_data()
+{
+    QTest::addColumn<int>("when");
+    QTest::newRow("moving") << int(UnloadWhileMoving);
+    QTest::newRow("stopped, deletion pending") << int(UnloadAfterStop);
+    QTest::newRow("inside a progress report") << int(UnloadInsideReport);
+}
+
+// The protocol unloaded while a file moves: both connections, with their sockets and
+// timers, are gone by the time unload returns, also those already forgotten and only
+// waiting for the loop, and also when the unload comes from a receiver of the connection's
+// own progress report; the partial file goes with them.
+void TestGaduTransfers::unloadDuringTransfer()
+{
+    QFETCH(int, when);
+    Pair pair;
+    QVERIFY(pair.loggedIn);
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("big.bin")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(randomBytes(8 * 1024 * 1024)) > 0);
+    file.close();
+    QString id;
+    QList<QPointer<VeskGaduDcc>> connections;
+    // The test goes on right after the first report, while the file still moves.
+    QEventLoop firstReport;
+    for (auto &recorder : pair.events.recorders) {
+        if (recorder->name() == QLatin1String("transfer_manager_set_current_size"))
+            recorder->reaction = [&](VeskBusRecorder *, const QString &, QList<VeskArg> &args) {
+                if (!id.isEmpty())
+                    return;
+                id = args.value(0).toString();
+                firstReport.quit();
+                if (when != UnloadInsideReport)
+                    return;
+                connections = connectionsOf(pair);
+                pair.world.protocol->unload();
+            };
+    }
+    pair.offer(file.fileName());
+    QTimer::singleShot(10000, &firstReport, &QEventLoop::quit);
+    firstReport.exec();
+    QVERIFY(!id.isEmpty());
+    if (when != UnloadInsideReport) {
+        connections = connectionsOf(pair);
+        QCOMPARE(connections.size(), 2);
+        if (when == UnloadAfterStop) {
+            pair.world.gui.signalEmit(QStringLiteral("transfer_manager_stopped"), {id});
+            QVERIFY(connectionsOf(pair).isEmpty());
+        }
+        for (const QPointer<VeskGaduDcc> &dcc : connections)
+            QVERIFY(dcc);
+        QVERIFY(!pair.events.statuses().contains(5));
+        pair.world.protocol->unload();
+    }
+    QCOMPARE(connections.size(), 2);
+    for (const QPointer<VeskGaduDcc> &dcc : connections)
+        QVERIFY(!dcc);
+    QVERIFY(QDir(pair.downloads).entryList(QDir::Files).isEmpty());
+    // Whatever the loop still holds runs now, with nothing of the transfer left to reach.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QVERIFY(!pair.events.statuses().contains(5));
+}
+
 void TestGaduTransfers::relayedConnection()
 {
     Pair pair;
-    QTcpServer relay;
+    VeskGaduRelay relay;
     QTcpServer meeting;
-    QVERIFY(relay.listen(QHostAddress::LocalHost) && meeting.listen(QHostAddress::LocalHost));
-    VeskSettingsManager::getInstance()->writeGlobalSetting(VeskField::lineEdit(
-        QString(), QStringLiteral("gadu_relay_address"), QStringLiteral("127.0.0.1:%1").arg(relay.serverPort()), 64));
-    QByteArray request;
-    connect(&relay, &QTcpServer::newConnection, &relay, [&] {
-        QTcpSocket *socket = relay.nextPendingConnection();
-        connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
-            request += socket->readAll();
-            if (request.size() < 20)
-                return;
-            QByteArray reply = le32(11) + le32(14) + le32(2);
-            const quint16 port = meeting.serverPort();
-            reply += QByteArray::fromHex("7f000001") + char(port & 0xff) + char(port >> 8) + '\x02';
-            reply += QByteArray::fromHex("0a000001") + char(1) + char(0) + '\x02';
-            socket->write(reply);
-            socket->disconnectFromHost();
-        });
-    });
+    QVERIFY(relay.listen() && meeting.listen(QHostAddress::LocalHost));
+    relay.setMeetingPoints(
+        {{QHostAddress::LocalHost, meeting.serverPort()}, {QHostAddress(QStringLiteral("10.0.0.1")), 1}});
+    // The answer comes in pieces that split the header and the entries.
+    relay.setTrickle(5);
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::lineEdit(QString(), QStringLiteral("gadu_relay_address"), relay.hostAndPort(), 64));
     VeskGaduDcc dcc(incoming(pair.downloads), pair.world.protocol);
     QVERIFY(dcc.openFile());
     new VeskGaduDccRelay(transferId, &dcc);
+    // The kit relay's answer as the wire has it.
+    QCOMPARE(VeskGaduRelay::reply({{QHostAddress::LocalHost, 0x1234}}),
+             QByteArray::fromHex("0b000000"
+                                 "13000000"
+                                 "01000000"
+                                 "7f000001"
+                                 "3412"
+                                 "02"));
     QTRY_VERIFY(meeting.hasPendingConnections());
-    QCOMPARE(request, le32(10) + le32(20) + le64(transferId) + QByteArray::fromHex("01000200"));
+    QCOMPARE(relay.requests(),
+             QList<QByteArray>({le32(10) + le32(20) + le64(transferId) + QByteArray::fromHex("01000200")}));
     std::unique_ptr<QTcpSocket> peer(meeting.nextPendingConnection());
     QByteArray handshake;
     QTRY_VERIFY((handshake += peer->readAll()).size() >= 12);

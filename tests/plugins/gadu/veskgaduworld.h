@@ -12,10 +12,13 @@
 #include "veskpluginmanager_p.h"
 #include "veskprofilefixture.h"
 #include "veskroster.h"
+#include "veskservice.h"
 #include "vesksettingsmanager.h"
 
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace gaduworld {
@@ -24,12 +27,42 @@ inline const QString gadu = QStringLiteral("gadu");
 inline const quint32 ownUin = 4242;
 inline const QByteArray password = "sekret \xc5\xbc"; // UTF-8 on the wire
 
+// An account of a Gadu-Gadu protocol (the object here or the plug-in library's) pointed at a
+// server, offline until its presence is set.
+inline VeskAccountConnection *addGaduAccount(VeskProtocol *protocol, int serverPort, quint32 uin,
+                                             const QByteArray &pass, bool manual = true,
+                                             const QString &host = QStringLiteral("127.0.0.1"))
+{
+    QList<VeskField> settings = protocol->getAccountSettings();
+    for (VeskField &field : settings) {
+        field = field.deepCopy();
+        if (field.getId() == QLatin1String("gg_specify_server"))
+            field.setChecked(manual);
+        else if (field.getId() == QLatin1String("gg_server_address"))
+            field.setText(host);
+        else if (field.getId() == QLatin1String("gg_server_port"))
+            field.setIntValue(serverPort);
+    }
+    const VeskPresence offline = protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    return VeskAccountManager::getInstance()->createAccount(QString::number(uin), QString::number(uin),
+                                                            QString::fromUtf8(pass), true, protocol, offline, settings);
+}
+
 // The protocol object set up as the plug-in manager sets it up, beside a recorder standing
 // for the GUI plug-in and a listener on the protocol's and the core's signals.
 class World
 {
 public:
+    // The real GUI plug-in's world in place of the recorder: made by realGui inside the
+    // profile once the roster exists and before the protocol loads, so the GUI plug-in hears
+    // of it as in the application; deleted before anything else.
+    using GuiWorld = std::shared_ptr<void>;
+    using GuiMaker = std::function<GuiWorld(VeskProfileFixture &profile)>;
+
     World()
+        : World(GuiMaker())
+    { }
+    explicit World(const GuiMaker &realGui)
         : roster(VeskRoster::getInstance())
         , gui(QStringLiteral("__VeskPluginGui"), log)
         , listener(QStringLiteral("listener"), log)
@@ -37,9 +70,14 @@ public:
         , authErrors(QStringLiteral("authErrors"))
         , protocol(new VeskGaduProtocolNew)
     {
-        gui.enterTable();
-        gui.signalRegister(QStringLiteral("context_menu_requested"), {VeskArg::Pointer, VeskArg::Int, VeskArg::Int});
-        gui.signalRegister(QStringLiteral("transfer_manager_stopped"), {VeskArg::String});
+        if (realGui) {
+            realGuiWorld = realGui(profile);
+        } else {
+            gui.enterTable();
+            gui.signalRegister(QStringLiteral("context_menu_requested"),
+                               {VeskArg::Pointer, VeskArg::Int, VeskArg::Int});
+            gui.signalRegister(QStringLiteral("transfer_manager_stopped"), {VeskArg::String});
+        }
         listener.enterTable();
         server.addAccount(ownUin, password);
         // Nothing asks the network's real HTTP interface: a closed local port answers.
@@ -52,6 +90,21 @@ public:
         manager->pluginsById.insert(protocol->getPluginId(), protocol);
         protocol->load();
         manager->protocolRegister(protocol);
+        if (realGuiWorld) {
+            // What the manager announces of a plug-in it loaded: the GUI plug-in takes up the
+            // transfer signals of one that offers "transfers", named here when the protocol
+            // does not name it itself.
+            QList<VeskService> services = protocol->getProvidedServices();
+            const auto transfers = std::find_if(services.cbegin(), services.cend(), [](const VeskService &service) {
+                return service.getService() == QLatin1String("transfers");
+            });
+            if (transfers == services.cend())
+                services.append(VeskService(QStringLiteral("transfers"), QStringLiteral("transfers"), QString(),
+                                            QString(), VeskPluginAction()));
+            manager->emitCoreSignal(
+                QStringLiteral("plugin_loaded"),
+                {VeskArg(protocol->getPluginId()), VeskArg(services), VeskArg(protocol->getRegisteredSignals())});
+        }
         loggedIn.enterTable();
         authErrors.enterTable();
         loggedIn.connectTo(gadu, QStringLiteral("account_logged_in"));
@@ -61,6 +114,7 @@ public:
 
     ~World()
     {
+        realGuiWorld.reset();
         if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance) {
             manager->serviceProviders.remove(QStringLiteral("blocking"));
             manager->protocolUnregister(protocol);
@@ -81,19 +135,7 @@ public:
     VeskAccountConnection *addAccount(quint32 uin = ownUin, const QByteArray &pass = password, bool manual = true,
                                       const QString &host = QStringLiteral("127.0.0.1"), int port = 0)
     {
-        QList<VeskField> settings = protocol->getAccountSettings();
-        for (VeskField &field : settings) {
-            field = field.deepCopy();
-            if (field.getId() == QLatin1String("gg_specify_server"))
-                field.setChecked(manual);
-            else if (field.getId() == QLatin1String("gg_server_address"))
-                field.setText(host);
-            else if (field.getId() == QLatin1String("gg_server_port"))
-                field.setIntValue(port ? port : server.port());
-        }
-        const VeskPresence offline = protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
-        return VeskAccountManager::getInstance()->createAccount(
-            QString::number(uin), QString::number(uin), QString::fromUtf8(pass), true, protocol, offline, settings);
+        return addGaduAccount(protocol, port ? port : server.port(), uin, pass, manual, host);
     }
 
     // Logs the account in and waits until the server's acceptance has been acted on.
@@ -141,6 +183,7 @@ public:
     VeskBusRecorder authErrors;
     VeskGaduServer server;
     VeskGaduProtocolNew *protocol;
+    GuiWorld realGuiWorld;
 };
 
 } // namespace gaduworld
