@@ -576,9 +576,10 @@ void VeskMainWindowPrivate::transferClickStop(const QString &id)
 
 void VeskMainWindowPrivate::endMail()
 {
-    // The view's page uses the manager: the view goes first.
-    delete m_mailView;
+    // The views' pages use the manager: every view goes first, also one closed and
+    // waiting for its deletion.
     m_mailView = nullptr;
+    qDeleteAll(findChildren<QWebView *>(QStringLiteral("MainWindow_MailView")));
     const QList<QNetworkReply *> replies = m_downloads.keys();
     for (QNetworkReply *reply : replies) {
         disconnect(reply, nullptr, this, nullptr);

@@ -17,6 +17,7 @@
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
+#include "vesksettingsmanagerwindow.h"
 #include "veskstubmainwindow.h"
 #include "vesktestaccounts.h"
 #include "vesktimescale.h"
@@ -246,6 +247,7 @@ void TestMainWindowMail::init()
 
 void TestMainWindowMail::cleanup()
 {
+    delete VeskSettingsManagerWindow::instance;
     delete m_window;
     m_window = nullptr;
     VeskGuiFixture::closeTransientWindows();
@@ -610,7 +612,14 @@ void TestMainWindowMail::contactMail()
     auto email = [](const QString &text) { return VeskField::lineEdit(QString(), QStringLiteral("email"), text, 200); };
     roster->updateContact(ann, {email(QStringLiteral("ann@mail.example")), email(QStringLiteral("x@y"))});
     roster->updateContact(bob, {email(QString()), email(QStringLiteral("bob@mail.example"))});
+    // With web mail inside the program the window takes "mailto" links from the start.
+    settings()->writeGlobalSetting(VeskField::radioButton(QString(), QStringLiteral("internal_mail_program"), true));
     QVERIFY(load());
+    auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); });
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:start@mail.example")));
+    QCOMPARE(launches(), QStringList {QStringLiteral("me@vesk mailto:start@mail.example")});
+    m_launches.clear();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QApplication::setActiveWindow(m_window);
@@ -626,11 +635,13 @@ void TestMainWindowMail::contactMail()
     QTest::keyClick(m_window, Qt::Key_L, Qt::ControlModifier);
     QCOMPARE(launches().size(), 1);
 
-    // "mailto" links reach composeMail once the window is their handler.
-    m_window->setMailHandler();
+    // The settings window makes the window the handler when the setting is turned on.
+    m_window->showSettingsManager();
+    QVERIFY(VeskSettingsManagerWindow::instance);
+    emit VeskSettingsManagerWindow::instance->setMailHandler();
     QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:z@mail.example")));
     QCOMPARE(launches().last(), QStringLiteral("me@vesk mailto:z@mail.example"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    delete VeskSettingsManagerWindow::instance;
 }
 
 // Links of the view: attachments download, the mail host stays in the view, other web and
