@@ -5,6 +5,7 @@
 //
 // bench_import [folder for the temporary files]
 
+#include "benchtiming.h"
 #include "veskarchiveimporter.h"
 #include "veskarchivemodule.h"
 #include "veskdataroot.h"
@@ -27,25 +28,6 @@ namespace {
 const int conversations = 50000;
 const qint64 messages = 1000000;
 const int smsCount = 10000;
-
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 QString makeArchive(const QString &path)
 {

@@ -154,6 +154,7 @@ VeskMainWindowPrivate::~VeskMainWindowPrivate()
 {
     if (m_unreadWriteQueued)
         flushUnread();
+    endMail();
     delete m_accountsMenuModel;
     delete m_aboutWindow.data();
     // What exists now: a singleton may have gone already (a stale handle does nothing).
@@ -226,6 +227,7 @@ void VeskMainWindowPrivate::initWindow()
     if (VeskChatManagerPrivate::instance)
         connectAction("MainWindow_ActionChatNewText", VeskChatManagerPrivate::instance, SLOT(newChat()));
     connectAction("MainWindow_ActionChatTransfers", VeskTransfersManager::getInstance(), SLOT(show()));
+    connectAction("MainWindow_ActionVeskOpenEmail", this, SLOT(openEmailDialog()));
 
     createMenuShortcuts();
     reloadShortcuts();
@@ -247,6 +249,8 @@ void VeskMainWindowPrivate::initWindow()
     }
     if (m_addButton)
         connect(m_addButton, SIGNAL(clicked()), this, SLOT(addBuddyDialog()));
+    if (m_emailButton)
+        connect(m_emailButton, &QToolButton::clicked, this, &VeskMainWindowPrivate::openEmailDialog);
     if (m_searchButton)
         connect(m_searchButton, SIGNAL(clicked()), m_pubdirDialog.data(), SLOT(show()));
     connect(m_statusButton, &QToolButton::clicked, this, &VeskMainWindowPrivate::menuClicked);
@@ -313,6 +317,13 @@ void VeskMainWindowPrivate::initWindow()
     reload();
     readSettings();
 
+    if (profileLoaded()
+        && settings()
+               ->readGlobalSetting(VeskField::radioButton(QString(), QStringLiteral("internal_mail_program"), false))
+               .isChecked()) {
+        setMailHandler();
+    }
+
     if (profileLoaded())
         VeskRosterSortersManager::getInstance()->setDisplayMode(VeskRosterSortersManager::DisplayMode(mode));
 
@@ -336,6 +347,11 @@ void VeskMainWindowPrivate::clear()
         writeSettings();
         m_settingsPending = true;
     }
+    openEmailDialog(false);
+    m_mailAccount = nullptr;
+    m_mailCookies.clear();
+    // The accounts of the profile that goes go with it.
+    m_newMails.clear();
     m_avatar->setImage(QString());
     // The profile that goes keeps its unread file as it stands now.
     flushUnread();
@@ -486,7 +502,8 @@ void VeskMainWindowPrivate::writeSettings()
     QList<VeskField> fields {
         anyInt(QStringLiteral("geometry/x"), m_position.x()),
         anyInt(QStringLiteral("geometry/y"), m_position.y()),
-        anyInt(QStringLiteral("geometry/width"), m_size.width()),
+        // While web mail has widened the window, the roster's own width.
+        anyInt(QStringLiteral("geometry/width"), m_mailView ? m_rosterGeometry.width() : m_size.width()),
         anyInt(QStringLiteral("geometry/height"), m_size.height()),
     };
     const QString filter =
@@ -716,11 +733,3 @@ void VeskMainWindowPrivate::closeEvent(QCloseEvent *event)
     if (!VeskTrayIcon::isSystemTrayAvailable())
         m_guiPlugin->helper->prepareApplicationQuit(true, false);
 }
-
-// The slots below are the entry points of the presence, filter, mail and unread parts of
-// the window, which build on this core.
-void VeskMainWindowPrivate::composeMail(const QUrl &) { }
-
-void VeskMainWindowPrivate::openMail(VeskAccountConnection *, const QString &, const QByteArray &) { }
-
-void VeskMainWindowPrivate::newMail(VeskAccountConnection *, QString) { }

@@ -6,8 +6,12 @@
 #include "veskbuddy.h"
 
 #include <QHash>
+#include <QIcon>
+#include <QList>
 #include <QMainWindow>
+#include <QNetworkCookie>
 #include <QPoint>
+#include <QRect>
 #include <QSet>
 #include <QSystemTrayIcon>
 #include <QPointer>
@@ -23,13 +27,17 @@ class QLabel;
 class QLineEdit;
 class QKeyEvent;
 class QKeySequence;
+class QFile;
 class QMenu;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QPushButton;
 class QShortcut;
 class QTimeLine;
 class QTimer;
 class QToolButton;
 class QUrl;
+class QWebView;
 class VeskAccountConnection;
 class VeskAvatarQuickSetWidget;
 class VeskBuddy;
@@ -101,6 +109,13 @@ public:
     bool unifiedPresence() const { return m_unifiedPresence; }
     bool trayUnifiedPresence() const { return m_trayUnifiedPresence; }
     bool clearFilterAfterActivating() const { return m_clearFilterAfterActivating; }
+    // The web-mail view while it takes the roster's place; null while the roster is shown.
+    QWebView *mailView() const { return m_mailView; }
+    VeskAccountConnection *mailAccount() const { return m_mailAccount; }
+    // The new-mail notice per account: the address of its newest mail.
+    QHash<VeskAccountConnection *, QString> newMails() const { return m_newMails; }
+    // The network manager of the web-mail view's pages; made with the first view.
+    QNetworkAccessManager *mailNetwork() const { return m_mailNetwork; }
     // Moves the last slide-in back; a tray click sets it to now.
     void setLastSlideIn(const QTime &time) { m_lastSlideIn = time; }
     // For benchmarks, which weigh the unread file's writing against none: off, it is not written.
@@ -131,6 +146,12 @@ public slots:
     void composeMail(const QUrl &url);
     void openMail(VeskAccountConnection *account, const QString &address, const QByteArray &cookie);
     void newMail(VeskAccountConnection *account, QString address);
+    // Opens web mail (checked, no view yet) or closes the view (whatever checked says).
+    void openEmailDialog(bool checked = true);
+    void openChoosenEmail();
+    void composeContactMail();
+    // Makes the window the desktop's handler of "mailto" links.
+    void setMailHandler();
     void typingNotify(VeskAccountConnection *account, int state);
     // Asks the GUI plug-in for a new accounts menu and offers it to the plug-ins.
     void accountsMenuChanged();
@@ -182,6 +203,12 @@ protected slots:
     void hideFilter();
     void closeOrClear();
     void editPubdirInfo();
+    // Links clicked in the web-mail view, and the attachment downloads they start.
+    void linkClicked(const QUrl &url);
+    void networkMetaDataChanged();
+    void downloadProgress(qint64 received, qint64 total);
+    void networkReplyFinished();
+    void transferClickStop(const QString &id);
 
 protected:
     void elideStatus();
@@ -233,6 +260,26 @@ private:
     void getUnread(VeskAccountConnection *account);
     // The account a presence icon's key (uid, blank, protocol) names; null for any other key.
     static VeskAccountConnection *accountOfKey(const QString &key);
+    void emailOpened(VeskAccountConnection *account);
+    // Launches web mail of the account through its protocol with the text.
+    void launchMail(VeskAccountConnection *account, const QString &text);
+    // Takes out the waiting mail notices (one account's, or all with a null account) and
+    // launches each.
+    void launchWaitingMail(VeskAccountConnection *account);
+    // The mail icon for a presence icon while that account (any, when null) has a notice.
+    QString mailIconPath(VeskAccountConnection *account) const;
+    // Moves what the reply holds to its file; false, with the reply aborted, when the
+    // write fails.
+    bool drainDownload(QNetworkReply *reply);
+    void finishDownload(QNetworkReply *reply);
+    void chooseMailAccount(QAction *action);
+    // The mail view's page, cookie jar and link handling.
+    void createMailView();
+    void closeMailView();
+    // The view's own key events: the copy key copies its selection. True when consumed.
+    bool mailViewEvent(QEvent *event);
+    // The view, the downloads and their network go with the window.
+    void endMail();
     // A password asked through the modal seam; false when cancelled.
     bool askPassword(const QString &title, QString *answer);
 
@@ -329,4 +376,24 @@ private:
     bool m_unreadToRead = true;
     // The status line's own context menu runs; its focus changes are not the user's.
     bool m_statusContextMenu = false;
+
+    QHash<VeskAccountConnection *, QString> m_newMails;
+    QWebView *m_mailView = nullptr;
+    QNetworkAccessManager *m_mailNetwork = nullptr;
+    QIcon m_mailButtonIcon;
+    VeskAccountConnection *m_mailAccount = nullptr;
+    QList<QNetworkCookie> m_mailCookies;
+    QRect m_rosterGeometry;
+    // A running attachment download: its open target file, transfer id, the file's error
+    // text once a write has failed, and whether the user stopped it.
+    struct Download
+    {
+        QFile *file = nullptr;
+        QString id;
+        QString writeError;
+        bool stopped = false;
+    };
+    QHash<QNetworkReply *, Download> m_downloads;
+    // Replies whose save dialog runs: their finish waits for the answer.
+    QSet<QNetworkReply *> m_askingDownloads;
 };

@@ -27,6 +27,7 @@
 #include <QRegExp>
 #include <QShortcut>
 #include <QTimer>
+#include <QWebView>
 
 namespace {
 
@@ -51,6 +52,7 @@ QShortcut *VeskMainWindowPrivate::addShortcut(const QKeySequence &key, const cha
 void VeskMainWindowPrivate::createShortcuts()
 {
     addShortcut(QKeySequence(QStringLiteral("Ctrl+W")), SLOT(close()), "close", true);
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+L")), SLOT(composeContactMail()), "Compose mail");
     addShortcut(QKeySequence(Qt::Key_Escape), SLOT(closeOrClear()));
     for (int digit = 1; digit <= 9; ++digit)
         addShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(digit)), SLOT(switchFilter()));
@@ -70,6 +72,7 @@ void VeskMainWindowPrivate::createMenuShortcuts()
     addShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), SLOT(quitApp()), "quit");
     addShortcut(QKeySequence(QStringLiteral("Ctrl+N")), SLOT(newChat()), "new chat");
     addShortcut(QKeySequence(QStringLiteral("Ctrl+U")), SLOT(showSettingsManager()), "open settings");
+    addShortcut(QKeySequence(QStringLiteral("Ctrl+P")), SLOT(openEmailDialog()), "open email");
     addShortcut(QKeySequence(QStringLiteral("Ctrl+D")), SLOT(addBuddyDialog()), "add contact");
     addShortcut(QKeySequence(QStringLiteral("Del")), SLOT(removeContacts()), "remove contacts");
     addShortcut(QKeySequence(QStringLiteral("Ctrl+R")), SLOT(openLastClosedChat()), "open last closed chat");
@@ -79,8 +82,9 @@ void VeskMainWindowPrivate::createMenuShortcuts()
 
 bool VeskMainWindowPrivate::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool watchedByUs =
-        watched == this || watched == m_rosterView || watched == m_searchWidget || (m_status && watched == m_status);
+    const bool mailView = m_mailView && watched == m_mailView;
+    const bool watchedByUs = watched == this || watched == m_rosterView || watched == m_searchWidget
+        || (m_status && watched == m_status) || mailView;
     if (watchedByUs && event->type() == QEvent::Shortcut)
         return true;
     if (watched == this && event->type() == QEvent::WindowActivate && m_rosterView)
@@ -96,6 +100,8 @@ bool VeskMainWindowPrivate::eventFilter(QObject *watched, QEvent *event)
     }
     if (m_status && watched == m_status)
         statusFieldEvent(event);
+    if (mailView && mailViewEvent(event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -113,6 +119,9 @@ bool VeskMainWindowPrivate::routeKey(QKeyEvent *event)
 
     const bool backspace = key == Qt::Key_Backspace;
     const bool typing = (!typed.isEmpty() && key != Qt::Key_Return) || backspace;
+    // Typing in web mail is not a roster search.
+    if (typing && m_mailView)
+        return true;
     if (!typing) {
         const bool shift = event->modifiers() == Qt::ShiftModifier;
         if (key == Qt::Key_Down) {

@@ -155,6 +155,8 @@ void VeskMainWindowPrivate::setPresenceIcon()
             path = rosterDir + QStringLiteral("icons/unread.png");
         } else if (!m_typingAccounts.isEmpty() && m_showTypingStatus) {
             path = themeDir + QStringLiteral("icons/chats.png");
+        } else if (!mailIconPath(nullptr).isEmpty()) {
+            path = mailIconPath(nullptr);
         } else if (accounts.isEmpty()) {
             path = rosterDir + QStringLiteral("icons/unavail.png");
         } else {
@@ -233,6 +235,8 @@ void VeskMainWindowPrivate::setPresenceIcon()
             QString path = rosterDir + QStringLiteral("icons/") + presence.getIcon();
             if (m_typingAccounts.contains(account) && m_showTypingStatus)
                 path = themeDir + QStringLiteral("icons/chats.png");
+            else if (!mailIconPath(account).isEmpty())
+                path = mailIconPath(account);
             QString toolTip;
             for (auto it = m_unreadCounts.cbegin(); it != m_unreadCounts.cend(); ++it) {
                 if (buddyAccount(it.key()) != account)
@@ -615,6 +619,10 @@ bool VeskMainWindowPrivate::presenceIconActivated(StatusIcon icon, VeskAccountCo
             }
         }
     }
+    QPointer<VeskMainWindowPrivate> alive(this);
+    launchWaitingMail(account);
+    if (!alive)
+        return opened;
     if (!opened && icon == Tray) {
         if (!VeskGuiUtils::isWindowUncovered(this)) {
             const QRect frame = frameGeometry();

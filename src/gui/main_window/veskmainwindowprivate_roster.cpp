@@ -269,6 +269,7 @@ void VeskMainWindowPrivate::showSettingsManager(const QString &section)
                 &VeskMainWindowPrivate::windowFlagsChanged);
         connect(window, &VeskSettingsManagerWindow::basicSettingsChanged, this, &VeskMainWindowPrivate::reload);
         connect(window, &VeskSettingsManagerWindow::shortcutsChanged, this, &VeskMainWindowPrivate::reloadShortcuts);
+        connect(window, &VeskSettingsManagerWindow::setMailHandler, this, &VeskMainWindowPrivate::setMailHandler);
     }
     VeskSettingsManagerWindow *window = VeskSettingsManagerWindow::instance;
     if (!section.isEmpty())
