@@ -1,5 +1,7 @@
 #include "veskpluginaction.h"
 
+#include "veskmembercall.h"
+
 VeskPluginAction::VeskPluginAction()
     : m_receiver(nullptr)
     , m_member(nullptr)
@@ -20,9 +22,9 @@ void VeskPluginAction::operator()(QList<VeskArg> &args)
     if (!isValid())
         return;
     if (args.isEmpty())
-        (m_receiver->*m_member)(m_data);
+        vesk_callMember(m_receiver, m_member, m_data);
     else
-        (m_receiver->*m_member)(args);
+        vesk_callMember(m_receiver, m_member, args);
 }
 
 void VeskPluginAction::operator()()

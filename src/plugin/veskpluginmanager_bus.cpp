@@ -2,6 +2,7 @@
 #include "veskpluginmanager_p.h"
 
 #include "veskbussignal.h"
+#include "veskmembercall.h"
 #include "veskplugin_p.h"
 
 #include <QCoreApplication>
@@ -159,7 +160,7 @@ QList<VeskArg> VeskPluginManagerPrivate::deliver(const QString &ownerKey, const 
     }
     QList<VeskArg> copy = args;
     try {
-        (receiver->*connection.member)(ownerId, copy);
+        vesk_callMember(receiver, connection.member, ownerId, copy);
     } catch (const std::exception &error) {
         qWarning().noquote() << "VeskPluginManager: receiver" << connection.receiverId << "of signal" << name << "of"
                              << ownerId << "threw:" << error.what();

@@ -4,6 +4,7 @@
 #include "veskcoreplugin.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
+#include "veskpluginaction.h"
 
 #include <stdexcept>
 
@@ -27,6 +28,7 @@ private slots:
     void receiversChangingTheBusMidDispatch();
     void unregisterDuringDispatch();
     void throwingReceiverDoesNotStopDispatch();
+    void receiverWithItsPluginBaseSecond();
 
 private:
     VeskPluginManagerPrivate *bus() const { return VeskPluginManagerPrivate::instance; }
@@ -305,6 +307,45 @@ void TestPluginBus::throwingReceiverDoesNotStopDispatch()
     QCOMPARE(a->order(), QStringList({"A", "B", "Owner"}));
     // What the failing receiver had changed does not travel on.
     QCOMPARE(m_log->at(1).args.at(0).toString(), QStringLiteral("text"));
+}
+
+// A plug-in that is a QObject first, as one with its own slots must be: its plug-in base
+// lies past the start of the object, so every member pointer it hands out is adjusted.
+class QObjectFirstPlugin : public QObject, public VeskBusRecorder
+{
+public:
+    QObjectFirstPlugin(std::shared_ptr<VeskBusRecorder::Log> log)
+        : VeskBusRecorder(QStringLiteral("Later"), std::move(log))
+    { }
+    void own(const QString &ownerId, QList<VeskArg> &args)
+    {
+        ownerIds.append(ownerId);
+        seen.append(args.value(0).toString());
+    }
+    void act(QList<VeskArg> &args) { seen.append(args.value(0).toString()); }
+    bool connectOwn(const QString &ownerId, const QString &signal)
+    {
+        return slotConnect(ownerId, signal, static_cast<Slot>(&QObjectFirstPlugin::own));
+    }
+    QStringList ownerIds;
+    QStringList seen;
+};
+
+void TestPluginBus::receiverWithItsPluginBaseSecond()
+{
+    QObjectFirstPlugin later(m_log);
+    QVERIFY(static_cast<void *>(static_cast<VeskPlugin *>(&later)) != static_cast<void *>(&later));
+    later.enterTable();
+    QVERIFY(later.connectOwn(QStringLiteral("Owner"), signalName));
+
+    m_owner->signalEmit(signalName, {VeskArg("through the bus"), VeskArg(1)});
+    QCOMPARE(later.ownerIds, QStringList {QStringLiteral("Owner")});
+
+    VeskPluginAction action(&later, static_cast<VeskPluginAction::Member>(&QObjectFirstPlugin::act),
+                            {VeskArg("through an action")});
+    action();
+    QCOMPARE(later.seen, QStringList({"through the bus", "through an action"}));
+    later.leaveTable();
 }
 
 VESK_TEST_MAIN(TestPluginBus)

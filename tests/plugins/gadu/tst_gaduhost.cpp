@@ -58,14 +58,15 @@ bool seedProfile(const QString &root, quint16 port)
     account.setValue(QStringLiteral("protofields/gg_server_address"), QStringLiteral("127.0.0.1"));
     account.setValue(QStringLiteral("protofields/gg_server_port"), int(port));
     account.sync();
-    // The standard plug-ins but the voice one, whose bus receivers fault under the
-    // sanitizers of this build (reported apart); nothing asks the network's real HTTP
-    // interface.
+    // The standard plug-ins, the softphone among them (its plug-in base is its second base,
+    // so every bus call into it goes through an adjusted member pointer); nothing asks the
+    // network's real HTTP interface.
     QSettings globals(profile + QStringLiteral("/settings/globals"), QSettings::IniFormat);
     globals.setValue(QStringLiteral("plugins/loaded"),
                      QStringList {"VeskPluginLoader.P2PCore", "VeskPluginLoader.File", "VeskPluginLoader.SMS",
                                   "VeskPluginLoader.OnlineFilter", "VeskPluginLoader.VeskPicture",
-                                  "VeskPluginLoader.Blocker", "VeskPluginLoader.XMPP", "VeskPluginLoader.gadu"});
+                                  "VeskPluginLoader.Blocker", "VeskPluginLoader.XMPP", "VeskPluginLoader.gadu",
+                                  "VeskPluginLoader.Parlavox"});
     globals.setValue(QStringLiteral("gadu_api_url"), QStringLiteral("http://127.0.0.1:9"));
     globals.sync();
     // The peer-to-peer core the plug-in depends on: the kit's, in the data root's plug-ins.
