@@ -648,11 +648,15 @@ void TestParlavoxPlugin::accountStateAnswers()
     QCOMPARE(modals.seen.at(0).text, message);
     QCOMPARE(m_plugin->accountActive, active);
     QCOMPARE(modals.unexpected, 0);
-    // Once active, the button asks no more.
+    // Once active, the button asks no more; otherwise it asks again.
     m_plugin->openCallWindow(none);
-    settle();
-    QTest::qWait(50); // nothing to wait for: no request may go out
-    QCOMPARE(m_panel->count(VeskParlavoxPanel::activePath), active ? 1 : 2);
+    if (active) {
+        settle();
+        QTest::qWait(50); // nothing to wait for: no request may go out
+        QCOMPARE(m_panel->count(VeskParlavoxPanel::activePath), 1);
+    } else {
+        QTRY_COMPARE(m_panel->count(VeskParlavoxPanel::activePath), 2);
+    }
 }
 
 void TestParlavoxPlugin::activation()
