@@ -131,8 +131,11 @@ Figures runClient(const QString &program, const QString &root, const QByteArray 
                           {QStringLiteral("-veskserver"), QStringLiteral("127.0.0.1"), QStringLiteral("-veskport"),
                            QString::number(server.port())});
     const auto windows = [&display] { return vesk_viewableWindows(display, QStringLiteral("vesk7")); };
-    if (!waitFor([&] { return windows().contains(QStringLiteral("VeskNet")); }))
+    if (!waitFor([&] { return windows().contains(QStringLiteral("VeskNet")); })) {
+        fprintf(stderr, "bench_startup: the client's output ends with:\n%s\n",
+                client.readAllStandardError().right(2000).constData());
         return figures;
+    }
     figures.mapped = timer.nsecsElapsed() / 1e9;
     figures.loggedIn = waitFor(
         [&] {
@@ -166,8 +169,12 @@ Figures runBaseline(const QString &program, const QString &form, const QByteArra
     timer.start();
     VeskProgramRun baseline(program, root.path(), vesk_xcbEnvironment(display), {form});
     const QString instance = QFileInfo(program).fileName();
-    if (!waitFor([&] { return !vesk_viewableWindows(display, instance).isEmpty(); }))
+    if (!waitFor([&] { return !vesk_viewableWindows(display, instance).isEmpty(); })) {
+        fprintf(stderr, "bench_startup: the baseline %s; its output ends with:\n%s\n",
+                baseline.state() == QProcess::NotRunning ? "ended" : "runs",
+                baseline.readAllStandardError().right(2000).constData());
         return figures;
+    }
     figures.mapped = timer.nsecsElapsed() / 1e9;
     waitFor([] { return false; }, idleMilliseconds);
     figures.rss = residentMiB(baseline.processId());
@@ -221,7 +228,8 @@ int main(int argc, char *argv[])
         const Figures client = runClient(program, dataRoot.appData(), screen.display(), server, alice);
         const Figures baseline = runBaseline(baselineProgram, form, screen.display());
         if (client.mapped < 0 || baseline.mapped < 0) {
-            fprintf(stderr, "bench_startup: run %d: a window was never mapped\n", run + 1);
+            fprintf(stderr, "bench_startup: run %d: the %s window was never mapped\n", run + 1,
+                    client.mapped < 0 ? "client's" : "baseline's");
             return 1;
         }
         clientTimes.push_back(client.mapped);
