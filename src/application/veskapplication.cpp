@@ -3,11 +3,14 @@
 #include "veskextensions.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
+#include "veskinstancemessage.h"
 #include "veskmainwindowprivate.h"
 #include "veskpluginmanager_p.h"
 #include "veskpowermonitor.h"
 #include "vesktimescale.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QSplashScreen>
@@ -15,9 +18,11 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 #include "veskcamera.h"
 
@@ -115,6 +120,60 @@ VeskApplication::~VeskApplication()
         m_cameraThread->wait();
     if (appinstance == this)
         appinstance = nullptr;
+}
+
+int VeskApplication::runProgram(int &argc, char **argv, const Start &start)
+{
+    // The application object takes its own options out of argv; a new start gets them back.
+    const std::vector<char *> commandLine(argv, argv + argc + 1);
+    int code = 0;
+    bool restart = false;
+    {
+        VeskApplication app(argc, argv);
+        const VeskInstanceMessage message = VeskInstanceMessage::compose(app.arguments().mid(1), QDir::currentPath());
+        if (app.isRunning()) {
+            if (!message.error.isEmpty()) {
+                fprintf(stderr, "%s\n", qPrintable(message.error));
+                return 1;
+            }
+            if (!app.sendMessage(message.text, 5000)) {
+                fputs("vesk7: the running instance did not answer\n", stderr);
+                return 1;
+            }
+            return 0;
+        }
+        if (!message.error.isEmpty())
+            fprintf(stderr, "%s\n", qPrintable(message.error));
+        // A quit may end a modal loop of the start-up (the first-run assistant shown for a
+        // profile without accounts, say) before the event loop runs, where quit() would be
+        // lost and the loop run for ever.
+        bool quitAsked = false;
+        const std::function<void()> quitHook = VeskGuiPluginHelper::quitEventLoop;
+        VeskGuiPluginHelper::quitEventLoop = [&quitAsked] {
+            quitAsked = true;
+            QCoreApplication::quit();
+        };
+        const auto restoreHook = qScopeGuard([&quitHook] { VeskGuiPluginHelper::quitEventLoop = quitHook; });
+        if (!(start ? start(app) : app.initApp())) {
+            // What the start made goes; no restart after a start that did not finish.
+            app.clearApp();
+            return 1;
+        }
+        // Our own command line is read as a later start's would be.
+        if (message.error.isEmpty())
+            QMetaObject::invokeMethod(&app, "showMainWindowSlot", Qt::QueuedConnection, Q_ARG(QString, message.text));
+        if (!quitAsked)
+            code = app.exec();
+        app.clearApp();
+        restart = app.needRestart();
+    }
+    // The old instance is gone (socket and lock released): the new one takes its place.
+    if (restart) {
+        execv("/proc/self/exe", commandLine.data());
+        perror("vesk7: cannot start again");
+        return 1;
+    }
+    return code;
 }
 
 VeskApplication *VeskApplication::instance()

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 class QSessionManager;
 class QSocketNotifier;
 class QSplashScreen;
@@ -27,6 +29,15 @@ public:
 
     VeskApplication(int &argc, char **argv);
     ~VeskApplication() override;
+
+    // The start-up of a program on this library; false ends the program.
+    using Start = std::function<bool(VeskApplication &app)>;
+    // A program's whole run on a new application object: a later start on the same data
+    // root hands its command line to the running instance and ends; the first runs start
+    // (initApp when not given), reads its own command line as a later start's, runs the
+    // event loop and the shutdown, and starts the program again in its own place, with the
+    // same arguments, when needRestart() says so. The exit code.
+    static int runProgram(int &argc, char **argv, const Start &start = Start());
 
     static VeskApplication *instance();
     // The command line as it was at construction.

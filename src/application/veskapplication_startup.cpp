@@ -217,7 +217,8 @@ bool VeskApplication::initApp()
         store->writeGlobalSetting(VeskField::dirEdit(QString(), QStringLiteral("download_dir"), downloads));
     }
 
-    // 23 and 24: the main window's class comes from its Designer plug-in beside the program.
+    // 23 and 24: the main window's class comes from its Designer plug-in beside the program;
+    // the UI loader singleton looks in the program folder on its own.
     VeskUILoader::getInstance();
     QUiLoader loader;
     loader.clearPluginPaths();
@@ -272,6 +273,7 @@ bool VeskApplication::initApp()
     VeskGuiPlugin *gui = VeskGuiPlugin::getInstance();
     gui->helper->setMainWindow(window);
     gui->helper->splash = splash;
+    window->accountsMenuChanged();
     VeskGarbageCollector::getInstance();
 
     // 34. The main protocol's server, when the command line names one.
@@ -404,11 +406,14 @@ void VeskApplication::clearApp()
     delete VeskAccountManagerPrivate::amInstance;
     delete VeskRosterSortersManager::instance;
     delete VeskArchiveManager::getInstance();
-    delete VeskAudio::getInstance();
+    delete VeskAudio::existingInstance();
     delete VeskRosterFiltersManager::instance;
     delete VeskTransfersManager::instance;
     delete VeskGarbageCollector::getInstance();
     delete VeskProfileManagerPrivate::instance;
     delete VeskSettingsManagerPrivate::settingsMgrInstance;
-    delete VeskUpnp::getInstance();
+    // Made again here, the service would start a search for a router only to stop it.
+    delete VeskUpnp::existingInstance();
+    // Nothing made by the plug-ins' code is left: their libraries go.
+    VeskPluginManagerPrivate::releaseKeptLibraries();
 }

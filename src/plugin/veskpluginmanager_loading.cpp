@@ -16,8 +16,17 @@
 #include <algorithm>
 #include <utility>
 
+#include <dlfcn.h>
+
 namespace {
 const QString loadedPluginsKey = QStringLiteral("plugins/loaded");
+
+// Libraries of plug-ins unloaded for the shutdown, one entry per load.
+QList<void *> &keptLibraries()
+{
+    static QList<void *> libraries;
+    return libraries;
+}
 
 QString dependencyKey(const _VeskPluginData *data, const QString &dependency)
 {
@@ -268,6 +277,8 @@ void VeskPluginManagerPrivate::unloadQueued(_VeskPluginData *asked, bool freeLib
             void *library = plugin->d->libraryHandle;
             loader->pluginUnload(plugin);
             loader->freeLibrary(library);
+        } else if (loader && plugin->d->libraryHandle) {
+            keptLibraries().append(plugin->d->libraryHandle);
         }
     }
     // Queued descriptions that were unloaded meanwhile must not hide a later dependant.
@@ -299,6 +310,13 @@ void VeskPluginManagerPrivate::pluginStop(VeskPlugin *plugin)
     qDeleteAll(plugin->d->signalTable);
     plugin->d->signalTable.clear();
     plugin->unload();
+}
+
+void VeskPluginManagerPrivate::releaseKeptLibraries()
+{
+    const QList<void *> libraries = std::exchange(keptLibraries(), {});
+    for (void *library : libraries)
+        dlclose(library);
 }
 
 void VeskPluginManagerPrivate::unloadAllPlugins()

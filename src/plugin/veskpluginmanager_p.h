@@ -54,8 +54,12 @@ public:
     void pluginUnload(_VeskPluginData *data, bool freeLibrary);
     void pluginStop(VeskPlugin *plugin);
     // The shutdown sequence: plain plug-ins, then the others, then the application's own
-    // entries; the internal plug-ins stay. No library is released.
+    // entries; the internal plug-ins stay. No library is released: each is kept for
+    // releaseKeptLibraries().
     void unloadAllPlugins();
+    // Releases the libraries of plug-ins unloaded without release. Only when nothing made by
+    // their code is left: the last step of the shutdown.
+    static void releaseKeptLibraries();
 
     // The named-signal bus. Refusals are silent.
     void signalRegister(VeskPlugin *owner, const QString &name, const QList<VeskArg::Type> &types);

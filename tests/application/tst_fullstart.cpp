@@ -4,8 +4,12 @@
 #include "veskaccountstab.h"
 #include "veskapplication.h"
 #include "veskarchivemanager.h"
+#include "veskaudio.h"
 #include "veskbusrecorder.h"
+#include "veskchatmanager.h"
 #include "veskchats.h"
+#include "veskchatwindow.h"
+#include "veskchatwindow_p.h"
 #include "veskd.h"
 #include "veskdataroot.h"
 #include "veskextensions.h"
@@ -17,8 +21,10 @@
 #include "veskpluginmanager_p.h"
 #include "veskprofilemanager.h"
 #include "veskprofilemanager_p.h"
+#include "veskprogramrun.h"
 #include "veskprotocolplugin.h"
 #include "veskroster.h"
+#include "veskroster_p.h"
 #include "veskrosterfiltersmanager.h"
 #include "veskrostersortersmanager.h"
 #include "veskscriptedmodals.h"
@@ -29,11 +35,21 @@
 #include "vesktransfersmanager.h"
 #include "veskuiloader.h"
 #include "veskupnp.h"
+#include "veskxserver.h"
 
 #include <QDialog>
 #include <QListWidget>
+#include <QMenu>
+#include <QNetworkProxy>
 #include <QSplashScreen>
 #include <QtTest>
+
+// The chat window proper behind its handle.
+class VeskChatWindowTestAccess
+{
+public:
+    static QWidget *widget(VeskChatWindow *window) { return window->d; }
+};
 
 namespace {
 VeskApplication *app()
@@ -64,8 +80,12 @@ protected:
     }
 };
 
+const QString startPluginId = QStringLiteral("VeskPluginLoader.StartFixture");
+
 // A profile made before the start as an earlier run would, the default one without password.
-void makeProfiles(const QStringList &names, bool splash)
+// The profiles named in withPlugin list the fixture plug-in as loaded, which then lies in the
+// data root's plug-in folder.
+void makeProfiles(const QStringList &names, bool splash, const QStringList &withPlugin = QStringList())
 {
     VeskProfileManager *profiles = VeskProfileManager::getInstance();
     for (const QString &name : names) {
@@ -73,7 +93,16 @@ void makeProfiles(const QStringList &names, bool splash)
         profiles->loadProfile(name);
         VeskSettingsManagerPrivate::getInstance()->writeGlobalSetting(
             VeskField::checkBox(QString(), QStringLiteral("show_splash_screen"), splash));
+        if (withPlugin.contains(name)) {
+            VeskSettingsManager::getInstance()->writeGlobalSetting(VeskField::comboBox(
+                QString(), QStringLiteral("plugins/loaded"), {startPluginId}, QStringList(), QString()));
+        }
         profiles->unloadCurrentProfile();
+    }
+    if (!withPlugin.isEmpty()) {
+        const QString folder = VeskSettingsManager::getInstance()->getPluginsDir();
+        QDir().mkpath(folder);
+        QFile::copy(QStringLiteral(VESK_START_PLUGIN), folder + QStringLiteral("StartFixture.jvx"));
     }
     profiles->setProfileDefault(names.first(), true);
     delete VeskProfileManagerPrivate::instance;
@@ -93,6 +122,50 @@ VeskScriptedModals::Answer chooseProfile(const QString &name)
         list->setCurrentItem(items.first());
         return int(QDialog::Accepted);
     };
+}
+
+// The libraries of plug-ins mapped into this process.
+QStringList mappedPluginLibraries()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QStringList found;
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("/proc/self/maps unreadable")};
+    const QList<QByteArray> lines = maps.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.trimmed().endsWith(".jvx"))
+            found << QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1));
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+bool startPluginLoaded()
+{
+    return VeskPluginManagerPrivate::instance && VeskPluginManagerPrivate::instance->pluginsById.value(startPluginId);
+}
+
+// Whether the account's connection to veskd is logged in.
+bool loggedIn(const Veskd &server, const QString &id)
+{
+    const int connection = server.connectionOf(id);
+    return connection >= 0 && server.isLoggedIn(connection);
+}
+
+// A VeskNet account of the current profile, made as the accounts window makes one, with
+// veskd knowing it; it logs in.
+VeskAccountConnection *addAccount(Veskd &server, const QString &name)
+{
+    VeskProtocolPlugin *protocol = VeskProtocolPlugin::instance;
+    server.addAccount(protocol->toFullId(name), QStringLiteral("secret"));
+    VeskField resource = protocol->getAccountSettings().value(0).deepCopy();
+    resource.setSelectedId(QStringLiteral("vesk"));
+    VeskAccountConnection *account = VeskAccountManager::getInstance()->createAccount(
+        name, name, QStringLiteral("secret"), true, protocol,
+        protocol->createPresenceWithFlag(VeskPresence::Available, QString()), {resource});
+    if (account)
+        account->setPresence(VeskPresence::Available, QString());
+    return account;
 }
 
 bool protocolRegistered()
@@ -116,6 +189,8 @@ class TestFullStart : public QObject
     Q_OBJECT
 
 private slots:
+    // A test that failed half-way leaves no run behind for the next.
+    void cleanup() { app()->clearApp(); }
     void serverOverride_data();
     void serverOverride();
     void defaultProfileStartsAndShutsDown_data();
@@ -125,6 +200,7 @@ private slots:
     void manageProfiles();
     void manageProfilesCancelledQuits();
     void shutdownWithRestart();
+    void programAgainstVeskd();
 };
 
 void TestFullStart::serverOverride_data()
@@ -204,6 +280,12 @@ void TestFullStart::defaultProfileStartsAndShutsDown()
                                 translated("Loading VeskNet protocol"), translated("Loading plugins")};
     QCOMPARE(steps, splash ? expected : QStringList());
 
+    // The UI loader's own forms find the Designer plug-ins of the program folder too.
+    QStringList pluginPaths = VeskUILoader::getInstance()->pluginPaths();
+    for (QString &path : pluginPaths)
+        path = QDir::cleanPath(path);
+    QVERIFY(pluginPaths.contains(QDir::cleanPath(QCoreApplication::applicationDirPath())));
+
     // Later starts bring the main window forward.
     QCOMPARE(app()->activationWindow(), app()->mainWindowWidget());
 
@@ -221,7 +303,8 @@ void TestFullStart::startAgainstVeskd()
     QTemporaryDir root;
     const QByteArray savedAppData = qgetenv("APPDATA");
     qputenv("APPDATA", QFile::encodeName(root.path()));
-    makeProfiles({QStringLiteral("ala"), QStringLiteral("ola")}, false);
+    makeProfiles({QStringLiteral("ala"), QStringLiteral("ola")}, false, {QStringLiteral("ala")});
+    QVERIFY(QFile::exists(root.path() + QStringLiteral("/VeskNet/plugins/StartFixture.jvx")));
     Veskd server;
     QVERIFY(server.listen());
     VeskScriptedModals modals;
@@ -229,42 +312,98 @@ void TestFullStart::startAgainstVeskd()
     // The core signals as a plug-in hears them from the start on.
     VeskPluginManager::getInstance();
     VeskBusRecorder watcher(QStringLiteral("watcher"));
+    VeskBusRecorder plugins(QStringLiteral("plugins"), watcher.log);
     watcher.enterTable();
+    plugins.enterTable();
     const QString core = QStringLiteral("__VeskPluginCore");
     QVERIFY(watcher.connectTo(core, QStringLiteral("protocol_loaded")));
     QVERIFY(watcher.connectTo(core, QStringLiteral("app_initialized"), true));
+    QVERIFY(plugins.connectTo(core, QStringLiteral("plugin_loaded")));
+    const auto startPluginLoads = [&plugins] {
+        int count = 0;
+        for (const VeskBusRecorder::Call &call : *plugins.log)
+            count += call.receiver == QLatin1String("plugins") && call.args.value(0).toString() == startPluginId;
+        return count;
+    };
+    // The main window's accounts menu, as it is when the main protocol comes.
+    QStringList accountsMenuAtProtocol {QStringLiteral("not seen")};
+    watcher.reaction = [&](VeskBusRecorder *, const QString &, QList<VeskArg> &) {
+        if (watcher.log->size() != 1)
+            return;
+        QWidget *window = app()->mainWindowWidget();
+        auto *menu = window ? window->findChild<QMenu *>(QStringLiteral("MainWindow_MenuAccounts")) : nullptr;
+        accountsMenuAtProtocol.clear();
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>())
+            accountsMenuAtProtocol << action->text();
+    };
     QVERIFY(app()->initApp());
-    // The main protocol is loaded first, then the start is announced once.
-    QCOMPARE(watcher.order(), QStringList({"watcher", "watcher/2"}));
+    // The main protocol is loaded first, then the listed plug-ins, then the start is
+    // announced once.
+    QCOMPARE(watcher.order(), QStringList({"watcher", "plugins", "watcher/2"}));
     VeskProtocolPlugin *protocol = VeskProtocolPlugin::instance;
     QCOMPARE(watcher.log->first().args.value(0).toString(), protocol->name());
+    QCOMPARE(watcher.log->at(1).args.value(0).toString(), startPluginId);
+    QVERIFY(startPluginLoaded());
+    QVERIFY(!mappedPluginLibraries().isEmpty());
+    // The GUI plug-in built the accounts menu before any protocol came.
+    QVERIFY2(accountsMenuAtProtocol.contains(QCoreApplication::translate("translation", "Logout All", "accounts menu")),
+             qPrintable(accountsMenuAtProtocol.join(QLatin1Char('|'))));
 
-    // An account of profile ala logs in to veskd.
+    // An account of profile ala logs in to veskd, and has a chat open.
     protocol->setCustomHostAndPort(QStringLiteral("127.0.0.1"), server.port());
     const QString alice = protocol->toFullId(QStringLiteral("alice"));
-    server.addAccount(alice, QStringLiteral("secret"));
-    VeskField resource = protocol->getAccountSettings().value(0).deepCopy();
-    resource.setSelectedId(QStringLiteral("vesk"));
-    VeskAccountConnection *account = VeskAccountManager::getInstance()->createAccount(
-        QStringLiteral("alice"), QStringLiteral("alice"), QStringLiteral("secret"), true, protocol,
-        protocol->createPresenceWithFlag(VeskPresence::Available, QString()), {resource});
+    VeskAccountConnection *account = addAccount(server, QStringLiteral("alice"));
     QVERIFY(account);
-    account->setPresence(VeskPresence::Available, QString());
-    QTRY_VERIFY(server.connectionOf(alice) >= 0 && server.isLoggedIn(server.connectionOf(alice)));
+    QTRY_VERIFY(loggedIn(server, alice));
     const int first = server.connectionOf(alice);
+    const VeskBuddy bob = VeskRoster::getInstance()->addTemporaryContact(
+        account, protocol->toFullId(QStringLiteral("bob")),
+        protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString()));
+    QVERIFY(bob.isValid());
+    VeskChatWindow *chat = VeskChatManager::getInstance()->createChatWindow(bob);
+    QVERIFY(chat);
+    chat->show();
+    const QPointer<QWidget> chatWidget = VeskChatWindowTestAccess::widget(chat);
+    QVERIFY(chatWidget);
 
-    // Away to ola: the account logs out; back to ala: it logs in again on its own.
+    // Away to ola: ala's account logs out, its chat goes, its plug-in is unloaded; ola's own
+    // account logs in.
     app()->switchToProfile(QStringLiteral("ola"));
     QTRY_VERIFY(!server.isConnected(first));
+    QVERIFY(!chatWidget);
+    QVERIFY(VeskChatManager::getInstance()->getExistingChatWindows().isEmpty());
+    QVERIFY(!startPluginLoaded());
     QCOMPARE(VeskAccountManager::getInstance()->getAccounts().size(), 0);
+    const QString olga = protocol->toFullId(QStringLiteral("olga"));
+    QVERIFY(addAccount(server, QStringLiteral("olga")));
+    QTRY_VERIFY(loggedIn(server, olga));
+    const int olgaFirst = server.connectionOf(olga);
+
+    // Back to ala: its account logs in again on its own, ola's logs out, ala's plug-in set
+    // comes back.
     app()->switchToProfile(QStringLiteral("ala"));
-    QTRY_VERIFY(server.connectionOf(alice) > first && server.isLoggedIn(server.connectionOf(alice)));
+    QTRY_VERIFY(server.connectionOf(alice) > first && loggedIn(server, alice));
+    QTRY_VERIFY(!server.isConnected(olgaFirst));
+    QVERIFY(startPluginLoaded());
+    QCOMPARE(VeskAccountManager::getInstance()->getAccounts().size(), 1);
+    QCOMPARE(startPluginLoads(), 2);
+
+    // The current profile unloads its plug-ins and loads them again.
+    qputenv("VESK_FIXTURE_UNLOADED", QByteArray());
+    app()->switchToProfile(QStringLiteral("ala"));
+    QCOMPARE(qgetenv("VESK_FIXTURE_UNLOADED"), QByteArray("StartFixture;"));
+    QVERIFY(startPluginLoaded());
+    QCOMPARE(startPluginLoads(), 3);
+    QTRY_VERIFY(loggedIn(server, alice));
     // The switches announce no second start.
     QCOMPARE(watcher.order().count(QStringLiteral("watcher/2")), 1);
     QCOMPARE(modals.unexpected, 0);
 
     watcher.leaveTable();
+    plugins.leaveTable();
     app()->clearApp();
+    // No plug-in library stays behind.
+    QCOMPARE(mappedPluginLibraries(), QStringList());
     qputenv("APPDATA", savedAppData);
 }
 
@@ -274,11 +413,24 @@ void TestFullStart::switchProfiles()
     const QByteArray savedAppData = qgetenv("APPDATA");
     qputenv("APPDATA", QFile::encodeName(root.path()));
     makeProfiles({QStringLiteral("ala"), QStringLiteral("ola")}, false);
+    // Profile ala goes through a proxy.
+    VeskProfileManager::getInstance()->loadProfile(QStringLiteral("ala"));
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSettings(
+        {VeskField::checkBox(QString(), QStringLiteral("proxy_enabled"), true),
+         VeskField::lineEdit(QString(), QStringLiteral("proxy_server"), QStringLiteral("proxy.invalid"), 32767),
+         VeskField::spinBox(QString(), QStringLiteral("proxy_port"), 65535, 0, 3128)});
+    VeskProfileManager::getInstance()->unloadCurrentProfile();
+    delete VeskProfileManagerPrivate::instance;
+    delete VeskSettingsManagerPrivate::settingsMgrInstance;
+    auto restoreProxy =
+        qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy)); });
     VeskScriptedModals modals;
     QVERIFY(app()->initApp());
     VeskProfileManager *profiles = VeskProfileManager::getInstance();
     QCOMPARE(profiles->getCurrentProfile(), QStringLiteral("ala"));
     QVERIFY(protocolRegistered());
+    QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("proxy.invalid"));
+    QCOMPARE(QNetworkProxy::applicationProxy().port(), quint16(3128));
 
     // A name no profile has changes nothing.
     const QPointer<QWidget> accountsTab = VeskAccountsTab::instance;
@@ -311,6 +463,8 @@ void TestFullStart::switchProfiles()
     QVERIFY(VeskArchiveManager::getInstance());
     QVERIFY(QFile::exists(olaArchive));
     QVERIFY(protocolRegistered());
+    // Ola has no proxy of its own: ala's stays in force.
+    QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("proxy.invalid"));
     // The switch saved the old profile's plug-in set before unloading it.
     QVERIFY(QSettings(alaGlobals, QSettings::IniFormat).contains(QStringLiteral("plugins/loaded")));
 
@@ -437,12 +591,107 @@ void TestFullStart::shutdownWithRestart()
     QVERIFY(!VeskTransfersManager::instance);
     QVERIFY(!VeskProfileManagerPrivate::instance);
     QVERIFY(!VeskSettingsManagerPrivate::settingsMgrInstance);
+    QVERIFY(!VeskAudio::existingInstance());
+    QVERIFY(!VeskUpnp::existingInstance());
 
     QFile written(globals);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.readAll().contains("Ctrl+Shift+F11"));
     QCOMPARE(modals.unexpected, 0);
     qputenv("APPDATA", savedAppData);
+}
+
+void TestFullStart::programAgainstVeskd()
+{
+    // A data root as a run of the client leaves it: profile ala, whose account alice logs
+    // in to veskd, with links to the network's contacts opened by that account.
+    QTemporaryDir root;
+    const QByteArray savedAppData = qgetenv("APPDATA");
+    qputenv("APPDATA", QFile::encodeName(root.path()));
+    auto restoreAppData = qScopeGuard([savedAppData] { qputenv("APPDATA", savedAppData); });
+    makeProfiles({QStringLiteral("ala")}, false);
+    Veskd server;
+    QVERIFY(server.listen());
+    VeskScriptedModals modals;
+    QVERIFY(app()->initApp());
+    VeskProtocolPlugin *protocol = VeskProtocolPlugin::instance;
+    protocol->setCustomHostAndPort(QStringLiteral("127.0.0.1"), server.port());
+    const QString alice = protocol->toFullId(QStringLiteral("alice"));
+    const QString bob = protocol->toFullId(QStringLiteral("bob"));
+    VeskdRosterItem item;
+    item.jid = bob;
+    item.name = QStringLiteral("bob");
+    item.subscription = QStringLiteral("both");
+    server.addAccount(alice, QStringLiteral("secret"));
+    server.setRoster(alice, {item});
+    VeskAccountConnection *account = addAccount(server, QStringLiteral("alice"));
+    QVERIFY(account);
+    QTRY_VERIFY(loggedIn(server, alice));
+    VeskSettingsManager::getInstance()->writeGlobalSetting(VeskField::comboBox(
+        QString(), QStringLiteral("proto_assign_VeskNet"), {account->getUid()}, QStringList(), account->getUid()));
+    int quits = 0;
+    VeskGuiPluginHelper::quitEventLoop = [&quits] { ++quits; };
+    auto restoreHook = qScopeGuard([] { VeskGuiPluginHelper::quitEventLoop = [] { QCoreApplication::quit(); }; });
+    VeskGuiPlugin::instance->helper->prepareApplicationQuit(false, false);
+    QTRY_COMPARE(quits, 1);
+    app()->clearApp();
+    const QString rosterFolder = root.path() + QStringLiteral("/VeskNet/vesk_profiles/ala/accounts/roster/");
+    const QString globals = root.path() + QStringLiteral("/VeskNet/vesk_profiles/ala/settings/globals");
+    QVERIFY(QDir(rosterFolder).removeRecursively());
+    // A plug-in set the program's quit must replace.
+    VeskProfileManager::getInstance()->loadProfile(QStringLiteral("ala"));
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::comboBox(QString(), QStringLiteral("plugins/loaded"), {QStringLiteral("VeskPluginLoader.Marker")},
+                            QStringList(), QString()));
+    delete VeskProfileManagerPrivate::instance;
+    delete VeskSettingsManagerPrivate::settingsMgrInstance;
+
+    // The built program on that data root, on a private X server: one main window, and the
+    // account logs in.
+    VeskXServer screen;
+    QVERIFY(screen.isRunning());
+    const QProcessEnvironment environment = vesk_xcbEnvironment(screen.display());
+    const int before = server.connectionCount();
+    VeskProgramRun program(QStringLiteral(VESK_PROGRAM), root.path(), environment,
+                           {QStringLiteral("-veskserver"), QStringLiteral("127.0.0.1"), QStringLiteral("-veskport"),
+                            QString::number(server.port())});
+    const auto windows = [&screen] { return vesk_viewableWindows(screen.display(), QStringLiteral("vesk7")); };
+    QTRY_VERIFY_WITH_TIMEOUT(windows().contains(QStringLiteral("VeskNet")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.connectionCount() > before && loggedIn(server, alice), 60000);
+    const int connection = server.connectionOf(alice);
+
+    // Later starts hand over and end; veskd stays served meanwhile, so no blocking waits.
+    {
+        VeskProgramRun later(QStringLiteral(VESK_PROGRAM), root.path(), environment);
+        QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 60000);
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 0);
+    }
+    {
+        VeskProgramRun link(QStringLiteral(VESK_PROGRAM), root.path(), environment,
+                            {QStringLiteral("vesk://chat|bob")});
+        QTRY_COMPARE_WITH_TIMEOUT(link.state(), QProcess::NotRunning, 60000);
+        QCOMPARE(link.exitCode(), 0);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!windows().filter(QStringLiteral("bob")).isEmpty(), 60000);
+    // The running instance kept its main window; the later starts made none of their own.
+    QVERIFY(windows().contains(QStringLiteral("VeskNet")));
+    QCOMPARE(program.state(), QProcess::Running);
+
+    // The session ends: the quit sequence logs out and stores, and the program ends well.
+    program.terminate();
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, 60000);
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+             program.readAllStandardError().right(4000).constData());
+    QTRY_VERIFY(!server.isConnected(connection));
+    const QString pluginSet = QSettings(globals, QSettings::IniFormat)
+                                  .value(QStringLiteral("plugins/loaded"))
+                                  .toStringList()
+                                  .join(QLatin1Char(','));
+    QVERIFY2(pluginSet.contains(QStringLiteral("VeskNet")) && !pluginSet.contains(QStringLiteral("Marker")),
+             qPrintable(pluginSet));
+    QVERIFY(!QDir(rosterFolder).entryList({QStringLiteral("*.blist")}, QDir::Files).isEmpty());
+    QCOMPARE(modals.unexpected, 0);
 }
 
 int main(int argc, char *argv[])

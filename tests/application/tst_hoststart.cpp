@@ -1,68 +1,15 @@
 #include "vesktest.h"
 
+#include "veskprogramrun.h"
 #include "veskxserver.h"
 
-#include <QProcess>
+#include <QSettings>
 
 namespace {
-// A start of the program in a data root of its own.
-class Start : public QProcess
+// Whether the program's main window ("VeskNet") is mapped and viewable.
+bool mainWindowViewable(const VeskXServer &server)
 {
-public:
-    Start(const QString &program, const QString &root, const QProcessEnvironment &extra = QProcessEnvironment(),
-          const QStringList &arguments = QStringList())
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name :
-             {"APPDATA", "HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            environment.insert(QString::fromLatin1(name), root);
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-        for (const QString &key : extra.keys())
-            environment.insert(key, extra.value(key));
-        setProcessEnvironment(environment);
-        setWorkingDirectory(root);
-        start(program, arguments);
-    }
-    ~Start() override
-    {
-        if (state() != NotRunning) {
-            kill();
-            waitForFinished(10000);
-        }
-    }
-};
-
-// Whether a window of that title is mapped and viewable on the display.
-bool viewable(const QByteArray &display, const QString &title)
-{
-    QProcess info;
-    info.start(QStringLiteral("xwininfo"),
-               {QStringLiteral("-display"), QString::fromLatin1(display), QStringLiteral("-name"), title});
-    return info.waitForFinished(10000) && info.exitCode() == 0
-        && info.readAllStandardOutput().contains("Map State: IsViewable");
-}
-
-// Whether the program's main window ("VeskNet", class vesk7) is mapped and viewable.
-bool mainWindowViewable(const QByteArray &display)
-{
-    QProcess tree;
-    tree.start(
-        QStringLiteral("xwininfo"),
-        {QStringLiteral("-display"), QString::fromLatin1(display), QStringLiteral("-root"), QStringLiteral("-tree")});
-    if (!tree.waitForFinished(10000))
-        return false;
-    const QList<QByteArray> lines = tree.readAllStandardOutput().split('\n');
-    for (const QByteArray &line : lines) {
-        if (!line.contains("\"VeskNet\": (\"vesk7\""))
-            continue;
-        QProcess info;
-        info.start(QStringLiteral("xwininfo"),
-                   {QStringLiteral("-display"), QString::fromLatin1(display), QStringLiteral("-id"),
-                    QString::fromLatin1(line.trimmed().split(' ').first())});
-        if (info.waitForFinished(10000) && info.readAllStandardOutput().contains("Map State: IsViewable"))
-            return true;
-    }
-    return false;
+    return vesk_viewableWindows(server.display(), QStringLiteral("vesk7")).contains(QStringLiteral("VeskNet"));
 }
 
 // A default profile without password, as an earlier run leaves it.
@@ -82,7 +29,7 @@ class TestHostStart : public QObject
 private slots:
     void emptyDataRootShowsTheFirstRunAssistant();
     void missingMainWindowEndsTheStart();
-    void seededProfileShowsTheMainWindowOnce();
+    void seededProfileRunsOnceAndEndsOnSigterm();
 };
 
 void TestHostStart::emptyDataRootShowsTheFirstRunAssistant()
@@ -90,12 +37,11 @@ void TestHostStart::emptyDataRootShowsTheFirstRunAssistant()
     VeskXServer server;
     QVERIFY(server.isRunning());
     QTemporaryDir root;
-    QProcessEnvironment screen;
-    screen.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
-    screen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    Start program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
+    const QProcessEnvironment screen = vesk_xcbEnvironment(server.display());
+    VeskProgramRun program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
     QVERIFY(program.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(viewable(server.display(), QStringLiteral("Vesk7 - First run assistant")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(vesk_windowViewable(server.display(), QStringLiteral("Vesk7 - First run assistant")),
+                             60000);
     QCOMPARE(program.state(), QProcess::Running);
 }
 
@@ -110,7 +56,7 @@ void TestHostStart::missingMainWindowEndsTheStart()
     list.close();
     QProcessEnvironment offscreen;
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    Start program(QStringLiteral(VESK_PROGRAM_ALONE), root.path(), offscreen);
+    VeskProgramRun program(QStringLiteral(VESK_PROGRAM_ALONE), root.path(), offscreen);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
@@ -120,25 +66,33 @@ void TestHostStart::missingMainWindowEndsTheStart()
              qPrintable(errors));
 }
 
-void TestHostStart::seededProfileShowsTheMainWindowOnce()
+void TestHostStart::seededProfileRunsOnceAndEndsOnSigterm()
 {
     VeskXServer server;
     QVERIFY(server.isRunning());
     QTemporaryDir root;
     QVERIFY(seedProfile(root, QStringLiteral("ala")));
-    QProcessEnvironment screen;
-    screen.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
-    screen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    Start program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
+    const QProcessEnvironment screen = vesk_xcbEnvironment(server.display());
+    VeskProgramRun program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
     QVERIFY(program.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(mainWindowViewable(server.display()), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindowViewable(server), 60000);
 
     // A second start hands over to the running one and ends.
-    Start second(QStringLiteral(VESK_PROGRAM), root.path(), screen);
+    VeskProgramRun second(QStringLiteral(VESK_PROGRAM), root.path(), screen);
     QVERIFY(second.waitForFinished(60000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(program.state(), QProcess::Running);
+    QVERIFY(mainWindowViewable(server));
+
+    // The session ends: the quit sequence runs and the program ends well.
+    program.terminate();
+    QVERIFY2(program.waitForFinished(60000), program.readAllStandardError().right(4000).constData());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QSettings globals(root.filePath(QStringLiteral("VeskNet/vesk_profiles/ala/settings/globals")),
+                            QSettings::IniFormat);
+    QVERIFY(globals.contains(QStringLiteral("plugins/loaded")));
 }
 
 VESK_TEST_MAIN(TestHostStart)

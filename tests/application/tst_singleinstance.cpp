@@ -11,14 +11,17 @@ namespace {
 class Start : public QProcess
 {
 public:
-    explicit Start(const QStringList &arguments)
+    explicit Start(const QStringList &arguments, const QString &program = QStringLiteral(VESK_INSTANCE_HOST),
+                   const QProcessEnvironment &extra = QProcessEnvironment())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // Never the machine's own bus.
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+        for (const QString &key : extra.keys())
+            environment.insert(key, extra.value(key));
         setProcessEnvironment(environment);
         setProcessChannelMode(QProcess::SeparateChannels);
-        start(QStringLiteral(VESK_INSTANCE_HOST), arguments);
+        start(program, arguments);
     }
     ~Start() override
     {
@@ -66,6 +69,7 @@ private slots:
     void dataRootsAreInstancesOfTheirOwn();
     void killedInstanceIsTakenOver();
     void oversizedMessageRefused();
+    void restartComesBack();
 };
 
 void TestSingleInstance::secondStartHandsOver()
@@ -146,6 +150,29 @@ void TestSingleInstance::oversizedMessageRefused()
     QCOMPARE(runSecond({QStringLiteral("-dir"), root.path(), QStringLiteral("-bytes"), QStringLiteral("65536")}), 0);
     QTRY_COMPARE(first.messages().size(), 1);
     QVERIFY(first.messages().first().startsWith(QLatin1String("message 65536 aaaa")));
+}
+
+void TestSingleInstance::restartComesBack()
+{
+    QTemporaryDir root;
+    QProcessEnvironment marker;
+    marker.insert(QStringLiteral("VESK_RESTART_MARKER"), root.filePath(QStringLiteral("restarted")));
+    const QStringList arguments {QStringLiteral("-dir"), root.path(), QStringLiteral("-veskport"),
+                                 QStringLiteral("4242")};
+    Start host(arguments, QStringLiteral(VESK_RESTART_HOST), marker);
+    const QString started = QStringLiteral("start ") + arguments.join(QLatin1Char(' '));
+    // The first start quit with the restart wish; the same process came back as the
+    // program, with the same arguments, and holds the instance.
+    QTRY_VERIFY_WITH_TIMEOUT(host.lines().contains(QStringLiteral("ready")), 30000);
+    QCOMPARE(host.lines().mid(0, 3), QStringList({started, started, QStringLiteral("ready")}));
+    QVERIFY(QFile::exists(root.filePath(QStringLiteral("restarted"))));
+    QCOMPARE(host.state(), QProcess::Running);
+
+    QCOMPARE(
+        runSecond({QStringLiteral("-dir"), root.path(), QStringLiteral("-message"), QStringLiteral("vesk://chat|bob")}),
+        0);
+    QTRY_COMPARE(host.lines().filter(QRegularExpression(QStringLiteral("^message "))),
+                 QStringList {QStringLiteral("message vesk://chat|bob")});
 }
 
 VESK_TEST_MAIN(TestSingleInstance)

@@ -89,6 +89,11 @@ VeskUILoader *VeskUILoader::getInstance()
     return instance;
 }
 
+QStringList VeskUILoader::pluginPaths() const
+{
+    return d->loader.pluginPaths();
+}
+
 QWidget *VeskUILoader::loadUI(const QString &name, const QString &dir)
 {
     QString path;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -53,6 +54,9 @@ public:
     // What the form lacks of those, one text per lack; empty when it has everything.
     static QStringList missingParts(QWidget *form, const QMetaObject &kind, const QList<Part> &parts,
                                     const FormCheck &check = FormCheck());
+
+    // Where the form loader looks for Designer plug-ins.
+    QStringList pluginPaths() const;
 
     // Lays `child` out alone inside `parent`, edge to edge.
     static void insertWidget(QWidget *parent, QWidget *child);

@@ -75,6 +75,11 @@ VeskAudio::~VeskAudio()
         instance = nullptr;
 }
 
+VeskAudio *VeskAudio::existingInstance()
+{
+    return instance;
+}
+
 VeskAudio *VeskAudio::getInstance()
 {
     if (!instance)

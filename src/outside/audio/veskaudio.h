@@ -17,6 +17,8 @@ class VESK_AUDIO_EXPORT VeskAudio
 public:
     // Made on the first call; deleting it stops what it plays.
     static VeskAudio *getInstance();
+    // The instance when one exists; never makes one.
+    static VeskAudio *existingInstance();
     ~VeskAudio();
 
     VeskAudio(const VeskAudio &) = delete;

@@ -190,6 +190,11 @@ VeskUpnp::~VeskUpnp()
         instance = nullptr;
 }
 
+VeskUpnp *VeskUpnp::existingInstance()
+{
+    return instance;
+}
+
 VeskUpnp *VeskUpnp::getInstance()
 {
     if (!instance)

@@ -19,6 +19,8 @@ class VESK_NETWORK_EXPORT VeskUpnp : public QObject
 public:
     // Made on the first call; deleting it removes the mappings still held.
     static VeskUpnp *getInstance();
+    // The service when one exists; never makes one.
+    static VeskUpnp *existingInstance();
     ~VeskUpnp() override;
 
     void requestMapping(NatMapping::Type type, void *cookie);
