@@ -1,37 +1,11 @@
 #include "vesktest.h"
 
+#include "veskprogramstart.h"
 #include "veskxserver.h"
 
 #include <QProcess>
 
 namespace {
-// A start of the program in a data root of its own.
-class Start : public QProcess
-{
-public:
-    Start(const QString &program, const QString &root, const QProcessEnvironment &extra = QProcessEnvironment(),
-          const QStringList &arguments = QStringList())
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name :
-             {"APPDATA", "HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            environment.insert(QString::fromLatin1(name), root);
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-        for (const QString &key : extra.keys())
-            environment.insert(key, extra.value(key));
-        setProcessEnvironment(environment);
-        setWorkingDirectory(root);
-        start(program, arguments);
-    }
-    ~Start() override
-    {
-        if (state() != NotRunning) {
-            kill();
-            waitForFinished(10000);
-        }
-    }
-};
-
 // Whether a window of that title is mapped and viewable on the display.
 bool viewable(const QByteArray &display, const QString &title)
 {
@@ -93,7 +67,7 @@ void TestHostStart::emptyDataRootShowsTheFirstRunAssistant()
     QProcessEnvironment screen;
     screen.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
     screen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    Start program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
+    VeskProgramStart program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
     QVERIFY(program.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(viewable(server.display(), QStringLiteral("Vesk7 - First run assistant")), 60000);
     QCOMPARE(program.state(), QProcess::Running);
@@ -110,7 +84,7 @@ void TestHostStart::missingMainWindowEndsTheStart()
     list.close();
     QProcessEnvironment offscreen;
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    Start program(QStringLiteral(VESK_PROGRAM_ALONE), root.path(), offscreen);
+    VeskProgramStart program(QStringLiteral(VESK_PROGRAM_ALONE), root.path(), offscreen);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
@@ -129,12 +103,12 @@ void TestHostStart::seededProfileShowsTheMainWindowOnce()
     QProcessEnvironment screen;
     screen.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
     screen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    Start program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
+    VeskProgramStart program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
     QVERIFY(program.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(mainWindowViewable(server.display()), 60000);
 
     // A second start hands over to the running one and ends.
-    Start second(QStringLiteral(VESK_PROGRAM), root.path(), screen);
+    VeskProgramStart second(QStringLiteral(VESK_PROGRAM), root.path(), screen);
     QVERIFY(second.waitForFinished(60000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
