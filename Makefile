@@ -19,7 +19,7 @@ run: build
 
 # Two clients chatting over a throw-away prosody on loopback (see README.md).
 demo: build
-	build/bin/vesk_demo
+	build/libexec/vesk_demo
 
 test: deps
 	cmake -S . -B build-test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_TESTS=ON

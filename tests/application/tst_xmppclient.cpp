@@ -62,9 +62,11 @@ void TestXmppClient::logsInArchivesAndEndsOnSigterm()
     QVERIFY(server.start());
 
     QTemporaryDir root;
-    const int seeded = QProcess::execute(QStringLiteral(VESK_DEMO),
-                                         {QStringLiteral("--seed"), root.path(), QStringLiteral("bob@localhost"),
-                                          QStringLiteral("secret"), QString::number(server.port())});
+    // Only the XMPP plug-in library: what the others do at start is their own tests' matter.
+    const int seeded =
+        QProcess::execute(QStringLiteral(VESK_DEMO),
+                          {QStringLiteral("--seed"), root.path(), QStringLiteral("bob@localhost"),
+                           QStringLiteral("secret"), QString::number(server.port()), QStringLiteral("xmpp-only")});
     QCOMPARE(seeded, 0);
 
     VeskXmppPeerClient contact;

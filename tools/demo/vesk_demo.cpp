@@ -2,20 +2,19 @@
 // any network. The server stops when both clients have quit.
 //
 //   vesk_demo                 starts the server and both clients
-//   vesk_demo --seed ROOT JID PASSWORD PORT
+//   vesk_demo --seed ROOT JID PASSWORD PORT [xmpp-only]
 //                             stores an XMPP account for the server on PORT in a new default
-//                             profile "demo" of the data root ROOT, and ends
+//                             profile "demo" of the data root ROOT, and ends; with
+//                             "xmpp-only" the profile loads no other plug-in library
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskbusrecorder.h"
-#include "veskplugindata.h"
-#include "veskpluginmanager.h"
-#include "veskpluginmanager_p.h"
+#include "veskpluginlibrary.h"
 #include "veskprofilemanager.h"
 #include "veskprosody.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
-#include "veskstandardpluginloader.h"
+#include "vesksettingsmanager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +27,13 @@
 #include <memory>
 
 namespace {
+
+// The client's folder: this program sits in "libexec/" beside its "bin/", so that the
+// plug-in loader it uses finds no plug-ins folder of its own to load everything from.
+QString programDir()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+}
 
 const QString profileName = QStringLiteral("demo");
 const QString password = QStringLiteral("demo");
@@ -53,7 +59,7 @@ QList<VeskField> accountSettings(VeskProtocol *protocol, quint16 port)
     return fields;
 }
 
-int seed(const QString &root, const QString &jid, const QString &secret, quint16 port)
+int seed(const QString &root, const QString &jid, const QString &secret, quint16 port, bool xmppOnly)
 {
     qputenv("APPDATA", QFile::encodeName(root));
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -69,29 +75,22 @@ int seed(const QString &root, const QString &jid, const QString &secret, quint16
     VeskBusRecorder gui(QStringLiteral("__VeskPluginGui"));
     gui.enterTable();
     gui.signalRegister(QStringLiteral("context_menu_requested"), {VeskArg::Pointer, VeskArg::Int, VeskArg::Int});
-    // The program's own loader describes every library of its plug-ins folder (this one
-    // sits beside the client); only the XMPP plug-in is loaded.
-    VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d;
-    VeskStandardPluginLoader loader;
-    manager->pluginsById.insert(loader.getPluginId(), &loader);
-    manager->pluginLoaderRegister(&loader);
-    _VeskPluginData *record = nullptr;
-    for (_VeskPluginData *data : qAsConst(manager->availablePlugins)) {
-        if (QFileInfo(data->path).fileName() == QLatin1String(VESK_XMPP_PLUGIN_FILE))
-            record = data;
-    }
     int result = 1;
-    if (record && manager->pluginLoad(record)) {
-        if (auto *protocol = dynamic_cast<VeskProtocol *>(manager->loadedPlugins.value(record))) {
+    {
+        VeskPluginLibrary library(programDir() + QStringLiteral("/plugins/") + QStringLiteral(VESK_XMPP_PLUGIN_FILE));
+        if (auto *protocol = library.load() ? dynamic_cast<VeskProtocol *>(library.plugin()) : nullptr) {
             const VeskPresence available = protocol->createPresenceWithFlag(VeskPresence::Available, QString());
             if (VeskAccountManager::getInstance()->createAccount(jid, jid, secret, true, protocol, available,
                                                                  accountSettings(protocol, port)))
                 result = 0;
         }
-        manager->pluginUnload(record, true);
+        if (xmppOnly) {
+            VeskSettingsManager::getInstance()->writeGlobalSetting(
+                VeskField::comboBox(QString(), QStringLiteral("plugins/loaded"),
+                                    {QStringLiteral("VeskPluginLoader.XMPP")}, QStringList(), QString(), QString()));
+        }
+        library.unload();
     }
-    manager->pluginLoaderUnregister(&loader);
-    manager->pluginsById.remove(loader.getPluginId());
     // The client starts straight into the profile, without asking.
     QSettings profiles(root + QStringLiteral("/VeskNet/vesk_profiles/profiles.ini"), QSettings::IniFormat);
     profiles.setValue(QStringLiteral("default"), profileName);
@@ -113,7 +112,7 @@ std::unique_ptr<QProcess> startClient(const QString &root)
     client->setProcessEnvironment(environment);
     client->setProcessChannelMode(QProcess::ForwardedChannels);
     client->setWorkingDirectory(root);
-    client->start(QCoreApplication::applicationDirPath() + QStringLiteral("/vesk7"), {});
+    client->start(programDir() + QStringLiteral("/vesk7"), {});
     return client;
 }
 
@@ -189,14 +188,16 @@ int main(int argc, char *argv[])
     if (arguments.value(0) == QLatin1String("--seed")) {
         bool valid = false;
         const uint port = arguments.value(4).toUInt(&valid);
-        if (arguments.size() != 5 || !valid || port == 0 || port > 65535) {
-            std::fprintf(stderr, "usage: vesk_demo --seed ROOT JID PASSWORD PORT\n");
+        const bool xmppOnly = arguments.value(5) == QLatin1String("xmpp-only");
+        if (arguments.size() < 5 || arguments.size() > 6 || (arguments.size() == 6 && !xmppOnly) || !valid || port == 0
+            || port > 65535) {
+            std::fprintf(stderr, "usage: vesk_demo --seed ROOT JID PASSWORD PORT [xmpp-only]\n");
             return 2;
         }
-        return seed(arguments.at(1), arguments.at(2), arguments.at(3), quint16(port));
+        return seed(arguments.at(1), arguments.at(2), arguments.at(3), quint16(port), xmppOnly);
     }
     if (!arguments.isEmpty()) {
-        std::fprintf(stderr, "usage: vesk_demo [--seed ROOT JID PASSWORD PORT]\n");
+        std::fprintf(stderr, "usage: vesk_demo [--seed ROOT JID PASSWORD PORT [xmpp-only]]\n");
         return 2;
     }
     return demo(argc, argv);

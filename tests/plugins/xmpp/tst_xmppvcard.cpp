@@ -106,6 +106,7 @@ private slots:
 
     void ownEntryWrittenAndReadBack();
     void newAvatarPublishedOnceAfterTwoChanges();
+    void avatarChangedWhileAwayPublishedAtLogin();
     void contactPhotoStoredAndHashesCompared();
     void contactPhotoRefused_data();
     void contactPhotoRefused();
@@ -309,6 +310,28 @@ void TestXmppVCard::newAvatarPublishedOnceAfterTwoChanges()
     QTRY_COMPARE(sentWith(QStringLiteral("<vCard")).filter(QStringLiteral("type=\"set\"")).size(), 3);
     QVERIFY(!sentWith(QStringLiteral("type=\"set\"")).last().contains(QLatin1String("<PHOTO>")));
     QVERIFY(account->getCurrentAvatarPath().isEmpty());
+}
+
+void TestXmppVCard::avatarChangedWhileAwayPublishedAtLogin()
+{
+    QVERIFY(startServer({}));
+    VeskAccountConnection *account =
+        m_world->addAccount(bob, QStringLiteral("secret"), QStringLiteral("127.0.0.1"), m_server->port());
+    QVERIFY(account);
+    QTemporaryDir pictures;
+    const QString path = pictures.filePath(QStringLiteral("away.png"));
+    const QByteArray bytes = picture(Qt::magenta);
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    out.close();
+    m_world->plugin.setAccountAvatar(account, path);
+    QCOMPARE(account->getCurrentAvatarPath(), path);
+    QVERIFY(sentWith(QStringLiteral("vcard-temp")).isEmpty());
+
+    account->setPresence(VeskPresence::Available, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(sentWith(QStringLiteral("<PHOTO>")).size(), 1, 20000);
+    QVERIFY(sentWith(QStringLiteral("<PHOTO>")).first().contains(QString::fromLatin1(bytes.toBase64())));
+    QCOMPARE(sentWith(QStringLiteral("vcard-temp")).filter(QStringLiteral("type=\"get\"")).size(), 1);
 }
 
 void TestXmppVCard::contactPhotoStoredAndHashesCompared()
