@@ -11,10 +11,12 @@
 #include "veskbusrecorder.h"
 #include "veskpluginlibrary.h"
 #include "veskprofilemanager.h"
+#include "veskprofilemanager_p.h"
 #include "veskprosody.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
 #include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,6 +93,9 @@ int seed(const QString &root, const QString &jid, const QString &secret, quint16
         }
         library.unload();
     }
+    // The managers write their files whole as they go.
+    delete VeskProfileManagerPrivate::instance;
+    delete VeskSettingsManagerPrivate::settingsMgrInstance;
     // The client starts straight into the profile, without asking.
     QSettings profiles(root + QStringLiteral("/VeskNet/vesk_profiles/profiles.ini"), QSettings::IniFormat);
     profiles.setValue(QStringLiteral("default"), profileName);
@@ -107,7 +112,10 @@ std::unique_ptr<QProcess> startClient(const QString &root)
 {
     auto client = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"APPDATA", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+    // Its own home and runtime folder too: two clients of one user would otherwise hand over
+    // to one another as a second start does.
+    for (const char *name :
+         {"APPDATA", "HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         environment.insert(QString::fromLatin1(name), root);
     client->setProcessEnvironment(environment);
     client->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -160,7 +168,10 @@ int demo(int argc, char *argv[])
         if (client->waitForStarted(10000)) {
             ++running;
             QObject::connect(client.get(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &app,
-                             [&running] {
+                             [&running](int code, QProcess::ExitStatus status) {
+                                 std::printf("vesk_demo: a client ended (%s, exit code %d)\n",
+                                             status == QProcess::NormalExit ? "normally" : "crashed", code);
+                                 std::fflush(stdout);
                                  if (--running == 0)
                                      QCoreApplication::quit();
                              });
