@@ -4,7 +4,7 @@ CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 
-.PHONY: deps build run test fuzz clean
+.PHONY: deps build run demo test fuzz clean
 
 deps:
 	@bash scripts/deps.sh
@@ -16,6 +16,10 @@ build: deps
 # Starts the client on the user's data root; ARGS="-dir /tmp/try" gives a throw-away one.
 run: build
 	build/bin/vesk7 $(ARGS)
+
+# Two clients chatting over a throw-away prosody on loopback (see README.md).
+demo: build
+	build/libexec/vesk_demo
 
 test: deps
 	cmake -S . -B build-test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_TESTS=ON

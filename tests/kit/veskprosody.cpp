@@ -62,7 +62,11 @@ VeskProsody::VeskProsody(const Options &options)
         config += QStringLiteral("ssl = { certificate = %1; key = %2 }\n")
                       .arg(lua(dir + QStringLiteral("/localhost.crt")), lua(dir + QStringLiteral("/localhost.key")));
     }
+    // Room for the large vCard pictures tests send.
+    config += QStringLiteral("c2s_stanza_size_limit = 8 * 1024 * 1024\n");
     config += QStringLiteral("VirtualHost \"localhost\"\n");
+    if (options.muc)
+        config += QStringLiteral("Component \"conference.localhost\" \"muc\"\n");
     QFile file(configPath());
     if (file.open(QIODevice::WriteOnly))
         file.write(config.toUtf8());

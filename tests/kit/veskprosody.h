@@ -22,6 +22,8 @@ public:
         // Further modules by name ("privacy_lists" comes from prosody-modules,
         // "lastactivity" from prosody itself).
         QStringList modules;
+        // A multi-user chat component at "conference.localhost".
+        bool muc = false;
     };
 
     VeskProsody();

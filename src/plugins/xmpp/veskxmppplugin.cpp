@@ -105,7 +105,10 @@ VeskXmppPlugin::VeskXmppPlugin()
                                                 QStringLiteral("disable_roster_sync"), false));
 }
 
-VeskXmppPlugin::~VeskXmppPlugin() = default;
+VeskXmppPlugin::~VeskXmppPlugin()
+{
+    closeServicesBrowsers(nullptr);
+}
 
 QString VeskXmppPlugin::name() const
 {
@@ -153,7 +156,10 @@ bool VeskXmppPlugin::load()
     return connected;
 }
 
-void VeskXmppPlugin::unload() { }
+void VeskXmppPlugin::unload()
+{
+    closeServicesBrowsers(nullptr);
+}
 
 int VeskXmppPlugin::protocolFeatures() const
 {
@@ -288,6 +294,7 @@ bool VeskXmppPlugin::holdsState(VeskAccountConnection *connection) const
 void VeskXmppPlugin::accountDisabled(const QString &, QList<VeskArg> &args)
 {
     VeskAccountConnection *connection = args.value(0).toAccount();
+    closeServicesBrowsers(connection);
     streams.remove(connection);
     boundJids.remove(connection);
     pendingAvatarAccounts.removeAll(connection);
@@ -314,20 +321,6 @@ void VeskXmppPlugin::socketDisconnected(VeskAccountConnection *connection)
 
 void VeskXmppPlugin::socketError(VeskAccountConnection *, VeskSocket::Error) { }
 
-// Handlers that later parts of the protocol fill in.
-void VeskXmppPlugin::getAccountAvatar(VeskAccountConnection *connection)
-{
-    getAccountPubdirInfo(connection);
-}
-
-void VeskXmppPlugin::updateAccountPubdirInfo(VeskAccountConnection *, const QList<VeskField> &) { }
-void VeskXmppPlugin::getAccountPubdirInfo(VeskAccountConnection *) { }
-void VeskXmppPlugin::removeAccountPubdirInfo(VeskAccountConnection *) { }
+// The directory cannot be searched by form.
 void VeskXmppPlugin::searchPubdir(VeskAccountConnection *, const QList<VeskField> &, int) { }
-void VeskXmppPlugin::showServices() { }
-void VeskXmppPlugin::servicesClosed() { }
-void VeskXmppPlugin::serviceActivated(QTreeWidgetItem *, int) { }
-void VeskXmppPlugin::onVCardResult(const QString &, const VeskXmlNode &, VeskAccountConnection *) { }
-void VeskXmppPlugin::onServicesItems(const VeskXmlNode &, VeskAccountConnection *) { }
-void VeskXmppPlugin::onServicesInfo(const VeskXmlNode &, VeskAccountConnection *) { }
-void VeskXmppPlugin::contextMenuRequested(const QString &, QList<VeskArg> &) { }
+

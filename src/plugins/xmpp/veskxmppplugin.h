@@ -62,12 +62,16 @@ public:
                           const QString &resource) override;
     void sendAlert(VeskAccountConnection *connection, const QString &to, const QString &resource) override;
     QList<VeskService> getProvidedServices() const override;
+    void setAccountAvatar(VeskAccountConnection *connection, const QString &path) override;
     void getAccountAvatar(VeskAccountConnection *connection) override;
+    void removeAccountAvatar(VeskAccountConnection *connection) override;
     void updateAccountPubdirInfo(VeskAccountConnection *connection, const QList<VeskField> &fields) override;
     void getAccountPubdirInfo(VeskAccountConnection *connection) override;
     void removeAccountPubdirInfo(VeskAccountConnection *connection) override;
+    // Asks for a contact's vCard; at most a few requests of an account wait for answers at
+    // once, the rest are queued (each id once) until the stream ends.
+    void searchPubdir(VeskAccountConnection *connection, const QString &id) override;
     void searchPubdir(VeskAccountConnection *connection, const QList<VeskField> &form, int page) override;
-    using VeskProtocol::searchPubdir;
     void socketConnected(VeskAccountConnection *connection) override;
     void socketDisconnected(VeskAccountConnection *connection) override;
     void socketError(VeskAccountConnection *connection, VeskSocket::Error error) override;
@@ -94,6 +98,8 @@ public:
     VeskXmlNode makeIqGet(VeskAccountConnection *connection, const QString &to = QString());
     VeskXmlNode makeIqSet(VeskAccountConnection *connection, const QString &to = QString());
     QString serverDomain(VeskAccountConnection *connection);
+    // Contacts' vCard requests of the connection that wait for an answer.
+    int outstandingVCardRequests(VeskAccountConnection *connection) const;
     // Whether anything of the connection is still kept by the plug-in.
     bool holdsState(VeskAccountConnection *connection) const;
 
@@ -113,6 +119,8 @@ public:
     // Receiver of "account_disabled": the connection is about to be deleted.
     void accountDisabled(const QString &ownerId, QList<VeskArg> &args);
 
+    // The services browser of the account that is argument 0: the action of its menu entry.
+    void openServicesBrowser(QList<VeskArg> &args);
     // The services browser's window events.
     void showServices();
     void servicesClosed();
@@ -141,6 +149,13 @@ private:
         VeskPresence pendingPresence;
         // Issued id to its responder (empty for the server).
         QHash<QString, QString> issued;
+        // Contacts' vCard requests: id to the contact asked, and the contacts still to ask.
+        QHash<QString, QString> vcardRequests;
+        QStringList vcardQueue;
+        QSet<QString> vcardQueued;
+        // Own vCard reads, and those of them asked for by a change of the account's picture.
+        QSet<QString> ownReads;
+        QSet<QString> avatarReads;
     };
 
     // Negotiation steps.
@@ -165,13 +180,26 @@ private:
     void onIq(const VeskXmlNode &iq, VeskAccountConnection *connection);
     void answerRequest(const VeskXmlNode &iq, VeskAccountConnection *connection);
     bool isFromServer(VeskAccountConnection *connection, const QString &from);
-    void onQueryResult(const VeskXmlNode &query, VeskAccountConnection *connection, const QString &from);
+    void onQueryResult(const VeskXmlNode &query, VeskAccountConnection *connection, const QString &from,
+                       const QString &id);
 
     // Handlers of the other parts of the protocol.
     void onMessageNode(const VeskXmlNode &node, VeskAccountConnection *connection);
     void onPresence(const VeskXmlNode &node, VeskAccountConnection *connection);
-    void onVCardResult(const QString &from, const VeskXmlNode &vcard, VeskAccountConnection *connection);
-    void onServicesItems(const VeskXmlNode &query, VeskAccountConnection *connection);
+    // keepAvatar: the read was asked for by a change of the own picture, so a picture it
+    // holds is older than the account's.
+    void onVCardResult(const QString &from, const VeskXmlNode &vcard, VeskAccountConnection *connection,
+                       bool keepAvatar = false);
+    void requestOwnVCard(VeskAccountConnection *connection, bool forNewAvatar);
+    // True when the id was a contact's vCard request of the connection; the next queued one
+    // is then sent.
+    bool takeVCardRequest(VeskAccountConnection *connection, const QString &id);
+    // Writes a vCard's picture into the avatar cache; its path, or empty when it was not stored.
+    QString storeAvatar(const VeskXmlNode &photo);
+    bool isOwnJid(VeskAccountConnection *connection, const QString &jid);
+    bool streamLoggedIn(VeskAccountConnection *connection);
+    // Fills the browser window whose last request the answer (id) is.
+    void onServicesItems(const VeskXmlNode &query, VeskAccountConnection *connection, const QString &id);
     void onServicesInfo(const VeskXmlNode &query, VeskAccountConnection *connection);
     void onRosterResult(const VeskXmlNode &query, VeskAccountConnection *connection);
     void onRosterItem(const VeskXmlNode &item, VeskAccountConnection *connection);
@@ -200,6 +228,19 @@ private:
     QList<VeskAccountConnection *> pendingAvatarAccounts;
     // Context of the plug-in's Qt connections and deferred calls; they end with it.
     QObject context;
+    // Every open browser window keeps its account and the id of its last request.
+    struct ServicesBrowser
+    {
+        VeskAccountConnection *account = nullptr;
+        QString lastId;
+        QLineEdit *server = nullptr;
+        QTreeWidget *tree = nullptr;
+    };
+    void showServicesIn(QWidget *window);
+    // Closes the account's browser windows, or all of them for null.
+    void closeServicesBrowsers(VeskAccountConnection *connection);
+    QHash<QWidget *, ServicesBrowser> servicesBrowsers;
+    // The window opened last.
     QWidget *servicesWindow = nullptr;
     QTreeWidget *servicesTree = nullptr;
     VeskAccountConnection *servicesAccount = nullptr;

@@ -52,15 +52,39 @@ void VeskXmppPlugin::onIq(const VeskXmlNode &iq, VeskAccountConnection *connecti
         answerRequest(iq, connection);
         return;
     }
+    const VeskLifeWatch watch = vesk_watch(connection);
     if (type == QLatin1String("error")) {
         // An error answers the request as a result would (a ping's error is its pong too):
         // the id is spent either way.
-        onIqError(iq, connection, takeIssuedId(connection, id, from));
+        const bool issued = takeIssuedId(connection, id, from);
+        if (issued)
+            takeVCardRequest(connection, id);
+        if (!watch.isAlive())
+            return;
+        auto stream = streams.find(connection);
+        if (issued && stream != streams.end() && stream->ownReads.remove(id)) {
+            const bool avatarRead = stream->avatarReads.remove(id);
+            // A server without a vCard for the account may answer so (XEP-0054): the entry
+            // is empty, and a new picture must still be published.
+            if (!iq.getChild(QStringLiteral("error/item-not-found")).isNull()) {
+                onVCardResult(QString(), VeskXmlNode(QStringLiteral("vCard"), QStringLiteral("vcard-temp")),
+                              connection, avatarRead);
+                return;
+            }
+        }
+        onIqError(iq, connection, issued);
         return;
     }
     if (type != QLatin1String("result") || !takeIssuedId(connection, id, from))
         return;
-    const VeskLifeWatch watch = vesk_watch(connection);
+    // A contact's vCard counts only as the answer to the request to that contact.
+    const bool contactVCard = takeVCardRequest(connection, id);
+    if (!watch.isAlive())
+        return;
+    auto stream = streams.find(connection);
+    const bool avatarRead = stream != streams.end() && stream->avatarReads.remove(id);
+    if (stream != streams.end())
+        stream->ownReads.remove(id);
     bool hasChildren = false;
     for (const VeskXmlNode &child : iq.getChildNodes())
         hasChildren = hasChildren || !child.isNull();
@@ -81,9 +105,9 @@ void VeskXmppPlugin::onIq(const VeskXmlNode &iq, VeskAccountConnection *connecti
         else if (name == QLatin1String("session"))
             onSessionEstablished(id, connection);
         else if (name == QLatin1String("query"))
-            onQueryResult(child, connection, from);
-        else if (name == QLatin1String("vCard"))
-            onVCardResult(from, child, connection);
+            onQueryResult(child, connection, from, id);
+        else if (name == QLatin1String("vCard") && (contactVCard || isOwnJid(connection, from)))
+            onVCardResult(from, child, connection, avatarRead);
         if (!watch.isAlive())
             return;
     }
@@ -133,7 +157,8 @@ void VeskXmppPlugin::answerRequest(const VeskXmlNode &iq, VeskAccountConnection 
     writeData(connection, reply);
 }
 
-void VeskXmppPlugin::onQueryResult(const VeskXmlNode &query, VeskAccountConnection *connection, const QString &from)
+void VeskXmppPlugin::onQueryResult(const VeskXmlNode &query, VeskAccountConnection *connection, const QString &from,
+                                   const QString &id)
 {
     if (query.name() != QLatin1String("query"))
         return;
@@ -141,7 +166,7 @@ void VeskXmppPlugin::onQueryResult(const VeskXmlNode &query, VeskAccountConnecti
     if (ns == QLatin1String("jabber:iq:roster"))
         onRosterResult(query, connection);
     else if (ns == discoItemsNs)
-        onServicesItems(query, connection);
+        onServicesItems(query, connection, id);
     else if (ns == discoInfoNs)
         onServicesInfo(query, connection);
     else if (ns == QLatin1String("jabber:iq:last"))
@@ -167,6 +192,6 @@ void VeskXmppPlugin::onIqError(const VeskXmlNode &iq, VeskAccountConnection *con
     }
     for (const VeskXmlNode &child : iq.getChildNodes()) {
         if (!child.isNull() && child.name() == QLatin1String("query") && child.namespaceUri() == discoItemsNs)
-            onServicesItems(child, connection);
+            onServicesItems(child, connection, id);
     }
 }

@@ -328,6 +328,12 @@ void VeskXmppPlugin::onSessionEstablished(const QString &id, VeskAccountConnecti
     connection->setSID(id);
     const VeskLifeWatch watch = vesk_watch(connection);
     accountLoggedIn(connection);
+    if (!watch.isAlive())
+        return;
+    // A picture changed while the account was away is published now, unless the login's
+    // own read (for an account without a picture file) already does it.
+    if (pendingAvatarAccounts.contains(connection) && streams.value(connection).ownReads.isEmpty())
+        requestOwnVCard(connection, true);
     if (watch.isAlive())
         requestRoster(connection);
 }

@@ -26,6 +26,7 @@ public:
     void writeData(VeskAccountConnection *connection, const VeskXmlNode &node) override
     {
         sent << node.toString();
+        maxOutstanding = qMax(maxOutstanding, outstandingVCardRequests(connection));
         VeskXmppPlugin::writeData(connection, node);
     }
     void writeData(VeskAccountConnection *connection, const QByteArray &data, qint64 length) override
@@ -50,6 +51,8 @@ public:
 
     QList<VeskAccountConnection *> opened;
     QStringList sent;
+    // The most contacts' vCard requests that waited for answers at once.
+    int maxOutstanding = 0;
 };
 
 class XmppStanzaWorld
