@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QTranslator>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -141,6 +142,7 @@ private slots:
     void activation();
     void certificateErrorChangesNothing();
     void unloadDuringCallWithTermsOpen();
+    void polishCatalogue();
 
 private:
     // Builds, configures and loads the plug-in the way the manager would.
@@ -746,6 +748,42 @@ void TestParlavoxPlugin::unloadDuringCallWithTermsOpen()
     QVERIFY(m_plugin->findChildren<ParlavoxHTTPSRequester *>().isEmpty());
     for (QWidget *widget : QApplication::topLevelWidgets())
         QTRY_VERIFY(!widget->objectName().startsWith(QLatin1String("Parlavox_")) || !widget->isVisible());
+}
+
+// The built-in Polish catalogue holds both tables' texts under the context and comments
+// the plug-in asks with; the credentials message keeps its link.
+void TestParlavoxPlugin::polishCatalogue()
+{
+    QTranslator polish;
+    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&polish));
+    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    QVERIFY(loadPlugin(QStringLiteral("alice"), QString()));
+    QVERIFY(m_plugin->errorText.contains(
+        QStringLiteral("Ustaw swoje dane konta w <a href=\"settingspanel://Parlavox\">panelu ustawień</a>.")));
+    m_plugin->openWindow();
+    m_plugin->refreshCallWindow();
+    QCOMPARE(text(QStringLiteral("statuslabel")), QStringLiteral("Rozłączono"));
+    // The panel's table: a blocked account's box.
+    m_panel->answer(VeskParlavoxPanel::activePath, "0");
+    QList<VeskArg> none;
+    m_plugin->openCallWindow(none);
+    QTRY_COMPARE(modals.seen.size(), 1);
+    QCOMPARE(modals.seen.at(0).title, QStringLiteral("Przepraszamy."));
+    QCOMPARE(modals.seen.at(0).text, QStringLiteral("Przepraszamy. Twoje konto Parlavoxu zostało zablokowane, proszę "
+                                                    "skontaktuj się z obsługą Parlavoxu."));
+    dropPlugin();
+
+    // Registered: the window's state in Polish.
+    QVERIFY(loadPlugin(QStringLiteral("alice"), QStringLiteral("secret-one")));
+    QVERIFY(registered());
+    m_plugin->openWindow();
+    m_plugin->refreshCallWindow();
+    QCOMPARE(text(QStringLiteral("statuslabel")), QStringLiteral("Połączono z usługą"));
+    QCOMPARE(modals.unexpected, 0);
 }
 
 QTEST_MAIN(TestParlavoxPlugin)
