@@ -3,6 +3,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskactionguard.h"
+#include "veskargfit.h"
 #include "veskbuddycontact.h"
 #include "veskcallout.h"
 #include "veskchatmanager.h"
@@ -143,7 +144,9 @@ bool VeskPicture::load()
 // The account is deleted right after this signal: its transfers must not outlive it.
 void VeskPicture::accountDisabled(const QString &, QList<VeskArg> &args)
 {
-    VeskAccountConnection *account = args.value(0).toAccount();
+    if (!vesk_argsFit("VeskPicture::accountDisabled", args, {VeskArg::Account}))
+        return;
+    VeskAccountConnection *account = args.at(0).toAccount();
     if (!account)
         return;
     QList<VeskPicSocket *> gone;
@@ -298,7 +301,7 @@ void VeskPicture::sendPicture(QList<VeskArg> &args)
 
 void VeskPicture::onXmlNode(const QString &, QList<VeskArg> &args)
 {
-    if (args.size() < 2 || !protocol)
+    if (!protocol || !vesk_argsFit("VeskPicture::onXmlNode", args, {VeskArg::Account, VeskArg::XmlNode}))
         return;
     VeskAccountConnection *account = args.at(0).toAccount();
     const VeskXmlNode node = args.at(1).toXmlNode();

@@ -773,8 +773,9 @@ void TestParlavoxPlugin::polishCatalogue()
     m_plugin->openCallWindow(none);
     QTRY_COMPARE(modals.seen.size(), 1);
     QCOMPARE(modals.seen.at(0).title, QStringLiteral("Przepraszamy."));
-    QCOMPARE(modals.seen.at(0).text, QStringLiteral("Przepraszamy. Twoje konto Parlavoxu zostało zablokowane, proszę "
-                                                    "skontaktuj się z obsługą Parlavoxu."));
+    QCOMPARE(modals.seen.at(0).text,
+             QStringLiteral("Przepraszamy. Twoje konto Parlavoxu zostało zablokowane, proszę "
+                            "skontaktuj się z obsługą Parlavoxu."));
     dropPlugin();
 
     // Registered: the window's state in Polish.
