@@ -1,8 +1,10 @@
 // A protocol's "message_received" dispatched on the bus with the blocker subscribed, its
 // five lists holding 10,000 entries each, against the same dispatch with a receiver that
 // does nothing in its place. The sender is on no list, so every event takes the filter's
-// whole road. Rounds of each kind alternate; the figure is the median of the per-pair
-// ratios. Target: at most 1.2 x.
+// whole road. Times are the main thread's processor time (the dispatch runs there alone),
+// so other programs on the machine do not count. Rounds of each kind alternate, which of
+// the two goes first changing every pair, after one pair out of the count; the figure is
+// the median of the per-pair ratios. Target: at most 1.2 x.
 //
 // bench_blocker (runs offscreen unless QT_QPA_PLATFORM says otherwise)
 #include "benchtiming.h"
@@ -25,8 +27,8 @@
 namespace {
 
 const int entriesPerList = 10000;
-const int events = 20000;
-const int rounds = 7;
+const int events = 50000;
+const int rounds = 21;
 
 // Receives every event and does nothing with it.
 class EmptyReceiver : public VeskPlugin
@@ -121,29 +123,49 @@ int main(int argc, char *argv[])
         };
         // The protocol's own signal both times, with whatever else hears it: once the empty
         // receiver in the blocker's place, once the blocker (loaded again, out of the timing).
-        std::vector<double> ratios, baselines, filters;
-        for (int round = 0; round < rounds; ++round) {
-            manager->pluginUnload(record, true);
-            if (!empty.connectTo(owner)) {
-                std::fprintf(stderr, "the empty receiver is not subscribed\n");
-                return 1;
-            }
-            const double baseline = seconds(dispatch);
+        const auto withEmpty = [&]() -> double {
+            if (record->loaded)
+                manager->pluginUnload(record, true);
+            if (!empty.connectTo(owner))
+                return -1;
+            const double time = threadSeconds(dispatch);
             empty.disconnectFrom(owner);
-            if (!manager->pluginLoad(record)) {
-                std::fprintf(stderr, "the blocker did not load again\n");
+            return time;
+        };
+        const auto withBlocker = [&]() -> double {
+            if (record->loaded)
+                manager->pluginUnload(record, true);
+            if (!manager->pluginLoad(record))
+                return -1;
+            return threadSeconds(dispatch);
+        };
+        std::vector<double> ratios, baselines, filters;
+        for (int round = -1; round < rounds; ++round) {
+            double baseline, filtered;
+            if (round % 2 == 0) {
+                baseline = withEmpty();
+                filtered = withBlocker();
+            } else {
+                filtered = withBlocker();
+                baseline = withEmpty();
+            }
+            if (baseline < 0 || filtered < 0) {
+                std::fprintf(stderr, "the blocker or the empty receiver could not be set up again\n");
                 return 1;
             }
-            const double filtered = seconds(dispatch);
+            if (round < 0)
+                continue;
             ratios.push_back(filtered / baseline);
             baselines.push_back(baseline);
             filters.push_back(filtered);
         }
+        manager->pluginUnload(record, true);
         VeskPluginManagerPrivate::instance->pluginsById.remove(empty.name());
         std::printf("%-40s %10s\n", "figure", "ratio");
         std::printf("%-40s %10.0f\n", "empty receiver, ns per event", median(baselines) * 1e9 / events);
         std::printf("%-40s %10.0f\n", "blocker filter, ns per event", median(filters) * 1e9 / events);
         std::printf("%-40s %10.3f  (target <= 1.2)\n", "blocker filter / empty receiver", median(ratios));
+        std::printf("%-40s %10.3f\n", "  ratio of the two medians", median(filters) / median(baselines));
         gui.leaveTable();
     }
     return 0;

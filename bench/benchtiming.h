@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -17,6 +18,19 @@ inline double seconds(const std::function<void()> &run)
     timer.start();
     run();
     return timer.nsecsElapsed() / 1e9;
+}
+
+// Processor seconds the calling thread spends in one run of a function that works on
+// this thread alone: time other programs hold the processor does not count, which
+// steadies figures on a shared machine.
+inline double threadSeconds(const std::function<void()> &run)
+{
+    timespec start {};
+    timespec end {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    run();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
 }
 
 // The middle value of several runs (the upper middle of an even count).

@@ -3,7 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 void removeDir(const QString &path)
 {
@@ -44,6 +49,26 @@ bool vesk_writeWholeFile(const QString &path, const QByteArray &bytes, QString *
             *error = file.errorString();
         return false;
     }
+    return true;
+}
+
+bool vesk_writeCacheFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    // QSaveFile would sync the file to disk on commit, which costs more than the write.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    const bool written = file.open() && file.write(bytes) == bytes.size() && file.flush();
+    if (!written) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    file.setAutoRemove(false);
     return true;
 }
 

@@ -15,6 +15,10 @@ VESK_CORE_EXPORT void vesk_sleep(unsigned long milliseconds);
 // on any failure the old file stays whole, and the error text says why. (QSaveFile alone
 // reports success when its last buffered write fails, leaving a cut file.)
 VESK_CORE_EXPORT bool vesk_writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// The same for a cache's files, without waiting for the disk: while the system runs a
+// reader sees the old file or the whole new one, never a part; after a crash the file
+// may be missing or cut, so a cache checks what it reads back.
+VESK_CORE_EXPORT bool vesk_writeCacheFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 // A free-text name as one file name inside its folder: "%", "/", "\", control characters
 // and a leading "." become "%XX" (the UTF-16 code as two hexadecimal digits), so the name
 // can neither leave the folder nor make a hidden file. The empty name stays empty.

@@ -3,6 +3,7 @@
 #include "veskcore.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 
 class TestCore : public QObject
@@ -31,6 +32,7 @@ private slots:
     void removeDirRemovesEverything();
     void removeDirKeepsLinkTargets();
     void removeDirOnMissingFolder();
+    void cacheFileWrite();
     void fileNameEncoding_data();
     void fileNameEncoding();
     void factoryTexts_data();
@@ -151,15 +153,33 @@ void TestCore::cutSection_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("marker");
     QTest::addColumn<QString>("section");
-    QTest::newRow("two markers") << "aXYbcXYd" << "XY" << "bc";
-    QTest::newRow("one marker") << "aXYbc" << "XY" << "bc";
-    QTest::newRow("marker at 0 only") << "XYbc" << "XY" << "";
-    QTest::newRow("absent") << "abc" << "XY" << "";
-    QTest::newRow("empty marker") << "abc" << "" << "";
-    QTest::newRow("line breaks") << "aXYx\r\nyXY" << "XY" << "xy";
-    QTest::newRow("trimmed") << "a|  mid dle \t|z" << "|" << "mid dle";
-    QTest::newRow("three markers") << "a|b|c|d" << "|" << "b|c";
-    QTest::newRow("case-sensitive") << "axyBxy" << "XY" << "";
+    QTest::newRow("two markers") << "aXYbcXYd"
+                                 << "XY"
+                                 << "bc";
+    QTest::newRow("one marker") << "aXYbc"
+                                << "XY"
+                                << "bc";
+    QTest::newRow("marker at 0 only") << "XYbc"
+                                      << "XY"
+                                      << "";
+    QTest::newRow("absent") << "abc"
+                            << "XY"
+                            << "";
+    QTest::newRow("empty marker") << "abc"
+                                  << ""
+                                  << "";
+    QTest::newRow("line breaks") << "aXYx\r\nyXY"
+                                 << "XY"
+                                 << "xy";
+    QTest::newRow("trimmed") << "a|  mid dle \t|z"
+                             << "|"
+                             << "mid dle";
+    QTest::newRow("three markers") << "a|b|c|d"
+                                   << "|"
+                                   << "b|c";
+    QTest::newRow("case-sensitive") << "axyBxy"
+                                    << "XY"
+                                    << "";
 }
 
 void TestCore::cutSection()
@@ -201,7 +221,8 @@ void TestCore::singleLineText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("plain");
     const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
-    QTest::newRow("plain") << "peer@host" << "peer@host";
+    QTest::newRow("plain") << "peer@host"
+                           << "peer@host";
     const QString bad(QChar(QChar::ReplacementCharacter));
     QTest::newRow("line breaks and tabs") << "a\r\nb\tc" << QString("a" + bad + bad + "b" + bad + "c");
     QTest::newRow("delete and the ASCII edges") << QString::fromLatin1("\x1f !~\x7f") << QString(bad + " !~" + bad);
@@ -210,8 +231,8 @@ void TestCore::singleLineText_data()
     QTest::newRow("bidi override") << QString(QStringLiteral("evil") + QChar(0x202E) + QStringLiteral("gpj.exe"))
                                    << "evilgpj.exe";
     QTest::newRow("zero-width joiner") << QString(QStringLiteral("a") + QChar(0x200D) + QStringLiteral("b")) << "ab";
-    QTest::newRow("letters beyond the BMP stay") << QString(smile + QStringLiteral("x"))
-                                                 << QString(smile + QStringLiteral("x"));
+    QTest::newRow("letters beyond the BMP stay")
+        << QString(smile + QStringLiteral("x")) << QString(smile + QStringLiteral("x"));
     QTest::newRow("Polish letters") << QString::fromUtf8("zażółć") << QString::fromUtf8("zażółć");
 }
 
@@ -305,18 +326,50 @@ void TestCore::removeDirOnMissingFolder()
     QVERIFY(QFileInfo(root.path()).isDir());
 }
 
+void TestCore::cacheFileWrite()
+{
+    VeskDataRoot root;
+    const QString path = root.path() + "/cached.png";
+    QString why;
+    QVERIFY2(vesk_writeCacheFile(path, "first", &why), qPrintable(why));
+    QVERIFY2(vesk_writeCacheFile(path, "second", &why), qPrintable(why));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("second"));
+    file.close();
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"cached.png"});
+    // Failures say why and leave what was there: a missing folder, and a target that is a
+    // folder the rename cannot replace (no temporary file stays behind either).
+    QVERIFY(!vesk_writeCacheFile(root.path() + "/missing/cached.png", "x", &why));
+    QVERIFY(!why.isEmpty());
+    why.clear();
+    QVERIFY(QDir(root.path()).mkpath("taken.png/inside"));
+    QVERIFY(!vesk_writeCacheFile(root.path() + "/taken.png", "x", &why));
+    QVERIFY(!why.isEmpty());
+    QVERIFY(QFileInfo(root.path() + "/taken.png/inside").isDir());
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"cached.png"});
+}
+
 void TestCore::fileNameEncoding_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("encoded");
-    QTest::newRow("plain") << "Friends & co" << "Friends & co";
-    QTest::newRow("parent") << "../x" << "%2E.%2Fx";
-    QTest::newRow("sub folder") << "a/b" << "a%2Fb";
-    QTest::newRow("hidden") << ".hidden" << "%2Ehidden";
-    QTest::newRow("inner dot") << "a.b." << "a.b.";
-    QTest::newRow("percent") << "100%2F" << "100%252F";
+    QTest::newRow("plain") << "Friends & co"
+                           << "Friends & co";
+    QTest::newRow("parent") << "../x"
+                            << "%2E.%2Fx";
+    QTest::newRow("sub folder") << "a/b"
+                                << "a%2Fb";
+    QTest::newRow("hidden") << ".hidden"
+                            << "%2Ehidden";
+    QTest::newRow("inner dot") << "a.b."
+                               << "a.b.";
+    QTest::newRow("percent") << "100%2F"
+                             << "100%252F";
     QTest::newRow("backslash and controls") << QString("a\\b\nc\x7f") << "a%5Cb%0Ac%7F";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestCore::fileNameEncoding()
@@ -335,7 +388,8 @@ void TestCore::factoryTexts_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("text");
     QTest::newRow("oom") << QString::fromUtf8(vesk_oom("VeskArg").what()) << "VeskArg: out of memory";
-    QTest::newRow("conversion") << QString::fromUtf8(vesk_conversion("VeskArg", "VeskArg::Int", "VeskArg::String").what())
+    QTest::newRow("conversion") << QString::fromUtf8(
+        vesk_conversion("VeskArg", "VeskArg::Int", "VeskArg::String").what())
                                 << "VeskArg: invalid conversion from VeskArg::Int to VeskArg::String";
     QTest::newRow("unsupported") << QString::fromUtf8(vesk_unsupported("VeskSettings", "13").what())
                                  << "VeskSettings: unsuporrted type 13";

@@ -52,6 +52,8 @@ public:
     // Every request element received, as raw text.
     QList<QByteArray> requests() const { return m_requests; }
     int connectionCount() const { return m_connections; }
+    // Connections not yet closed by either side.
+    int openConnections() const { return m_sessions.size(); }
 
 signals:
     void uploaded(const QString &pid);

@@ -2,6 +2,8 @@
 
 #include "veskxmlnode.h"
 
+#include <algorithm>
+
 namespace {
 
 const char *const names[VeskBlockerLists::Count] = {"Blocked", "Ignored", "Archive", "Notify", "HideStatus"};
@@ -43,27 +45,46 @@ bool VeskBlockerLists::contains(int list, const QString &protocol, const QString
 
 int VeskBlockerLists::membership(const QString &protocol, const QString &id) const
 {
-    return m_index.value(qMakePair(protocol, id));
+    const auto found = m_index.constFind(id);
+    if (found == m_index.constEnd())
+        return 0;
+    for (const Member &member : *found) {
+        if (member.protocol == protocol)
+            return member.lists;
+    }
+    return 0;
 }
 
 bool VeskBlockerLists::insert(int list, const QString &protocol, const QString &id)
 {
     if (!valid(list) || contains(list, protocol, id))
         return false;
-    m_index[qMakePair(protocol, id)] |= 1 << list;
+    QList<Member> &members = m_index[id];
+    auto member = std::find_if(members.begin(), members.end(),
+                               [&protocol](const Member &held) { return held.protocol == protocol; });
+    if (member == members.end())
+        members.append(Member {protocol, 1 << list});
+    else
+        member->lists |= 1 << list;
     m_entries[list].append(Entry {protocol, id});
     return true;
 }
 
 bool VeskBlockerLists::remove(int list, const QString &protocol, const QString &id)
 {
-    if (!valid(list))
+    if (!valid(list) || !contains(list, protocol, id))
         return false;
-    const auto found = m_index.find(qMakePair(protocol, id));
-    if (found == m_index.end() || !(found.value() & (1 << list)))
-        return false;
-    found.value() &= ~(1 << list);
-    if (!found.value())
+    const auto found = m_index.find(id);
+    QList<Member> &members = found.value();
+    for (int i = 0; i < members.size(); ++i) {
+        if (members.at(i).protocol != protocol)
+            continue;
+        members[i].lists &= ~(1 << list);
+        if (!members.at(i).lists)
+            members.removeAt(i);
+        break;
+    }
+    if (members.isEmpty())
         m_index.erase(found);
     m_entries[list].removeAll(Entry {protocol, id});
     return true;

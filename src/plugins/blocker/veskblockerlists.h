@@ -9,8 +9,9 @@
 // The blocker's five lists of (protocol name, buddy id) pairs: 0 blocked, 1 ignored,
 // 2 history blocked, 3 notifications disabled, 4 status hidden. Each keeps the order its
 // pairs came in (for the file, the page and the mirrors); one hash beside them holds, per
-// pair, the lists that hold it, so the event filter asks once, in constant time. Names and
-// ids compare exactly.
+// id, the protocols it is listed under and the lists that hold each pair, so the event
+// filter asks once, in constant time, and for an id on no list (most events) without
+// looking at the protocol at all. Names and ids compare exactly.
 class VeskBlockerLists
 {
 public:
@@ -34,6 +35,8 @@ public:
     bool contains(int list, const QString &protocol, const QString &id) const;
     // The lists holding the pair, as bits (1 << list).
     int membership(const QString &protocol, const QString &id) const;
+    // Whether any list holds the id, under any protocol.
+    bool holdsId(const QString &id) const { return m_index.contains(id); }
     // False when the pair was there already.
     bool insert(int list, const QString &protocol, const QString &id);
     // Takes every occurrence out; false when there was none.
@@ -51,6 +54,13 @@ public:
 private:
     static bool valid(int list) { return list >= 0 && list < Count; }
 
+    struct Member
+    {
+        QString protocol;
+        int lists; // bits, never 0
+    };
+
     QList<Entry> m_entries[Count];
-    QHash<QPair<QString, QString>, int> m_index;
+    // By id; mostly one protocol each.
+    QHash<QString, QList<Member>> m_index;
 };

@@ -180,8 +180,11 @@ void VeskBlockerPlugin::filterEvent(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskBlockerPlugin::filterEvent", args, {VeskArg::Account, VeskArg::String}))
         return;
-    VeskAccountConnection *account = args.at(0).toAccount();
     const QString sender = args.at(1).toString();
+    // Most events come from an id on no list: one look-up of the id alone lets them pass.
+    if (!m_blockTemporary && !m_lists.holdsId(sender))
+        return;
+    VeskAccountConnection *account = args.at(0).toAccount();
     // A sender with a resource (a room participant) always passes; an empty one is blanked.
     if (!account || sender.isEmpty() || sender.contains(QLatin1Char('/')))
         return;

@@ -101,7 +101,13 @@ AccountChecker::AccountChecker(Parlavox *plugin)
     : QObject(nullptr)
     , m_plugin(plugin)
 {
-    QTimer::singleShot(VeskTimeScale::interval(recheckMs), this, &AccountChecker::make_request);
+    // A timer of its own, not QTimer::singleShot: the static form leaves an object behind
+    // the checker that holds this library's code until it fires, and the library may be
+    // gone by then.
+    auto *recheck = new QTimer(this);
+    recheck->setSingleShot(true);
+    connect(recheck, &QTimer::timeout, this, &AccountChecker::make_request);
+    recheck->start(VeskTimeScale::interval(recheckMs));
     make_request();
 }
 

@@ -191,9 +191,15 @@ void VeskPicSocket::complete()
 {
     QByteArray picture;
     QString why;
+    // A short or long download is dropped without a word; other bytes than the offered
+    // picture are a failed transfer the user hears of.
+    const bool whole = buffer.size() == VeskPictureRules::downloadLength(size);
     if (!VeskPictureRules::pictureFromDownload(buffer, size, crcOrPath, &picture, &why)) {
         qCWarning(lcPicSocket) << "picture download" << idt << "dropped:" << why;
+        VeskPicture *const plugin = owner;
         finish(true);
+        if (whole)
+            plugin->showTransferError();
         return;
     }
     QString path;

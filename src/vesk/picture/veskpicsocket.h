@@ -38,6 +38,8 @@ public:
     void writeServerToken(const QString &st);
     // Upload: the chat window shows the picture as sent.
     void reportSent();
+    // Ends the transfer at once and quietly, its account being on its way out.
+    void abandon() { finish(true); }
 
 protected:
     void connected() override;

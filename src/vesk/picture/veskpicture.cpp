@@ -3,6 +3,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskactionguard.h"
+#include "veskargfit.h"
 #include "veskbuddycontact.h"
 #include "veskcallout.h"
 #include "veskchatmanager.h"
@@ -133,8 +134,34 @@ bool VeskPicture::load()
     signalRegister(QStringLiteral("pic_sent"), {VeskArg::String});
     if (!protocol)
         return false;
+    if (!slotConnect(QStringLiteral("__VeskPluginCore"), QStringLiteral("account_disabled"),
+                     static_cast<Slot>(&VeskPicture::accountDisabled)))
+        return false;
     return slotConnect(protocol->getPluginId(), QStringLiteral("xml_protocol_on_node"),
                        static_cast<Slot>(&VeskPicture::onXmlNode));
+}
+
+// The account is deleted right after this signal: its transfers must not outlive it.
+void VeskPicture::accountDisabled(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskPicture::accountDisabled", args, {VeskArg::Account}))
+        return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    if (!account)
+        return;
+    QList<VeskPicSocket *> gone;
+    for (VeskPicSocket *socket : qAsConst(outgoing)) {
+        if (socket->getAccount() == account)
+            gone.append(socket);
+    }
+    for (const auto &inner : qAsConst(incoming)) {
+        for (VeskPicSocket *socket : inner) {
+            if (socket->getAccount() == account)
+                gone.append(socket);
+        }
+    }
+    for (VeskPicSocket *socket : qAsConst(gone))
+        socket->abandon();
 }
 
 // Every transfer goes now: their sockets would otherwise call into a released library.
@@ -274,7 +301,7 @@ void VeskPicture::sendPicture(QList<VeskArg> &args)
 
 void VeskPicture::onXmlNode(const QString &, QList<VeskArg> &args)
 {
-    if (args.size() < 2 || !protocol)
+    if (!protocol || !vesk_argsFit("VeskPicture::onXmlNode", args, {VeskArg::Account, VeskArg::XmlNode}))
         return;
     VeskAccountConnection *account = args.at(0).toAccount();
     const VeskXmlNode node = args.at(1).toXmlNode();
@@ -309,7 +336,8 @@ void VeskPicture::handleOffer(VeskAccountConnection *account, const VeskXmlNode 
     const bool deny = VeskSettingsManager::getInstance()
                           ->readGlobalSetting(VeskField::checkBox(QString(), QString::fromLatin1(denyId), true))
                           .isChecked();
-    const VeskBuddy sender = VeskRoster::getInstance()->getContactById(offer.from, account);
+    // The roster knows the sender without the resource the offer comes from.
+    const VeskBuddy sender = VeskRoster::getInstance()->getContactById(VeskPictureRules::bareId(offer.from), account);
     if (deny && sender.getType() == VeskBuddy::Temporary)
         return;
 
@@ -319,7 +347,7 @@ void VeskPicture::handleOffer(VeskAccountConnection *account, const VeskXmlNode 
     answer.setAttribute(QStringLiteral("to"), offer.from);
 
     const QString cached = QDir(cacheFolder(account)).filePath(VeskPictureRules::cacheFileName(offer.crc, offer.ext));
-    if (QFileInfo::exists(cached)) {
+    if (VeskPictureRules::holdsPicture(cached, offer.crc)) {
         answer.setAttribute(QStringLiteral("crc_c"), QStringLiteral("f"));
         const VeskLifeWatch watch(receiver);
         imageReceived(account, VeskPictureRules::bareId(offer.from), cached, VeskPictureRules::resourceOf(offer.from));
@@ -356,6 +384,7 @@ void VeskPicture::handleOffer(VeskAccountConnection *account, const VeskXmlNode 
             VeskLibraryPin::holdUntilIdle(this);
             const int pressed = VeskMessageBox::warning(tr("size limit", "message box title"), text,
                                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            // The account went while the question was open: its transfers went with it.
             if (!guard.isAlive())
                 return;
             QList<VeskArg> args {VeskArg(pressed)};

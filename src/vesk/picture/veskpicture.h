@@ -46,6 +46,8 @@ public:
     void onXmlNode(const QString &ownerId, QList<VeskArg> &args);
     // (Int pressed button, Account, XmlNode answer, String sender, String idt).
     void sizeLimitAnswer(QList<VeskArg> &args);
+    // (Account) from the core, before the account is deleted.
+    void accountDisabled(const QString &ownerId, QList<VeskArg> &args);
 
     // From the transfers.
     QString serverHost() const;

@@ -5,6 +5,7 @@
 #include "veskxmlnode.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -124,6 +125,14 @@ bool pictureFromDownload(const QByteArray &received, qint64 size, const QString 
     return true;
 }
 
+bool holdsPicture(const QString &path, const QString &digest)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > HardLimit)
+        return false;
+    return getArrayMd5(file.read(HardLimit + 1)) == digest;
+}
+
 bool storePicture(const QString &folder, const QByteArray &picture, const QString &ext, bool keepExisting,
                   QString *path, QString *why)
 {
@@ -136,8 +145,9 @@ bool storePicture(const QString &folder, const QByteArray &picture, const QStrin
         *why = QStringLiteral("cannot make the folder %1").arg(folder);
         return false;
     }
-    const QString target = QDir(folder).filePath(cacheFileName(getArrayMd5(picture), checked));
-    if (!(keepExisting && QFileInfo::exists(target)) && !vesk_writeWholeFile(target, picture, why))
+    const QString digest = getArrayMd5(picture);
+    const QString target = QDir(folder).filePath(cacheFileName(digest, checked));
+    if (!(keepExisting && holdsPicture(target, digest)) && !vesk_writeCacheFile(target, picture, why))
         return false;
     *path = target;
     return true;

@@ -70,8 +70,13 @@ Acknowledgement acknowledgementState(const QByteArray &received);
 bool pictureFromDownload(const QByteArray &received, qint64 size, const QString &crc, QByteArray *picture,
                          QString *why);
 
+// Whether the file holds exactly the picture of this digest. Cache writes do not wait
+// for the disk, so after a crash a cached file may be cut or empty: it then counts as
+// missing.
+bool holdsPicture(const QString &path, const QString &digest);
+
 // Writes the picture into the folder as "<digest>.<ext>" through a temporary file, the
-// folder made when missing; keepExisting leaves a file already there as it is.
+// folder made when missing; keepExisting leaves a file already holding the picture as it is.
 bool storePicture(const QString &folder, const QByteArray &picture, const QString &ext, bool keepExisting,
                   QString *path, QString *why);
 

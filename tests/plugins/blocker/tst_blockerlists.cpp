@@ -41,6 +41,20 @@ void TestBlockerLists::insertAndRemove()
     QVERIFY(!lists.contains(0, QStringLiteral("XMPP"), QStringLiteral("a@b")));
     QVERIFY(lists.contains(1, QStringLiteral("XMPP"), QStringLiteral("a@b")));
     QCOMPARE(pairs(lists, 0), QStringList {"XMPP|A@b"});
+
+    // One id under two protocols: each pair keeps its own lists, and the id stays known
+    // to the filter until its last pair goes.
+    QVERIFY(lists.insert(2, QStringLiteral("Gadu"), QStringLiteral("a@b")));
+    QCOMPARE(lists.membership(QStringLiteral("Gadu"), QStringLiteral("a@b")), 1 << 2);
+    QCOMPARE(lists.membership(QStringLiteral("XMPP"), QStringLiteral("a@b")), 1 << 1);
+    QCOMPARE(lists.membership(QStringLiteral("VeskNet"), QStringLiteral("a@b")), 0);
+    QVERIFY(lists.remove(1, QStringLiteral("XMPP"), QStringLiteral("a@b")));
+    QVERIFY(lists.holdsId(QStringLiteral("a@b")));
+    QVERIFY(lists.contains(2, QStringLiteral("Gadu"), QStringLiteral("a@b")));
+    QVERIFY(lists.remove(2, QStringLiteral("Gadu"), QStringLiteral("a@b")));
+    QVERIFY(!lists.holdsId(QStringLiteral("a@b")));
+    QVERIFY(lists.holdsId(QStringLiteral("A@b")));
+    QVERIFY(!lists.holdsId(QStringLiteral("nobody")));
 }
 
 void TestBlockerLists::reading_data()

@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QTranslator>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -144,6 +145,7 @@ private slots:
     void certificateErrorChangesNothing();
     void unloadDuringCallWithTermsOpen();
     void mainWindowButton();
+    void polishCatalogue();
 
 private:
     // Builds, configures and loads the plug-in the way the manager would.
@@ -785,6 +787,43 @@ void TestParlavoxPlugin::mainWindowButton()
     // Unloaded, the plug-in leaves no button behind.
     dropPlugin();
     QTRY_VERIFY(!window->findChild<QToolButton *>(name));
+}
+
+// The built-in Polish catalogue holds both tables' texts under the context and comments
+// the plug-in asks with; the credentials message keeps its link.
+void TestParlavoxPlugin::polishCatalogue()
+{
+    QTranslator polish;
+    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&polish));
+    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    QVERIFY(loadPlugin(QStringLiteral("alice"), QString()));
+    QVERIFY(m_plugin->errorText.contains(
+        QStringLiteral("Ustaw swoje dane konta w <a href=\"settingspanel://Parlavox\">panelu ustawień</a>.")));
+    m_plugin->openWindow();
+    m_plugin->refreshCallWindow();
+    QCOMPARE(text(QStringLiteral("statuslabel")), QStringLiteral("Rozłączono"));
+    // The panel's table: a blocked account's box.
+    m_panel->answer(VeskParlavoxPanel::activePath, "0");
+    QList<VeskArg> none;
+    m_plugin->openCallWindow(none);
+    QTRY_COMPARE(modals.seen.size(), 1);
+    QCOMPARE(modals.seen.at(0).title, QStringLiteral("Przepraszamy."));
+    QCOMPARE(modals.seen.at(0).text,
+             QStringLiteral("Przepraszamy. Twoje konto Parlavoxu zostało zablokowane, proszę "
+                            "skontaktuj się z obsługą Parlavoxu."));
+    dropPlugin();
+
+    // Registered: the window's state in Polish.
+    QVERIFY(loadPlugin(QStringLiteral("alice"), QStringLiteral("secret-one")));
+    QVERIFY(registered());
+    m_plugin->openWindow();
+    m_plugin->refreshCallWindow();
+    QCOMPARE(text(QStringLiteral("statuslabel")), QStringLiteral("Połączono z usługą"));
+    QCOMPARE(modals.unexpected, 0);
 }
 
 QTEST_MAIN(TestParlavoxPlugin)

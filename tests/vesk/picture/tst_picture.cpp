@@ -1,16 +1,25 @@
 #include "vesktest.h"
 
 #include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
 #include "veskbuddycontact.h"
+#include "veskbuddygroup.h"
 #include "veskbusrecorder.h"
+#include "veskchatmanager.h"
+#include "veskchatmessage.h"
+#include "veskchatwindow.h"
 #include "veskd.h"
 #include "veskdigest.h"
+#include "veskfield.h"
+#include "veskguifixture.h"
 #include "vesknetfixture.h"
 #include "veskpictureserver.h"
 #include "veskpluginlibrary.h"
 #include "veskprotocolplugin.h"
 #include "veskroster.h"
 #include "veskscriptedmodals.h"
+#include "vesksettingsmanager.h"
+#include "veskstyledchat.h"
 #include "vesktimescale.h"
 
 #include <QDir>
@@ -20,6 +29,30 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+namespace {
+
+// The plug-in's warnings, so a test can wait for a time-out it cannot see otherwise.
+QStringList *warnings = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void keepWarning(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (warnings && type == QtWarningMsg)
+        warnings->append(text);
+    previousHandler(type, context, text);
+}
+
+bool warned(const QString &part, const QString &idt)
+{
+    for (const QString &line : qAsConst(*warnings)) {
+        if (line.contains(part) && line.contains(idt))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 // Two accounts on veskd with the picture plug-in and the kit's picture server.
 class TestPicture : public QObject
@@ -32,6 +65,13 @@ private slots:
     void sendAndReceive();
     void hostileOffers();
     void sizeLimits();
+    void imagesDeny();
+    void refusalInOpenWindow();
+    void accountRemovedDuringQuestion();
+    void acknowledgements();
+    void downloadOneByteTooMany();
+    void picSendArguments();
+    void timeOuts();
     void unloadInFlight();
 
 private:
@@ -41,8 +81,18 @@ private:
 
 struct TestPicture::World
 {
+    // realGui: the GUI plug-in's world in place of the recorder, for chat windows.
+    explicit World(bool realGui)
+        : net(realGui ? std::make_unique<VeskNetFixture>(nullptr, VeskNetFixture::GuiMaker([](VeskProfileFixture &p) {
+                                                             return VeskNetFixture::GuiWorld(
+                                                                 std::make_shared<VeskGuiFixture>(p));
+                                                         }))
+                      : std::make_unique<VeskNetFixture>())
+    { }
+
     VeskScriptedModals modals;
-    VeskNetFixture fixture;
+    std::unique_ptr<VeskNetFixture> net;
+    VeskNetFixture &fixture = *net;
     Veskd &server = fixture.server();
     VeskPictureServer pictures {&fixture.server()};
     std::shared_ptr<VeskBusRecorder::Log> log = std::make_shared<VeskBusRecorder::Log>();
@@ -100,16 +150,77 @@ struct TestPicture::World
     }
     void send(const QString &path)
     {
-        const QList<VeskService> services = plugin()->getProvidedServices();
         QList<VeskArg> args {VeskArg(VeskBuddy(contact(QStringLiteral("bob@vesk.example"), alice))), VeskArg(path)};
+        picSend(args);
+    }
+    void picSend(QList<VeskArg> &args)
+    {
+        const QList<VeskService> services = plugin()->getProvidedServices();
         VeskPluginAction action = services.first().getAction();
         action(args);
+    }
+    // The offers an account's client wrote.
+    QList<VeskdElement> offers(VeskAccountConnection *account) const
+    {
+        QList<VeskdElement> found;
+        for (const VeskdElement &message : picMessages(account)) {
+            if (message.hasAttribute(QStringLiteral("crc")))
+                found << message;
+        }
+        return found;
+    }
+    // The account's "pic" message for this idt, null when there is none.
+    VeskdElement picMessage(VeskAccountConnection *account, const QString &idt) const
+    {
+        for (const VeskdElement &message : picMessages(account)) {
+            if (message.attribute(QStringLiteral("idt")) == idt)
+                return message;
+        }
+        return VeskdElement();
+    }
+    // The bytes of a file, empty when unreadable.
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString cachePathOf(const QString &path) const
+    {
+        return images() + getArrayMd5(bytesOf(path)) + QLatin1Char('.') + QFileInfo(path).suffix().toLower();
+    }
+    // Sends and takes the sender's cache copy away, so the receiver has to fetch it.
+    // Gives the offer's idt once veskd has the offer.
+    QString sendFresh(const QString &name, int size)
+    {
+        const QString path = writeFile(name, size);
+        const int before = offers(alice).size();
+        send(path);
+        QFile::remove(cachePathOf(path));
+        if (!QTest::qWaitFor([&] { return offers(alice).size() > before; }, 10000))
+            return QString();
+        return offers(alice).last().attribute(QStringLiteral("idt"));
+    }
+    // Every stanza sent to the account before now has been handled once its client
+    // answered this offer: one connection keeps its order.
+    bool barrier(VeskAccountConnection *account, const QString &idt)
+    {
+        VeskdElement offer = VeskdElement::make(QStringLiteral("message"));
+        offer.setAttribute(QStringLiteral("type"), QStringLiteral("pic"))
+            .setAttribute(QStringLiteral("from"), QStringLiteral("stranger@vesk.example/Home"))
+            .setAttribute(QStringLiteral("idt"), idt)
+            .setAttribute(QStringLiteral("crc"), QStringLiteral("fedcba9876543210fedcba9876543210"))
+            .setAttribute(QStringLiteral("ext"), QStringLiteral("png"))
+            .setAttribute(QStringLiteral("size"), QStringLiteral("10"));
+        server.inject(offer, connectionOf(account));
+        return QTest::qWaitFor([&] { return !picMessage(account, idt).isNull(); }, 10000);
     }
 };
 
 void TestPicture::init()
 {
-    w = std::make_unique<World>();
+    warnings = new QStringList;
+    previousHandler = qInstallMessageHandler(keepWarning);
+    w = std::make_unique<World>(QTest::currentTestFunction() == QLatin1String("refusalInOpenWindow"));
     QVERIFY(w->files.isValid());
     QVERIFY(w->pictures.listen());
     w->received.enterTable();
@@ -136,6 +247,9 @@ void TestPicture::cleanup()
     QCOMPARE(w->modals.unexpected, 0);
     w.reset();
     VeskTimeScale::setFactor(1);
+    qInstallMessageHandler(previousHandler);
+    delete warnings;
+    warnings = nullptr;
 }
 
 void TestPicture::sendAndReceive()
@@ -237,13 +351,16 @@ void TestPicture::hostileOffers()
         .setAttribute(QStringLiteral("pid"), QStringLiteral("P"))
         .setAttribute(QStringLiteral("rt"), QStringLiteral("R"));
     w->server.inject(notice, bobConnection);
-    // The right sender's notice with other bytes on the server: nothing is stored.
+    // The right sender's notice with other bytes on the server: nothing is stored, and
+    // the user hears of the failed transfer.
     w->pictures.addPicture(QStringLiteral("P"), {QStringLiteral("R"), QString(), QString(), QByteArray(10, 'z')});
     notice.setAttribute(QStringLiteral("from"), QStringLiteral("alice@vesk.example/Home"));
+    w->modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
     w->server.inject(notice, bobConnection);
-    QTRY_COMPARE(w->pictures.connectionCount(), 1);
-    QTRY_VERIFY(w->pictures.requests().size() == 1);
-    QTest::qWait(0);
+    QTRY_COMPARE(w->modals.seen.size(), 1);
+    QCOMPARE(w->modals.seen.first().title, QStringLiteral("Picture"));
+    QCOMPARE(w->pictures.connectionCount(), 1);
+    QCOMPARE(w->pictures.requests().size(), 1);
     // Nothing was written anywhere but "images/", and no picture there.
     const QDir cacheRoot(w->fixture.plugin()->getCacheDir());
     QDirIterator all(cacheRoot.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -307,6 +424,171 @@ void TestPicture::sizeLimits()
     w->server.inject(offerOf(QStringLiteral("YES"), 2048), bob);
     QTRY_VERIFY(!answerTo(QStringLiteral("YES")).isNull());
     QVERIFY(!answerTo(QStringLiteral("YES")).hasAttribute(QStringLiteral("error")));
+}
+
+void TestPicture::imagesDeny()
+{
+    // Carol writes to Bob, who knows her only as a temporary contact.
+    w->server.setRoster(QStringLiteral("carol"), {{QStringLiteral("bob"), {}, QStringLiteral("both"), {}, {}}});
+    VeskAccountConnection *carol =
+        w->fixture.addAccount(QStringLiteral("carol"), QStringLiteral("secret"), QStringLiteral("Home"));
+    w->fixture.connect(carol);
+    QTRY_VERIFY_WITH_TIMEOUT(carol->isLoggedIn(), 10000);
+    QTRY_VERIFY(w->contact(QStringLiteral("bob@vesk.example"), carol).isValid());
+    QVERIFY(VeskRoster::getInstance()
+                ->addTemporaryContact(w->bob, QStringLiteral("carol@vesk.example"), VeskPresence())
+                .isValid());
+
+    // "images_deny" on (the default): her offer, from a full id, gets no answer.
+    VeskdElement fromCarol = offerOf(QStringLiteral("TEMP"), 10);
+    fromCarol.setAttribute(QStringLiteral("from"), QStringLiteral("carol@vesk.example/Home"));
+    w->server.inject(fromCarol, w->connectionOf(w->bob));
+    QVERIFY(w->barrier(w->bob, QStringLiteral("AFTER")));
+    QVERIFY(w->picMessage(w->bob, QStringLiteral("TEMP")).isNull());
+
+    // Off: her picture arrives.
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::checkBox(QString(), QStringLiteral("images_deny"), false));
+    const QString path = w->writeFile(QStringLiteral("from-carol.png"), 2000);
+    QList<VeskArg> args {VeskArg(VeskBuddy(w->contact(QStringLiteral("bob@vesk.example"), carol))), VeskArg(path)};
+    w->picSend(args);
+    QVERIFY(QFile::remove(w->cachePathOf(path)));
+    QTRY_COMPARE_WITH_TIMEOUT(w->calls(QStringLiteral("message_received"), w->bob).size(), 1, 10000);
+    QCOMPARE(w->calls(QStringLiteral("message_received"), w->bob).first().args.at(1).toString(),
+             QStringLiteral("carol@vesk.example"));
+    QVERIFY(QFile::exists(w->cachePathOf(path)));
+}
+
+void TestPicture::refusalInOpenWindow()
+{
+    VeskChatWindow *window =
+        VeskChatManager::getInstance()->createChatWindow(w->contact(QStringLiteral("bob@vesk.example"), w->alice));
+    QVERIFY(window);
+    const auto shown = [window] {
+        QStringList texts;
+        for (const VeskChatMessage &message : window->styledChat()->getRenderedMessages()) {
+            if (message.style == VeskChatWindow::InfoMessage)
+                texts << message.text;
+        }
+        return texts;
+    };
+    // Bob declines the question: Alice's open window with him says so.
+    QVERIFY(w->plugin()->setPluginPref(QStringLiteral("maximum_picture_size"), VeskArg(0), false));
+    w->modals.enqueue(VeskScriptedModals::press(QMessageBox::No));
+    const QString idt = w->sendFresh(QStringLiteral("large.png"), 4096);
+    QVERIFY(!idt.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(shown().contains(QStringLiteral("Image size too large")), 10000);
+    QCOMPARE(w->picMessage(w->bob, idt).attribute(QStringLiteral("error")), QStringLiteral("1"));
+    QCOMPARE(w->pictures.connectionCount(), 0);
+}
+
+void TestPicture::accountRemovedDuringQuestion()
+{
+    QVERIFY(w->plugin()->setPluginPref(QStringLiteral("maximum_picture_size"), VeskArg(0), false));
+    // While the question is open the account goes; the answer is given all the same.
+    w->modals.enqueue([this](QDialog *) {
+        VeskAccountManager::getInstance()->removeAccount(w->bob->getUid(), w->bob->getProtocolName());
+        w->bob = nullptr;
+        return int(QMessageBox::Yes);
+    });
+    w->server.inject(offerOf(QStringLiteral("GONE"), 4096), w->connectionOf(w->bob));
+    QTRY_COMPARE_WITH_TIMEOUT(w->modals.seen.size(), 1, 10000);
+    QVERIFY(!w->bob);
+    // The plug-in goes on for the other account; nothing touched the deleted one.
+    QVERIFY(w->barrier(w->alice, QStringLiteral("STILL")));
+    QCOMPARE(w->pictures.connectionCount(), 0);
+}
+
+void TestPicture::acknowledgements()
+{
+    // In two pieces: accepted once whole, and the picture arrives.
+    w->pictures.options().splitAcknowledgement = true;
+    w->sendFresh(QStringLiteral("split.png"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->calls(QStringLiteral("message_received"), w->bob).size(), 1, 10000);
+    QTRY_COMPARE(w->pictures.openConnections(), 0);
+
+    // Longer than any acknowledgement: the upload ends at once, nothing is written.
+    w->pictures.options().splitAcknowledgement = false;
+    w->pictures.options().acknowledgement = QByteArray(65, 'x');
+    const QString tooLong = w->sendFresh(QStringLiteral("long.png"), 3000);
+    QVERIFY(!tooLong.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(warned(QStringLiteral("got no acknowledgement"), tooLong), 10000);
+    QTRY_COMPARE(w->pictures.openConnections(), 0);
+    QCOMPARE(w->pictures.pictures().size(), 1);
+
+    // Another answer: nothing goes out, the upload waits until its time-out releases it.
+    VeskTimeScale::setFactor(0.01);
+    w->pictures.options().acknowledgement = QByteArrayLiteral("<pic err=1 />");
+    const QString wrong = w->sendFresh(QStringLiteral("wrong.png"), 3000);
+    QVERIFY(!wrong.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(w->pictures.openConnections(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(warned(QStringLiteral("timed out"), wrong), 10000);
+    QTRY_COMPARE(w->pictures.openConnections(), 0);
+    QCOMPARE(w->pictures.pictures().size(), 1);
+    QCOMPARE(w->calls(QStringLiteral("message_received"), w->bob).size(), 1);
+    QCOMPARE(w->calls(QStringLiteral("message_sent"), w->alice).size(), 1);
+}
+
+void TestPicture::downloadOneByteTooMany()
+{
+    w->pictures.options().bodyDelta = 1;
+    const QString idt = w->sendFresh(QStringLiteral("plus.png"), 1000);
+    QVERIFY(!idt.isEmpty());
+    const QString path = w->files.filePath(QStringLiteral("plus.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(warned(QStringLiteral("longer than offered"), idt), 10000);
+    QTRY_COMPARE(w->pictures.openConnections(), 0);
+    QVERIFY(!QFile::exists(w->cachePathOf(path)));
+    QVERIFY(w->calls(QStringLiteral("message_received"), w->bob).isEmpty());
+}
+
+void TestPicture::picSendArguments()
+{
+    const QString path = w->writeFile(QStringLiteral("args.png"), 100);
+    const VeskBuddy bob(w->contact(QStringLiteral("bob@vesk.example"), w->alice));
+    // Three arguments, a group entry, and a cancelled chooser send nothing.
+    QList<VeskArg> three {VeskArg(bob), VeskArg(path), VeskArg(path)};
+    w->picSend(three);
+    QList<VeskArg> group {VeskArg(VeskBuddy(VeskRoster::getInstance()->addGroup(QStringLiteral("Friends")))),
+                          VeskArg(path)};
+    w->picSend(group);
+    w->modals.enqueue(VeskScriptedModals::cancel());
+    QList<VeskArg> one {VeskArg(bob)};
+    w->picSend(one);
+    QCOMPARE(w->modals.seen.size(), 1);
+    // One argument asks for the file and sends what is chosen.
+    w->modals.enqueue(VeskScriptedModals::choose({path}));
+    w->picSend(one);
+    QCOMPARE(w->modals.seen.size(), 2);
+    QCOMPARE(w->modals.seen.last().title, QStringLiteral("Choose image"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->calls(QStringLiteral("message_sent"), w->alice).size(), 1, 10000);
+    QCOMPARE(w->offers(w->alice).size(), 1);
+    QCOMPARE(w->offers(w->alice).first().attribute(QStringLiteral("crc")), getArrayMd5(w->bytesOf(path)));
+}
+
+void TestPicture::timeOuts()
+{
+    // 60 s of silence on a connection, 10 minutes for an offer.
+    VeskTimeScale::setFactor(0.005);
+    w->pictures.options().silent = true;
+    const QString silent = w->sendFresh(QStringLiteral("silent.png"), 2000);
+    QVERIFY(!silent.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(w->pictures.openConnections(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(warned(QStringLiteral("timed out"), silent), 10000);
+    QTRY_COMPARE(w->pictures.openConnections(), 0);
+
+    // Bob is gone: nobody answers the offer, which is dropped; a late answer starts nothing.
+    w->fixture.disable(w->bob);
+    const QString unanswered = w->sendFresh(QStringLiteral("unanswered.png"), 2000);
+    QVERIFY(!unanswered.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(warned(QStringLiteral("timed out"), unanswered), 20000);
+    VeskdElement late = VeskdElement::make(QStringLiteral("message"));
+    late.setAttribute(QStringLiteral("type"), QStringLiteral("pic"))
+        .setAttribute(QStringLiteral("from"), QStringLiteral("bob@vesk.example/Home"))
+        .setAttribute(QStringLiteral("idt"), unanswered)
+        .setAttribute(QStringLiteral("crc_c"), QStringLiteral("n"));
+    w->server.inject(late, w->connectionOf(w->alice));
+    QVERIFY(w->barrier(w->alice, QStringLiteral("LATE")));
+    QCOMPARE(w->pictures.connectionCount(), 1);
 }
 
 void TestPicture::unloadInFlight()

@@ -2,6 +2,8 @@
 #include "veskpicturerules.h"
 #include "veskxmlnode.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -205,18 +207,30 @@ void TestPictureRules::cache()
     QCOMPARE(file.readAll(), picture);
     file.close();
 
-    // A kept copy stays as it is; a replacing write puts the new bytes in.
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("other");
+    QVERIFY(holdsPicture(path, getArrayMd5(picture)));
+
+    // A kept copy that holds the picture stays (its time is not touched); one cut short,
+    // as a crash may leave it, is written again.
+    const QDateTime written = QDateTime::currentDateTime().addDays(-1);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
     file.close();
     QVERIFY(storePicture(folder, picture, "b.png", true, &path, &why));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("other"));
+    QCOMPARE(QFileInfo(path).lastModified(), written);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(picture.left(5));
+    file.close();
+    QVERIFY(!holdsPicture(path, getArrayMd5(picture)));
+    QVERIFY(storePicture(folder, picture, "b.png", true, &path, &why));
+    QVERIFY(holdsPicture(path, getArrayMd5(picture)));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("other");
     file.close();
     QVERIFY(storePicture(folder, picture, "b.png", false, &path, &why));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), picture);
     file.close();
+    QVERIFY(!holdsPicture(folder + "missing.png", getArrayMd5(picture)));
 
     // No extension can lead out of the folder.
     QVERIFY(!storePicture(folder, picture, "/../../x.png", false, &path, &why));
