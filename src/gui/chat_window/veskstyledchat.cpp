@@ -9,6 +9,7 @@
 #include "veskformat.h"
 #include "veskguiutils.h"
 #include "veskmessagetext.h"
+#include "veskowntext.h"
 #include "vesksettingsmanager.h"
 
 #include <QFile>
@@ -224,7 +225,8 @@ void VeskStyledChat::reloadStyle()
 
 void VeskStyledChat::loadEmoticons(const QString &name)
 {
-    const QString protocol = name.isEmpty() ? protocolName : name;
+    // The name keys tables that outlive the protocol's library: an owned copy, never its literal.
+    const QString protocol = vesk_ownText(name.isEmpty() ? protocolName : name);
     protocolName = protocol;
     emoRx.remove(protocol);
     emoticons.remove(protocol);
