@@ -130,20 +130,64 @@ bool VeskProsody::addRosterItem(const QString &user, const QString &jid, const Q
 
 bool VeskProsody::start()
 {
-    m_process.start(QStringLiteral("prosody"), {QStringLiteral("--config"), configPath(), QStringLiteral("-F")});
-    if (!m_process.waitForStarted(10000))
-        return false;
-    const QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, m_port);
-        if (probe.waitForConnected(1000))
+    // Another server may take the chosen port between its choice and prosody's bind; prosody
+    // then runs on no port and a probe would reach the other one. A new port is tried.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0 && !usePort(freePort()))
+            return false;
+        switch (startOnce()) {
+        case Started:
             return true;
-        // Refused at once: wait for the server to say something or end, then try again.
-        m_process.waitForReadyRead(100);
+        case PortTaken:
+            continue;
+        case Failed:
+            break;
+        }
+        break;
     }
     qWarning().noquote() << "prosody did not start:" << m_process.readAll() << log();
     return false;
+}
+
+VeskProsody::Attempt VeskProsody::startOnce()
+{
+    QFile::remove(m_dir.path() + QStringLiteral("/prosody.log"));
+    m_process.start(QStringLiteral("prosody"), {QStringLiteral("--config"), configPath(), QStringLiteral("-F")});
+    if (!m_process.waitForStarted(10000))
+        return Failed;
+    const QString ours = QStringLiteral("Activated service 'c2s' on [127.0.0.1]:%1").arg(m_port);
+    const QString taken = QStringLiteral("Failed to open server port %1").arg(m_port);
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        const QString text = log();
+        if (text.contains(taken)) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+            return PortTaken;
+        }
+        if (text.contains(ours)) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, m_port);
+            if (probe.waitForConnected(1000))
+                return Started;
+        }
+        m_process.waitForReadyRead(100);
+    }
+    return Failed;
+}
+
+bool VeskProsody::usePort(quint16 port)
+{
+    QFile file(configPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString config = QString::fromUtf8(file.readAll());
+    file.close();
+    config.replace(QStringLiteral("c2s_ports = { %1 }").arg(m_port), QStringLiteral("c2s_ports = { %1 }").arg(port));
+    m_port = port;
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(config.toUtf8()) > 0;
 }
 
 QString VeskProsody::log() const

@@ -32,8 +32,9 @@ public:
     VeskProsody(const VeskProsody &) = delete;
     VeskProsody &operator=(const VeskProsody &) = delete;
 
-    // Starts the server and waits until its port answers; false with the log in the
-    // test output when it did not come up.
+    // Starts the server and waits until it listens on its own port (a new one when another
+    // program took the first); false with the log in the test output when it did not come
+    // up. port() is the server's once this returned true.
     bool start();
     bool addUser(const QString &name, const QString &password);
     // Puts jid into the stored roster of user@localhost ("none", "to", "from" or "both"),
@@ -45,6 +46,9 @@ public:
     QString log() const;
 
 private:
+    enum Attempt { Started, PortTaken, Failed };
+    Attempt startOnce();
+    bool usePort(quint16 port);
     QString configPath() const;
     bool prosodyctl(const QStringList &arguments);
 
