@@ -9,6 +9,7 @@
 #include "veskchatwindow.h"
 #include "veskcontextmenu.h"
 #include "veskfield.h"
+#include "veskfilesystem.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "veskguiutils.h"
@@ -37,7 +38,6 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -481,9 +481,11 @@ void VeskMainWindowPrivate::flushUnread()
             qWarning("unread.txt could not be removed");
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        qWarning("unread.txt could not be written: %s", qPrintable(file.errorString()));
+    // Written as a cache is: replaced whole, without waiting for the disk at every message;
+    // after a crash the reader's line checks cope with a cut file.
+    QString error;
+    if (!vesk_writeCacheFile(path, text, &error))
+        qWarning("unread.txt could not be written: %s", qPrintable(error));
 }
 
 void VeskMainWindowPrivate::getUnread(VeskAccountConnection *account)
