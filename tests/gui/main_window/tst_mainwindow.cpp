@@ -1,3 +1,4 @@
+#include "mainwindowcase.h"
 #include "mainwindowloader.h"
 #include "veskavatarquicksetwidget.h"
 #include "veskchatmanager.h"
@@ -156,21 +157,14 @@ private:
 
 void TestMainWindow::init()
 {
-    VeskTimeScale::setFactor(0.1);
-    m_world = std::make_unique<VeskGuiFixture>();
-    m_modals = std::make_unique<VeskScriptedModals>();
+    beginMainWindowCase(m_world, m_modals);
     m_window = nullptr;
     m_desktop = QGuiApplication::primaryScreen()->geometry();
 }
 
 void TestMainWindow::cleanup()
 {
-    delete m_window;
-    m_modals.reset();
-    m_world.reset();
-    VeskPluginManager::getInstance();
-    VeskPluginManagerPrivate::instance->quitting = false;
-    VeskTimeScale::setFactor(1);
+    endMainWindowCase(m_window, m_world, m_modals);
 }
 
 VeskMainWindowPrivate *TestMainWindow::loadWindow()

@@ -1,3 +1,4 @@
+#include "mainwindowcase.h"
 #include "mainwindowloader.h"
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
@@ -112,9 +113,7 @@ private:
 
 void TestMainWindowFilters::init()
 {
-    VeskTimeScale::setFactor(0.1);
-    m_world = std::make_unique<VeskGuiFixture>();
-    m_modals = std::make_unique<VeskScriptedModals>();
+    beginMainWindowCase(m_world, m_modals);
     m_window = nullptr;
     m_account = nullptr;
 }
@@ -127,12 +126,7 @@ void TestMainWindowFilters::cleanup()
     // The application makes them anew for every profile.
     delete VeskRosterFiltersManager::instance;
     delete VeskRosterSortersManager::instance;
-    VeskGuiFixture::closeTransientWindows();
-    m_modals.reset();
-    m_world.reset();
-    VeskPluginManager::getInstance();
-    VeskPluginManagerPrivate::instance->quitting = false;
-    VeskTimeScale::setFactor(1);
+    endMainWindowCase(m_window, m_world, m_modals);
 }
 
 VeskMainWindowPrivate *TestMainWindowFilters::load()

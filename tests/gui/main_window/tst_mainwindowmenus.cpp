@@ -1,3 +1,4 @@
+#include "mainwindowcase.h"
 #include "mainwindowloader.h"
 #include "veskaccountconnection.h"
 #include "veskaction.h"
@@ -137,9 +138,7 @@ private:
 
 void TestMainWindowMenus::init()
 {
-    VeskTimeScale::setFactor(0.1);
-    m_world = std::make_unique<VeskGuiFixture>();
-    m_modals = std::make_unique<VeskScriptedModals>();
+    beginMainWindowCase(m_world, m_modals);
     m_window = nullptr;
     application()->switched.clear();
 }
@@ -149,14 +148,7 @@ void TestMainWindowMenus::cleanup()
     for (const QString &name : qAsConst(m_entered))
         VeskPluginManagerPrivate::instance->pluginsById.remove(name);
     m_entered.clear();
-    delete m_window;
-    m_window = nullptr;
-    VeskGuiFixture::closeTransientWindows();
-    m_modals.reset();
-    m_world.reset();
-    VeskPluginManager::getInstance();
-    VeskPluginManagerPrivate::instance->quitting = false;
-    VeskTimeScale::setFactor(1);
+    endMainWindowCase(m_window, m_world, m_modals);
 }
 
 VeskMainWindowPrivate *TestMainWindowMenus::load()

@@ -1,3 +1,4 @@
+#include "mainwindowcase.h"
 #include "mainwindowloader.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
@@ -118,22 +119,13 @@ private:
 
 void TestMainWindowPresence::init()
 {
-    VeskTimeScale::setFactor(0.1);
-    m_world = std::make_unique<VeskGuiFixture>();
-    m_modals = std::make_unique<VeskScriptedModals>();
+    beginMainWindowCase(m_world, m_modals);
     m_window = nullptr;
 }
 
 void TestMainWindowPresence::cleanup()
 {
-    delete m_window;
-    m_window = nullptr;
-    VeskGuiFixture::closeTransientWindows();
-    m_modals.reset();
-    m_world.reset();
-    VeskPluginManager::getInstance();
-    VeskPluginManagerPrivate::instance->quitting = false;
-    VeskTimeScale::setFactor(1);
+    endMainWindowCase(m_window, m_world, m_modals);
 }
 
 VeskMainWindowPrivate *TestMainWindowPresence::load()
