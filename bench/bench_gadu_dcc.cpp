@@ -8,6 +8,7 @@
 // least 0.8 of the plain file copy's rate.
 //
 // bench_gadu_dcc [folder for the temporary files]
+#include "benchtcppair.h"
 #include "benchtiming.h"
 #include "veskbusrecorder.h"
 #include "veskgadudcc.h"
@@ -59,24 +60,6 @@ bool sameFile(const QString &a, const QString &b)
     }
     return true;
 }
-
-struct TcpPair
-{
-    TcpPair()
-    {
-        server.listen(QHostAddress::LocalHost);
-        client = std::make_unique<QTcpSocket>();
-        client->connectToHost(QHostAddress::LocalHost, server.serverPort());
-        if (server.waitForNewConnection(5000))
-            accepted.reset(server.nextPendingConnection());
-        client->waitForConnected(5000);
-        if (accepted)
-            accepted->setParent(nullptr);
-    }
-    QTcpServer server;
-    std::unique_ptr<QTcpSocket> client;
-    std::unique_ptr<QTcpSocket> accepted;
-};
 
 // Seconds for the file through bare sockets in 8192-byte blocks, kept written up to ahead
 // bytes beyond what the socket sent (0: one block per bytesWritten); from and into files

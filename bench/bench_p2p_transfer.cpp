@@ -7,6 +7,7 @@
 // reliable runs with a different relay seed each). Real timers throughout.
 //
 // bench_p2p_transfer
+#include "benchtcppair.h"
 #include "benchtiming.h"
 #include "vesklossyudprelay.h"
 #include "veskp2paes.h"
@@ -46,24 +47,6 @@ bool spin(const std::function<bool()> &done, int msec)
     }
     return true;
 }
-
-struct TcpPair
-{
-    TcpPair()
-    {
-        server.listen(QHostAddress::LocalHost);
-        client = std::make_unique<QTcpSocket>();
-        client->connectToHost(QHostAddress::LocalHost, server.serverPort());
-        if (server.waitForNewConnection(5000))
-            accepted.reset(server.nextPendingConnection());
-        client->waitForConnected(5000);
-        if (accepted)
-            accepted->setParent(nullptr);
-    }
-    QTcpServer server;
-    std::unique_ptr<QTcpSocket> client;
-    std::unique_ptr<QTcpSocket> accepted;
-};
 
 // Seconds for tcpTotal bytes through bare sockets, or a negative number on failure.
 double plainTcpSeconds()
