@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -129,6 +130,9 @@ int VeskApplication::runProgram(int &argc, char **argv, const Start &start)
     int code = 0;
     bool restart = false;
     {
+        // No widget here renders through OpenGL; without this every window asks for a GL
+        // surface, which loads the GL driver (Mesa's with LLVM: some 50 MB resident).
+        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
         VeskApplication app(argc, argv);
         const VeskInstanceMessage message = VeskInstanceMessage::compose(app.arguments().mid(1), QDir::currentPath());
         if (app.isRunning()) {
@@ -162,6 +166,11 @@ int VeskApplication::runProgram(int &argc, char **argv, const Start &start)
         // Our own command line is read as a later start's would be.
         if (message.error.isEmpty())
             QMetaObject::invokeMethod(&app, "showMainWindowSlot", Qt::QueuedConnection, Q_ARG(QString, message.text));
+        // glibc keeps the pages the start-up built and freed again; given back once the loop
+        // is idle.
+#ifdef __GLIBC__
+        QTimer::singleShot(0, &app, [] { malloc_trim(0); });
+#endif
         if (!quitAsked)
             code = app.exec();
         app.clearApp();

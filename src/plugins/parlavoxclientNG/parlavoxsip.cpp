@@ -100,6 +100,10 @@ int ParlavoxSip::startSip()
     m_registrar = registrar.isEmpty() ? QString::fromLatin1(defaultRegistrar) : registrar;
 
     LinphoneFactory *factory = linphone_factory_get();
+    // Calls here are voice only: the media library's plug-ins (its OpenGL video display, which
+    // brings in GLEW and the GL libraries) would only cost memory. An empty path means the
+    // default folder; /dev/null is never a folder, so none load.
+    linphone_factory_set_msplugins_dir(factory, "/dev/null");
     // Kept in memory only: the library writes no settings file, database or password.
     LinphoneConfig *config = linphone_config_new_from_buffer("[storage]\nuri=:memory:\n");
     m_core = linphone_factory_create_core_with_config_3(factory, config, nullptr);
