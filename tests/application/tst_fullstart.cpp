@@ -180,6 +180,22 @@ QString translated(const char *text)
 {
     return QCoreApplication::translate("translation", text, "nc");
 }
+
+// A throw-away data root the program finds through APPDATA; the old value comes back at the
+// end of the case, also when a failed check ends it early.
+struct AppDataRoot
+{
+    AppDataRoot()
+        : saved(qgetenv("APPDATA"))
+    {
+        qputenv("APPDATA", QFile::encodeName(dir.path()));
+    }
+    ~AppDataRoot() { qputenv("APPDATA", saved); }
+    QString path() const { return dir.path(); }
+
+    QTemporaryDir dir;
+    QByteArray saved;
+};
 } // namespace
 
 // The whole start-up sequence and the shutdown in one process, as the program runs them,
@@ -239,9 +255,7 @@ void TestFullStart::defaultProfileStartsAndShutsDown_data()
 void TestFullStart::defaultProfileStartsAndShutsDown()
 {
     QFETCH(bool, splash);
-    QTemporaryDir root;
-    const QByteArray savedAppData = qgetenv("APPDATA");
-    qputenv("APPDATA", QFile::encodeName(root.path()));
+    const AppDataRoot root;
     // A default profile without password, made before the start as an earlier run would.
     VeskProfileManager *profiles = VeskProfileManager::getInstance();
     profiles->addProfile(QStringLiteral("ala"));
@@ -295,14 +309,11 @@ void TestFullStart::defaultProfileStartsAndShutsDown()
     QVERIFY(!VeskProfileManagerPrivate::instance);
     // The GUI plug-in existed and wished no restart.
     QVERIFY(!app()->needRestart());
-    qputenv("APPDATA", savedAppData);
 }
 
 void TestFullStart::startAgainstVeskd()
 {
-    QTemporaryDir root;
-    const QByteArray savedAppData = qgetenv("APPDATA");
-    qputenv("APPDATA", QFile::encodeName(root.path()));
+    const AppDataRoot root;
     makeProfiles({QStringLiteral("ala"), QStringLiteral("ola")}, false, {QStringLiteral("ala")});
     QVERIFY(QFile::exists(root.path() + QStringLiteral("/VeskNet/plugins/StartFixture.jvx")));
     Veskd server;
@@ -404,14 +415,11 @@ void TestFullStart::startAgainstVeskd()
     app()->clearApp();
     // No plug-in library stays behind.
     QCOMPARE(mappedPluginLibraries(), QStringList());
-    qputenv("APPDATA", savedAppData);
 }
 
 void TestFullStart::switchProfiles()
 {
-    QTemporaryDir root;
-    const QByteArray savedAppData = qgetenv("APPDATA");
-    qputenv("APPDATA", QFile::encodeName(root.path()));
+    const AppDataRoot root;
     makeProfiles({QStringLiteral("ala"), QStringLiteral("ola")}, false);
     // Profile ala goes through a proxy.
     VeskProfileManager::getInstance()->loadProfile(QStringLiteral("ala"));
@@ -485,14 +493,11 @@ void TestFullStart::switchProfiles()
     app()->clearApp();
     QVERIFY(!VeskProtocolPlugin::instance);
     QVERIFY(!VeskArchiveManager::getInstance());
-    qputenv("APPDATA", savedAppData);
 }
 
 void TestFullStart::manageProfiles()
 {
-    QTemporaryDir root;
-    const QByteArray savedAppData = qgetenv("APPDATA");
-    qputenv("APPDATA", QFile::encodeName(root.path()));
+    const AppDataRoot root;
     makeProfiles({QStringLiteral("ala"), QStringLiteral("ola")}, false);
     VeskScriptedModals modals;
     QVERIFY(app()->initApp());
@@ -520,14 +525,11 @@ void TestFullStart::manageProfiles()
 
     app()->clearApp();
     QVERIFY(!app()->needRestart());
-    qputenv("APPDATA", savedAppData);
 }
 
 void TestFullStart::manageProfilesCancelledQuits()
 {
-    QTemporaryDir root;
-    const QByteArray savedAppData = qgetenv("APPDATA");
-    qputenv("APPDATA", QFile::encodeName(root.path()));
+    const AppDataRoot root;
     makeProfiles({QStringLiteral("ala"), QStringLiteral("ola")}, false);
     VeskScriptedModals modals;
     QVERIFY(app()->initApp());
@@ -546,14 +548,11 @@ void TestFullStart::manageProfilesCancelledQuits()
     app()->clearApp();
     QVERIFY(!app()->needRestart());
     QCOMPARE(modals.unexpected, 0);
-    qputenv("APPDATA", savedAppData);
 }
 
 void TestFullStart::shutdownWithRestart()
 {
-    QTemporaryDir root;
-    const QByteArray savedAppData = qgetenv("APPDATA");
-    qputenv("APPDATA", QFile::encodeName(root.path()));
+    const AppDataRoot root;
     makeProfiles({QStringLiteral("ala")}, false);
     VeskScriptedModals modals;
     QVERIFY(app()->initApp());
@@ -598,17 +597,13 @@ void TestFullStart::shutdownWithRestart()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.readAll().contains("Ctrl+Shift+F11"));
     QCOMPARE(modals.unexpected, 0);
-    qputenv("APPDATA", savedAppData);
 }
 
 void TestFullStart::programAgainstVeskd()
 {
     // A data root as a run of the client leaves it: profile ala, whose account alice logs
     // in to veskd, with links to the network's contacts opened by that account.
-    QTemporaryDir root;
-    const QByteArray savedAppData = qgetenv("APPDATA");
-    qputenv("APPDATA", QFile::encodeName(root.path()));
-    auto restoreAppData = qScopeGuard([savedAppData] { qputenv("APPDATA", savedAppData); });
+    const AppDataRoot root;
     makeProfiles({QStringLiteral("ala")}, false);
     Veskd server;
     QVERIFY(server.listen());
