@@ -28,11 +28,9 @@ VeskImageProperties::VeskImageProperties(VeskCaptureRelay *plugin, const QImage 
                                              {"CaptureRelay_Properties_Format", &QComboBox::staticMetaObject},
                                              {"CaptureRelay_Properties_QualitySpinBox", &QSpinBox::staticMetaObject},
                                              {"CaptureRelay_Properties_OK", &QAbstractButton::staticMetaObject}};
-    QWidget *form = VeskUILoader::getInstance()->loadUI(QStringLiteral("CaptureRelay_Properties"));
-    const QStringList missing = VeskUILoader::missingParts(form, QWidget::staticMetaObject, parts);
-    if (!missing.isEmpty()) {
-        qWarning().noquote() << "the properties form cannot be used:" << missing.join(QStringLiteral(", "));
-        delete form;
+    QWidget *form = VeskUILoader::getInstance()->loadUIWithParts(QStringLiteral("CaptureRelay_Properties"),
+                                                                 QWidget::staticMetaObject, parts);
+    if (!form) {
         deleteLater();
         return;
     }

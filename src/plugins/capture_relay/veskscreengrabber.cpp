@@ -17,11 +17,9 @@ VeskScreenGrabber::VeskScreenGrabber(VeskCaptureRelay *plugin, const QList<VeskA
 {
     const QList<VeskUILoader::Part> parts = {{"CaptureRelay_Delay_SpinBox", &QSpinBox::staticMetaObject},
                                              {"CaptureRelay_Delay_OK", &QAbstractButton::staticMetaObject}};
-    QWidget *form = VeskUILoader::getInstance()->loadUI(QStringLiteral("CaptureRelay_Delay"));
-    const QStringList missing = VeskUILoader::missingParts(form, QWidget::staticMetaObject, parts);
-    if (!missing.isEmpty()) {
-        qWarning().noquote() << "the delay form cannot be used:" << missing.join(QStringLiteral(", "));
-        delete form;
+    QWidget *form = VeskUILoader::getInstance()->loadUIWithParts(QStringLiteral("CaptureRelay_Delay"),
+                                                                 QWidget::staticMetaObject, parts);
+    if (!form) {
         deleteLater();
         return;
     }
