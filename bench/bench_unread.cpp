@@ -1,9 +1,10 @@
 // The main window's unread bookkeeping: 1,000 unread messages from 500 contacts of 10
 // accounts, one message per event-loop turn as they come from the network, with
-// "unread.txt" written after each turn against the same burst with the file's writing off
-// (target: at most 1.3); the median of 5 per-pair ratios, rounds of each kind alternating.
-// Also printed: the same burst within one turn (one write), and one refresh of every
-// presence icon with 1,000 unread contacts waiting.
+// "unread.txt" handed to its writer after each turn against the same burst with the file's
+// writing off (target: at most 1.3); the median of 5 per-pair ratios, rounds of each kind
+// alternating. Also printed: the burst until the file stands on disk, the same burst within
+// one turn (one write), and one refresh of every presence icon with 1,000 unread contacts
+// waiting.
 //
 // bench_unread (runs offscreen unless QT_QPA_PLATFORM says otherwise)
 #include "benchtiming.h"
@@ -11,6 +12,7 @@
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
 #include "veskdataroot.h"
+#include "veskfaketray.h"
 #include "veskguifixture.h"
 #include "veskmainwindowprivate.h"
 #include "veskroster.h"
@@ -74,6 +76,10 @@ int main(int argc, char *argv[])
         for (int i = 0; i < count; ++i)
             window->readMessage(contacts.at(i));
         QCoreApplication::processEvents();
+        // The next round starts with the disk quiet, and without the fake notification
+        // area's record of every tool-tip so far, which would slow each round more.
+        window->waitForUnreadFile();
+        world->tray->calls.clear();
     };
     bool turnEach = true;
     auto burst = [&] {
@@ -87,14 +93,19 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents();
     };
     // Per-pair ratios of the burst written against the burst not written.
-    auto measure = [&](int count, std::vector<double> *written, std::vector<double> *unwritten) {
+    auto measure = [&](int count, std::vector<double> *written, std::vector<double> *unwritten,
+                       std::vector<double> *settled) {
         std::vector<double> ratios;
         for (int round = 0; round < count; ++round) {
             readAll(burstContacts);
             VeskMainWindowPrivate::setUnreadFileWritten(false);
             unwritten->push_back(seconds(burst));
             readAll(burstContacts);
-            written->push_back(seconds(burst));
+            const double settling = seconds([&] {
+                written->push_back(seconds(burst));
+                window->waitForUnreadFile();
+            });
+            settled->push_back(settling);
             if (!QFile::exists(file) || QFile(file).size() == 0)
                 return std::vector<double>();
             ratios.push_back(written->back() / unwritten->back());
@@ -103,10 +114,10 @@ int main(int argc, char *argv[])
         return ratios;
     };
 
-    std::vector<double> written, unwritten, writtenOnce, unwrittenOnce;
-    const std::vector<double> ratios = measure(rounds, &written, &unwritten);
+    std::vector<double> written, unwritten, settled, writtenOnce, unwrittenOnce, settledOnce;
+    const std::vector<double> ratios = measure(rounds, &written, &unwritten, &settled);
     turnEach = false;
-    const std::vector<double> onceRatios = measure(3, &writtenOnce, &unwrittenOnce);
+    const std::vector<double> onceRatios = measure(3, &writtenOnce, &unwrittenOnce, &settledOnce);
     if (ratios.empty() || onceRatios.empty()) {
         std::fprintf(stderr, "unread.txt was not written\n");
         return 2;
@@ -128,6 +139,11 @@ int main(int argc, char *argv[])
                 "1.00");
     std::printf("%-58s %10.2f %8.2f   (target <= 1.3)\n", "1,000 unread messages, unread.txt written",
                 median(written) * 1e3, ratio);
+    std::vector<double> settledRatios;
+    for (size_t i = 0; i < settled.size(); ++i)
+        settledRatios.push_back(settled[i] / unwritten[i]);
+    std::printf("%-58s %10.2f %8.2f\n", "the same, until unread.txt stands on disk", median(settled) * 1e3,
+                median(settledRatios));
     std::printf("%-58s %10.2f %8s\n", "the same in one event-loop turn, file writing off (baseline)",
                 median(unwrittenOnce) * 1e3, "1.00");
     std::printf("%-58s %10.2f %8.2f\n", "the same in one event-loop turn, unread.txt written",

@@ -1,6 +1,7 @@
 #pragma once
 
 // The whole of vesk_core in one include.
+#include "veskbackgroundwriter.h"
 #include "veskcallout.h"
 #include "veskdigest.h"
 #include "veskexceptions.h"

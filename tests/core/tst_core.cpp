@@ -33,6 +33,7 @@ private slots:
     void removeDirKeepsLinkTargets();
     void removeDirOnMissingFolder();
     void cacheFileWrite();
+    void backgroundWriterCoalescesAndFinishes();
     void fileNameEncoding_data();
     void fileNameEncoding();
     void factoryTexts_data();
@@ -349,6 +350,37 @@ void TestCore::cacheFileWrite()
     QVERIFY(!why.isEmpty());
     QVERIFY(QFileInfo(root.path() + "/taken.png/inside").isDir());
     QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"cached.png"});
+}
+
+void TestCore::backgroundWriterCoalescesAndFinishes()
+{
+    VeskDataRoot root;
+    const QString path = root.path() + "/state.txt";
+    auto contents = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    };
+    {
+        VeskBackgroundWriter writer;
+        for (int i = 0; i < 200; ++i)
+            writer.replace(path, QByteArray::number(i));
+        writer.waitForDone();
+        QCOMPARE(contents(), QByteArray("199"));
+        // The last word for a file holds, whatever was still waiting before it.
+        writer.replace(path, "gone soon");
+        writer.remove(path);
+        writer.waitForDone();
+        QVERIFY(!QFile::exists(path));
+        writer.remove(path);
+        // A failure is logged; the writer goes on with the next file.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^state.txt could not be written: "));
+        writer.replace(root.path() + "/missing/state.txt", "x");
+        writer.waitForDone();
+        writer.replace(path, "last");
+    }
+    // Ending, the writer writes what still waits.
+    QCOMPARE(contents(), QByteArray("last"));
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"state.txt"});
 }
 
 void TestCore::fileNameEncoding_data()

@@ -3,6 +3,7 @@
 #include "vesk_gui_main_window_export.h"
 
 #include "veskaction.h"
+#include "veskbackgroundwriter.h"
 #include "veskbuddy.h"
 
 #include <QHash>
@@ -120,6 +121,8 @@ public:
     void setLastSlideIn(const QTime &time) { m_lastSlideIn = time; }
     // For benchmarks, which weigh the unread file's writing against none: off, it is not written.
     static void setUnreadFileWritten(bool written);
+    // Returns once "unread.txt" on disk holds the last state.
+    void waitForUnreadFile();
 
 public slots:
     void reload();
@@ -372,6 +375,7 @@ private:
     };
     QList<UnreadEntry> m_pendingUnread;
     bool m_unreadWriteQueued = false;
+    VeskBackgroundWriter m_unreadWriter;
     // The loaded profile's file is read at the first reload that finds it loaded.
     bool m_unreadToRead = true;
     // The status line's own context menu runs; its focus changes are not the user's.

@@ -9,7 +9,6 @@
 #include "veskchatwindow.h"
 #include "veskcontextmenu.h"
 #include "veskfield.h"
-#include "veskfilesystem.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "veskguiutils.h"
@@ -416,6 +415,8 @@ void VeskMainWindowPrivate::readUnread()
     const QString path = unreadPath();
     if (path.isEmpty())
         return;
+    // The last state handed to the writer is what is read, also within one run.
+    m_unreadWriter.waitForDone();
     QFile file(path);
     // A line per contact: a file far beyond any roster is not read.
     const qint64 largest = 4 * 1024 * 1024;
@@ -456,36 +457,52 @@ void VeskMainWindowPrivate::flushUnread()
     const QString path = unreadPath();
     if (path.isEmpty() || !unreadFileWritten)
         return;
+    const auto unfit = [] {
+        qWarning("unread.txt: an entry whose id or account holds a blank or line break is left out");
+    };
+    auto addLine = [](QByteArray &text, const QString &id, const QByteArray &accountPart, int count) {
+        text += id.toUtf8();
+        text += ' ';
+        text += accountPart;
+        text += ' ';
+        text += QByteArray::number(count);
+        text += '\n';
+    };
+    // Many contacts share few accounts: each account's part of the line is made once.
+    QHash<VeskAccountConnection *, QByteArray> accountParts;
     QByteArray text;
     for (auto it = m_unreadCounts.cbegin(); it != m_unreadCounts.cend(); ++it) {
         VeskAccountConnection *account = buddyAccount(it.key());
         if (!account)
             continue;
+        auto part = accountParts.find(account);
+        if (part == accountParts.end()) {
+            const QString uid = account->getUid();
+            const QString protocol = account->getProtocolName();
+            const bool fits = fitsUnreadLine(uid) && fitsUnreadLine(protocol);
+            part = accountParts.insert(account, fits ? uid.toUtf8() + ' ' + protocol.toUtf8() : QByteArray());
+        }
         const QString id = buddyId(it.key());
-        const QString uid = account->getUid();
-        const QString protocol = account->getProtocolName();
-        if (!fitsUnreadLine(id) || !fitsUnreadLine(uid) || !fitsUnreadLine(protocol)) {
-            qWarning("unread.txt: an entry whose id or account holds a blank or line break is left out");
+        if (part->isEmpty() || !fitsUnreadLine(id)) {
+            unfit();
             continue;
         }
-        text += QStringLiteral("%1 %2 %3 %4\n").arg(id, uid, protocol).arg(it.value()).toUtf8();
+        addLine(text, id, *part, it.value());
     }
-    for (const UnreadEntry &entry : qAsConst(m_pendingUnread)) {
-        text += QStringLiteral("%1 %2 %3 %4\n")
-                    .arg(entry.buddyId, entry.accountUid, entry.protocolName)
-                    .arg(entry.count)
-                    .toUtf8();
-    }
-    if (text.isEmpty()) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            qWarning("unread.txt could not be removed");
-        return;
-    }
-    // Written as a cache is: replaced whole, without waiting for the disk at every message;
-    // after a crash the reader's line checks cope with a cut file.
-    QString error;
-    if (!vesk_writeCacheFile(path, text, &error))
-        qWarning("unread.txt could not be written: %s", qPrintable(error));
+    for (const UnreadEntry &entry : qAsConst(m_pendingUnread))
+        addLine(text, entry.buddyId, entry.accountUid.toUtf8() + ' ' + entry.protocolName.toUtf8(), entry.count);
+    // Off this thread: a message must not wait for the disk.
+    if (text.isEmpty())
+        m_unreadWriter.remove(path);
+    else
+        m_unreadWriter.replace(path, text);
+}
+
+void VeskMainWindowPrivate::waitForUnreadFile()
+{
+    if (m_unreadWriteQueued)
+        flushUnread();
+    m_unreadWriter.waitForDone();
 }
 
 void VeskMainWindowPrivate::getUnread(VeskAccountConnection *account)
