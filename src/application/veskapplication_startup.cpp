@@ -57,7 +57,8 @@
 #include <stdio.h>
 
 namespace {
-QString tr(const char *text)
+// The start-up notes share the program's one translation context.
+QString loadingText(const char *text)
 {
     return QCoreApplication::translate("translation", text, "nc");
 }
@@ -196,7 +197,7 @@ bool VeskApplication::initApp()
         connect(manager, &VeskPluginManagerPrivate::showLoadingStatus, this, &VeskApplication::showLoadingStatus);
         setSplash(screen);
     }
-    showLoadingStatus(tr("Loading settings"));
+    showLoadingStatus(loadingText("Loading settings"));
     const QString font = global.value(QStringLiteral("font")).getText();
     if (!font.isEmpty()) {
         QFont chosen;
@@ -239,19 +240,19 @@ bool VeskApplication::initApp()
     qRegisterMetaType<QByteArray>("QByteArray");
     qRegisterMetaType<QUrl>("QUrl");
 
-    showLoadingStatus(tr("Loading chat manager"));
+    showLoadingStatus(loadingText("Loading chat manager"));
     VeskChatManager::getInstance();
     VeskConferenceChatManager::getInstance();
-    showLoadingStatus(tr("Loading account manager"));
+    showLoadingStatus(loadingText("Loading account manager"));
     VeskAccountManager::getInstance();
-    showLoadingStatus(tr("Loading roster"));
+    showLoadingStatus(loadingText("Loading roster"));
     VeskRoster::getInstance();
     VeskAccountsTab::getInstance();
-    showLoadingStatus(tr("Loading pubdir search"));
+    showLoadingStatus(loadingText("Loading pubdir search"));
     VeskPubdirSearchDialog::getInstance();
 
     // 31. A form that is not the main window ends the start as its absence does.
-    showLoadingStatus(tr("Loading main window"));
+    showLoadingStatus(loadingText("Loading main window"));
     QFile form(settings->getCurrentThemeDir() + QStringLiteral("ui/MainWindow.ui"));
     QWidget *built = form.open(QIODevice::ReadOnly) ? loader.load(&form) : nullptr;
     form.close();
@@ -269,7 +270,7 @@ bool VeskApplication::initApp()
     QMetaObject::invokeMethod(
         this, [this] { holdMessages(false); }, Qt::QueuedConnection);
 
-    showLoadingStatus(tr("Loading gui plugin"));
+    showLoadingStatus(loadingText("Loading gui plugin"));
     VeskGuiPlugin *gui = VeskGuiPlugin::getInstance();
     gui->helper->setMainWindow(window);
     gui->helper->splash = splash;
@@ -283,11 +284,11 @@ bool VeskApplication::initApp()
     if (VeskRosterPrivate::instance)
         VeskRosterPrivate::instance->readGroupsAndMetas();
 
-    showLoadingStatus(tr("Loading VeskNet protocol"));
+    showLoadingStatus(loadingText("Loading VeskNet protocol"));
     manager->pluginsById.insert(protocol->name(), protocol);
     protocol->load();
     manager->protocolRegister(protocol);
-    showLoadingStatus(tr("Loading plugins"));
+    showLoadingStatus(loadingText("Loading plugins"));
     manager->loadPluginsForLoader(pluginLoader);
     manager->emitCoreSignal(QStringLiteral("app_initialized"), QList<VeskArg>());
     if (VeskPluginManagerPrivate::instance)
@@ -342,7 +343,7 @@ void VeskApplication::updateProfile()
         sorters->setCurrentSorter(name("Presence first then name"));
     }
 
-    showLoadingStatus(tr("Loading archive"));
+    showLoadingStatus(loadingText("Loading archive"));
 
     const QString sounds = settings->getThemesDir() + QStringLiteral("sounds/default/");
     if (!QDir(sounds).exists() && QDir().mkpath(sounds)) {
