@@ -1,5 +1,6 @@
 #include "veskprosody.h"
 
+#include "veskloopbackports.h"
 #include "vesktestcerts.h"
 
 #include <QDeadlineTimer>
@@ -10,13 +11,6 @@
 #include <QTcpSocket>
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 QString lua(const QString &text)
 {
@@ -33,7 +27,7 @@ VeskProsody::VeskProsody()
 
 VeskProsody::VeskProsody(const Options &options)
     : m_options(options)
-    , m_port(freePort())
+    , m_port(vesk_freePort())
 {
     const QString dir = m_dir.path();
     QFile::copy(VeskTestCerts::path(QStringLiteral("localhost.pem")), dir + QStringLiteral("/localhost.crt"));
@@ -133,7 +127,7 @@ bool VeskProsody::start()
     // Another server may take the chosen port between its choice and prosody's bind; prosody
     // then runs on no port and a probe would reach the other one. A new port is tried.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        if (attempt > 0 && !usePort(freePort()))
+        if (attempt > 0 && !usePort(vesk_freePort()))
             return false;
         switch (startOnce()) {
         case Started:

@@ -143,14 +143,6 @@ quint16 VeskScriptedPeer::port() const
     return d->serverPort();
 }
 
-quint16 VeskScriptedPeer::refusingPort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost))
-        return 0;
-    return server.serverPort();
-}
-
 int VeskScriptedPeer::connectionCount() const
 {
     return d->connections.size();

@@ -43,8 +43,6 @@ public:
 
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 port() const;
-    // A loopback port that nothing listens on: connecting to it is refused.
-    static quint16 refusingPort();
 
     // Connections are numbered from 0 in the order they were accepted; -1 means the latest.
     int connectionCount() const;

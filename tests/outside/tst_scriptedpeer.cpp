@@ -1,3 +1,4 @@
+#include "veskloopbackports.h"
 #include "vesktest.h"
 
 #include "veskscriptedpeer.h"
@@ -95,7 +96,7 @@ void TestScriptedPeer::closesAtOnce()
 
 void TestScriptedPeer::refusingPortRefuses()
 {
-    const quint16 port = VeskScriptedPeer::refusingPort();
+    const quint16 port = vesk_refusingPort();
     QVERIFY(port != 0);
     QTcpSocket client;
     QSignalSpy failed(&client, &QTcpSocket::errorOccurred);

@@ -1,3 +1,4 @@
+#include "veskloopbackports.h"
 #include "vesktest.h"
 
 #include "veskscriptedpeer.h"
@@ -154,7 +155,7 @@ void TestSocket::refusedPort()
 {
     RecordingSocket socket;
     socket.writeData(QByteArray("lost"), -1); // nothing open: dropped, no crash
-    socket.connectToHost(QStringLiteral("127.0.0.1"), VeskScriptedPeer::refusingPort());
+    socket.connectToHost(QStringLiteral("127.0.0.1"), vesk_refusingPort());
     QTRY_COMPARE(socket.events, QStringList() << QStringLiteral("error:%1").arg(VeskSocket::ConnectionRefusedError));
     QVERIFY(!socket.isConnectedToHost());
 }

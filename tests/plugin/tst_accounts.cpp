@@ -1,3 +1,4 @@
+#include "veskloopbackports.h"
 #include "vesktest.h"
 
 #include "veskaccountconnection.h"
@@ -472,7 +473,7 @@ void TestAccounts::silentPeerIsDroppedAfterLoginTimeout()
 void TestAccounts::refusedPortRetriesInOneGrowingChain()
 {
     VeskTimeScale::setFactor(0.02);
-    const quint16 port = VeskScriptedPeer::refusingPort();
+    const quint16 port = vesk_refusingPort();
     QVERIFY(port);
     Protocol protocol;
     protocol.registerProtocol();
@@ -594,7 +595,7 @@ void TestAccounts::accountWithoutStoredPasswordNeverRetries()
     QVERIFY(account->getPassword().isEmpty());
     QVERIFY(!state(account)->reconnectAllowed);
 
-    protocol.connectOnLogin(VeskScriptedPeer::refusingPort());
+    protocol.connectOnLogin(vesk_refusingPort());
     QTimer *retryTimer = state(account)->retryTimer;
     QSignalSpy retries(retryTimer, &QTimer::timeout);
     account->setPresence(VeskPresence::Available, QString());

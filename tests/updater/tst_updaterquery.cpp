@@ -1,3 +1,4 @@
+#include "veskloopbackports.h"
 #include "vesktest.h"
 
 #include "veskfakeprogram.h"
@@ -133,7 +134,7 @@ void TestUpdaterQuery::serverFailures()
     QVERIFY(updateServer.listen());
     VeskUpdaterConfig settings = config(updateServer.port());
     if (server == QLatin1String("none"))
-        settings.serverPort = VeskScriptedPeer::refusingPort();
+        settings.serverPort = vesk_refusingPort();
     else if (server == QLatin1String("untrusted"))
         settings.caCertificates = QSslConfiguration::systemCaCertificates();
     else if (server == QLatin1String("silent"))

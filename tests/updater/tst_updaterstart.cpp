@@ -1,3 +1,4 @@
+#include "veskloopbackports.h"
 #include "vesktest.h"
 
 #include "veskscriptedpeer.h"
@@ -49,7 +50,7 @@ int TestUpdaterStart::runUpdater(const QStringList &arguments)
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VESK_UPDATER_KIT_LOG"), m_log);
-    environment.insert(QStringLiteral("VESK_UPDATER_KIT_PORT"), QString::number(VeskScriptedPeer::refusingPort()));
+    environment.insert(QStringLiteral("VESK_UPDATER_KIT_PORT"), QString::number(vesk_refusingPort()));
     process.setProcessEnvironment(environment);
     process.start(m_program, arguments);
     if (!process.waitForFinished(60000))

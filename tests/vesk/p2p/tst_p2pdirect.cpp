@@ -5,6 +5,7 @@
 #include "veskp2ptransmission.h"
 #include "veskprofilefixture.h"
 #include "veskscriptedigd.h"
+#include "veskloopbackports.h"
 #include "vesksettingsmanager.h"
 #include "vesktest.h"
 #include "vesktimescale.h"
@@ -18,16 +19,6 @@
 namespace {
 
 const char NoRouter[] = "http://127.0.0.1:9/rootDesc.xml";
-
-// A loopback port where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 // Two sides of one direct attempt over the stanza pipe; side 1 drives.
 struct World
@@ -193,7 +184,7 @@ void TestP2PDirect::mappingIsAnnounced()
 void TestP2PDirect::rolesSwapWhenTheWaitingSideCannotConnect()
 {
     World world;
-    const quint16 closed = closedPort();
+    const quint16 closed = vesk_refusingPort();
     world.pipe.rewrite = [closed](VeskXmlNode &element, int) {
         if (element.getAttribute(QStringLiteral("s")) == QLatin1String("4"))
             element.setAttribute(QStringLiteral("p"), int(closed));
@@ -216,7 +207,7 @@ void TestP2PDirect::rolesSwapWhenTheWaitingSideCannotConnect()
 void TestP2PDirect::bothDirectionsFail()
 {
     World world;
-    const quint16 closed = closedPort();
+    const quint16 closed = vesk_refusingPort();
     world.pipe.rewrite = [closed](VeskXmlNode &element, int) {
         const QString step = element.getAttribute(QStringLiteral("s"));
         if (step == QLatin1String("4") || step == QLatin1String("5"))

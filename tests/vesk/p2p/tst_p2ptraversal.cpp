@@ -1,5 +1,6 @@
 #include "veskp2pnativetcp.h"
 #include "veskp2ptcpnattraversal.h"
+#include "veskloopbackports.h"
 #include "vesktest.h"
 #include "vesktimescale.h"
 
@@ -50,14 +51,6 @@ struct Outcome
     }
     bool done() const { return socket || failed; }
 };
-
-// A free loopback port with nothing listening on it.
-quint16 deadPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 } // namespace
 
@@ -139,7 +132,7 @@ void TestP2PTraversal::firstRefusedFails()
     Outcome outcome;
     outcome.watch(&traversal);
     QSignalSpy failed(&traversal, &VeskP2PTcpNatTraversal::connectionFailed);
-    traversal.startTraversal(discovery.socket, QHostAddress::LocalHost, deadPort(), false);
+    traversal.startTraversal(discovery.socket, QHostAddress::LocalHost, vesk_refusingPort(), false);
     QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 15000);
     QVERIFY(outcome.failed);
     QCOMPARE(failed.count(), 1);
@@ -153,7 +146,7 @@ void TestP2PTraversal::firstTakesOnlyThePeer()
     VeskP2PTcpNatTraversal1 traversal;
     Outcome outcome;
     outcome.watch(&traversal);
-    traversal.startTraversal(discovery.socket, QHostAddress::LocalHost, deadPort(), true);
+    traversal.startTraversal(discovery.socket, QHostAddress::LocalHost, vesk_refusingPort(), true);
     QTRY_VERIFY(traversal.isRunning());
     QTcpSocket stranger;
     QSignalSpy closed(&stranger, &QTcpSocket::disconnected);
@@ -216,7 +209,7 @@ void TestP2PTraversal::secondRefusedFails()
     VeskP2PTcpNatTraversal2 driving;
     Outcome outcome;
     outcome.watch(&driving);
-    driving.startTraversal(discovery.socket, QHostAddress::LocalHost, deadPort(), true);
+    driving.startTraversal(discovery.socket, QHostAddress::LocalHost, vesk_refusingPort(), true);
     QTRY_VERIFY(outcome.done());
     QVERIFY(outcome.failed);
     QVERIFY(outcome.at < 0);
@@ -230,7 +223,7 @@ void TestP2PTraversal::secondDrivingWaitsForALateListener()
     VeskP2PTcpNatTraversal2 driving;
     Outcome outcome;
     outcome.watch(&driving);
-    const quint16 port = deadPort();
+    const quint16 port = vesk_freePort();
     QTcpServer late;
     QTimer::singleShot(VeskTimeScale::interval(VeskP2PTcpNatTraversal2::driveDelayMsec) + 250, this,
                        [&late, port] { late.listen(QHostAddress::LocalHost, port); });
