@@ -332,11 +332,12 @@ void TestP2PDirect::deletedWhileMappingRemovesIt()
         return element.getAttribute(QStringLiteral("s")) != QLatin1String("4");
     };
     world.first->start();
-    QTRY_COMPARE(world.pipe.written.filter(QStringLiteral("s=\"2\"")).size(), 1);
+    // Deleted as soon as the gateway has the request: its answer is on the way or not sent yet.
+    QTRY_COMPARE(igd.actions("AddPortMapping").size(), 1);
     delete world.first.data();
     // Whether the answer came before or after, nothing is left mapped.
-    QTRY_COMPARE(igd.actions("AddPortMapping").size(), 1);
     QTRY_VERIFY(igd.mappings().isEmpty());
+    QCOMPARE(igd.actions("AddPortMapping").size(), 1);
 }
 
 VESK_TEST_MAIN(TestP2PDirect)
