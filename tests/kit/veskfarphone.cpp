@@ -1,5 +1,6 @@
 #include "veskfarphone.h"
 
+#include "veskloopbackports.h"
 #include "vesksipregistrar.h"
 
 #include <QDeadlineTimer>
@@ -10,21 +11,12 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTcpServer>
 
 namespace {
 
 constexpr int waitMs = 10000;
 // No control message of baresip comes near this; a longer length is a broken stream.
 constexpr int maxMessage = 1 << 20;
-
-quint16 freeTcpPort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return server.serverPort();
-}
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
@@ -58,11 +50,34 @@ QString VeskFarPhone::uri() const
 
 bool VeskFarPhone::start()
 {
+    // The phone listens on more ports than were found free (TCP beside UDP, TLS on the next
+    // one); a test running beside may take one meanwhile, and then new ports are tried.
+    QByteArray output;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        output.clear();
+        if (startOnce(&output))
+            return true;
+        if (!output.contains("Address already in use"))
+            break;
+    }
+    if (!output.isEmpty())
+        qWarning("baresip did not start: %s", output.constData());
+    return false;
+}
+
+bool VeskFarPhone::startOnce(QByteArray *output)
+{
     const QString program = QStandardPaths::findExecutable(QStringLiteral("baresip"));
     if (program.isEmpty() || !m_dir.isValid())
         return false;
+    // Nothing a failed try heard counts for the next.
+    m_buffer.clear();
+    m_events.clear();
+    m_responses.clear();
+    m_dtmf.clear();
+    m_lastData.clear();
     m_sipPort = VeskSipRegistrar::freeUdpPort();
-    const quint16 controlPort = freeTcpPort();
+    const quint16 controlPort = vesk_freePort();
     const QString records = m_dir.filePath(QStringLiteral("records"));
     if (!m_sipPort || !controlPort || !QDir().mkpath(records))
         return false;
@@ -110,8 +125,8 @@ bool VeskFarPhone::start()
         output.wait(100);
     }
     if (m_control.state() != QAbstractSocket::ConnectedState || !waitForRegistration()) {
-        qWarning("baresip did not start: %s", m_process.readAll().constData());
         stop();
+        *output = m_process.readAll();
         return false;
     }
     return true;

@@ -48,6 +48,8 @@ private:
     bool command(const QString &name, const QString &params = QString());
     void readControl();
     bool waitForRegistration();
+    // One try on ports found free; output: what the phone said when it did not start.
+    bool startOnce(QByteArray *output);
 
     QString m_user;
     QString m_password;
