@@ -23,8 +23,10 @@ VeskXServer::VeskXServer(const QSize &screen)
     // Everything the child needs is made before the fork.
     const QByteArray fd = QByteArray::number(channel[1]);
     const QByteArray geometry = QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height()) + "x24";
-    const char *argv[] = {program.constData(),  "-displayfd", fd.constData(), "-screen", "0",
-                          geometry.constData(), "-nolisten",  "tcp",          nullptr};
+    // Without -noreset the server resets whenever its last client leaves, and a client
+    // connecting meanwhile (a program starting while a test's probe just left) is refused.
+    const char *argv[] = {program.constData(), "-displayfd", fd.constData(), "-screen", "0", geometry.constData(),
+                          "-nolisten",         "tcp",        "-noreset",     nullptr};
     m_pid = fork();
     if (m_pid == 0) {
         // A test killed on its time-out takes its server along.
