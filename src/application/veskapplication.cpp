@@ -159,9 +159,10 @@ int VeskApplication::runProgram(int &argc, char **argv, const Start &start)
         };
         const auto restoreHook = qScopeGuard([&quitHook] { VeskGuiPluginHelper::quitEventLoop = quitHook; });
         if (!(start ? start(app) : app.initApp())) {
-            // What the start made goes; no restart after a start that did not finish.
+            // What the start made goes; no restart after a start that did not finish. Ended
+            // by the session, the program ends well.
             app.clearApp();
-            return 1;
+            return quitAsked ? 0 : 1;
         }
         // Our own command line is read as a later start's would be.
         if (message.error.isEmpty())
@@ -322,7 +323,11 @@ void VeskApplication::sessionEnd()
         return;
     VeskGuiPlugin *gui = VeskGuiPlugin::instance;
     if (!gui || !gui->helper) {
-        qInfo("vesk7: the session ends before the user interface exists; nothing to close");
+        // Nothing to close yet: a start-up window (the first-run assistant, the profiles
+        // window) ends, and with it the program.
+        qInfo("vesk7: the session ends during the start-up");
+        if (VeskGuiPluginHelper::quitEventLoop)
+            VeskGuiPluginHelper::quitEventLoop();
         return;
     }
     m_quitting = true;

@@ -5,6 +5,7 @@
 #include "veskfakelogind.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
+#include "veskguipluginhelper.h"
 #include "veskinstancemessage.h"
 #include "veskpowermonitor.h"
 #include "veskscriptedmodals.h"
@@ -256,14 +257,22 @@ void TestApplication::sessionEndBeforeUserInterface()
     QVERIFY(!VeskGuiPlugin::instance);
     logged.clear();
     previousHandler = qInstallMessageHandler(recordMessage);
-    // The signal reaches the GUI thread through the event loop, and the process lives on.
-    const QString nothingToClose =
-        QStringLiteral("vesk7: the session ends before the user interface exists; nothing to close");
+    // Nothing to close yet: the start-up's windows end through the quit hook, which the
+    // program's run points at its own quit (here it only counts).
+    int quits = 0;
+    const std::function<void()> quitHook = VeskGuiPluginHelper::quitEventLoop;
+    VeskGuiPluginHelper::quitEventLoop = [&quits] { ++quits; };
+    const auto restore = qScopeGuard([&] {
+        VeskGuiPluginHelper::quitEventLoop = quitHook;
+        qInstallMessageHandler(previousHandler);
+    });
+    const QString duringStart = QStringLiteral("vesk7: the session ends during the start-up");
     ::raise(SIGTERM);
-    QTRY_COMPARE(logged.count(nothingToClose), 1);
+    QTRY_COMPARE(logged.count(duringStart), 1);
+    QCOMPARE(quits, 1);
     ::raise(SIGHUP);
-    QTRY_COMPARE(logged.count(nothingToClose), 2);
-    qInstallMessageHandler(previousHandler);
+    QTRY_COMPARE(logged.count(duringStart), 2);
+    QCOMPARE(quits, 2);
 }
 
 void TestApplication::cleanupTestCase()

@@ -27,12 +27,12 @@ class TestHostStart : public QObject
     Q_OBJECT
 
 private slots:
-    void emptyDataRootShowsTheFirstRunAssistant();
+    void emptyDataRootShowsTheFirstRunAssistantUntilTheSessionEnds();
     void missingMainWindowEndsTheStart();
     void seededProfileRunsOnceAndEndsOnSigterm();
 };
 
-void TestHostStart::emptyDataRootShowsTheFirstRunAssistant()
+void TestHostStart::emptyDataRootShowsTheFirstRunAssistantUntilTheSessionEnds()
 {
     VeskXServer server;
     QVERIFY(server.isRunning());
@@ -40,9 +40,18 @@ void TestHostStart::emptyDataRootShowsTheFirstRunAssistant()
     const QProcessEnvironment screen = vesk_xcbEnvironment(server.display());
     VeskProgramRun program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
     QVERIFY(program.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(vesk_windowViewable(server.display(), QStringLiteral("Vesk7 - First run assistant")),
-                             60000);
-    QCOMPARE(program.state(), QProcess::Running);
+    const auto shown = [&] {
+        return vesk_windowViewable(server.display(), QStringLiteral("Vesk7 - First run assistant"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown() || program.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().right(4000).constData());
+
+    // The session ends while the assistant asks: the program ends well, leaving no profile.
+    program.terminate();
+    QVERIFY2(program.waitForFinished(60000), program.readAllStandardError().right(4000).constData());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFile::exists(root.filePath(QStringLiteral("VeskNet/vesk_profiles/profiles.ini"))));
 }
 
 void TestHostStart::missingMainWindowEndsTheStart()
@@ -75,7 +84,8 @@ void TestHostStart::seededProfileRunsOnceAndEndsOnSigterm()
     const QProcessEnvironment screen = vesk_xcbEnvironment(server.display());
     VeskProgramRun program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
     QVERIFY(program.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(mainWindowViewable(server), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindowViewable(server) || program.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().right(4000).constData());
 
     // A second start hands over to the running one and ends.
     VeskProgramRun second(QStringLiteral(VESK_PROGRAM), root.path(), screen);
