@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include <cstdio>
@@ -75,6 +76,22 @@ double residentMiB(qint64 pid)
     return -1;
 }
 
+// The plug-in libraries a process has mapped: a client without them would start faster and
+// smaller than a user's, and its figures would mean nothing.
+int pluginLibraries(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return 0;
+    QSet<QByteArray> libraries;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int at = line.indexOf('/');
+        if (at >= 0 && line.endsWith(".jvx"))
+            libraries.insert(line.mid(at));
+    }
+    return libraries.size();
+}
+
 // The profile "bench" as a run of the client leaves it: the default profile, its VeskNet
 // account alice enabled and available, its roster file of 5,000 contacts, and links to the
 // network's contacts opened by that account.
@@ -117,6 +134,7 @@ struct Figures
     double rss = -1; // MiB after the idle time
     bool loggedIn = false;
     bool chatShown = false;
+    int plugins = 0;
 };
 
 // One run of the client: mapped time, the ten chats, idle RSS, then SIGTERM.
@@ -156,6 +174,7 @@ Figures runClient(const QString &program, const QString &root, const QByteArray 
     // Idle: no input, the loop served for veskd.
     waitFor([] { return false; }, idleMilliseconds);
     figures.rss = residentMiB(client.processId());
+    figures.plugins = pluginLibraries(client.processId());
     client.terminate();
     waitFor([&client] { return client.state() == QProcess::NotRunning; });
     return figures;
@@ -224,6 +243,7 @@ int main(int argc, char *argv[])
     std::vector<double> clientTimes, baselineTimes, ratios, clientRss, baselineRss;
     bool allLoggedIn = true;
     bool allChatsShown = true;
+    int plugins = -1;
     for (int run = 0; run < runs; ++run) {
         const Figures client = runClient(program, dataRoot.appData(), screen.display(), server, alice);
         const Figures baseline = runBaseline(baselineProgram, form, screen.display());
@@ -239,6 +259,11 @@ int main(int argc, char *argv[])
         baselineRss.push_back(baseline.rss);
         allLoggedIn = allLoggedIn && client.loggedIn;
         allChatsShown = allChatsShown && client.chatShown;
+        plugins = plugins < 0 ? client.plugins : qMin(plugins, client.plugins);
+    }
+    if (plugins <= 0) {
+        fprintf(stderr, "bench_startup: the client loaded no plug-in library; build the whole tree first\n");
+        return 1;
     }
 
     printf("bench_startup: %d contacts in %d groups, %d chats, medians of %d runs\n", contactCount, groupCount,
@@ -247,7 +272,8 @@ int main(int argc, char *argv[])
            median(clientTimes), median(baselineTimes), median(ratios));
     printf("  VmRSS after %d s idle: client %.1f MiB (target < 150), baseline %.1f MiB\n", idleMilliseconds / 1000,
            median(clientRss), median(baselineRss));
-    printf("  in every run: account logged in to veskd: %s; the last chat's window mapped: %s\n",
-           allLoggedIn ? "yes" : "no", allChatsShown ? "yes" : "no");
+    printf("  in every run: account logged in to veskd: %s; the last chat's window mapped: %s; plug-in libraries "
+           "loaded: at least %d\n",
+           allLoggedIn ? "yes" : "no", allChatsShown ? "yes" : "no", plugins);
     return 0;
 }
