@@ -409,8 +409,8 @@ void TestMainWindowPresence::unreadFileRead()
                    "bob@test other@test Test x\n");
     }
     QVERIFY(load());
-    // Read, and kept for the accounts still offline.
-    QCOMPARE(unreadLines().size(), 3);
+    // Read, and kept for the accounts still offline (rewritten without the malformed lines).
+    QTRY_COMPARE(unreadLines().size(), 3);
     accounts.protocol().accountLoggedIn(away);
     away->setPresence(VeskPresence::Away, QString());
     m_window->accountPresenceChanged(away);
