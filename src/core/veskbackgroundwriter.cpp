@@ -27,7 +27,8 @@ void perform(const Job &job)
     } else if (QFile::exists(path)) {
         QFile file(path);
         if (!file.remove())
-            qWarning("%s could not be removed: %s", qPrintable(QFileInfo(path).fileName()), qPrintable(file.errorString()));
+            qWarning("%s could not be removed: %s", qPrintable(QFileInfo(path).fileName()),
+                     qPrintable(file.errorString()));
     }
 }
 
@@ -84,8 +85,7 @@ void VeskBackgroundWriter::Private::run()
 
 VeskBackgroundWriter::VeskBackgroundWriter()
     : d(new Private)
-{
-}
+{ }
 
 VeskBackgroundWriter::~VeskBackgroundWriter()
 {

@@ -25,8 +25,8 @@ VeskXServer::VeskXServer(const QSize &screen)
     const QByteArray geometry = QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height()) + "x24";
     // Without -noreset the server resets whenever its last client leaves, and a client
     // connecting meanwhile (a program starting while a test's probe just left) is refused.
-    const char *argv[] = {program.constData(), "-displayfd", fd.constData(), "-screen", "0", geometry.constData(),
-                          "-nolisten",         "tcp",        "-noreset",     nullptr};
+    const char *argv[] = {program.constData(),  "-displayfd", fd.constData(), "-screen",  "0",
+                          geometry.constData(), "-nolisten",  "tcp",          "-noreset", nullptr};
     m_pid = fork();
     if (m_pid == 0) {
         // A test killed on its time-out takes its server along.

@@ -1,6 +1,6 @@
+#include "veskloopbackports.h"
 #include "veskp2pnativetcp.h"
 #include "veskp2ptcpnattraversal.h"
-#include "veskloopbackports.h"
 #include "vesktest.h"
 #include "vesktimescale.h"
 
