@@ -18,7 +18,6 @@
 #include "veskprofilefixture.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,18 +35,6 @@ namespace {
 constexpr qint64 total = 100LL * 1000 * 1000;
 constexpr int block = 8192;
 constexpr int runs = 7;
-
-// Runs the event loop until done() or the deadline; false on the deadline.
-bool spin(const std::function<bool()> &done, int msec)
-{
-    QDeadlineTimer deadline(msec);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 bool sameFile(const QString &a, const QString &b)
 {

@@ -16,7 +16,6 @@
 #include "veskreliabletransfer.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -35,18 +34,6 @@ constexpr int block = 64 * 1024;
 constexpr qint64 inFlight = 1024 * 1024;
 constexpr int udpTotal = 16 * 1024 * 1024;
 constexpr int runs = 3;
-
-// Runs the event loop until done() or the deadline; false on the deadline.
-bool spin(const std::function<bool()> &done, int msec)
-{
-    QDeadlineTimer deadline(msec);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 // Seconds for tcpTotal bytes through bare sockets, or a negative number on failure.
 double plainTcpSeconds()

@@ -2,6 +2,8 @@
 
 // The measuring helpers the benchmark programs here use.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -31,6 +33,18 @@ inline double threadSeconds(const std::function<void()> &run)
     run();
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
     return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+// Runs the event loop until done() or the deadline; false on the deadline.
+inline bool spin(const std::function<bool()> &done, int msec)
+{
+    QDeadlineTimer deadline(msec);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
 }
 
 // The middle value of several runs (the upper middle of an even count).
