@@ -457,9 +457,6 @@ void VeskMainWindowPrivate::flushUnread()
     const QString path = unreadPath();
     if (path.isEmpty() || !unreadFileWritten)
         return;
-    const auto unfit = [] {
-        qWarning("unread.txt: an entry whose id or account holds a blank or line break is left out");
-    };
     auto addLine = [](QByteArray &text, const QString &id, const QByteArray &accountPart, int count) {
         text += id.toUtf8();
         text += ' ';
@@ -484,7 +481,7 @@ void VeskMainWindowPrivate::flushUnread()
         }
         const QString id = buddyId(it.key());
         if (part->isEmpty() || !fitsUnreadLine(id)) {
-            unfit();
+            qWarning("unread.txt: an entry whose id or account holds a blank or line break is left out");
             continue;
         }
         addLine(text, id, *part, it.value());
