@@ -38,7 +38,7 @@ function(vesk_add_plugin name)
     add_library(${name} MODULE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${VESK_INCLUDE_DIR})
-    target_compile_options(${name} PRIVATE -fno-gnu-unique)
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
     file(RELATIVE_PATH rel ${ARG_OUTPUT_DIRECTORY} ${CMAKE_BINARY_DIR}/lib)
     set_target_properties(${name} PROPERTIES
         PREFIX ""

@@ -401,7 +401,7 @@ void VeskProtocolPlugin::parseSearchResult(const VeskXmlNode &query, VeskAccount
     if (!connection)
         return;
     const QString icons = VeskSettingsManager::getInstance()->getCurrentRosterThemeDir() + QStringLiteral("icons/");
-    auto iconOf = [&](const QString &code) {
+    auto iconOf = [&](const QString &code) -> QString {
         VeskPresence presence;
         if (code == QLatin1String("2"))
             presence = createPresenceWithFlag(VeskPresence::Available, QString());

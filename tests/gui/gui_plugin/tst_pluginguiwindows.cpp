@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QPixmapCache>
 #include <QPlainTextEdit>
@@ -159,10 +160,14 @@ void TestPluginGuiWindows::init()
 
 void TestPluginGuiWindows::cleanup()
 {
+    // Deleting a window also deletes the top-levels it owns, later in the same list.
+    QList<QPointer<QWidget>> windows;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (widget->objectName().startsWith(QLatin1String("Voxa_")))
-            delete widget;
+            windows << widget;
     }
+    for (const QPointer<QWidget> &widget : qAsConst(windows))
+        delete widget.data();
     settle();
     m_voxa.reset();
     m_world.reset();
