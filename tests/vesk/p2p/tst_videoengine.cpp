@@ -196,6 +196,37 @@ private slots:
         VeskVideoSurface::removeSurface("Transmission", &windowB);
     }
 
+    // The user's pause holds whatever the peer sends: its start word, an encoding answer,
+    // a size request and an overload report leave the camera off; resuming captures at the
+    // last size and rate asked for.
+    void pausedCameraStaysPaused()
+    {
+        VeskProfileFixture fixture;
+        Wire toPeer;
+        VeskVideoEngine engine(&toPeer);
+        engine.startLocalVideo();
+        engine.receive(1, words({1, 4, 2}));
+        QVERIFY(engine.camera() && engine.camera()->isStarted());
+        engine.setCameraPaused(true);
+        QVERIFY(!engine.camera()->isStarted());
+
+        engine.receive(1, words({1, 4, 2}));
+        engine.receive(12, words({12, 4, 2}));
+        engine.receive(8, encodingPacket(8, 320, 240, 60, 20));
+        engine.receive(9, encodingPacket(9, 240, 180, 60, 12));
+        engine.receive(12, words({12, 4, 2}));
+        QVERIFY(!engine.camera()->isStarted());
+        QVERIFY(engine.isCameraPaused());
+
+        engine.setCameraPaused(false);
+        QVERIFY(engine.camera()->isStarted());
+        QCOMPARE(engine.camera()->getNeededDimensions(), QSize(240, 180));
+        QCOMPARE(engine.camera()->getFps(), 12);
+        QCOMPARE(QSize(engine.width(), engine.height()), QSize(240, 180));
+        engine.stop();
+        QTRY_COMPARE(toPeer.finishedSources, QList<int>() << 1);
+    }
+
     void newPeerSizeMakesNewDecoderAndRing()
     {
         Wire wire;

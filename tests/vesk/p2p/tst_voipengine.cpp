@@ -171,6 +171,27 @@ private slots:
         QCOMPARE(transmitter.packets.first().size(), 8 + 12 + 5 * 33);
     }
 
+    // The user's pause holds: the peer's switch to GSM starts no recorder, and resuming
+    // records in the codec the peer asked for.
+    void pausedRecordingStaysPaused()
+    {
+        RecordingTransmitter transmitter;
+        VeskVoipEngine engine(&transmitter);
+        engine.start();
+        record(engine);
+        engine.setRecordingPaused(true);
+        QVERIFY(!m_audio->recorders.last()->framer);
+        const int made = m_audio->recorders.size();
+        engine.receive(152, QByteArray(8, '\0'));
+        QCOMPARE(engine.encoderCodec(), 3);
+        QCOMPARE(m_audio->recorders.size(), made);
+        QCOMPARE(engine.pending(), VeskVoipEngine::NothingPending);
+        engine.setRecordingPaused(false);
+        QCOMPARE(m_audio->recorders.size(), made + 1);
+        QVERIFY(m_audio->recorders.last()->started);
+        QCOMPARE(m_audio->recorders.last()->rate, 11025);
+    }
+
     void wrongSizeBufferSendsNothing()
     {
         RecordingTransmitter transmitter;

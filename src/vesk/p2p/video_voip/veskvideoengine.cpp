@@ -161,7 +161,7 @@ void VeskVideoEngine::startLocalVideo()
 
 void VeskVideoEngine::startCapture()
 {
-    if (!obtainCamera())
+    if (m_paused || !obtainCamera())
         return;
     if (initEncoder(m_width, m_height, m_fps, m_quality))
         m_camera->start(m_width, m_height, m_fps);
@@ -392,6 +392,13 @@ void VeskVideoEngine::receiveEncoding(int kind, const QByteArray &packet)
         m_camera->stop();
     m_targetWidth = width;
     m_targetHeight = height;
+    if (m_paused) {
+        // Kept for the user's resume, which sets the encoder up at this size.
+        m_width = width;
+        m_height = height;
+        m_fps = rate;
+        return;
+    }
     if (initEncoder(width, height, rate, m_quality) && m_camera)
         m_camera->start(width, height, rate);
 }
@@ -485,12 +492,15 @@ void VeskVideoEngine::planStep(int direction)
 
 void VeskVideoEngine::setCameraPaused(bool pause)
 {
+    m_paused = pause;
     if (pause) {
         if (m_camera)
             m_camera->stop();
-    } else if (m_camera) {
-        m_camera->start(m_width, m_height, m_fps);
-    } else if (m_sending && m_peerAnnounced) {
+    } else if (!m_sending) {
+        if (m_camera)
+            m_camera->start(m_width, m_height, m_fps);
+    } else if (m_peerAnnounced) {
+        // At the size and rate last asked for, with an encoder made for them.
         startCapture();
     }
 }

@@ -82,6 +82,7 @@ public:
     QSize maxSize() const { return QSize(m_maxWidth, m_maxHeight); }
     QSize peerSize() const { return QSize(m_peerWidth, m_peerHeight); }
     bool isSending() const { return m_sending; }
+    bool isCameraPaused() const { return m_paused; }
     bool peerOverloaded() const { return m_peerOverloaded; }
     int framesSent() const { return m_framesSent; }
     int framesShown() const { return m_framesShown; }
@@ -134,6 +135,8 @@ private:
     bool m_announcePending = false;
     bool m_peerAnnounced = false;
     bool m_receiveOnly = false;
+    // The user's pause: nothing the peer sends starts the camera while it holds.
+    bool m_paused = false;
     int m_framesSent = 0;
     int m_framesShown = 0;
     int m_frameNumber = 0;

@@ -98,6 +98,9 @@ void VeskVoipEngine::setEncoderCodec(int index)
     m_encoder = VeskVoipEncoder::create(index, m_speexQuality, m_voiceActivity);
     m_frameSize = m_encoder ? m_encoder->frameSize() : VeskVoipCodecs::codec(index).samplesPerFrame;
     m_encoderCodec = index;
+    // A codec the peer asks for while the user paused is taken up on resume.
+    if (m_paused)
+        return;
     if (!startRecorder())
         m_pending = Restarting;
 }
@@ -259,9 +262,12 @@ void VeskVoipEngine::setVolume(int value)
 
 void VeskVoipEngine::setRecordingPaused(bool pause)
 {
+    m_paused = pause;
     if (pause) {
         if (!stopRecorder())
             m_pending = Pausing;
+        else if (m_pending == Restarting)
+            m_pending = NothingPending;
     } else if (!startRecorder()) {
         m_pending = Restarting;
     }

@@ -67,6 +67,7 @@ public:
     int levelFailures(int level) const { return m_levelFailures[size_t(level)]; }
     Pending pending() const { return m_pending; }
     int congestion() const { return m_congestion; }
+    bool isRecordingPaused() const { return m_paused; }
 
 protected:
     bool event(QEvent *event) override;
@@ -100,4 +101,6 @@ private:
     int m_congestion = 1;
     Pending m_pending = NothingPending;
     qint64 m_lastBufferId = 0;
+    // The user's pause: nothing the peer sends starts the recorder while it holds.
+    bool m_paused = false;
 };
