@@ -19,7 +19,7 @@ void TestP2PConnectionInfo::constructedValues()
     QVERIFY(info.created >= before && info.created <= QDateTime::currentSecsSinceEpoch());
     QCOMPARE(info.udpParameter, -1);
     QCOMPARE(info.state, int(VeskP2PSingleConnectionInfo::New));
-    QVERIFY(!info.account);
+    QVERIFY(!info.account());
     QVERIFY(!info.engine);
     QVERIFY(!info.gui.isValid());
     QCOMPARE(info.bytesTransferred, 0);

@@ -1,5 +1,7 @@
 #include "veskp2psingleconnectioninfo.h"
 
+#include "veskaccountconnection.h"
+
 #include <QDateTime>
 
 VeskP2PSingleConnectionInfo::VeskP2PSingleConnectionInfo()
@@ -10,4 +12,10 @@ VeskP2PSingleConnectionInfo::VeskP2PSingleConnectionInfo()
 VeskP2PSingleConnectionInfo::~VeskP2PSingleConnectionInfo()
 {
     *m_self = nullptr;
+}
+
+void VeskP2PSingleConnectionInfo::setAccount(VeskAccountConnection *account)
+{
+    m_account = account;
+    m_accountWatch = vesk_watch(account);
 }

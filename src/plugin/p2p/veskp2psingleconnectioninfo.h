@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vesk_plugin_export.h"
+#include "veskcallout.h"
 #include "veskgui.h"
 
 #include <QSharedPointer>
@@ -49,11 +50,15 @@ public:
 
     Handle handle() const { return Handle(m_self); }
 
+    // The account that talks to the peer; null once that connection is gone (an account
+    // disabled or removed during a request), so nothing is written through it.
+    VeskAccountConnection *account() const { return m_accountWatch.isAlive() ? m_account : nullptr; }
+    void setAccount(VeskAccountConnection *account);
+
     int peerVersion = 0;
     bool outgoing = false;
     bool connectRequested = false;
     QString peerId;
-    VeskAccountConnection *account = nullptr;
     QString key;
     QString authNumber;
     QString authId;
@@ -70,5 +75,7 @@ public:
     qint64 bytesTransferred = 0;
 
 private:
+    VeskAccountConnection *m_account = nullptr;
+    VeskLifeWatch m_accountWatch;
     QSharedPointer<VeskP2PSingleConnectionInfo *> m_self;
 };

@@ -231,7 +231,9 @@ bool VeskP2PCore::load()
     signalRegister(QStringLiteral("p2p_connection_progress"), {VeskArg::Pointer, VeskArg::Int, VeskArg::Int});
 
     const bool subscribed = slotConnect(QString::fromLatin1(coreId), QStringLiteral("plugin_loaded"),
-                                        static_cast<Slot>(&VeskP2PCore::pluginLoaded));
+                                        static_cast<Slot>(&VeskP2PCore::pluginLoaded))
+        && slotConnect(QString::fromLatin1(coreId), QStringLiteral("account_disabled"),
+                       static_cast<Slot>(&VeskP2PCore::accountDisabledSlot));
     // Without the home network the core still serves address requests; it watches the
     // stream once the protocol is loaded.
     protocolWatched = false;
@@ -396,6 +398,27 @@ void VeskP2PCore::p2pRequestAddressSlot(const QString &, QList<VeskArg> &args)
     d->requestAddress(args.at(0).toString(), args.at(1).toInt());
 }
 
+void VeskP2PCore::accountDisabledSlot(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskP2PCore::accountDisabledSlot", args, {VeskArg::Account}))
+        return;
+    // The connection is deleted right after this signal: every attempt made through it
+    // ends now, and no entry keeps its address for another account to be taken for.
+    VeskAccountConnection *account = args.at(0).toAccount();
+    const QList<VeskP2PTester *> running = testers.values();
+    for (VeskP2PTester *tester : running) {
+        VeskP2PSingleConnectionInfo *record = tester->record();
+        if (!record || record->account() == account)
+            tester->abort();
+    }
+    for (auto it = connections.begin(); it != connections.end();) {
+        if (it.key().first == account)
+            it = connections.erase(it);
+        else
+            ++it;
+    }
+}
+
 void VeskP2PCore::tryConnect(VeskP2PSingleConnectionInfo *info)
 {
     if (!loaded)
@@ -416,6 +439,9 @@ void VeskP2PCore::initConnection(VeskP2PSingleConnectionInfo *info, const VeskXm
     if (!loaded || !info)
         return;
     VeskP2PTester *tester = getP2PTester(info);
+    // One attempt per request at a time: the peer has moved on to this offer, so the one
+    // still running goes rather than wait for its own time-out.
+    tester->dropAttempts();
     VeskP2PConnection *connection = addConnection(info);
     const QPointer<VeskP2PConnection> watch(connection);
     // The progress signal may abort the attempt, or unload the core.
@@ -442,7 +468,7 @@ VeskP2PConnection *VeskP2PCore::addConnection(VeskP2PSingleConnectionInfo *info)
         connection = new VeskP2PTcpSingleConnection(info, getPluginPref(QStringLiteral("listen_port")).getIntValue());
     else
         connection = new VeskP2PSingleConnection(info);
-    connections.insert({info->account, info->authNumber}, {connection, bareId(info->peerId)});
+    connections.insert({info->account(), info->authNumber}, {connection, bareId(info->peerId)});
     madeConnections.append(connection);
     if (VeskP2PTransmission *transmission = connection->transmission())
         madeTransmissions.append(transmission);

@@ -86,6 +86,7 @@ public:
     void p2pAbortConnectSlot(const QString &ownerId, QList<VeskArg> &args);
     void p2pInitConnectionSlot(const QString &ownerId, QList<VeskArg> &args);
     void p2pRequestAddressSlot(const QString &ownerId, QList<VeskArg> &args);
+    void accountDisabledSlot(const QString &ownerId, QList<VeskArg> &args);
 
     // For the watchers and the companion: the core's own signals.
     void emitSignal(const QString &name, const QList<VeskArg> &args);
@@ -96,6 +97,13 @@ public:
     // Introspection for tests and diagnostics.
     int connectionCount() const { return connections.size(); }
     int testerCount() const { return testers.size(); }
+    int liveConnectionCount() const
+    {
+        int live = 0;
+        for (const QPointer<VeskP2PConnection> &connection : madeConnections)
+            live += !connection.isNull();
+        return live;
+    }
 
 private:
     using AttemptKey = QPair<VeskAccountConnection *, QString>;

@@ -87,6 +87,8 @@ void VeskP2PTester::timeout()
         if (!watch.isAlive())
             return;
     }
+    // The attempts end with the watcher that waited for them.
+    dropConnections(false);
     end();
 }
 

@@ -34,6 +34,9 @@ public:
     void abort();
     // Unload: the same, without deferring anything.
     void shutDown();
+    // The attempts attached so far go at once, and nothing is emitted; the watcher stays
+    // for the next one. Not for a call out of one of those attempts.
+    void dropAttempts() { dropConnections(true); }
 
     VeskP2PSingleConnectionInfo *record() const { return info.get(); }
     bool isEnded() const { return ended; }

@@ -207,17 +207,14 @@ void VeskP2PVideoVoip::startChat(const VeskBuddy &buddy, int media)
 
 void VeskP2PVideoVoip::timerFired(QString key)
 {
-    if (!versionChecks.contains(key))
+    // A check that timed out is over: an answer that still comes starts nothing.
+    if (!versionChecks.remove(key))
         return;
     // The box waits for the user: the plug-in may be unloaded meanwhile, its library stays.
     auto *pin = new VeskLibraryPin(this);
-    const VeskLifeWatch watch = vesk_watch(this);
     VeskMessageBox::critical(tr("Connecting error", "nc"), tr("Can't start chat, user unavailable", "nc"),
                              QMessageBox::Ok, QMessageBox::Ok);
     pin->deleteLater();
-    if (!watch.isAlive())
-        return;
-    // The entry stays: an answer that still comes starts the chat.
 }
 
 void VeskP2PVideoVoip::userVersionCheckedSlot(const QString &, QList<VeskArg> &args)
@@ -293,7 +290,8 @@ VeskGui VeskP2PVideoVoip::createWindow(VeskP2PSingleConnectionInfo *info, int me
         gui.setWidgetValue(text(label), VeskArg(peer));
     setShown(gui, "ControlFrame", false);
     if (!(media & Video)) {
-        const VeskBuddyContact contact(VeskRoster::getInstance()->getContactById(bareId(info->peerId), info->account));
+        const VeskBuddyContact contact(
+            VeskRoster::getInstance()->getContactById(bareId(info->peerId), info->account()));
         QString avatar = contact.isValid() ? contact.getAvatarPath() : QString();
         if (avatar.isEmpty())
             avatar = themeIcon("avatar.png");
@@ -325,21 +323,54 @@ void VeskP2PVideoVoip::showFrames(VeskGui gui, bool asking, bool waiting, bool c
 bool VeskP2PVideoVoip::isAsking(VeskP2PSingleConnectionInfo *info) const
 {
     for (VeskP2PSingleConnectionInfo *other : records()) {
-        if (other != info && other->account == info->account && other->state == VeskP2PSingleConnectionInfo::Asked
+        if (other != info && other->account() == info->account() && other->state == VeskP2PSingleConnectionInfo::Asked
             && samePeer(other->peerId, info->peerId))
             return true;
     }
     return false;
 }
 
-void VeskP2PVideoVoip::refuse(VeskP2PSingleConnectionInfo *info)
+void VeskP2PVideoVoip::sendAnswer(VeskP2PSingleConnectionInfo *info, Step step)
 {
     VeskXmlNode answer = createStanza(info);
     answer.setAttribute(text("v"), 1);
     answer.setAttribute(text("k"), 1);
-    answer.setAttribute(text("s"), Refused);
+    answer.setAttribute(text("s"), step);
     sendStanza(info, answer);
+}
+
+void VeskP2PVideoVoip::refuse(VeskP2PSingleConnectionInfo *info)
+{
+    sendAnswer(info, Refused);
     deleteRecord(info);
+}
+
+void VeskP2PVideoVoip::requestEnded(VeskP2PSingleConnectionInfo *info)
+{
+    if (unloading || !info)
+        return;
+    // Nothing more can be said to the peer: the window only shows the end, and closing it
+    // frees the request.
+    info->state = VeskP2PSingleConnectionInfo::MediaStopped;
+    if (auto *engine = static_cast<VeskVideoVoipEngine *>(info->engine)) {
+        if (engine->video())
+            engine->video()->setCameraPaused(true);
+    }
+    VeskGui gui = info->gui;
+    if (!gui.isValid())
+        return;
+    gui.setWidgetValue(text("Status"), VeskArg(tr("call ended", "nc")));
+    showFrames(gui, false, false, false);
+}
+
+void VeskP2PVideoVoip::accountGoing(VeskAccountConnection *account)
+{
+    for (auto it = versionChecks.begin(); it != versionChecks.end();) {
+        if (it->contact.getAccount() == account)
+            it = versionChecks.erase(it);
+        else
+            ++it;
+    }
 }
 
 void VeskP2PVideoVoip::requestReceived(VeskXmlNode element, VeskP2PSingleConnectionInfo *info)
@@ -466,24 +497,26 @@ void VeskP2PVideoVoip::guiEvent(VeskP2PSingleConnectionInfo *info, QString widge
     if (unloading || !info)
         return;
     VeskGui gui = info->gui;
-    VeskXmlNode answer = createStanza(info);
-    answer.setAttribute(text("v"), 1);
-    answer.setAttribute(text("k"), 1);
-    if (widget == QLatin1String("AskForAcceptationAccept")) {
+    // Each button counts only in the state whose frame shows it: a request that ended, or
+    // was already answered, sends nothing more.
+    const int state = info->state;
+    const bool asked = state == VeskP2PSingleConnectionInfo::Asked;
+    if (widget == QLatin1String("AskForAcceptationAccept") && asked) {
         gui.setWidgetValue(text("Status"), VeskArg(tr("connecting...", "nc")));
         showFrames(gui, false, false, true);
-        answer.setAttribute(text("s"), Accepted);
-        sendStanza(info, answer);
-    } else if (widget == QLatin1String("AskForAcceptationCancel")) {
-        answer.setAttribute(text("s"), Refused);
-        sendStanza(info, answer);
+        // The user's word: from here the peer's offers are taken.
+        info->state = VeskP2PSingleConnectionInfo::Connecting;
+        sendAnswer(info, Accepted);
+    } else if (widget == QLatin1String("AskForAcceptationCancel") && asked) {
+        sendAnswer(info, Refused);
         removeRequest(info);
         closeWindow(info);
-    } else if (widget == QLatin1String("AskForAcceptationIgnore")
-               || widget == QLatin1String("WaitingForAcceptationCancel")) {
+    } else if ((widget == QLatin1String("AskForAcceptationIgnore") && asked)
+               || (widget == QLatin1String("WaitingForAcceptationCancel")
+                   && state == VeskP2PSingleConnectionInfo::WaitingForPeer)) {
         removeRequest(info);
         closeWindow(info);
-    } else if (widget == QLatin1String("ConnectingCancel")) {
+    } else if (widget == QLatin1String("ConnectingCancel") && state == VeskP2PSingleConnectionInfo::Connecting) {
         abortConnect(info);
         removeRequest(info);
         closeWindow(info);

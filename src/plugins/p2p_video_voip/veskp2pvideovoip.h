@@ -68,6 +68,9 @@ public:
     void transmissionClosed(VeskP2PSingleConnectionInfo *info) override;
     void guiClosed(VeskP2PSingleConnectionInfo *info) override;
 
+    void requestEnded(VeskP2PSingleConnectionInfo *info) override;
+    void accountGoing(VeskAccountConnection *account) override;
+
     // For tests: version checks still waiting.
     int versionChecksWaiting() const { return versionChecks.size(); }
 
@@ -77,6 +80,7 @@ private:
     bool isAsking(VeskP2PSingleConnectionInfo *info) const;
     // s="3" to the peer and the record gone, before any window is made.
     void refuse(VeskP2PSingleConnectionInfo *info);
+    void sendAnswer(VeskP2PSingleConnectionInfo *info, Step step);
     void showFrames(VeskGui gui, bool asking, bool waiting, bool connecting);
     void closeWindow(VeskP2PSingleConnectionInfo *info);
 

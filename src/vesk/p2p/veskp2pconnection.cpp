@@ -24,9 +24,10 @@ bool VeskP2PConnection::unencryptedAllowed()
 bool VeskP2PConnection::sendElement(const VeskXmlNode &element)
 {
     VeskP2PSingleConnectionInfo *record = info();
-    if (!record || !m_protocol || !record->account)
+    VeskAccountConnection *account = record ? record->account() : nullptr;
+    if (!account || !m_protocol)
         return false;
-    m_protocol->writeData(record->account, vesk_p2pWrapElement(record->peerId, element));
+    m_protocol->writeData(account, vesk_p2pWrapElement(record->peerId, element));
     return true;
 }
 
@@ -51,8 +52,8 @@ AesCtrCipher *VeskP2PConnection::makeCipher(const QByteArray &key, const QByteAr
                             reinterpret_cast<const unsigned char *>(nonce.constData()));
 }
 
-void VeskP2PConnection::releaseTransmission(VeskP2PTransmission *transmission, bool handedOver,
-                                            AesCtrCipher *&first, AesCtrCipher *&second)
+void VeskP2PConnection::releaseTransmission(VeskP2PTransmission *transmission, bool handedOver, AesCtrCipher *&first,
+                                            AesCtrCipher *&second)
 {
     if (transmission) {
         disconnect(transmission, nullptr, this, nullptr);

@@ -57,10 +57,53 @@ VeskNatServers VeskNatServers::fromSettings()
     return servers;
 }
 
+namespace {
+
+// Touched on the GUI thread only: discoveries start, finish and go there.
+int runningDiscoveries = 0;
+
+} // namespace
+
 VeskNatDiscovery::VeskNatDiscovery(const VeskNatServers &servers, QObject *parent)
     : QThread(parent)
     , m_servers(servers)
-{ }
+{
+    // Made first, so the place is free again before any receiver of the outcome runs.
+    connect(this, &VeskNatDiscovery::detected, this, &VeskNatDiscovery::releasePlace);
+    connect(this, &VeskNatDiscovery::failed, this, &VeskNatDiscovery::releasePlace);
+}
+
+VeskNatDiscovery::~VeskNatDiscovery()
+{
+    releasePlace();
+}
+
+int VeskNatDiscovery::runningCount()
+{
+    return runningDiscoveries;
+}
+
+bool VeskNatDiscovery::claimPlace()
+{
+    if (m_holdsPlace)
+        return true;
+    if (runningDiscoveries >= MaxRunning) {
+        qWarning("NAT: %d discoveries running, another is refused", runningDiscoveries);
+        QTimer::singleShot(0, this, [this] { emit failed(); });
+        return false;
+    }
+    ++runningDiscoveries;
+    m_holdsPlace = true;
+    return true;
+}
+
+void VeskNatDiscovery::releasePlace()
+{
+    if (!m_holdsPlace)
+        return;
+    m_holdsPlace = false;
+    --runningDiscoveries;
+}
 
 void *vesk_natMappingCookie()
 {
@@ -118,6 +161,8 @@ void VeskUdpNatDiscovery::startDiscovery()
     if (m_started)
         return;
     m_started = true;
+    if (!claimPlace())
+        return;
     m_socket = new QUdpSocket;
     VeskUpnp *upnp = VeskUpnp::getInstance();
     connect(upnp, &VeskUpnp::getMapping, this, &VeskUdpNatDiscovery::getMapping, Qt::QueuedConnection);
@@ -324,6 +369,8 @@ void VeskTcpNatDiscovery::startDiscovery()
     if (m_started)
         return;
     m_started = true;
+    if (!claimPlace())
+        return;
     VeskUpnp *upnp = VeskUpnp::getInstance();
     connect(upnp, &VeskUpnp::getMapping, this, &VeskTcpNatDiscovery::getMapping, Qt::QueuedConnection);
     connect(upnp, &VeskUpnp::failedMapping, this, &VeskTcpNatDiscovery::failedMapping, Qt::QueuedConnection);

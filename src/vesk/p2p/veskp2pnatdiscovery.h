@@ -48,9 +48,16 @@ class VeskNatDiscovery : public QThread
     Q_OBJECT
 
 public:
+    // Discoveries running at once in this process: each probes the test servers and may
+    // hold a router mapping, and every offer a peer sends starts one.
+    static constexpr int MaxRunning = 4;
+
     explicit VeskNatDiscovery(const VeskNatServers &servers, QObject *parent = nullptr);
+    ~VeskNatDiscovery() override;
 
     virtual void startDiscovery() = 0;
+    // Discoveries started and not yet detected, failed or deleted.
+    static int runningCount();
     // The UPnP mapping this discovery obtained; an empty one when none.
     virtual NatMapping mapping() const { return m_mapping; }
 
@@ -64,12 +71,18 @@ protected:
     // answer for a deleted discovery matches nothing.
     void *requestMapping(NatMapping::Type type);
     bool isOwnCookie(void *cookie) const { return cookie == m_cookie; }
+    // Takes a place among the running discoveries; when none is free, false, and failed()
+    // follows from the event loop.
+    bool claimPlace();
 
     VeskNatServers m_servers;
     NatMapping m_mapping;
 
 private:
+    void releasePlace();
+
     void *m_cookie = nullptr;
+    bool m_holdsPlace = false;
 };
 
 // The UDP discovery: four kinds of 2-byte probes to the test servers, repeated every

@@ -60,7 +60,8 @@ void VeskP2PStatistics::setOsVersionSource(std::function<QString()> source)
 
 void VeskP2PStatistics::report(int type, VeskP2PSingleConnectionInfo *info)
 {
-    if (!info || !info->account || !VeskAccountManager::getInstance()->getAccounts().contains(info->account))
+    VeskAccountConnection *account = info ? info->account() : nullptr;
+    if (!account || !VeskAccountManager::getInstance()->getAccounts().contains(account))
         return;
     const QString address = statisticsAddress();
     if (address.isEmpty())
@@ -72,7 +73,7 @@ void VeskP2PStatistics::report(int type, VeskP2PSingleConnectionInfo *info)
     VeskXmlNode message(QStringLiteral("message"), QString(), nullptr);
     message.setAttribute(QStringLiteral("to"), address);
     VeskXmlNode r = message.addChild(QStringLiteral("r"), QString());
-    r.setAttribute(QStringLiteral("jid"), info->account->getUid());
+    r.setAttribute(QStringLiteral("jid"), account->getUid());
     r.setAttribute(QStringLiteral("plugin"), info->service);
     r.setAttribute(QStringLiteral("os"), m_osVersion ? m_osVersion() : osVersionString());
     r.setAttribute(QStringLiteral("t"), type);
@@ -84,5 +85,5 @@ void VeskP2PStatistics::report(int type, VeskP2PSingleConnectionInfo *info)
     r.setAttribute(QStringLiteral("time"), QString::number(seconds, 'g', 6));
     r.setAttribute(QStringLiteral("data"), qint64(info->bytesTransferred));
     r.setAttribute(QStringLiteral("n"), info->udpParameter);
-    protocol->writeData(info->account, message);
+    protocol->writeData(account, message);
 }

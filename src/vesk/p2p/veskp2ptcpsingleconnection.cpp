@@ -106,6 +106,8 @@ void VeskP2PTcpSingleConnection::processNode(const VeskXmlNode &element)
         // would leave the driving side encrypting for a side that cannot read it.
         record->encrypt = stanza.encrypt ? 1 : 0;
         sendElement(vesk_p2pWriteElement(stanzaFor(VeskP2PStanza::Dc, 2)));
+        // A driving side that never names its address must not keep this side waiting.
+        armListenTimer();
         break;
     }
     case 2:
@@ -122,6 +124,9 @@ void VeskP2PTcpSingleConnection::processNode(const VeskXmlNode &element)
     case 4:
         if (m_channel)
             return;
+        // From here the connect timer, then our own listening, bound the wait.
+        if (m_listenTimer)
+            m_listenTimer->stop();
         connectToPeer(stanza.address, stanza.port);
         break;
     case 5:
@@ -288,6 +293,8 @@ void VeskP2PTcpSingleConnection::handOver()
         return;
     }
     m_handedOver = true;
+    if (m_listenTimer)
+        m_listenTimer->stop();
     m_channel->setParent(m_transmission.data());
     m_transmission->init(m_channel, m_firstCipher, m_secondCipher, info());
 }
@@ -326,7 +333,8 @@ void VeskP2PTcpSingleConnection::connectionFailed(QAbstractSocket::SocketError)
 
 void VeskP2PTcpSingleConnection::timeout()
 {
-    fail();
+    if (!m_handedOver)
+        fail();
 }
 
 void VeskP2PTcpSingleConnection::fail()

@@ -2,7 +2,9 @@
 #include "veskd.h"
 #include "vesknattestserver.h"
 #include "vesknetfixture.h"
+#include "veskp2pcore.h"
 #include "veskp2pfixtureclient.h"
+#include "veskp2pnatdiscovery.h"
 #include "veskp2psingleconnectioninfo.h"
 #include "veskp2ptransmission.h"
 #include "veskpluginlibrary.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTcpSocket>
 
 #include <arpa/inet.h>
@@ -203,6 +206,8 @@ private slots:
     void everyMethodFails();
     void waitingSideGivesUp();
     void abortEndsTheAttempt();
+    void offersAfterAcceptKeepOneAttempt();
+    void accountDisabledEndsItsAttempts();
     void addressRequests();
     void failedMappingAnswersLocally();
     void unloadEndsTransmissions();
@@ -566,6 +571,112 @@ void TestP2PCore::abortEndsTheAttempt()
     QCOMPARE(client->events().size(), before);
 }
 
+// The waiting side after the user's accept, against a peer that offers without end: a
+// direct offer nobody follows ends by its own time-out; a hundred UDP offers leave one
+// attempt, one NAT discovery and one answer; offers for six requests run at most four
+// discoveries at once; the watchdog ends what is left.
+void TestP2PCore::offersAfterAcceptKeepOneAttempt()
+{
+    VeskTimeScale::setFactor(0.02);
+    auto restore = qScopeGuard([] { VeskTimeScale::setFactor(0.1); });
+    World world;
+    VeskP2PFixtureClient *client = world.onlineWithTestClient();
+    QVERIFY(client);
+    auto *core = static_cast<VeskP2PCore *>(world.core->plugin());
+    auto offer = [&](const char *element, const QString &key, int attempt, int method) {
+        world.inject("bob",
+                     QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><%2 i='%3' n='vv' mi='%4' k='%5' s='1' "
+                                    "v='2' ck='AAAAAAAAAAAAAAAAAAAAAA==' iv='AAAAAAAAAAAAAAA=' ks='16'/></query></iq>")
+                         .arg(world.id("alice"), QString::fromLatin1(element), QString::number(attempt), key,
+                              QString::number(method)));
+    };
+    int markers = 0;
+    auto heard = [&] {
+        world.inject(
+            "bob", QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><marker/></query></iq>").arg(world.id("alice")));
+        ++markers;
+        return QTest::qWaitFor([&] { return client->events(QStringLiteral("p2p_message")).size() == markers; }, 5000);
+    };
+    // bob's answers of one step, to any attempt.
+    auto answers = [&](const char *element, const char *step) {
+        int count = 0;
+        for (const VeskdElement &stanza :
+             world.net.server().received(QStringLiteral("iq"), world.connectionOf("bob"))) {
+            const VeskdElement found = stanza.child(QStringLiteral("query")).child(QString::fromLatin1(element));
+            count += !found.isNull() && found.attribute(QStringLiteral("s")) == QLatin1String(step);
+        }
+        return count;
+    };
+    auto probingSockets = [&] {
+        QSet<quint16> ports;
+        for (const VeskNatTestServer::Probe &probe : world.nat.probes())
+            ports.insert(probe.fromPort);
+        return ports.size();
+    };
+    QList<VeskP2PSingleConnectionInfo *> records;
+    for (const char *key : {"T", "K", "K1", "K2", "K3", "K4", "K5"})
+        records << client->makeRecord(world.bob, world.id("alice"), QString::fromLatin1(key), 2);
+
+    // A direct offer answered, then nothing: the attempt ends by its own clock, long before
+    // the watchdog.
+    offer("dc", QStringLiteral("T"), 500, 1);
+    QTRY_COMPARE(answers("dc", "2"), 1);
+    QCOMPARE(core->liveConnectionCount(), 1);
+    QTRY_COMPARE(core->liveConnectionCount(), 0);
+    QCOMPARE(countFor(client, QStringLiteral("p2p_connection_failed"), records.at(0)), 0);
+
+    for (int attempt = 1000; attempt < 1100; ++attempt)
+        offer("dcng", QStringLiteral("K"), attempt, 6);
+    QVERIFY(heard());
+    QCOMPARE(core->liveConnectionCount(), 1);
+    QTRY_COMPARE(answers("dcng", "2"), 1);
+    QCOMPARE(probingSockets(), 1);
+
+    for (int i = 1; i <= 5; ++i)
+        offer("dcng", QStringLiteral("K%1").arg(i), 2000 + i, 6);
+    QVERIFY(heard());
+    QTRY_COMPARE(answers("dcng", "2"), 1 + VeskNatDiscovery::MaxRunning);
+    QVERIFY(heard()); // whatever was still on its way
+    QCOMPARE(answers("dcng", "2"), 1 + VeskNatDiscovery::MaxRunning);
+    QCOMPARE(probingSockets(), 1 + VeskNatDiscovery::MaxRunning);
+
+    for (VeskP2PSingleConnectionInfo *record : records.mid(1))
+        QTRY_COMPARE_WITH_TIMEOUT(countFor(client, QStringLiteral("p2p_connection_failed"), record), 1, 10000);
+    QTRY_COMPARE(core->liveConnectionCount(), 0);
+    QCOMPARE(core->testerCount(), 0);
+}
+
+// An account disabled while its attempts run: they end at once, nothing more is written
+// for them and no signal follows, while the other account's attempt runs on.
+void TestP2PCore::accountDisabledEndsItsAttempts()
+{
+    VeskTimeScale::setFactor(0.02);
+    auto restore = qScopeGuard([] { VeskTimeScale::setFactor(0.1); });
+    World world;
+    VeskP2PFixtureClient *client = world.onlineWithTestClient();
+    QVERIFY(client);
+    auto *core = static_cast<VeskP2PCore *>(world.core->plugin());
+    // Everything of the attempts is dropped on the way: alice's methods time out one by one.
+    world.net.server().options().filter = [](VeskdElement &stanza) { return !isNegotiation(stanza); };
+    auto clear = qScopeGuard([&] { world.net.server().options().filter = nullptr; });
+    VeskP2PSingleConnectionInfo *driving = client->makeRecord(world.alice, world.id("bob"), QStringLiteral("K"), 2);
+    VeskP2PSingleConnectionInfo *other = client->makeRecord(world.bob, world.id("alice"), QStringLiteral("L"), 2);
+    client->tryConnect(driving);
+    client->tryConnect(other);
+    QTRY_COMPARE(progressOf(client, driving), QList<int>({16, 26}));
+    const int before = client->events().size();
+    world.net.disable(world.alice);
+    world.alice = nullptr;
+    QVERIFY(!driving->account());
+    // The other attempt moves on through its methods and reports: by then the disabled
+    // account's own clocks have run out several times over.
+    QTRY_COMPARE_WITH_TIMEOUT(countFor(client, QStringLiteral("p2p_connection_failed"), other), 1, 30000);
+    for (const auto &event : client->events().mid(before))
+        QVERIFY(event.args.isEmpty() || event.args.at(0).toPointer() != driving);
+    QTRY_COMPARE(core->liveConnectionCount(), 0);
+    QCOMPARE(core->testerCount(), 0);
+}
+
 // Kind 0 asks the router for a UDP mapping, any other kind for a TCP one; the mapping
 // comes back as the answer.
 void TestP2PCore::addressRequests()
@@ -663,9 +774,10 @@ void TestP2PCore::unloadJoinsThreads()
     VeskP2PSingleConnectionInfo *waiting = client->makeRecord(world.bob, world.id("alice"), QStringLiteral("K"), 2);
     QVERIFY(!threadRunning("VeskTcpNatDiscovery"));
     // An offer of method 8 (TCP hole punching) with a key and nonce of zeros.
-    world.inject("bob", QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><dcng i='21' n='vv' mi='K' k='8' s='1' "
-                                       "v='2' ck='AAAAAAAAAAAAAAAAAAAAAA==' iv='AAAAAAAAAAAAAAA=' ks='16'/></query></iq>")
-                            .arg(world.id("alice")));
+    world.inject("bob",
+                 QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><dcng i='21' n='vv' mi='K' k='8' s='1' "
+                                "v='2' ck='AAAAAAAAAAAAAAAAAAAAAA==' iv='AAAAAAAAAAAAAAA=' ks='16'/></query></iq>")
+                     .arg(world.id("alice")));
     QTRY_VERIFY_WITH_TIMEOUT(threadRunning("VeskTcpNatDiscovery"), 5000);
     QCOMPARE(waiting->method, 8);
     world.core->unload();

@@ -6,6 +6,7 @@
 #include "veskaccountconnection.h"
 #include "veskaudio.h"
 #include "veskaudioframer.h"
+#include "veskbusrecorder.h"
 #include "veskd.h"
 #include "veskfakeaudiobackend.h"
 #include "veskfield.h"
@@ -276,6 +277,10 @@ private slots:
     void versionDecidesTheRequest();
     void noVersionAnswerTellsTheUser();
     void acceptedCallRunsAndEnds();
+    void offerBeforeAcceptStartsNothing();
+    void accountDisabledDuringARequest_data();
+    void accountDisabledDuringARequest();
+    void versionCheckEndsWithItsAccount();
     void answersOfTheAskedSide_data();
     void answersOfTheAskedSide();
     void closingTheWaitingWindowCancels();
@@ -371,6 +376,24 @@ void TestVideoVoip::noVersionAnswerTellsTheUser()
     QCOMPARE(modals.seen.first().text, QStringLiteral("Can't start chat, user unavailable"));
     QVERIFY(world.sent("alice").isEmpty());
     QVERIFY(!world.window("bob"));
+
+    // The check is over: an answer that still comes starts nothing. A probe after it tells
+    // when it was heard.
+    QString queryId;
+    for (const VeskdElement &iq : world.net.server().received(QStringLiteral("iq"), world.connectionOf("alice"))) {
+        if (iq.toXml().contains("jabber:iq:info"))
+            queryId = iq.attribute(QStringLiteral("id"));
+    }
+    QVERIFY(!queryId.isEmpty());
+    world.net.server().inject(QStringLiteral("<iq type='result' id='%1'><query xmlns='jabber:iq:info' from='%2'>"
+                                             "<version>15</version></query></iq>")
+                                  .arg(queryId, world.id("bob"))
+                                  .toUtf8(),
+                              world.connectionOf("alice"));
+    world.inject("alice", "bob", QStringLiteral("<query xmlns='video'><vid s='1' v='1' k='2'/></query>"));
+    QTRY_COMPARE(world.sent("alice").size(), 1);
+    QCOMPARE(world.sent("alice").first().kind, QStringLiteral("vid"));
+    QVERIFY(!world.window("bob"));
 }
 
 // A video call accepted by hand: both windows connect, pictures and sound go both ways;
@@ -410,6 +433,125 @@ void TestVideoVoip::acceptedCallRunsAndEnds()
     // Every recorder stopped once both records are gone.
     for (const auto &recorder : world.audio->recorders)
         QTRY_VERIFY(!recorder->framer || recorder->stopped);
+}
+
+// bob offers a connection for his request while alice is still being asked: nothing of
+// it reaches the P2P core, nothing is answered and nothing records; once alice accepts,
+// the same call connects.
+void TestVideoVoip::offerBeforeAcceptStartsNothing()
+{
+    World world;
+    QVERIFY(world.start());
+    VeskBusRecorder spy(QStringLiteral("Spy"));
+    spy.enterTable();
+    auto leave = qScopeGuard([&] { spy.leaveTable(); });
+    QVERIFY(spy.connectTo(QStringLiteral("VeskPluginLoader.VideoVoip"), QStringLiteral("p2p_init_connection")));
+    world.call(world.bob, "alice", "voip");
+    QTRY_COMPARE(world.sent("bob").size(), 1);
+    const QString key = world.sent("bob").first().attribute("i");
+    QTRY_VERIFY(world.window("bob"));
+    QWidget *asked = world.window("bob");
+    const QString keys = QStringLiteral("ck='AAAAAAAAAAAAAAAAAAAAAA==' iv='AAAAAAAAAAAAAAA=' ks='16'");
+    world.inject(
+        "alice", "bob",
+        QStringLiteral("<query xmlns='p2p'><dc i='31' n='vv' mi='%1' k='1' s='1' v='2' %2/></query>").arg(key, keys));
+    world.inject(
+        "alice", "bob",
+        QStringLiteral("<query xmlns='p2p'><dcng i='32' n='vv' mi='%1' k='6' s='1' v='2' %2/></query>").arg(key, keys));
+    // A probe after them is answered: by then both were heard.
+    world.inject("alice", "bob", QStringLiteral("<query xmlns='video'><vid s='1' v='1' k='2'/></query>"));
+    QTRY_COMPARE(world.sent("alice").size(), 1);
+    QCOMPARE(world.sent("alice").first().kind, QStringLiteral("vid"));
+    QVERIFY(spy.log->isEmpty());
+    for (const VeskdElement &stanza : world.net.server().received(QStringLiteral("iq"), world.connectionOf("alice")))
+        QVERIFY2(!isNegotiation(stanza), stanza.toXml().constData());
+    QVERIFY(world.audio->recorders.isEmpty());
+    QVERIFY(shown(asked, "AskForAcceptationFrame"));
+    QCOMPARE(status(asked), QStringLiteral("waiting for acceptation"));
+
+    press(asked, "AskForAcceptationAccept");
+    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("alice")), QStringLiteral("connected"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(asked), QStringLiteral("connected"), 20000);
+    QVERIFY(!spy.log->isEmpty());
+}
+
+void TestVideoVoip::accountDisabledDuringARequest_data()
+{
+    QTest::addColumn<bool>("callerGoes"); // else the asked side's account goes
+    QTest::addColumn<bool>("connecting"); // the asked side accepted before
+    QTest::addColumn<QString>("then"); // a button pressed, "close", or "wait" for the attempts
+
+    QTest::newRow("asked, then Accept") << false << false << "AskForAcceptationAccept";
+    QTest::newRow("asked, then Cancel") << false << false << "AskForAcceptationCancel";
+    QTest::newRow("asked, then closed") << false << false << "close";
+    QTest::newRow("waiting, then Cancel") << true << false << "WaitingForAcceptationCancel";
+    QTest::newRow("waiting, then closed") << true << false << "close";
+    QTest::newRow("connecting, attempts go on") << true << true << "wait";
+    QTest::newRow("accepted, then closed") << false << true << "close";
+}
+
+// alice calls bob; one side's account is disabled mid-request. Its window says the call
+// ended and offers nothing to press; whatever then happens (a button, the window closed,
+// the attempt's own steps) writes nothing through the account that went.
+void TestVideoVoip::accountDisabledDuringARequest()
+{
+    QFETCH(bool, callerGoes);
+    QFETCH(bool, connecting);
+    QFETCH(QString, then);
+    World world;
+    QVERIFY(world.start());
+    if (connecting)
+        world.net.server().options().filter = [](VeskdElement &stanza) { return !isNegotiation(stanza); };
+    auto clear = qScopeGuard([&] { world.net.server().options().filter = nullptr; });
+    world.call(world.alice, "bob", "video");
+    QTRY_VERIFY(world.window("alice") && world.window("bob"));
+    QWidget *caller = world.window("bob");
+    QWidget *asked = world.window("alice");
+    if (connecting) {
+        press(asked, "AskForAcceptationAccept");
+        QTRY_COMPARE(status(caller), QStringLiteral("connecting 2/7"));
+    }
+    VeskAccountConnection *&going = callerGoes ? world.alice : world.bob;
+    QWidget *window = callerGoes ? caller : asked;
+    const char *peer = callerGoes ? "bob" : "alice";
+    const int camerasBefore = camerasHandedOut;
+    world.net.disable(going);
+    going = nullptr;
+
+    QCOMPARE(status(window), QStringLiteral("call ended"));
+    for (const char *frame : {"AskForAcceptationFrame", "WaitingForAcceptationFrame", "ConnectingFrame"})
+        QVERIFY2(!shown(window, frame), frame);
+    if (then == QLatin1String("close")) {
+        window->close();
+        QTRY_VERIFY(!world.window(peer));
+    } else if (then == QLatin1String("wait")) {
+        // The attempt's methods would each have timed out and the next begun by now.
+        QTest::qWait(VeskTimeScale::interval(60000));
+        QCOMPARE(status(window), QStringLiteral("call ended"));
+    } else {
+        press(window, qPrintable(then));
+        QCOMPARE(status(window), QStringLiteral("call ended"));
+        QVERIFY(world.window(peer));
+    }
+    QCOMPARE(camerasHandedOut, camerasBefore);
+    if (world.window(peer)) {
+        world.window(peer)->close();
+        QTRY_VERIFY(!world.window(peer));
+    }
+}
+
+// A version check of an account that goes ends with it: no box comes when its time is up.
+void TestVideoVoip::versionCheckEndsWithItsAccount()
+{
+    World world;
+    QVERIFY(world.start(0));
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    world.call(world.alice, "bob", "video");
+    world.net.disable(world.alice);
+    world.alice = nullptr;
+    QTest::qWait(VeskTimeScale::interval(5000) * 2); // nothing to wait for: no box may come
+    QVERIFY(modals.seen.isEmpty());
 }
 
 void TestVideoVoip::answersOfTheAskedSide_data()

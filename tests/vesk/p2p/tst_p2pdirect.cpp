@@ -55,7 +55,7 @@ struct World
     {
         info.outgoing = side == 1;
         info.connectRequested = connectRequested;
-        info.account = pipe.account(side);
+        info.setAccount(pipe.account(side));
         info.peerId = VeskP2PStanzaPipe::idOf(3 - side);
         info.authNumber = QStringLiteral("4711");
         info.authId = QStringLiteral("alice");

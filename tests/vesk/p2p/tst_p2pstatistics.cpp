@@ -63,7 +63,7 @@ void TestP2PStatistics::init()
     VeskP2PStatistics::getInstance()->setOsVersionSource([] { return QStringLiteral("6.1.1"); });
 
     m_info = std::make_unique<VeskP2PSingleConnectionInfo>();
-    m_info->account = m_account;
+    m_info->setAccount(m_account);
     m_info->service = QStringLiteral("vv");
     m_info->method = 5;
 }
@@ -163,7 +163,7 @@ void TestP2PStatistics::nothingSent()
     QCOMPARE(sent().size(), 0);
     m_listener->log->clear();
     m_account = m_accounts->add(QStringLiteral("bob"));
-    m_info->account = m_account;
+    m_info->setAccount(m_account);
     VeskP2PStatistics::getInstance()->report(1, m_info.get());
     QCOMPARE(sent().size(), 1);
 }

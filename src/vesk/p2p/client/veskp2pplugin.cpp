@@ -4,6 +4,7 @@
 #include "veskargfit.h"
 #include "veskbuddy.h"
 #include "veskfield.h"
+#include "veskformat.h"
 #include "veskp2ptransmission.h"
 #include "veskpluginmanager.h"
 #include "veskprotocol.h"
@@ -69,6 +70,10 @@ VeskP2PSingleConnectionInfo *VeskP2PPlugin::newConnectionInfo()
     return info;
 }
 
+void VeskP2PPlugin::requestEnded(VeskP2PSingleConnectionInfo *) { }
+
+void VeskP2PPlugin::accountGoing(VeskAccountConnection *) { }
+
 QList<VeskService> VeskP2PPlugin::getProvidedServices() const
 {
     return VeskUIPlugin::getProvidedServices()
@@ -98,7 +103,9 @@ bool VeskP2PPlugin::load()
         && slotConnect(core, QStringLiteral("p2p_connection_failed"),
                        static_cast<Slot>(&VeskP2PPlugin::p2pConnectionFailedSlot))
         && slotConnect(core, QStringLiteral("p2p_connection_progress"),
-                       static_cast<Slot>(&VeskP2PPlugin::p2pConnectionProgressSlot));
+                       static_cast<Slot>(&VeskP2PPlugin::p2pConnectionProgressSlot))
+        && slotConnect(QStringLiteral("__VeskPluginCore"), QStringLiteral("account_disabled"),
+                       static_cast<Slot>(&VeskP2PPlugin::accountDisabledSlot));
 }
 
 void VeskP2PPlugin::unload()
@@ -128,7 +135,7 @@ VeskP2PSingleConnectionInfo *VeskP2PPlugin::createRequest(VeskAccountConnection 
     VeskP2PSingleConnectionInfo *info = newConnectionInfo();
     m_records.append(info);
     info->outgoing = true;
-    info->account = account;
+    info->setAccount(account);
     info->peerId = peerId;
     info->kind = kind;
     info->service = service;
@@ -162,8 +169,8 @@ void VeskP2PPlugin::sendStanza(VeskP2PSingleConnectionInfo *info, VeskXmlNode el
     // The protocol may have been loaded after this plug-in.
     if (!protocol)
         protocol = VeskPluginManager::getInstance()->getProtocolByName(QString::fromLatin1(protocolName));
-    if (protocol && info->account)
-        protocol->writeData(info->account, element);
+    if (protocol && info->account())
+        protocol->writeData(info->account(), element);
 }
 
 void VeskP2PPlugin::tryConnect(VeskP2PSingleConnectionInfo *info)
@@ -201,7 +208,7 @@ bool VeskP2PPlugin::isAutoAccepted(VeskP2PSingleConnectionInfo *info) const
 {
     if (!globalCheckBox(name() + QStringLiteral("_accept"), false))
         return false;
-    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(bareId(info->peerId), info->account);
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(bareId(info->peerId), info->account());
     return buddy.isValid() && buddy.getType() != VeskBuddy::Temporary;
 }
 
@@ -209,7 +216,7 @@ bool VeskP2PPlugin::isAutoDenied(VeskP2PSingleConnectionInfo *info) const
 {
     if (!globalCheckBox(name() + QStringLiteral("_deny"), true))
         return false;
-    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(bareId(info->peerId), info->account);
+    const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(bareId(info->peerId), info->account());
     return !buddy.isValid() || buddy.getType() == VeskBuddy::Temporary;
 }
 
@@ -278,7 +285,7 @@ void VeskP2PPlugin::dispatchMessage(const QString &kind, const VeskXmlNode &elem
     m_records.append(info);
     info->kind = kind;
     info->peerId = from;
-    info->account = account;
+    info->setAccount(account);
     info->key = key;
     info->authId = authId;
     info->outgoing = false;
@@ -300,7 +307,15 @@ void VeskP2PPlugin::p2pIncomingSlot(const QString &, QList<VeskArg> &args)
         info = pendingOfPeer(account, sender);
     if (!info || !samePeer(info->peerId, sender))
         return;
-    info->state = VeskP2PSingleConnectionInfo::Connecting;
+    // Only a request this user accepted and now waits to be connected takes an offer: the
+    // peer chose the key itself and could otherwise learn our addresses, and start our
+    // media, while the user is still being asked. Nothing goes back, as for an unknown key:
+    // a refusal of the request would end the call the user may still accept.
+    if (info->outgoing || info->state != VeskP2PSingleConnectionInfo::Connecting) {
+        qWarning("P2P: an offer from %s for a request not accepted here is dropped",
+                 qPrintable(singleLineText(bareId(sender))));
+        return;
+    }
     info->authNumber = args.at(2).toString();
     info->method = args.at(3).toInt();
     info->service = args.at(0).toString();
@@ -337,4 +352,29 @@ void VeskP2PPlugin::p2pConnectionProgressSlot(const QString &, QList<VeskArg> &a
         return;
     connectionProgress(static_cast<VeskP2PSingleConnectionInfo *>(args.at(0).toPointer()), args.at(1).toInt(),
                        args.at(2).toInt());
+}
+
+void VeskP2PPlugin::accountDisabledSlot(const QString &, QList<VeskArg> &args)
+{
+    if (!vesk_argsFit("VeskP2PPlugin::accountDisabledSlot", args, {VeskArg::Account}))
+        return;
+    VeskAccountConnection *account = args.at(0).toAccount();
+    accountGoing(account);
+    const VeskLifeWatch watch = vesk_watch(this);
+    const QList<VeskP2PSingleConnectionInfo *> left = m_records;
+    for (VeskP2PSingleConnectionInfo *info : left) {
+        // A receiver of an earlier record may have deleted this one, or unloaded us.
+        if (!watch.isAlive())
+            return;
+        if (!m_records.contains(info) || info->account() != account
+            || info->state >= VeskP2PSingleConnectionInfo::Established)
+            continue;
+        const VeskP2PSingleConnectionInfo::Handle handle = info->handle();
+        if (info->state == VeskP2PSingleConnectionInfo::Connecting && !vesk_callOut(this, [&] { abortConnect(info); }))
+            return;
+        if (!handle.isValid())
+            continue;
+        removeRequest(info);
+        requestEnded(info);
+    }
 }

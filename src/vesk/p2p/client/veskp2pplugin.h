@@ -40,6 +40,11 @@ public:
     // Element names of the client's negotiation messages.
     virtual QStringList handledKinds() const = 0;
     virtual VeskP2PSingleConnectionInfo *newConnectionInfo();
+    // The request's account is going (disabled or removed): its attempt is aborted and it
+    // left the pending table; the client shows the end. Nothing may be sent for it again.
+    virtual void requestEnded(VeskP2PSingleConnectionInfo *info);
+    // The account is going: whatever else the client keeps for it goes first.
+    virtual void accountGoing(VeskAccountConnection *account);
 
     QList<VeskService> getProvidedServices() const override;
     QStringList getSettingsTags() const override;
@@ -73,6 +78,7 @@ public:
     void p2pConnectionEstablishedSlot(const QString &ownerId, QList<VeskArg> &args);
     void p2pConnectionFailedSlot(const QString &ownerId, QList<VeskArg> &args);
     void p2pConnectionProgressSlot(const QString &ownerId, QList<VeskArg> &args);
+    void accountDisabledSlot(const QString &ownerId, QList<VeskArg> &args);
 
     // The id without its resource, compared without regard to case.
     static QString bareId(const QString &id);
