@@ -165,7 +165,16 @@ struct World
         return loadClient("p2ptestclient");
     }
     void inject(const char *uid, const QString &stanza) { net.server().inject(stanza.toUtf8(), connectionOf(uid)); }
+    // The loaded core itself, for its counters.
+    VeskP2PCore *p2pCore() const { return static_cast<VeskP2PCore *>(core->plugin()); }
 };
+
+// Clocks fifty times faster until the guard goes, then back to the suite's factor.
+auto fasterClocks()
+{
+    VeskTimeScale::setFactor(0.02);
+    return qScopeGuard([] { VeskTimeScale::setFactor(0.1); });
+}
 
 QList<int> progressOf(VeskP2PFixtureClient *client, VeskP2PSingleConnectionInfo *record)
 {
@@ -577,12 +586,11 @@ void TestP2PCore::abortEndsTheAttempt()
 // discoveries at once; the watchdog ends what is left.
 void TestP2PCore::offersAfterAcceptKeepOneAttempt()
 {
-    VeskTimeScale::setFactor(0.02);
-    auto restore = qScopeGuard([] { VeskTimeScale::setFactor(0.1); });
+    const auto restore = fasterClocks();
     World world;
     VeskP2PFixtureClient *client = world.onlineWithTestClient();
     QVERIFY(client);
-    auto *core = static_cast<VeskP2PCore *>(world.core->plugin());
+    VeskP2PCore *core = world.p2pCore();
     auto offer = [&](const char *element, const QString &key, int attempt, int method) {
         world.inject("bob",
                      QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><%2 i='%3' n='vv' mi='%4' k='%5' s='1' "
@@ -650,12 +658,11 @@ void TestP2PCore::offersAfterAcceptKeepOneAttempt()
 // for them and no signal follows, while the other account's attempt runs on.
 void TestP2PCore::accountDisabledEndsItsAttempts()
 {
-    VeskTimeScale::setFactor(0.02);
-    auto restore = qScopeGuard([] { VeskTimeScale::setFactor(0.1); });
+    const auto restore = fasterClocks();
     World world;
     VeskP2PFixtureClient *client = world.onlineWithTestClient();
     QVERIFY(client);
-    auto *core = static_cast<VeskP2PCore *>(world.core->plugin());
+    VeskP2PCore *core = world.p2pCore();
     // Everything of the attempts is dropped on the way: alice's methods time out one by one.
     world.net.server().options().filter = [](VeskdElement &stanza) { return !isNegotiation(stanza); };
     auto clear = qScopeGuard([&] { world.net.server().options().filter = nullptr; });
