@@ -1446,13 +1446,14 @@ void VeskChatWindowTestAccess::frontShowHandlesPendingEvents()
     QCOMPARE(ann.d()->getSize(), QSize(640, 480));
 
     container.showMinimized();
-    bool before = false;
-    bool after = false;
+    // Shared: a check that fails leaves the posted calls to run after this function.
+    const auto before = std::make_shared<bool>(false);
+    const auto after = std::make_shared<bool>(false);
     QMetaObject::invokeMethod(
-        qApp, [&before] { before = true; }, Qt::QueuedConnection);
+        qApp, [before] { *before = true; }, Qt::QueuedConnection);
     struct RaiseWatch : QObject
     {
-        bool *after = nullptr;
+        std::shared_ptr<bool> after;
         bool eventFilter(QObject *, QEvent *e) override
         {
             if (e->type() == QEvent::WindowStateChange)
@@ -1461,12 +1462,12 @@ void VeskChatWindowTestAccess::frontShowHandlesPendingEvents()
             return false;
         }
     } watch;
-    watch.after = &after;
+    watch.after = after;
     container.installEventFilter(&watch);
     ann.d()->showWindow(VeskChatWindowPrivate::ShowFront);
     container.removeEventFilter(&watch);
-    QVERIFY(before);
-    QVERIFY(after);
+    QVERIFY(*before);
+    QVERIFY(*after);
     QVERIFY(!container.isMinimized());
 
     // Alone, the chat measures as itself.
@@ -1480,16 +1481,16 @@ void VeskChatWindowTestAccess::frontShowHandlesPendingEvents()
         VeskChatWindow *doomed = create(contact(tabs ? QStringLiteral("cid@host") : QStringLiteral("dan@host")));
         if (tabs)
             container.addChatWindow(doomed);
-        bool deleted = false;
+        const auto deleted = std::make_shared<bool>(false);
         QMetaObject::invokeMethod(
             qApp,
-            [doomed, &deleted] {
+            [doomed, deleted] {
                 delete doomed;
-                deleted = true;
+                *deleted = true;
             },
             Qt::QueuedConnection);
         doomed->d->showWindow(VeskChatWindowPrivate::ShowFront);
-        QVERIFY(deleted);
+        QVERIFY(*deleted);
     }
 }
 
