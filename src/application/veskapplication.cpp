@@ -164,9 +164,12 @@ int VeskApplication::runProgram(int &argc, char **argv, const Start &start)
             app.clearApp();
             return quitAsked ? 0 : 1;
         }
-        // Our own command line is read as a later start's would be.
-        if (message.error.isEmpty())
-            QMetaObject::invokeMethod(&app, "showMainWindowSlot", Qt::QueuedConnection, Q_ARG(QString, message.text));
+        // Our own command line is opened as a later start's would be; which window shows
+        // first the start has decided (an assistant or a login window may hold the main
+        // window back until it closes).
+        if (message.error.isEmpty() && !message.text.isEmpty()) {
+            QMetaObject::invokeMethod(&app, "openMessage", Qt::QueuedConnection, Q_ARG(QString, message.text));
+        }
         // glibc keeps the pages the start-up built and freed again; given back once the loop
         // is idle.
 #ifdef __GLIBC__
@@ -249,6 +252,11 @@ void VeskApplication::showMainWindowSlot(QString message)
             mainWindow->setWindowState(mainWindow->windowState() & ~Qt::WindowMinimized);
         }
     }
+    openMessage(message);
+}
+
+void VeskApplication::openMessage(const QString &message)
+{
     if (message.isEmpty())
         return;
     if (message.contains(QLatin1String(".jve")) || message.contains(QLatin1String(".jvx")))

@@ -95,7 +95,10 @@ public slots:
     void manageProfiles();
 
 private slots:
+    // A later start's message: the main window comes up, then the message is opened.
     void showMainWindowSlot(QString message);
+    // Opens what a command line names: extensions to install, or a link to open.
+    void openMessage(const QString &message);
     void showLoadingStatus(QString text);
     void splashClosed();
     // The defaults of a new profile; also run for a profile that is not new.

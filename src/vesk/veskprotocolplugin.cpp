@@ -155,6 +155,8 @@ void VeskProtocolPlugin::unload()
     forgetUnconfirmed(nullptr);
     qDeleteAll(connections);
     connections.clear();
+    qDeleteAll(roomTables);
+    roomTables.clear();
 }
 
 int VeskProtocolPlugin::protocolFeatures() const
@@ -214,6 +216,7 @@ void VeskProtocolPlugin::accountDisabled(const QString &, QList<VeskArg> &args)
     if (args.isEmpty())
         return;
     dropState(args.at(0).toAccount());
+    delete roomTables.take(args.at(0).toAccount());
     if (VeskAccountConnection *connection = args.at(0).toAccount())
         forgetUnconfirmed(connection);
 }
@@ -231,6 +234,19 @@ VeskNetConnectionState &VeskProtocolPlugin::state(VeskAccountConnection *connect
 void VeskProtocolPlugin::dropState(VeskAccountConnection *connection)
 {
     delete connections.take(connection);
+}
+
+VeskNetRoomTables &VeskProtocolPlugin::rooms(VeskAccountConnection *connection)
+{
+    VeskNetRoomTables *&entry = roomTables[connection];
+    if (!entry)
+        entry = new VeskNetRoomTables;
+    return *entry;
+}
+
+const VeskNetRoomTables *VeskProtocolPlugin::roomsOf(VeskAccountConnection *connection) const
+{
+    return roomTables.value(connection);
 }
 
 VeskProtocolPlugin::StreamGuard::StreamGuard(const VeskProtocolPlugin *plugin, VeskAccountConnection *connection)

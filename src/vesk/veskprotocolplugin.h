@@ -20,6 +20,7 @@ class QTimer;
 class VeskAvatarDownload;
 class VeskEmailLauncher;
 struct VeskNetConnectionState;
+struct VeskNetRoomTables;
 
 // The plug-in of the home network ("VeskNet"): its XML stream under RSA/AES encryption,
 // the login and the text coding of the network. One instance per process, reached
@@ -299,6 +300,8 @@ private:
 
     VeskNetConnectionState &state(VeskAccountConnection *connection);
     void dropState(VeskAccountConnection *connection);
+    VeskNetRoomTables &rooms(VeskAccountConnection *connection);
+    const VeskNetRoomTables *roomsOf(VeskAccountConnection *connection) const;
     // Ends the stream at once: "</s>", the socket closed, a warning naming the account.
     void endStream(VeskAccountConnection *connection, const QString &reason);
 
@@ -313,6 +316,8 @@ private:
     // Invitation questions asked or open, by account and room.
     QHash<QPair<VeskAccountConnection *, QString>, QPointer<QWidget>> invitationBoxes;
     QHash<VeskAccountConnection *, VeskNetConnectionState *> connections;
+    // Kept from the first room request until the account is disabled.
+    QHash<VeskAccountConnection *, VeskNetRoomTables *> roomTables;
     quint64 nextSerial = 1;
     QTimer *resendTimer = nullptr;
     VeskEmailLauncher *launcher = nullptr;

@@ -62,7 +62,7 @@ void removeAll(QStringList &list, const QString &nick)
 
 QStringList VeskProtocolPlugin::roomParticipants(VeskAccountConnection *connection, const QString &room) const
 {
-    const VeskNetConnectionState *entry = connections.value(connection);
+    const VeskNetRoomTables *entry = roomsOf(connection);
     return entry ? entry->conferenceUsers.value(room) : QStringList();
 }
 
@@ -86,7 +86,7 @@ void VeskProtocolPlugin::roomPresenceReceived(const VeskXmlNode &node, VeskAccou
     if (node.hasAttribute(QStringLiteral("id"))) {
         // The reply to a creation or start request: from is the new room.
         const QString id = node.getAttribute(QStringLiteral("id"));
-        VeskNetConnectionState &entry = state(connection);
+        VeskNetRoomTables &entry = rooms(connection);
         entry.roomPrivileges.insert(from, 895);
         // The request's entries are done with: taken out, so a reply flood leaves nothing behind.
         const QString nick = entry.pendingNicks.contains(id) ? entry.pendingNicks.take(id) : connection->getUid();
@@ -98,7 +98,7 @@ void VeskProtocolPlugin::roomPresenceReceived(const VeskXmlNode &node, VeskAccou
         conferenceBuddyChanged(connection, from, nick, idToStatus(node.getAttribute(QStringLiteral("a")).toInt()));
         if (!guard.alive())
             return;
-        const QStringList invited = state(connection).conferenceUsers.take(id);
+        const QStringList invited = rooms(connection).conferenceUsers.take(id);
         for (const QString &user : invited) {
             inviteToConference(connection, from, user);
             if (!guard.alive())
@@ -110,7 +110,7 @@ void VeskProtocolPlugin::roomPresenceReceived(const VeskXmlNode &node, VeskAccou
         return;
     // A room we hold no nick in has no own nick: an empty nick is not ours.
     const auto isOwnNick = [&](const QString &room, const QString &nick) {
-        const VeskNetConnectionState *entry = connections.value(connection);
+        const VeskNetRoomTables *entry = roomsOf(connection);
         return entry && entry->roomNicks.contains(room) && entry->roomNicks.value(room) == nick;
     };
     const QStringList parts = from.split(QLatin1Char('/'));
@@ -133,7 +133,7 @@ void VeskProtocolPlugin::roomPresenceReceived(const VeskXmlNode &node, VeskAccou
     const QString nick = decodeString(parts.at(1));
     const QString extra = node.getAttribute(QStringLiteral("l"));
     if (node.hasAttribute(QStringLiteral("a"))) {
-        QStringList &present = state(connection).conferenceUsers[room];
+        QStringList &present = rooms(connection).conferenceUsers[room];
         removeAll(present, nick);
         if (present.size() < maxParticipants)
             present.append(nick);
@@ -169,7 +169,7 @@ void VeskProtocolPlugin::roomPresenceReceived(const VeskXmlNode &node, VeskAccou
             return;
     }
     if (node.getChild(QStringLiteral("s")).getData() == QLatin1String("unavailable")) {
-        VeskNetConnectionState &entry = state(connection);
+        VeskNetRoomTables &entry = rooms(connection);
         const auto found = entry.conferenceUsers.find(room);
         if (found != entry.conferenceUsers.end())
             removeAll(*found, nick);
@@ -251,11 +251,11 @@ void VeskProtocolPlugin::roomServiceReplyReceived(const VeskXmlNode &node, VeskA
         // The confirmation of a room entered, or its refusal.
         if (type == QLatin1String("error")) {
             displayError(connection, node.getAttribute(QStringLiteral("code")));
-            if (VeskNetConnectionState *entry = connections.value(connection))
+            if (VeskNetRoomTables *entry = roomTables.value(connection))
                 entry->roomPrivileges.remove(from);
             return;
         }
-        VeskNetConnectionState &entry = state(connection);
+        VeskNetRoomTables &entry = rooms(connection);
         entry.roomPrivileges.insert(from, 17);
         conferenceStarted(connection, from, entry.roomNicks.value(from),
                           decodeString(node.getAttribute(QStringLiteral("n"))),
@@ -297,7 +297,7 @@ void VeskProtocolPlugin::roomServiceReplyReceived(const VeskXmlNode &node, VeskA
         conferenceReceivedMyNicks(connection, nicks);
     } else if (type == QLatin1String("3")) {
         const QString id = node.getAttribute(QStringLiteral("id"));
-        const QString nick = state(connection).pendingNicks.take(id);
+        const QString nick = rooms(connection).pendingNicks.take(id);
         enterConference(connection, node.getAttribute(QStringLiteral("i")), nick);
     } else if (type == QLatin1String("error")) {
         displayError(connection, node.getAttribute(QStringLiteral("code")));

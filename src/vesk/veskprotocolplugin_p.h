@@ -20,6 +20,19 @@ struct ConfigurationEntry
     QString url;
 };
 
+// The chat rooms of one account: users still to invite by start request and nicks present
+// by room; the own privilege value and nick by room; the nick and room name waiting for a
+// request's reply. Unlike the stream's state they outlive a logout, so a conference window
+// still open knows the user's own nick and standing after a reconnect.
+struct VeskNetRoomTables
+{
+    QHash<QString, QStringList> conferenceUsers;
+    QHash<QString, int> roomPrivileges;
+    QHash<QString, QString> roomNicks;
+    QHash<QString, QString> pendingNicks;
+    QHash<QString, QString> pendingRoomNames;
+};
+
 struct VeskNetConnectionState
 {
     quint64 serial = 0;
@@ -33,14 +46,6 @@ struct VeskNetConnectionState
     // Storage requests without an answer yet, oldest first: reads, and writes and deletes.
     QStringList storageReads;
     QStringList storageWrites;
-    // Chat rooms of this stream: users still to invite by start request and nicks present
-    // by room; the own privilege value and nick by room; the nick and room name waiting
-    // for a request's reply.
-    QHash<QString, QStringList> conferenceUsers;
-    QHash<QString, int> roomPrivileges;
-    QHash<QString, QString> roomNicks;
-    QHash<QString, QString> pendingNicks;
-    QHash<QString, QString> pendingRoomNames;
     // The configuration answer's links by key, and the avatar token.
     QHash<QString, ConfigurationEntry> serverConfiguration;
     // Whether the last request on the own directory entry was an update.

@@ -97,7 +97,7 @@ QStringList VeskProtocolPlugin::roomTextFormat(const QList<VeskTextFormat> &form
 
 QString VeskProtocolPlugin::newRoomRequestId(VeskAccountConnection *connection)
 {
-    const VeskNetConnectionState &entry = state(connection);
+    const VeskNetRoomTables &entry = rooms(connection);
     QString id;
     do {
         id = QString::number(QRandomGenerator::global()->bounded(1u << 31));
@@ -108,7 +108,7 @@ QString VeskProtocolPlugin::newRoomRequestId(VeskAccountConnection *connection)
 
 QString VeskProtocolPlugin::roomNick(VeskAccountConnection *connection, const QString &room) const
 {
-    const VeskNetConnectionState *entry = connections.value(connection);
+    const VeskNetRoomTables *entry = roomsOf(connection);
     return entry ? entry->roomNicks.value(room) : QString();
 }
 
@@ -236,27 +236,27 @@ void VeskProtocolPlugin::enterConference(VeskAccountConnection *connection, cons
     if (!connection)
         return;
     if (room.contains(QLatin1Char('@'))) {
-        state(connection).roomNicks.insert(room, nick.isEmpty() ? connection->getUid() : QLatin1Char('~') + nick);
+        rooms(connection).roomNicks.insert(room, nick.isEmpty() ? connection->getUid() : QLatin1Char('~') + nick);
         writeData(connection, roomPresence(nick.isEmpty() ? room : room + QLatin1Char('/') + nick));
         return;
     }
     const QString id = newRoomRequestId(connection);
     if (!nick.isEmpty())
-        state(connection).pendingNicks.insert(id, nick);
+        rooms(connection).pendingNicks.insert(id, nick);
     VeskXmlNode iq = serviceIq(QStringLiteral("3"));
     iq.setAttribute(QStringLiteral("id"), id);
     iq.setAttribute(QStringLiteral("n"), room);
     const StreamGuard guard(this, connection);
     writeData(connection, iq);
     if (guard.alive())
-        state(connection).pendingRoomNames.insert(id, room);
+        rooms(connection).pendingRoomNames.insert(id, room);
 }
 
 void VeskProtocolPlugin::leaveConference(VeskAccountConnection *connection, const QString &room)
 {
     if (!connection)
         return;
-    if (VeskNetConnectionState *entry = connections.value(connection)) {
+    if (VeskNetRoomTables *entry = roomTables.value(connection)) {
         entry->roomPrivileges.remove(room);
         entry->roomNicks.remove(room);
     }
@@ -282,7 +282,7 @@ void VeskProtocolPlugin::startConference(VeskAccountConnection *connection, cons
     if (!connection)
         return;
     const QString id = newRoomRequestId(connection);
-    state(connection).conferenceUsers.insert(id, ids);
+    rooms(connection).conferenceUsers.insert(id, ids);
     VeskXmlNode p = roomPresence(VeskNetDefaults::conferenceService());
     p.setAttribute(QStringLiteral("tp"), QStringLiteral("c"));
     p.setAttribute(QStringLiteral("id"), id);
@@ -296,7 +296,7 @@ void VeskProtocolPlugin::createConferenceRoom(VeskAccountConnection *connection,
     if (!connection)
         return;
     const QString id = newRoomRequestId(connection);
-    VeskNetConnectionState &entry = state(connection);
+    VeskNetRoomTables &entry = rooms(connection);
     const QString ownNick = nick.isEmpty() ? connection->getUid() : QLatin1Char('~') + nick;
     entry.pendingNicks.insert(id, ownNick);
     entry.pendingRoomNames.insert(id, name);
@@ -370,7 +370,7 @@ int VeskProtocolPlugin::conferencePrivileges(const QString &room) const
     // With several own accounts in the room, the least of them: a window never offers more
     // than its account may do.
     int privileges = -1;
-    for (const VeskNetConnectionState *entry : connections) {
+    for (const VeskNetRoomTables *entry : roomTables) {
         const auto found = entry->roomPrivileges.constFind(room);
         if (found != entry->roomPrivileges.constEnd())
             privileges = privileges < 0 ? *found : qMin(privileges, *found);
@@ -397,7 +397,7 @@ void VeskProtocolPlugin::setConferencePrivileges(VeskAccountConnection *connecti
     default:
         break;
     }
-    state(connection).roomPrivileges.insert(room, value);
+    rooms(connection).roomPrivileges.insert(room, value);
     conferencePrivilegesChanged(connection, room, value);
 }
 

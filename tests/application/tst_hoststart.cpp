@@ -5,7 +5,60 @@
 
 #include <QSettings>
 
+// Xlib's macros clash with Qt's names: its headers come last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace {
+const QString assistantTitle = QStringLiteral("Vesk7 - First run assistant");
+
+Window windowNamed(Display *x, Window parent, const QByteArray &name)
+{
+    Window root = 0;
+    Window up = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, parent, &root, &up, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char *title = nullptr;
+        if (XFetchName(x, children[i], &title) && title) {
+            if (name == title)
+                found = children[i];
+            XFree(title);
+        }
+        if (!found)
+            found = windowNamed(x, children[i], name);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Asks the window of that title to close, as a window manager's close button does.
+bool closeWindow(const QByteArray &display, const QString &title)
+{
+    Display *x = XOpenDisplay(display.constData());
+    if (!x)
+        return false;
+    const Window target = windowNamed(x, DefaultRootWindow(x), title.toUtf8());
+    bool sent = false;
+    if (target) {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = target;
+        event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        sent = XSendEvent(x, target, False, NoEventMask, &event) != 0;
+        XSync(x, False);
+    }
+    XCloseDisplay(x);
+    return sent;
+}
+
 // Whether the program's main window ("VeskNet") is mapped and viewable.
 bool mainWindowViewable(const VeskXServer &server)
 {
@@ -81,11 +134,29 @@ void TestHostStart::seededProfileRunsOnceAndEndsOnSigterm()
     QVERIFY(server.isRunning());
     QTemporaryDir root;
     QVERIFY(seedProfile(root, QStringLiteral("ala")));
+    // A file to install on the command line: the box of its failure comes up after whatever
+    // the start's own message brings up.
+    QFile broken(root.filePath(QStringLiteral("broken.jve")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.close();
     const QProcessEnvironment screen = vesk_xcbEnvironment(server.display());
-    VeskProgramRun program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
+    VeskProgramRun program(QStringLiteral(VESK_PROGRAM), root.path(), screen, {broken.fileName()});
     QVERIFY(program.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(mainWindowViewable(server) || program.state() == QProcess::NotRunning, 60000);
+    const auto windows = [&server] { return vesk_viewableWindows(server.display(), QStringLiteral("vesk7")); };
+    const QString box = QStringLiteral("extension");
+    QTRY_VERIFY_WITH_TIMEOUT(windows().contains(box) || program.state() == QProcess::NotRunning, 60000);
     QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().right(4000).constData());
+
+    // The profile has no account: the first-run assistant shows alone, the main window only
+    // once it closes.
+    QVERIFY2(windows().contains(assistantTitle), qPrintable(windows().join(QLatin1Char(','))));
+    QVERIFY2(!mainWindowViewable(server), qPrintable(windows().join(QLatin1Char(','))));
+    QVERIFY(closeWindow(server.display(), box));
+    QTRY_VERIFY_WITH_TIMEOUT(!windows().contains(box), 60000);
+    QVERIFY(!mainWindowViewable(server));
+    QVERIFY(closeWindow(server.display(), assistantTitle));
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindowViewable(server), 60000);
+    QVERIFY(!windows().contains(assistantTitle));
 
     // A second start hands over to the running one and ends.
     VeskProgramRun second(QStringLiteral(VESK_PROGRAM), root.path(), screen);

@@ -273,12 +273,27 @@ void TestVeskNetRooms::tables()
     world.plugin->setConferencePrivileges(bob, room, VeskConferenceUserStatus::Status(3));
     QCOMPARE(world.plugin->conferencePrivileges(room), 575);
 
-    // A disconnect empties that account's entries only.
+    // A disconnect keeps the standing and the own nick: after the login again a role change
+    // of the user's own nick, announced by the room, is recognised.
     world.server().drop(world.connectionOf(bob));
     QTRY_VERIFY(!bob->isLoggedIn());
+    QCOMPARE(world.plugin->conferencePrivileges(room), 575);
+    QCOMPARE(world.plugin->roomNick(bob, room), QStringLiteral("~bobby"));
+    world.fixture.connect(bob);
+    QTRY_VERIFY_WITH_TIMEOUT(bob->isLoggedIn(), 10000);
+    const int heard = world.privileges.log->size();
+    world.server().inject(QByteArray("<p f=\"r1@c\"><x><i i=\"~bobby\" a=\"5\"/></x></p>"), world.connectionOf(bob));
+    QTRY_COMPARE(world.privileges.log->size(), heard + 1);
+    const QList<VeskArg> change = world.privileges.log->last().args;
+    QCOMPARE(change.at(0).toAccount(), bob);
+    QCOMPARE(change.at(1).toString(), room);
+    QCOMPARE(change.at(2).toInt(), 1023);
     QCOMPARE(world.plugin->conferencePrivileges(room), 895);
-    QVERIFY(world.plugin->roomNick(bob, room).isEmpty());
     QCOMPARE(world.plugin->roomNick(alice, room), QStringLiteral("alice"));
+
+    // Leaving the room is what forgets it.
+    world.plugin->leaveConference(bob, room);
+    QVERIFY(world.plugin->roomNick(bob, room).isEmpty());
 
     // Request ids never repeat while pending.
     const QList<VeskdElement> starts = world.written(alice, [&] {

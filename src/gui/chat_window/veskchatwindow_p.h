@@ -78,6 +78,8 @@ public:
     void buddyChanged();
     // Shows (0) or clears (any other state) the buddy's typing indication.
     void typingNotify(VeskProtocol::TypingNotify state);
+    // The protocol reported this text sent: the input lets it go, unless typed on meanwhile.
+    void messageTaken(const QString &text);
 
     // Plug-in entries of the three menu buttons: "send", "chat", any other location for
     // the third. Each runs its plug-in member with this window's handle first.
@@ -106,7 +108,8 @@ public slots:
     void actionTriggered(QAction *action);
     void actionTriggered();
     void enterSendsButtonToggled(bool on);
-    // Sends the input unless the account is offline or the input is blank.
+    // Sends the input unless the account is offline or the input is blank. The input keeps
+    // the text until the protocol reports it sent.
     void beforeSendMessage();
     // Empties the conversation view, after asking when "chat_clear_ask" is on.
     void clearMessages();
@@ -208,4 +211,9 @@ private:
     bool sendTypingState(VeskProtocol::TypingNotify state);
     // Hands dropped local files to the buddy protocol's picture or file services.
     bool dropFiles(QDropEvent *e);
+    // The information line of a message the protocol did not take.
+    void showNotSent();
+
+    // The text last sent, until the protocol reports it sent; null otherwise.
+    QString m_untakenText;
 };

@@ -13,6 +13,7 @@
 #include "veskchatmessage.h"
 #include "veskchatwindow.h"
 #include "veskchooseemoticon.h"
+#include "veskfacebookchat.h"
 #include "veskfield.h"
 #include "veskguiutils.h"
 #include "veskmessagebox.h"
@@ -364,6 +365,10 @@ void VeskChatWindowPrivate::beforeSendMessage()
     const QString text = m_input->toPlainText();
     if (QString(text).remove(QRegularExpression(QStringLiteral("\\s"))).isEmpty())
         return;
+    // A user of the Facebook chat takes messages only while present.
+    if (buddyId(m_buddy).contains(QLatin1Char('@') + QLatin1String(vesk_facebookChatDomain))
+        && buddyPresence(m_buddy).getFlag() == VeskPresence::Unavailable)
+        return;
     m_typingPauseTimer->stop();
     m_typingStopTimer->stop();
     sendMessage(text);
@@ -382,11 +387,39 @@ void VeskChatWindowPrivate::sendMessage(const QString &text)
     if (!account)
         return;
     m_chatBrowser->setAutoScroll(m_autoScrollOnSend);
-    if (!m_privateChatId.isEmpty())
-        emit messagePrivateAboutToBeSend(account, m_privateChatId, buddyId(m_buddy), text, {});
-    else
-        emit messageAboutToBeSend(account, buddyId(m_buddy), text, m_resource);
-    m_input->clear();
+    // The input lets the text go only when the protocol reports it sent (messageTaken): a
+    // connection that drops on the way leaves what was typed where it was.
+    m_untakenText = text;
+    const VeskLifeWatch accountWatch = vesk_watch(account);
+    const bool alive = vesk_callOut(this, [&] {
+        if (!m_privateChatId.isEmpty())
+            emit messagePrivateAboutToBeSend(account, m_privateChatId, buddyId(m_buddy), text, {});
+        else
+            emit messageAboutToBeSend(account, buddyId(m_buddy), text, m_resource);
+    });
+    if (!alive || m_untakenText.isNull())
+        return;
+    // Still logged in, the protocol may report the message later (once the server confirms
+    // it); logged out, it never will.
+    if (!accountWatch.isAlive() || !account->isLoggedIn())
+        showNotSent();
+}
+
+void VeskChatWindowPrivate::messageTaken(const QString &text)
+{
+    if (m_untakenText.isNull() || text != m_untakenText)
+        return;
+    m_untakenText = QString();
+    // Typed on meanwhile, the input is the user's again.
+    if (m_input->toPlainText() == text)
+        m_input->clear();
+}
+
+void VeskChatWindowPrivate::showNotSent()
+{
+    m_untakenText = QString();
+    notifyMessage(translated("Not connected: the message was not sent. Its text stays in the input.",
+                             "chat window information line"));
 }
 
 void VeskChatWindowPrivate::openEmoWindow()
@@ -419,47 +452,48 @@ void VeskChatWindowPrivate::hideEvent(QHideEvent *e)
 
 void VeskChatWindowPrivate::showWindow(ShowType type)
 {
-    if (m_tabContainer) {
+    QWidget *holder = this;
+    if (m_tabContainer && readCheck("chat_tabs", true)) {
         VeskTabChatWindowPrivate *container = m_tabContainer;
-        if (readCheck("chat_tabs", true)) {
-            if (centralWidget())
-                takeCentralWidget();
-            container->addChatWindow(m_facade);
-            if (type == ShowMinimized) {
-                if (!container->isVisible())
-                    container->showMinimized();
-            } else if (container->isMaxmimized()) {
-                container->showMaximized();
-            } else {
-                container->show();
-            }
-            if (type == ShowFront) {
-                container->raise();
-                container->activateWindow();
-                container->setWindowState(container->windowState() & ~Qt::WindowMinimized);
-            }
-            flashTaskbar(0);
-            return;
+        if (centralWidget())
+            takeCentralWidget();
+        container->addChatWindow(m_facade);
+        if (type == ShowMinimized) {
+            if (!container->isVisible())
+                container->showMinimized();
+        } else if (container->isMaxmimized()) {
+            container->showMaximized();
+        } else {
+            container->show();
         }
-        container->hide();
-        container->removeChatWindow(m_facade);
-    }
-    // Without a tab container every chat shows in its own window.
-    if (centralWidget() != m_form) {
-        setCentralWidget(m_form);
-        m_form->show();
-    }
-    if (type == ShowMinimized) {
-        if (!isVisible())
-            showMinimized();
+        holder = container;
     } else {
-        show();
+        if (m_tabContainer) {
+            m_tabContainer->hide();
+            m_tabContainer->removeChatWindow(m_facade);
+        }
+        // Without a tab container every chat shows in its own window.
+        if (centralWidget() != m_form) {
+            setCentralWidget(m_form);
+            m_form->show();
+        }
+        if (type == ShowMinimized) {
+            if (!isVisible())
+                showMinimized();
+        } else {
+            show();
+        }
     }
     if (type == ShowFront) {
-        QCoreApplication::processEvents();
-        raise();
-        activateWindow();
-        setWindowState(windowState() & ~Qt::WindowMinimized);
+        // Pending events may close this chat or its container.
+        const VeskLifeWatch holderWatch = vesk_watch(holder);
+        if (!vesk_callOut(this, [] { QCoreApplication::processEvents(); }) || !holderWatch.isAlive())
+            return;
+        holder->raise();
+        holder->activateWindow();
+        holder->setWindowState(holder->windowState() & ~Qt::WindowMinimized);
+        if (holder != this && !vesk_callOut(this, [] { QCoreApplication::processEvents(); }))
+            return;
     }
     flashTaskbar(0);
 }
@@ -565,7 +599,7 @@ void VeskChatWindowPrivate::setInputText(const QString &text)
 
 QSize VeskChatWindowPrivate::getSize() const
 {
-    return size();
+    return m_tabContainer ? m_tabContainer->size() : size();
 }
 
 QSize VeskChatWindowPrivate::lastSize()
@@ -760,6 +794,12 @@ void VeskChatWindowPrivate::updateAccounts()
     }
     if (m_comboFrame)
         m_comboFrame->setVisible(shown);
+    // A message that waited for the server's confirmation gets none after a logout.
+    if (!m_untakenText.isNull()) {
+        VeskAccountConnection *account = buddyAccount(m_buddy);
+        if (!account || !account->isLoggedIn())
+            showNotSent();
+    }
 }
 
 void VeskChatWindowPrivate::accountChange(int)

@@ -1,6 +1,7 @@
 #include "veskxmppplugin.h"
 
 #include "veskaccountconnection.h"
+#include "veskfacebookchat.h"
 
 #include <QDate>
 #include <QDir>
@@ -9,7 +10,7 @@
 const char *const VeskXmppPlugin::GTalkHost = "xmpp.gtalk.invalid";
 const char *const VeskXmppPlugin::GTalkDomain = "gtalk.invalid";
 const char *const VeskXmppPlugin::AqqDomain = "aqq.invalid";
-const char *const VeskXmppPlugin::FacebookDomain = "chat.facebook.invalid";
+const char *const VeskXmppPlugin::FacebookDomain = vesk_facebookChatDomain;
 const char *const VeskXmppPlugin::NkTalkHost = "192.0.2.1";
 
 namespace {

@@ -110,6 +110,7 @@ private slots:
     void enterKeys_data();
     void enterKeys();
     void sendingGates();
+    void sendOnDroppedConnection();
     void accountList();
     void incomingLines();
     void clearingAsks();
@@ -125,6 +126,7 @@ private slots:
     void tabClosing();
     void tabDetachAndPolicy();
     void tabGeometry();
+    void frontShowHandlesPendingEvents();
     void tabActivity_data();
     void tabActivity();
     void tabTyping();
@@ -566,6 +568,9 @@ void VeskChatWindowTestAccess::enterKeys()
     if (sends) {
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.at(0).at(2).toString(), QStringLiteral("hi"));
+        // The key is consumed; the text goes once the protocol reports it sent.
+        QCOMPARE(d->m_input->toPlainText(), QStringLiteral("hi"));
+        window->messageTaken(QStringLiteral("hi"));
         QVERIFY(d->m_input->toPlainText().isEmpty());
     } else {
         QVERIFY(sent.isEmpty());
@@ -603,8 +608,13 @@ void VeskChatWindowTestAccess::sendingGates()
     QCOMPARE(message.at(1).toString(), QStringLiteral("ann@host"));
     QCOMPARE(message.at(2).toString(), QStringLiteral("  two\nlines "));
     QCOMPARE(message.at(3).toString(), QString());
-    QVERIFY(d->m_input->toPlainText().isEmpty());
     QVERIFY(!d->m_typingPauseTimer->isActive() && !d->m_typingStopTimer->isActive());
+    // The input lets the text go when the protocol reports that very text sent.
+    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("  two\nlines "));
+    window->messageTaken(QStringLiteral("two lines"));
+    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("  two\nlines "));
+    window->messageTaken(QStringLiteral("  two\nlines "));
+    QVERIFY(d->m_input->toPlainText().isEmpty());
 
     // A private chat of a room: only the private signal, with no formats.
     d->setPrivateChatId(QStringLiteral("room@conference"));
@@ -616,6 +626,85 @@ void VeskChatWindowTestAccess::sendingGates()
     QCOMPARE(sentPrivately.at(0).at(2).toString(), QStringLiteral("ann@host"));
     QCOMPARE(sentPrivately.at(0).at(3).toString(), QStringLiteral("psst"));
     QVERIFY(sentPrivately.at(0).at(4).value<QList<VeskTextFormat>>().isEmpty());
+    window->messageTaken(QStringLiteral("psst"));
+    QVERIFY(d->m_input->toPlainText().isEmpty());
+
+    // A user of the Facebook chat takes messages only while present.
+    VeskBuddyContact zed = contact(QStringLiteral("zed@chat.facebook.invalid"));
+    WindowPtr facebook(create(zed));
+    QSignalSpy toZed(facebook.d(), &VeskChatWindowPrivate::messageAboutToBeSend);
+    m_world->roster->updateContactPresence(zed, m_world->presence(VeskPresence::Unavailable), VeskBuddyResource());
+    facebook.d()->m_input->setPlainText(QStringLiteral("hi"));
+    facebook.d()->beforeSendMessage();
+    QVERIFY(toZed.isEmpty());
+    QCOMPARE(facebook.d()->m_input->toPlainText(), QStringLiteral("hi"));
+    m_world->roster->updateContactPresence(zed, m_world->presence(VeskPresence::Away), VeskBuddyResource());
+    facebook.d()->beforeSendMessage();
+    QCOMPARE(toZed.size(), 1);
+    // Elsewhere an absent buddy is written to.
+    m_world->roster->updateContactPresence(VeskBuddyContact(window->getBuddy()),
+                                           m_world->presence(VeskPresence::Unavailable), VeskBuddyResource());
+    d->setPrivateChatId(QString());
+    d->m_input->setPlainText(QStringLiteral("later"));
+    d->beforeSendMessage();
+    QCOMPARE(sent.size(), 1);
+}
+
+// The protocol may take nothing: a connection that drops while the message goes out, or a
+// confirmation that never comes. The typed text stays, and the window says why.
+void VeskChatWindowTestAccess::sendOnDroppedConnection()
+{
+    VeskAccountConnectionPrivate *state = VeskAccountConnectionPrivate::get(m_world->account);
+    state->markLoggedIn(0);
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    VeskChatWindowPrivate *d = window.d();
+    const auto notices = [d] {
+        QStringList texts;
+        for (const VeskChatMessage &line : d->m_styledChat->getRenderedMessages()) {
+            if (line.style == VeskChatWindow::InfoMessage)
+                texts << line.text;
+        }
+        return texts;
+    };
+    const QString notSent = QCoreApplication::translate(
+        "translation", "Not connected: the message was not sent. Its text stays in the input.",
+        "chat window information line");
+    const QStringList before = notices();
+
+    const QMetaObject::Connection drop =
+        connect(d, &VeskChatWindowPrivate::messageAboutToBeSend, d, [state] { state->markLoggedOut(); });
+    d->m_input->setPlainText(QStringLiteral("are you there?"));
+    d->beforeSendMessage();
+    disconnect(drop);
+    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("are you there?"));
+    QCOMPARE(notices(), before + QStringList {notSent});
+
+    // Back online, a protocol that reports the message once the server confirms it: the
+    // text waits in the input meanwhile, with no notice.
+    state->markLoggedIn(0);
+    d->beforeSendMessage();
+    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("are you there?"));
+    QCOMPARE(notices().size(), before.size() + 1);
+    window->messageTaken(QStringLiteral("are you there?"));
+    QVERIFY(d->m_input->toPlainText().isEmpty());
+
+    // Typed on before the confirmation: the new text is the user's.
+    d->m_input->setPlainText(QStringLiteral("first"));
+    d->beforeSendMessage();
+    d->m_input->setPlainText(QStringLiteral("first, then more"));
+    window->messageTaken(QStringLiteral("first"));
+    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("first, then more"));
+
+    // The account logs out before the confirmation: the text stays and the window says so.
+    d->m_input->setPlainText(QStringLiteral("lost?"));
+    d->beforeSendMessage();
+    state->markLoggedOut();
+    window->updateAccounts();
+    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("lost?"));
+    const QStringList twice = before + QStringList {notSent, notSent};
+    QCOMPARE(notices(), twice);
+    window->messageTaken(QStringLiteral("lost?"));
+    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("lost?"));
 }
 
 void VeskChatWindowTestAccess::accountList()
@@ -1341,6 +1430,68 @@ void VeskChatWindowTestAccess::tabTyping()
                                            VeskBuddyResource());
     ann.d()->buddyChanged();
     QVERIFY(!showsPen());
+}
+
+// A chat in the container measures as the container; its front show handles what is
+// pending before the raise and what the raise posts, and stops where a pending event
+// deleted the chat.
+void VeskChatWindowTestAccess::frontShowHandlesPendingEvents()
+{
+    writeCheck(QStringLiteral("chat_tabs"), true);
+    VeskTabChatWindowPrivate container;
+    WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
+    container.addChatWindow(ann.window);
+    container.resize(640, 480);
+    ann.d()->resize(300, 200);
+    QCOMPARE(ann.d()->getSize(), QSize(640, 480));
+
+    container.showMinimized();
+    // Shared: a check that fails leaves the posted calls to run after this function.
+    const auto before = std::make_shared<bool>(false);
+    const auto after = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        qApp, [before] { *before = true; }, Qt::QueuedConnection);
+    struct RaiseWatch : QObject
+    {
+        std::shared_ptr<bool> after;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::WindowStateChange)
+                QMetaObject::invokeMethod(
+                    qApp, [flag = after] { *flag = true; }, Qt::QueuedConnection);
+            return false;
+        }
+    } watch;
+    watch.after = after;
+    container.installEventFilter(&watch);
+    ann.d()->showWindow(VeskChatWindowPrivate::ShowFront);
+    container.removeEventFilter(&watch);
+    QVERIFY(*before);
+    QVERIFY(*after);
+    QVERIFY(!container.isMinimized());
+
+    // Alone, the chat measures as itself.
+    VeskChatWindow *alone = create(contact(QStringLiteral("bob@host")));
+    alone->d->resize(300, 200);
+    QCOMPARE(alone->d->getSize(), QSize(300, 200));
+    delete alone;
+
+    for (const bool tabs : {true, false}) {
+        writeCheck(QStringLiteral("chat_tabs"), tabs);
+        VeskChatWindow *doomed = create(contact(tabs ? QStringLiteral("cid@host") : QStringLiteral("dan@host")));
+        if (tabs)
+            container.addChatWindow(doomed);
+        const auto deleted = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(
+            qApp,
+            [doomed, deleted] {
+                delete doomed;
+                *deleted = true;
+            },
+            Qt::QueuedConnection);
+        doomed->d->showWindow(VeskChatWindowPrivate::ShowFront);
+        QVERIFY(*deleted);
+    }
 }
 
 VESK_TEST_MAIN(VeskChatWindowTestAccess)

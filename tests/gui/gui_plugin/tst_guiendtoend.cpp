@@ -7,6 +7,8 @@
 #include "veskbuddycontact.h"
 #include "veskbusrecorder.h"
 #include "veskchatmanager.h"
+#include "veskchatmanager_p.h"
+#include "veskchatmessage.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
 #include "veskd.h"
@@ -21,6 +23,7 @@
 
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 // Reads what a chat window shows, as only the chat manager's friends may.
@@ -33,6 +36,26 @@ public:
     {
         window->d->m_input->setPlainText(text);
         window->d->beforeSendMessage();
+    }
+    static QString input(VeskChatWindow *window) { return window->d->m_input->toPlainText(); }
+    static QStringList notices(VeskChatWindow *window)
+    {
+        QStringList texts;
+        for (const VeskChatMessage &line : window->d->m_styledChat->getRenderedMessages()) {
+            if (line.style == VeskChatWindow::InfoMessage)
+                texts << line.text;
+        }
+        return texts;
+    }
+    // Runs `first` when the window sends, ahead of the chat manager that hands the message on.
+    static void beforeHandOver(VeskChatWindow *window, const std::function<void()> &first)
+    {
+        VeskChatWindowPrivate *d = window->d;
+        VeskChatManagerPrivate *manager = VeskChatManagerPrivate::instance;
+        QObject::disconnect(d, &VeskChatWindowPrivate::messageAboutToBeSend, manager, nullptr);
+        QObject::connect(d, &VeskChatWindowPrivate::messageAboutToBeSend, manager, first);
+        QObject::connect(d, &VeskChatWindowPrivate::messageAboutToBeSend, manager,
+                         &VeskChatManagerPrivate::messageAboutToBeSend);
     }
 };
 using Access = VeskChatWindowTestAccess;
@@ -131,6 +154,7 @@ void TestGuiEndToEnd::twoAccountsOfOneProfile()
     QCOMPARE(linesAtReport, linesBefore);
     QVERIFY(archivedChatLines().contains(sent));
     QCOMPARE(Access::lines(window), linesBefore + 1);
+    QVERIFY(Access::input(window).isEmpty());
     QVERIFY(posted(QStringLiteral("message_sent")).contains(bobAtAlice.getDisplay()));
     // B hears it: a chat window of B's and B's own archive entry.
     const VeskBuddy aliceAtBob = roster->getContactById(aliceId, bob);
@@ -150,6 +174,22 @@ void TestGuiEndToEnd::twoAccountsOfOneProfile()
     protocol->sendAlert(bob, aliceId, QString());
     QTRY_COMPARE_WITH_TIMEOUT(posted(QStringLiteral("alert_received_notify")), QStringList({bobAtAlice.getDisplay()}),
                               10000);
+
+    // A's connection drops while A sends: the protocol sends and reports nothing, nothing is
+    // kept, and the text stays in A's input with the window's notice.
+    Access::beforeHandOver(window, [&] {
+        net.server().drop(net.server().connectionOf(aliceId));
+        QVERIFY(QTest::qWaitFor([&] { return !alice->isLoggedIn(); }, 10000));
+    });
+    const QStringList noticesBefore = Access::notices(window);
+    Access::send(window, QStringLiteral("Jesteś?"));
+    QVERIFY(!alice->isLoggedIn());
+    QCOMPARE(Access::input(window), QStringLiteral("Jesteś?"));
+    QCOMPARE(aliceReports, 1);
+    QVERIFY(!archivedChatLines().join(QLatin1Char('\n')).contains(QStringLiteral("Jesteś?")));
+    const QStringList noticesAfter = Access::notices(window);
+    QCOMPARE(noticesAfter.size(), noticesBefore.size() + 1);
+    QVERIFY(noticesAfter.last().startsWith(QStringLiteral("Not connected")));
 }
 
 VESK_TEST_MAIN(TestGuiEndToEnd)
