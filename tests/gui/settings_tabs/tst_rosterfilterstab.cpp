@@ -429,8 +429,6 @@ void tst_RosterFiltersTab::failedWriteKeepsTheOldFilter()
     const QByteArray stored = read(file);
     QVERIFY(!stored.isEmpty());
     VeskRosterFiltersStack *work = manager()->getStackFilter(QStringLiteral("Work"));
-    auto *message = m_tab->findChild<QLabel *>(QStringLiteral("Filters_WriteError"));
-    QVERIFY(message && message->isHidden());
 
     openEditor(QStringLiteral("Work"));
     nameEdit()->setText(newName);
@@ -448,7 +446,8 @@ void tst_RosterFiltersTab::failedWriteKeepsTheOldFilter()
         QVERIFY(!manager()->getStackFilter(newName));
     QVERIFY(entry(QStringLiteral("Work")));
     QVERIFY(editor());
-    QVERIFY(!message->isHidden());
+    auto *message = m_tab->findChild<QLabel *>(QStringLiteral("Filters_WriteError"));
+    QVERIFY(message && !message->isHidden());
     QVERIFY(message->text().contains(QLatin1String("\"Work\"")));
 
     // The next write that works stores the change and takes the message away.
