@@ -1,5 +1,7 @@
 #include "veskowntext.h"
 
+#include "veskfield.h"
+
 QString vesk_ownText(const QString &text)
 {
     return text.isNull() ? QString() : QString(text.unicode(), text.size());
@@ -24,4 +26,13 @@ QVariant vesk_ownValue(const QVariant &value)
     default:
         return value;
     }
+}
+
+QList<VeskField> vesk_ownFields(const QList<VeskField> &fields)
+{
+    QList<VeskField> copies;
+    copies.reserve(fields.size());
+    for (const VeskField &field : fields)
+        copies.append(field.deepCopy());
+    return copies;
 }

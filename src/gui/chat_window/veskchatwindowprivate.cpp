@@ -1091,6 +1091,9 @@ void VeskChatWindowPrivate::addToolbarAction(const VeskAction &action, const QSt
         + translated("chat window", "nc") + QStringLiteral(")");
     auto *shortcut = new QShortcut(QKeySequence(action.getShortcut()), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, entry, &QAction::trigger);
+    // The key goes with its entry: one left behind makes the key of an entry added again
+    // ambiguous, and then neither runs.
+    connect(entry, &QObject::destroyed, shortcut, [shortcut] { delete shortcut; });
     VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance();
     shortcuts->setShortcut(name, shortcut);
     entry->setShortcut(QKeySequence(shortcuts->getShortcutForAction(name)));

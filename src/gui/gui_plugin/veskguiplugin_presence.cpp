@@ -26,6 +26,7 @@
 #include "veskconferencechatmanager.h"
 #include "veskfield.h"
 #include "veskguipluginhelper.h"
+#include "veskpluginmanager.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
 #include "veskrostermodel.h"
@@ -512,7 +513,13 @@ void VeskGuiPlugin::addAccount(QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::addAccount", args, {T::Plugin}))
         return;
-    auto *protocol = dynamic_cast<VeskProtocol *>(args.at(0).toPlugin());
+    // The entry may outlive its protocol (a quit or a profile switch unloads it): the pointer
+    // is only compared with the registered protocols, never followed on its own.
+    VeskPlugin *chosen = args.at(0).toPlugin();
+    VeskProtocol *protocol = nullptr;
+    for (VeskProtocol *registered : VeskPluginManager::getInstance()->getRegisteredProtocols())
+        if (static_cast<VeskPlugin *>(registered) == chosen)
+            protocol = registered;
     if (!protocol || addAccountDialog)
         return;
     const QString configuration =

@@ -212,10 +212,14 @@ void VeskGuiPluginHelper::updateRosterViewNow()
     rosterUpdatePending = false;
 }
 
-void VeskGuiPluginHelper::finishSplash(QWidget *window)
+bool VeskGuiPluginHelper::finishSplash(QWidget *window)
 {
-    if (splash && window)
-        splash->finish(window);
+    if (!splash || !window)
+        return true;
+    // Finishing runs pending events, the closed splash's deletion among them: only once.
+    QSplashScreen *screen = splash;
+    splash = nullptr;
+    return vesk_callOut(this, [&] { screen->finish(window); });
 }
 
 void VeskGuiPluginHelper::allPluginsLoaded()
@@ -225,9 +229,11 @@ void VeskGuiPluginHelper::allPluginsLoaded()
 
     if (accounts->getAccountsInfo(QString()).isEmpty()) {
         auto *wizard = new VeskRegistrationWizard(VeskRegistrationWizard::FirstRun);
-        finishSplash(wizard->getWindow());
         showMain = false;
+        // Connected first: a window may close while finishing the splash runs events.
         connect(wizard, &VeskRegistrationWizard::closed, this, &VeskGuiPluginHelper::showMainWindow);
+        if (!finishSplash(wizard->getWindow()))
+            return;
         wizard->show();
     }
 
@@ -235,9 +241,9 @@ void VeskGuiPluginHelper::allPluginsLoaded()
     const bool askDescription = askStatus && readCheck(QStringLiteral("ask_startup_status_and_description"));
     if (askDescription) {
         auto *window = new VeskStatusWindow;
-        window->show(nullptr);
-        finishSplash(window->getWindow());
         connect(window, &VeskStatusWindow::closed, this, &VeskGuiPluginHelper::showMainWindow);
+        window->show(nullptr);
+        (void)finishSplash(window->getWindow());
         return;
     }
 
@@ -245,16 +251,18 @@ void VeskGuiPluginHelper::allPluginsLoaded()
         if (!askStatus && !account->getPassword().isEmpty())
             continue;
         auto *login = new VeskLoginWindow;
-        finishSplash(login->getWindow());
         showMain = false;
         connect(login, &VeskLoginWindow::closed, this, &VeskGuiPluginHelper::showMainWindow);
+        if (!finishSplash(login->getWindow()))
+            return;
         login->show();
         break;
     }
 
     if (!showMain || !mainWindow)
         return;
-    finishSplash(mainWindow);
+    if (!finishSplash(mainWindow))
+        return;
     if (readCheck(QStringLiteral("start_minimized"))) {
         mainWindow->showMinimized();
         mainWindow->repaint();

@@ -80,8 +80,9 @@ public:
 
     // The icon whose menu is asked for; the main window sets it. Null once the icon is gone.
     QPointer<VeskTrayIcon> trayIcon;
-    // The application's splash screen; finished on the first window shown.
-    QSplashScreen *splash = nullptr;
+    // The application's splash screen; finished on the first window shown. It deletes itself
+    // when closed.
+    QPointer<QSplashScreen> splash;
     QWidget *mainWindow = nullptr;
     // Guarded: the main window that places the view may take it along when it goes.
     QPointer<VeskRosterView> rosterView;
@@ -165,8 +166,9 @@ protected:
     static const int multiMessageInterval = 200;
 
 private:
-    // Finishes the splash screen on the first window shown.
-    void finishSplash(QWidget *window);
+    // Finishes the splash screen on the first window shown, once; answers whether this helper
+    // survived the events that finishing runs.
+    [[nodiscard]] bool finishSplash(QWidget *window);
     void connectWindows();
 
     bool m_windowSetBefore = false;

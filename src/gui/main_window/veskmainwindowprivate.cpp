@@ -260,8 +260,6 @@ void VeskMainWindowPrivate::initWindow()
         m_statusApply->hide();
         connect(m_statusApply, &QPushButton::clicked, this, &VeskMainWindowPrivate::setStatus);
     }
-    if (VeskAccountsTab::instance)
-        connect(VeskAccountsTab::instance, SIGNAL(mainAccountChanged()), this, SLOT(setPresenceIcon()));
     // The GUI plug-in wires the same icon by name: one connection.
     if (VeskTrayIcon *tray = m_notificationModule->getTrayIcon())
         connect(tray, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
@@ -358,12 +356,17 @@ void VeskMainWindowPrivate::clear()
     m_unreadCounts.clear();
     m_pendingUnread.clear();
     m_unreadToRead = true;
+    m_typingAccounts.clear();
 }
 
 void VeskMainWindowPrivate::reload()
 {
     if (!profileLoaded())
         return;
+    // Each profile brings its own accounts tab.
+    if (VeskAccountsTab::instance)
+        connect(VeskAccountsTab::instance, SIGNAL(mainAccountChanged()), this, SLOT(setPresenceIcon()),
+                Qt::UniqueConnection);
     const int iconMax = 256;
     const QHash<QString, VeskField> f = settings()->readGlobalSettings({
         check("show_typing_status", false),

@@ -5,6 +5,7 @@
 #include "veskaction.h"
 #include "veskbackgroundwriter.h"
 #include "veskbuddy.h"
+#include "veskcallout.h"
 
 #include <QHash>
 #include <QIcon>
@@ -358,7 +359,8 @@ private:
     QString m_fullDescription;
     bool m_blinkPhase = true;
     QHash<VeskBuddy, int> m_unreadCounts;
-    QSet<VeskAccountConnection *> m_typingAccounts;
+    // Accounts with a contact typing, each watched: one that goes leaves no mark behind.
+    QHash<VeskAccountConnection *, VeskLifeWatch> m_typingAccounts;
     QSet<QString> m_trayIconKeys;
     QString m_lastClickedKey;
     // A line of "unread.txt": contact id, account uid, protocol name and count.

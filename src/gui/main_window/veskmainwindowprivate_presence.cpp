@@ -139,6 +139,8 @@ void VeskMainWindowPrivate::setPresenceIcon()
     const QString themeDir = folder(manager->getCurrentThemeDir());
     VeskAccountManager *accountManager = VeskAccountManager::getInstance();
     VeskAccountConnection *main = accountManager->getMainAccount();
+    for (auto it = m_typingAccounts.begin(); it != m_typingAccounts.end();)
+        it = it.value().isAlive() ? std::next(it) : m_typingAccounts.erase(it);
     m_blinkPhase = !m_blinkPhase;
     bool reconnecting = false;
     int unreadTotal = 0;
@@ -532,7 +534,7 @@ void VeskMainWindowPrivate::getUnread(VeskAccountConnection *account)
 void VeskMainWindowPrivate::typingNotify(VeskAccountConnection *account, int state)
 {
     if (state == 0)
-        m_typingAccounts.insert(account);
+        m_typingAccounts.insert(account, vesk_watch(account));
     else
         m_typingAccounts.remove(account);
     setPresenceIcon();

@@ -355,8 +355,12 @@ void VeskRosterView::buddyActivated(const VeskBuddy &buddy)
                 if (!vesk_callOut(this, [&] { window = VeskChatManager::getInstance()->createChatWindow(buddy); }))
                     return;
                 if (window) {
-                    window->bringToFront();
-                    window->switchTab();
+                    // Showing runs pending events, which may end the window or this view: the
+                    // window is looked up again afterwards.
+                    if (!vesk_callOut(this, [&] { window->bringToFront(); }))
+                        return;
+                    if (VeskChatWindow *shown = VeskChatManager::getInstance()->getChatWindow(buddy))
+                        shown->switchTab();
                 }
             }
         }

@@ -123,7 +123,12 @@ void VeskRosterFiltersManager::readFilters()
 VeskRosterFiltersStack *VeskRosterFiltersManager::addStackFilter(const QString &name,
                                                                  VeskRosterFilter::RosterFilterType type)
 {
-    auto *stack = new VeskRosterFiltersStack(name, type);
+    return addStackFilter(new VeskRosterFiltersStack(name, type));
+}
+
+VeskRosterFiltersStack *VeskRosterFiltersManager::addStackFilter(VeskRosterFiltersStack *stack)
+{
+    const QString name = stack->name();
     if (VeskRosterFiltersStack *earlier = m_stacks.value(name))
         m_displaced.append(earlier);
     m_stacks.insert(name, stack);
@@ -131,14 +136,22 @@ VeskRosterFiltersStack *VeskRosterFiltersManager::addStackFilter(const QString &
     return stack;
 }
 
-void VeskRosterFiltersManager::removeStackFilter(const QString &name)
+VeskRosterFiltersStack *VeskRosterFiltersManager::takeStackFilter(const QString &name)
 {
     if (name == defaultName)
-        return;
+        return nullptr;
     VeskRosterFiltersStack *stack = m_stacks.take(name);
     if (stack && stack == m_current)
         m_current = m_stacks.value(defaultName);
     m_names.removeAll(name);
+    return stack;
+}
+
+void VeskRosterFiltersManager::removeStackFilter(const QString &name)
+{
+    if (name == defaultName)
+        return;
+    takeStackFilter(name);
     const QString path = VeskRosterFiltersStack::filePath(name);
     if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path))
         qCWarning(lcVeskRosterFilters) << "cannot remove" << path;

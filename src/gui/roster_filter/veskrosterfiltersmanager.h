@@ -25,8 +25,13 @@ public:
     static VeskRosterFilter *createFilter(const QString &id, VeskRosterFilter::RosterFilterType type);
 
     VeskRosterFiltersStack *addStackFilter(const QString &name, VeskRosterFilter::RosterFilterType type);
-    // The stack is handed to the caller; "default" cannot be removed.
+    // Registers a stack the caller built, last in the order; the manager owns it. A stack of
+    // the same name is displaced, as above.
+    VeskRosterFiltersStack *addStackFilter(VeskRosterFiltersStack *stack);
+    // The stack is handed to the caller and its file removed; "default" cannot be removed.
     void removeStackFilter(const QString &name);
+    // The same, but the stack's file stays: it is the file of a stack that takes its place.
+    VeskRosterFiltersStack *takeStackFilter(const QString &name);
     VeskRosterFiltersStack *getStackFilter(const QString &name) const;
     void rename(const QString &oldName, const QString &newName);
 

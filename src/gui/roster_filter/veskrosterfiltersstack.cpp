@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcVeskRosterFilters, "vesk.gui.rosterfilters")
 
@@ -164,9 +163,9 @@ bool VeskRosterFiltersStack::writeFilterSettings()
         qCWarning(lcVeskRosterFilters) << "cannot create" << folderPath();
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_node.toByteArray(-1)) < 0 || !file.commit()) {
-        qCWarning(lcVeskRosterFilters) << "cannot write" << path << file.errorString();
+    QString error;
+    if (!vesk_writeWholeFile(path, m_node.toByteArray(-1), &error)) {
+        qCWarning(lcVeskRosterFilters) << "cannot write" << path << error;
         return false;
     }
     return true;

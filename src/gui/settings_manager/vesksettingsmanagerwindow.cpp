@@ -26,6 +26,7 @@
 #include "vesklanguage.h"
 #include "veskmessagebox.h"
 #include "vesknotificationstab.h"
+#include "veskowntext.h"
 #include "veskplugin.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
@@ -77,11 +78,6 @@ const QString urlScheme = QStringLiteral("settingspanel");
 QString translated(const char *text, const char *comment = "nc")
 {
     return QCoreApplication::translate("translation", text, comment);
-}
-
-QList<VeskField> ownedCopies(const QList<VeskField> &fields)
-{
-    return VeskSettingsPanel::ownedCopies(fields);
 }
 
 bool containsAnyId(const QStringList &list, const QStringList &ids)
@@ -374,7 +370,7 @@ void VeskSettingsManagerWindow::collectCurrentPanel(bool onlyWhenChanged)
         return;
     if (onlyWhenChanged && !(currentPanel->hasFields() && currentPanel->isChanged()))
         return;
-    const QList<VeskField> changed = ownedCopies(currentPanel->changedFields());
+    const QList<VeskField> changed = vesk_ownFields(currentPanel->changedFields());
     if (_VeskPluginData *data = currentPanel->pluginData())
         pendingPluginChanges.insert(data->key(), changed);
     else
@@ -429,24 +425,35 @@ void VeskSettingsManagerWindow::openPanel(QModelIndex index)
         panel->fillWithFields(pendingGlobalChanges);
 }
 
-void VeskSettingsManagerWindow::openSection(const QString &name)
+QStandardItem *VeskSettingsManagerWindow::sectionItem(const QString &name) const
 {
     const QList<QStandardItem *> found = itemModel->findItems(name, Qt::MatchFixedString | Qt::MatchRecursive, 0);
-    if (found.isEmpty())
-        return;
-    QStandardItem *item = found.first();
-    VeskSettingsPanel *panel = VeskSettingsPanel::of(item);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void VeskSettingsManagerWindow::openSection(const QString &name)
+{
+    QStandardItem *item = sectionItem(name);
+    VeskSettingsPanel *panel = item ? VeskSettingsPanel::of(item) : nullptr;
     if (!panel)
         return;
+    QAbstractButton *viewSwitch = nullptr;
     if (panel->pluginData() && pluginsButton && !pluginsButton->isChecked()) {
         lastPluginsItem = item;
-        pluginsButton->click();
+        viewSwitch = pluginsButton;
     } else if (!panel->pluginData() && pluginsButton && pluginsButton->isChecked()) {
         lastMainItem = item;
-        if (mainButton)
-            mainButton->click();
+        viewSwitch = mainButton;
     }
-    // The view switch may have rebuilt nothing, but take the item again to be sure.
+    if (viewSwitch) {
+        // The switch opens a page, which may run a plug-in's page or a question: the window
+        // may be gone afterwards, and the tree may have changed.
+        if (!vesk_callOut(this, [&] { viewSwitch->click(); }))
+            return;
+        item = sectionItem(name);
+        if (!item)
+            return;
+    }
     const QModelIndex proxyIndex = proxyModel->mapFromSource(item->index());
     treeView->selectionModel()->select(proxyIndex, QItemSelectionModel::Select | QItemSelectionModel::Current);
     openPanel(item->index());
@@ -459,18 +466,19 @@ void VeskSettingsManagerWindow::linkToPanelClicked(const QUrl &url)
     QString name = VeskSettingsPanel::panelName(url.toString(QUrl::FullyEncoded));
     if (name.isEmpty())
         name = url.path().isEmpty() ? url.host() : url.host() + url.path();
-    openSection(name);
-    if (instance && !window->isActiveWindow())
-        show();
+    openSectionShown(name);
 }
 
 void VeskSettingsManagerWindow::openLink(const QString &link)
 {
     const QString name = VeskSettingsPanel::panelName(link);
-    if (name.isEmpty())
-        return;
-    openSection(name);
-    if (!window->isActiveWindow())
+    if (!name.isEmpty())
+        openSectionShown(name);
+}
+
+void VeskSettingsManagerWindow::openSectionShown(const QString &name)
+{
+    if (vesk_callOut(this, [&] { openSection(name); }) && !window->isActiveWindow())
         show();
 }
 
@@ -933,7 +941,7 @@ void VeskSettingsManagerWindow::updatePluginUi(VeskPlugin *plugin)
     if (!main)
         return;
     if (auto *fields = qobject_cast<VeskFieldWidget *>(main))
-        fields->fillWithFields(ownedCopies(plugin->getPluginPrefs()));
+        fields->fillWithFields(vesk_ownFields(plugin->getPluginPrefs()));
     else
         plugin->setSttingsUi(main);
 }

@@ -115,6 +115,10 @@ private:
     void collectCurrentPanel(bool onlyWhenChanged);
     void highlight(const QRegExp &pattern);
     QStandardItem *pluginItem(const QString &key) const;
+    // The first item of the tree whose text is the name, in any letter case; null when none.
+    QStandardItem *sectionItem(const QString &name) const;
+    // Opens the section a link names, then brings the window up unless it is active.
+    void openSectionShown(const QString &name);
     // The description of that key while the plug-in manager still has it.
     _VeskPluginData *liveDescription(_VeskPluginData *data) const;
 

@@ -9,6 +9,7 @@
 #include "veskformat.h"
 #include "veskguiplugin.h"
 #include "veskmessagebox.h"
+#include "veskowntext.h"
 #include "veskplugin.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
@@ -361,7 +362,7 @@ void VeskSettingsPanel::fillPluginPage(VeskSettingsFrame *frame)
                 plugin->setSttingsUi(form);
             }
         } else if (plugin) {
-            const QList<VeskField> prefs = ownedCopies(plugin->getPluginPrefs());
+            const QList<VeskField> prefs = vesk_ownFields(plugin->getPluginPrefs());
             if (prefs.isEmpty()) {
                 auto *label = new QLabel(tr("No configuration required."));
                 label->setAlignment(Qt::AlignCenter);
@@ -530,15 +531,6 @@ QWidget *VeskSettingsPanel::mainWidget() const
     QLayout *layout = frame->ui()->Preferences_SettingsPanel_MainFrame->layout();
     QLayoutItem *item = layout && layout->count() > 0 ? layout->itemAt(0) : nullptr;
     return item ? item->widget() : nullptr;
-}
-
-QList<VeskField> VeskSettingsPanel::ownedCopies(const QList<VeskField> &fields)
-{
-    QList<VeskField> copies;
-    copies.reserve(fields.size());
-    for (const VeskField &field : fields)
-        copies << field.deepCopy();
-    return copies;
 }
 
 QString VeskSettingsPanel::panelLink(const QString &name)

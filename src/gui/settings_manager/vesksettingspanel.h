@@ -60,10 +60,6 @@ public:
     QList<VeskField> fields() const { return m_fields; }
     QString title() const { return m_title; }
 
-    // Copies that share no text with the plug-in library the fields came from: pages and
-    // pending edits outlive it.
-    static QList<VeskField> ownedCopies(const QList<VeskField> &fields);
-
     // "settingspanel://" followed by the name, percent-encoded; captioned with the name.
     static QString panelLink(const QString &name);
     // The name a link names: everything after "settingspanel://" (or "settingspanel:"),

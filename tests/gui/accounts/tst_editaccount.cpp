@@ -4,6 +4,7 @@
 #include "veskavatarquicksetwidget.h"
 #include "veskeditaccountdialog.h"
 #include "veskfieldwidget.h"
+#include "veskpluginlibrary.h"
 #include "veskpubdiraccountreceivedevent.h"
 
 #include <QCheckBox>
@@ -33,6 +34,8 @@ private slots:
     void secondDialogDeletesTheFirst();
     void avatarIsSetAtOnce();
     void unknownProtocolShowsNothing();
+    void protocolLibraryGoes_data();
+    void protocolLibraryGoes();
 
 private:
     // Opens the edit dialog of the account; null when no dialog was made.
@@ -234,6 +237,59 @@ void tst_EditAccount::unknownProtocolShowsNothing()
     QVERIFY(!first);
     QVERIFY(!VeskAccountsTab::getInstance()->getAccEdit());
     QVERIFY(!dialog());
+}
+
+void tst_EditAccount::protocolLibraryGoes_data()
+{
+    QTest::addColumn<bool>("tabTold");
+    // As the GUI plug-in does, and as when nothing tells the tab: the texts are the dialog's own.
+    QTest::newRow("tab told") << true;
+    QTest::newRow("tab not told") << false;
+}
+
+void tst_EditAccount::protocolLibraryGoes()
+{
+    QFETCH(bool, tabTold);
+    Listener listener;
+    if (tabTold) {
+        QVERIFY(listener.connectTo(QStringLiteral("__VeskPluginCore"), QStringLiteral("protocol_unloaded")));
+        listener.reaction = [](VeskBusRecorder *, const QString &, QList<VeskArg> &args) {
+            VeskAccountsTab::getInstance()->removeProtocolAccounts(args.at(1).toString());
+        };
+    }
+    VeskPluginLibrary library(QStringLiteral(VESK_GONE_PROTOCOL));
+    QVERIFY(library.load());
+    VeskProtocol *gone = VeskPluginManager::getInstance()->getProtocolByName(QStringLiteral("gone"));
+    QVERIFY(gone);
+    VeskAccountConnection *ghost = VeskAccountManager::getInstance()->createAccount(
+        QStringLiteral("Ghost"), QStringLiteral("ghost"), QString(), false, gone,
+        gone->createPresenceWithFlag(VeskPresence::Available, QString()), {});
+    QVERIFY(ghost);
+    AccountsTestProtocol::markLoggedIn(ghost);
+
+    open(ghost);
+    QCOMPARE(part<QLabel>("EditAccount_Identifier")->text(), QStringLiteral("ghost (Gone)"));
+    {
+        // The directory entry as the protocol sends it: its own form with values.
+        QList<VeskField> entry = gone->getPubdirAccountFields();
+        entry.first().setText(QStringLiteral("Casper"));
+        deliver(ghost, entry);
+        QCOMPARE(nick(), QStringLiteral("Casper"));
+    }
+    dialog()->reject();
+
+    library.unload();
+    QVERIFY(!VeskPluginManager::getInstance()->getProtocolByName(QStringLiteral("gone")));
+    QCOMPARE(!VeskAccountsTab::getInstance()->getAccEdit(), tabTold);
+
+    // Editing another account replaces what is left of the first dialog.
+    VeskAccountConnection *alice = m_world->conf->add(QStringLiteral("alice"));
+    QDialog *shown = open(alice);
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(part<QLabel>("EditAccount_Identifier")->text(), QStringLiteral("alice (Conf)"));
+    QCOMPARE(VeskAccountsTab::getInstance()->findChildren<QDialog *>(QStringLiteral("EditAccount")).size(), 1);
+    if (tabTold)
+        listener.reaction = nullptr;
 }
 
 VESK_TEST_MAIN(tst_EditAccount)

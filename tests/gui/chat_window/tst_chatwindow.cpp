@@ -970,6 +970,11 @@ void VeskChatWindowTestAccess::pluginEntries()
     QCOMPARE(texts(d->m_chatMenu), QStringList({"Three"}));
     window->removeToolbarAction(QStringLiteral("three"));
     QVERIFY(d->m_chatMenu->actions().isEmpty());
+
+    // Added again, as when its plug-in is loaded again: the key runs it once more.
+    window->addToolbarAction(keyed, QStringLiteral("chat"), QStringLiteral("three"));
+    QTest::keyClick(d, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(second.calls.size(), 2);
 }
 
 void VeskChatWindowTestAccess::drops()

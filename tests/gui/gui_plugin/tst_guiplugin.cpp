@@ -27,7 +27,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFontDialog>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSplashScreen>
 
 #include <memory>
 
@@ -160,6 +162,7 @@ private slots:
     void firstWindow_data();
     void firstWindow();
     void wizardBeforeMainWindow();
+    void splashFinishedOnce();
     void setMainWindowTwice();
     void oneRosterRefresh();
     void storedRoomsComeBack();
@@ -499,6 +502,25 @@ void TestGuiPlugin::wizardBeforeMainWindow()
     QVERIFY(!m_world->mainWindow->isVisible());
     wizard.first()->close();
     QTRY_VERIFY(m_world->mainWindow->isVisible());
+}
+
+void TestGuiPlugin::splashFinishedOnce()
+{
+    // The first-run assistant and the status question both come up; the splash, which
+    // deletes itself when closed, is finished on the first of them only.
+    writeCheck(QStringLiteral("ask_startup_status"), true);
+    writeCheck(QStringLiteral("ask_startup_status_and_description"), true);
+    auto *screen = new QSplashScreen(QPixmap(16, 16));
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    screen->show();
+    QPointer<QSplashScreen> watch(screen);
+    m_world->plugin->helper->splash = screen;
+
+    bus()->emitCoreSignal(QStringLiteral("app_initialized"), {});
+    QCOMPARE(shown(QStringLiteral("RegistrationWizard")).size(), 1);
+    QCOMPARE(shown(QStringLiteral("Status")).size(), 1);
+    QVERIFY(!m_world->plugin->helper->splash);
+    QTRY_VERIFY(!watch);
 }
 
 void TestGuiPlugin::setMainWindowTwice()

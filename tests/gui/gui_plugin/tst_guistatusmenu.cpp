@@ -603,6 +603,14 @@ void TestGuiStatusMenu::staleAndWrongEntriesDoNothing()
     QCOMPARE(m_other->protocol().calls, otherCalls);
     QCOMPARE(home->getPresence().getId(), QStringLiteral("available"));
     QVERIFY(!VeskAccountManager::getInstance()->getAccount(QStringLiteral("nobody"), QStringLiteral("VeskNet")));
+
+    // The accounts menu's "Add" entry outlives its protocol, as across a quit or a profile switch.
+    m_other->protocol().configurations = QStringList {QStringLiteral("Preset")};
+    std::unique_ptr<VeskContextMenu> accounts(m_world->plugin->generateAccountsMenu());
+    m_other.reset();
+    choose(accounts.get(), {QStringLiteral("Add"), QStringLiteral("Other")});
+    choose(accounts.get(), {QStringLiteral("Add"), QStringLiteral("Preset")});
+    QVERIFY(m_world->plugin->addAccountDialog.isNull());
 }
 
 // ---- The tray

@@ -2,6 +2,7 @@
 #include "mainwindowloader.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskaccountstab.h"
 #include "veskbuddycontact.h"
 #include "veskbusrecorder.h"
 #include "veskchatmanager.h"
@@ -26,6 +27,7 @@
 #include "vesktrayicon.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -95,6 +97,7 @@ private slots:
     void perAccountButtons();
     void reconnectingBlinks();
     void typingMark();
+    void mainAccountChangeAfterProfileSwitch();
     void statusLineSetsEveryDescription();
     void statusButtonOffersStatusMenu();
     void accountsMenuRebuilt();
@@ -250,6 +253,58 @@ void TestMainWindowPresence::typingMark()
     // Another contact of the account stops typing: the account's mark goes.
     m_window->typingNotify(account, 1);
     QVERIFY(!shows(button, themeIcon(QStringLiteral("chats.png"))));
+
+    // The account goes while its contact types: no mark stays behind.
+    VeskAccountConnection *other = m_world->accounts().add(QStringLiteral("other@test"));
+    m_window->typingNotify(other, 0);
+    QVERIFY(shows(button, themeIcon(QStringLiteral("chats.png"))));
+    m_world->accounts().disable(other);
+    m_window->reload();
+    QVERIFY(!shows(button, themeIcon(QStringLiteral("chats.png"))));
+
+    // Nor across a profile switch, which clears the window.
+    m_window->typingNotify(account, 0);
+    m_window->clear();
+    m_window->reload();
+    QVERIFY(!shows(button, themeIcon(QStringLiteral("chats.png"))));
+}
+
+void TestMainWindowPresence::mainAccountChangeAfterProfileSwitch()
+{
+    // Two presences of one priority: the shared icon shows the main account's.
+    VeskTestAccounts &accounts = m_world->accounts();
+    accounts.protocol().addPresenceType(QStringLiteral("Extended away"), QStringLiteral("xa"), QStringLiteral("xa.png"),
+                                        4);
+    accounts.protocol().addPresenceType(QStringLiteral("Do not disturb"), QStringLiteral("dnd"),
+                                        QStringLiteral("dnd.png"), 4);
+    accounts.setMainAccount(QStringLiteral("one@test"));
+    VeskAccountConnection *one = accounts.add(QStringLiteral("one@test"));
+    VeskAccountConnection *two = accounts.add(QStringLiteral("two@test"));
+    for (VeskAccountConnection *account : {one, two})
+        accounts.protocol().accountLoggedIn(account);
+    one->setPresence(QStringLiteral("xa"), QString());
+    two->setPresence(QStringLiteral("dnd"), QString());
+    writeCheck(QStringLiteral("unified_presence"), true);
+    writeCheck(QStringLiteral("max_presence"), true);
+    QVERIFY(load());
+    m_window->reload();
+    auto *button = m_window->findChild<QToolButton *>(QStringLiteral("MainWindow_StatusButton"));
+    QVERIFY(shows(button, rosterIcon(QStringLiteral("xa.png"))));
+
+    // A profile switch as the application makes it: the window cleared, a new accounts tab,
+    // the window reloaded.
+    m_window->clear();
+    delete VeskAccountsTab::instance;
+    VeskAccountsTab *tab = VeskAccountsTab::getInstance();
+    m_window->reload();
+    tab->addAccountEntry(one);
+    tab->addAccountEntry(two);
+    tab->show();
+    auto *mainAccount = tab->findChild<QComboBox *>(QStringLiteral("Accounts_MainAccount"));
+    QCOMPARE(mainAccount->count(), 2);
+    mainAccount->setCurrentIndex(mainAccount->findText(QStringLiteral("two@test")));
+    QCOMPARE(VeskAccountManager::getInstance()->getMainAccount(), two);
+    QVERIFY(shows(button, rosterIcon(QStringLiteral("dnd.png"))));
 }
 
 void TestMainWindowPresence::statusLineSetsEveryDescription()

@@ -97,6 +97,7 @@ private slots:
     void expandIconAndRowClicks();
     void doubleClickOnGroupsAndExpandIcons();
     void activationAskedOfTheProtocolFirst();
+    void viewGoneWhileRaised();
     void activationWithoutRowsOrAccount();
     void customEntryRunsItsOwnersAction();
     void removeContactsAsksOnce();
@@ -293,6 +294,27 @@ void tst_RosterView::activationAskedOfTheProtocolFirst()
     QCOMPARE(opened.count(), 4);
     QCOMPARE(alphaProtocol().calls.count("contactActivated"), 3);
     QVERIFY(!chats->getChatWindow(ann));
+}
+
+void tst_RosterView::viewGoneWhileRaised()
+{
+    setSwitch("chat_tabs", false);
+    const VeskBuddyContact ann = contact("ann@alpha", "Ann");
+    m_scene->show();
+    VeskChatManager *chats = VeskChatManager::getInstance();
+    m_scene->view->setCurrentIndex(m_scene->rowOf(ann));
+    m_scene->view->openChatWindow();
+    VeskChatWindow *window = chats->getChatWindow(ann);
+    QVERIFY(window);
+
+    // Raising the chat again runs pending events; one of them ends the view.
+    QMetaObject::invokeMethod(
+        qApp, [] { delete VeskRosterView::instance; }, Qt::QueuedConnection);
+    m_scene->view->openChatWindow();
+    m_scene->view = nullptr;
+    QVERIFY(!VeskRosterView::instance);
+    QCOMPARE(chats->getChatWindow(ann), window);
+    QVERIFY(window->isVisible());
 }
 
 void tst_RosterView::activationWithoutRowsOrAccount()

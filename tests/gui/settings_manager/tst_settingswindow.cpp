@@ -58,6 +58,7 @@ private slots:
     void rebuildWhileAPageIsShown();
     void staleReportIsIgnored();
     void linksAndLicence();
+    void viewSwitchThatEndsTheWindow();
 
 private:
     VeskPluginManagerPrivate *d() const { return VeskPluginManager::getInstance()->d; }
@@ -442,6 +443,18 @@ void TestSettingsWindow::linksAndLicence()
     QCOMPARE(text->toPlainText(),
              QString::fromUtf8("Formed licence \xe2\x80\x94 \xc3\xbcnicode text.\nSecond line.\n"));
     QVERIFY(text->isReadOnly());
+}
+
+void TestSettingsWindow::viewSwitchThatEndsTheWindow()
+{
+    // A link to a plug-in's page from the main view switches views first; what the switch
+    // runs (a plug-in's page, a question) may end the window.
+    auto *plugins = m_window->widget()->findChild<QAbstractButton *>(QStringLiteral("Preferences_PluginsButton"));
+    QVERIFY(plugins && !plugins->isChecked());
+    connect(plugins, &QAbstractButton::clicked, plugins, [] { delete VeskSettingsManagerWindow::instance; });
+    m_window->openLink(QStringLiteral("settingspanel://Fixture%20Base"));
+    QVERIFY(!VeskSettingsManagerWindow::instance);
+    m_window = nullptr;
 }
 
 QTEST_MAIN(TestSettingsWindow)

@@ -3,6 +3,7 @@
 #include "veskfield.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
+#include "veskrefusedwrites.h"
 #include "veskrosterfilter.h"
 #include "veskrosterfiltersmanager.h"
 #include "veskrosterfiltersstack.h"
@@ -18,10 +19,12 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QValidator>
 
 #include <memory>
@@ -43,6 +46,8 @@ private slots:
     void switchedOffStaysOff();
     void missingSorterFallsBackToFirst();
     void editorOwnsOnlyCopies();
+    void failedWriteKeepsTheOldFilter_data();
+    void failedWriteKeepsTheOldFilter();
 
 private:
     VeskRosterFiltersManager *manager() { return VeskRosterFiltersManager::getInstance(); }
@@ -404,6 +409,53 @@ void tst_RosterFiltersTab::editorOwnsOnlyCopies()
     editor()->close();
     QTRY_VERIFY(!editor());
     openEditor(QStringLiteral("Work"));
+}
+
+void tst_RosterFiltersTab::failedWriteKeepsTheOldFilter_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::newRow("same name") << "Work";
+    QTest::newRow("renamed") << "Office";
+}
+
+void tst_RosterFiltersTab::failedWriteKeepsTheOldFilter()
+{
+    QFETCH(QString, newName);
+    const QString file = VeskRosterFiltersStack::filePath(QStringLiteral("Work"));
+    auto read = [](const QString &path) {
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray stored = read(file);
+    QVERIFY(!stored.isEmpty());
+    VeskRosterFiltersStack *work = manager()->getStackFilter(QStringLiteral("Work"));
+
+    openEditor(QStringLiteral("Work"));
+    nameEdit()->setText(newName);
+    {
+        VeskRefusedWrites refused(VeskRosterFiltersStack::folderPath());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot write")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot write the filter")));
+        editorButton(QDialogButtonBox::Save)->click();
+    }
+    // The old filter stays in place and on disk; the editor stays open with the change.
+    QCOMPARE(manager()->getStackFilter(QStringLiteral("Work")), work);
+    QCOMPARE(manager()->getFilterNames().count(QStringLiteral("Work")), 1);
+    QCOMPARE(read(file), stored);
+    if (newName != QLatin1String("Work"))
+        QVERIFY(!manager()->getStackFilter(newName));
+    QVERIFY(entry(QStringLiteral("Work")));
+    QVERIFY(editor());
+    auto *message = m_tab->findChild<QLabel *>(QStringLiteral("Filters_WriteError"));
+    QVERIFY(message && !message->isHidden());
+    QVERIFY(message->text().contains(QLatin1String("\"Work\"")));
+
+    // The next write that works stores the change and takes the message away.
+    editorButton(QDialogButtonBox::Apply)->click();
+    QVERIFY(message->isHidden());
+    QVERIFY(manager()->getStackFilter(newName));
+    QVERIFY(QFile::exists(VeskRosterFiltersStack::filePath(newName)));
+    QCOMPARE(QFile::exists(file), newName == QLatin1String("Work"));
 }
 
 VESK_TEST_MAIN(tst_RosterFiltersTab)

@@ -181,6 +181,11 @@ void VeskAccountsTab::removeProtocolAccounts(QString name)
             delete item;
         }
     }
+    // The edit dialog of that protocol's account holds the protocol and its forms: it goes too.
+    if (m_accEdit && m_accEdit->m_protocolName == name) {
+        delete m_accEdit;
+        m_accEdit = nullptr;
+    }
 }
 
 void VeskAccountsTab::addAccountEntry(VeskAccountConnection *connection)

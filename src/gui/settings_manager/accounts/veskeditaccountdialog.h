@@ -51,6 +51,8 @@ protected slots:
     void reject();
 
 private:
+    friend class VeskAccountsTab;
+
     // The account's connection while it is enabled and logged in, else null.
     VeskAccountConnection *onlineConnection() const;
 

@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLoggingCategory>
@@ -131,6 +132,13 @@ VeskRosterFiltersTab::VeskRosterFiltersTab(QWidget *parent)
         add(new QPushButton, "Filters_Down");
     }
     VeskUILoader::insertWidget(this, form);
+    m_writeError = new QLabel(this);
+    m_writeError->setObjectName(QStringLiteral("Filters_WriteError"));
+    m_writeError->setTextFormat(Qt::PlainText);
+    m_writeError->setWordWrap(true);
+    m_writeError->hide();
+    if (layout())
+        layout()->addWidget(m_writeError);
     m_list = findChild<QListWidget *>(QStringLiteral("Filters_SimpleList"));
     m_addButton = findChild<QAbstractButton *>(QStringLiteral("Filters_AddEasy"));
     m_editButton = findChild<QAbstractButton *>(QStringLiteral("Filters_EditEasy"));
@@ -506,20 +514,26 @@ void VeskRosterFiltersTab::setAdvanced(bool advanced)
 
 void VeskRosterFiltersTab::apply()
 {
+    applyChanges();
+}
+
+bool VeskRosterFiltersTab::applyChanges()
+{
     if (!m_editor || !m_applyButton->isEnabled())
-        return;
+        return false;
     const QString newName = m_nameEdit->text().trimmed();
-    m_applied = true;
     for (auto it = m_rowWidgets.cbegin(); it != m_rowWidgets.cend(); ++it)
         it.key()->setConfiguration(it.value()->getFields());
 
     VeskRosterFiltersStack *old = m_editedName.isEmpty() ? nullptr : filters()->getStackFilter(m_editedName);
     const bool enabled = old ? old->isEnabled() : true;
-    if (old)
-        filters()->removeStackFilter(m_editedName);
 
-    VeskRosterFiltersStack *stack =
-        filters()->addStackFilter(newName, m_orButton->isChecked() ? VeskRosterFilter::OR : VeskRosterFilter::AND);
+    // The new stack is stored before anything of the old one goes: a failed write keeps
+    // the old filter, in the manager and on disk.
+    // Made nameless, so that it reads nothing of a stored stack; named before it is written.
+    auto *stack =
+        new VeskRosterFiltersStack(QString(), m_orButton->isChecked() ? VeskRosterFilter::OR : VeskRosterFilter::AND);
+    stack->setName(newName);
     auto appendGroup = [&](const QList<VeskRosterFilter *> &group, QAbstractButton *check) {
         if (group.isEmpty())
             return;
@@ -541,8 +555,26 @@ void VeskRosterFiltersTab::apply()
     stack->setAdvancedMode(m_advanced);
     stack->setEnabled(enabled);
     stack->setSorter(m_sorting->currentText());
-    if (!stack->writeFilterSettings())
+    if (!stack->writeFilterSettings()) {
         qCWarning(lcVeskRosterFiltersTab) << "cannot write the filter" << newName;
+        delete stack;
+        m_writeError->setText(
+            old ? tr("The filter \"%1\" could not be saved; the stored filter is kept.").arg(m_editedName)
+                : tr("The filter \"%1\" could not be saved.").arg(newName));
+        m_writeError->show();
+        return false;
+    }
+    m_writeError->hide();
+    m_applied = true;
+
+    if (old) {
+        // Under the same name the file just written is the stack's own and stays.
+        if (newName == m_editedName)
+            filters()->takeStackFilter(m_editedName);
+        else
+            filters()->removeStackFilter(m_editedName);
+    }
+    filters()->addStackFilter(stack);
 
     if (newName != m_editedName) {
         for (int i = m_list->count() - 1; i >= 0 && !m_editedName.isEmpty(); --i)
@@ -575,12 +607,14 @@ void VeskRosterFiltersTab::apply()
     if (VeskRosterView::instance)
         VeskRosterView::instance->updateFilter();
     checkName();
+    return true;
 }
 
 void VeskRosterFiltersTab::save()
 {
-    apply();
-    cancel();
+    // A filter that could not be stored stays in the editor.
+    if (applyChanges())
+        cancel();
 }
 
 void VeskRosterFiltersTab::cancel()

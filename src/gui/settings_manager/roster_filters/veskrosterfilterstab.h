@@ -11,6 +11,7 @@
 class QAbstractButton;
 class QComboBox;
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -54,6 +55,8 @@ private slots:
 
 private:
     void createFiltersList();
+    // Apply: answers whether the new stack was stored and put in place.
+    bool applyChanges();
     void editFilter(const QString &name);
     VeskFieldWidget *addGuiFilter(VeskRosterFilter *filter, QWidget *area, int index);
     void addFilter(QList<VeskRosterFilter *> &group, QWidget *area);
@@ -63,6 +66,8 @@ private:
     static QString storedName(const QListWidgetItem *item);
 
     QListWidget *m_list = nullptr;
+    // Says that Apply could not store the filter; hidden otherwise.
+    QLabel *m_writeError = nullptr;
     QAbstractButton *m_advancedButton = nullptr;
     QList<VeskRosterFilter *> m_group1;
     QList<VeskRosterFilter *> m_group2;
