@@ -171,6 +171,14 @@ int connectionOf(const World &world, quint32 uin)
     return -1;
 }
 
+// Account 5 on the server, logged in; null when the login failed.
+VeskAccountConnection *loggedInFive(World &world)
+{
+    world.server.addAccount(5, "p");
+    VeskAccountConnection *own = world.addAccount(5, "p");
+    return world.logIn(own) ? own : nullptr;
+}
+
 // Waits until an account has dispatched everything the server sent before now: the server
 // injects a typing notice and the account reports it.
 bool settle(World &world, Events &events, VeskAccountConnection *account, quint32 uin)
@@ -415,9 +423,8 @@ void TestGaduMessages::startedConference()
 {
     World world;
     Events events;
-    world.server.addAccount(5, "p");
-    VeskAccountConnection *own = world.addAccount(5, "p");
-    QVERIFY(world.logIn(own));
+    VeskAccountConnection *own = loggedInFive(world);
+    QVERIFY(own);
     world.protocol->startConference(own, {QStringLiteral("20"), QStringLiteral("100")});
     QCOMPARE(events.of(QStringLiteral("conference_started"), own).size(), 1);
     const QList<VeskArg> started = events.of(QStringLiteral("conference_started"), own).first();
@@ -453,9 +460,8 @@ void TestGaduMessages::incomingConferenceAsksOnce()
 {
     World world;
     Events events;
-    world.server.addAccount(5, "p");
-    VeskAccountConnection *own = world.addAccount(5, "p");
-    QVERIFY(world.logIn(own));
+    VeskAccountConnection *own = loggedInFive(world);
+    QVERIFY(own);
     const VeskPresence offline = world.protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
     world.roster->addContact(own, QStringLiteral("30"), QStringLiteral("<b>Ann</b>"), offline, QString(), QString(),
                              {});
@@ -497,9 +503,8 @@ void TestGaduMessages::declinedConference()
 {
     World world;
     Events events;
-    world.server.addAccount(5, "p");
-    VeskAccountConnection *own = world.addAccount(5, "p");
-    QVERIFY(world.logIn(own));
+    VeskAccountConnection *own = loggedInFive(world);
+    QVERIFY(own);
     const int connection = connectionOf(world, 5);
     VeskScriptedModals modals;
     modals.enqueue(VeskScriptedModals::press(QMessageBox::No));
@@ -525,9 +530,8 @@ void TestGaduMessages::conferenceInRoster()
     QFETCH(bool, autoAccept);
     World world;
     Events events;
-    world.server.addAccount(5, "p");
-    VeskAccountConnection *own = world.addAccount(5, "p");
-    QVERIFY(world.logIn(own));
+    VeskAccountConnection *own = loggedInFive(world);
+    QVERIFY(own);
     setChecked(own, QStringLiteral("auto_accept_conference_in_roster"), autoAccept);
     // Items of other owners or kinds, or for other conferences, accept nothing.
     const QStringList buddies {"5", "gadu", "100", "30"};
@@ -570,9 +574,8 @@ void TestGaduMessages::leftConferenceReopens()
 {
     World world;
     Events events;
-    world.server.addAccount(5, "p");
-    VeskAccountConnection *own = world.addAccount(5, "p");
-    QVERIFY(world.logIn(own));
+    VeskAccountConnection *own = loggedInFive(world);
+    QVERIFY(own);
     VeskScriptedModals modals;
     modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
     const int connection = connectionOf(world, 5);
@@ -594,18 +597,14 @@ void TestGaduMessages::fiftyConferencesAskAtMostEightOneAtATime()
 {
     World world;
     Events events;
-    world.server.addAccount(5, "p");
-    VeskAccountConnection *own = world.addAccount(5, "p");
-    QVERIFY(world.logIn(own));
+    VeskAccountConnection *own = loggedInFive(world);
+    QVERIFY(own);
     const int connection = connectionOf(world, 5);
     const int held = VeskGaduAccountSession::maxHeldConferenceMessages;
     VeskScriptedModals modals;
-    int depth = 0;
-    int deepest = 0;
     bool settled = false;
     for (int i = 0; i < 50; ++i) {
         modals.enqueue([&, i](QDialog *dialog) {
-            deepest = qMax(deepest, ++depth);
             if (i == 0) {
                 for (quint32 c = 1; c < 50; ++c)
                     world.server.inject(connection, 0x2e, incoming(30, "hi", "hi", recipientsBlock({1000 + c})));
@@ -613,7 +612,6 @@ void TestGaduMessages::fiftyConferencesAskAtMostEightOneAtATime()
                     world.server.inject(connection, 0x2e, incoming(30, "more", "more", recipientsBlock({1000})));
                 settled = settle(world, events, own, 5);
             }
-            --depth;
             return VeskScriptedModals::press(i == 0 ? QMessageBox::Yes : QMessageBox::No)(dialog);
         });
     }
@@ -621,7 +619,7 @@ void TestGaduMessages::fiftyConferencesAskAtMostEightOneAtATime()
     QTRY_COMPARE(modals.seen.size(), VeskGaduAccountSession::maxQueuedConferences + 1);
     QTRY_COMPARE(world.protocol->session(own)->queuedQuestionCount(), 0);
     QVERIFY(settled);
-    QCOMPARE(deepest, 1);
+    QCOMPARE(modals.deepest, 1);
     QCOMPARE(modals.unexpected, 0);
     QCOMPARE(events.of(QStringLiteral("conference_message_received"), own).size(), held);
     QCOMPARE(events.of(QStringLiteral("conference_started"), own).size(), 1);

@@ -546,12 +546,9 @@ void TestGaduTransfers::fiftyOffersFromAStrangerAskAtMostNineOneAtATime()
     QVERIFY(typing.connectTo(gadu, QStringLiteral("typing_notify")));
     const auto typed = [&] { return !pair.events.of(QStringLiteral("typing")).isEmpty(); };
     VeskScriptedModals modals;
-    int depth = 0;
-    int deepest = 0;
     bool settled = false;
     for (int i = 0; i < 50; ++i) {
         modals.enqueue([&, i](QDialog *dialog) {
-            deepest = qMax(deepest, ++depth);
             if (i == 0) {
                 for (quint64 j = 1; j < 50; ++j)
                     pair.world.server.inject(connection, 0x20, offerPayload(transferId + j, 777, ownUin, "f.txt", 10));
@@ -559,14 +556,13 @@ void TestGaduTransfers::fiftyOffersFromAStrangerAskAtMostNineOneAtATime()
                 pair.world.server.inject(connection, 0x59, QByteArray::fromHex("0000") + le32(777));
                 settled = QTest::qWaitFor(typed, 5000);
             }
-            --depth;
             return VeskScriptedModals::press(QMessageBox::No)(dialog);
         });
     }
     pair.world.server.inject(connection, 0x20, offerPayload(transferId, 777, ownUin, "f.txt", 10));
     QTRY_COMPARE(pair.world.payloads(connection, 0x22).size(), 50);
     QVERIFY(settled);
-    QCOMPARE(deepest, 1);
+    QCOMPARE(modals.deepest, 1);
     QCOMPARE(modals.unexpected, 0);
     QCOMPARE(modals.seen.size(), VeskGaduAccountSession::maxQueuedOffers + 1);
     QSet<quint64> refused;
