@@ -1302,9 +1302,9 @@ void VeskGuiPlugin::showSystemMessage(VeskAccountConnection *account, const QStr
     // A box the user closed may wait for its deletion: it takes no more.
     SystemNotices &notices = systemNotices[account];
     if (!notices.box) {
-        auto *box = new QMessageBox(QMessageBox::Warning,
-                                    QCoreApplication::translate("translation", "system message", "nc"), QString(),
-                                    QMessageBox::Ok);
+        auto *box =
+            new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("translation", "system message", "nc"),
+                            QString(), QMessageBox::Ok);
         box->setTextFormat(Qt::PlainText);
         box->setDefaultButton(QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);

@@ -5,6 +5,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddycustom.h"
 #include "veskcallout.h"
+#include "veskformat.h"
 #include "veskgaduavatars.h"
 #include "veskgadudcc.h"
 #include "veskgadumessagepackets.h"
@@ -12,11 +13,10 @@
 #include "veskgadupacketreader.h"
 #include "veskgaduprotocolnew.h"
 #include "veskmessagebox.h"
-#include "veskformat.h"
 #include "veskoauth.h"
-#include "vesksettingsmanager.h"
 #include "veskpluginmanager.h"
 #include "veskroster.h"
+#include "vesksettingsmanager.h"
 #include "vesktimescale.h"
 #include "veskxmlnode.h"
 
@@ -531,13 +531,12 @@ void VeskGaduAccountSession::askNext()
         return;
     const QueuedQuestion question = m_questionQueue.takeFirst();
     m_asking = true;
-    if (!vesk_callOut(this,
-                      [&] {
-                          if (question.offer)
-                              askOffer(question.transferId, question.text);
-                          else
-                              askConference(question.text);
-                      }))
+    if (!vesk_callOut(this, [&] {
+            if (question.offer)
+                askOffer(question.transferId, question.text);
+            else
+                askConference(question.text);
+        }))
         return;
     m_asking = false;
     scheduleQuestion();

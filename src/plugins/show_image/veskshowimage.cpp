@@ -280,9 +280,8 @@ void VeskShowImage::resolved(const QHostInfo &host)
     resolving.erase(found);
     const QList<QHostAddress> addresses = host.addresses();
     const bool local = !isChecked(localLinksId)
-        && std::any_of(addresses.cbegin(), addresses.cend(), [](const QHostAddress &address) {
-               return VeskWebLink::isPrivateHost(address.toString());
-           });
+        && std::any_of(addresses.cbegin(), addresses.cend(),
+                       [](const QHostAddress &address) { return VeskWebLink::isPrivateHost(address.toString()); });
     if (host.error() != QHostInfo::NoError || addresses.isEmpty() || local || !manager) {
         fail(pending);
         return;

@@ -896,8 +896,7 @@ void TestGaduMessages::seventeenthPictureRequestedOnceSixteenDeadOnesExpire()
     QTRY_COMPARE_WITH_TIMEOUT(world.protocol->session(b)->pendingPictureCount(), 0, 15000);
     world.server.inject(connection, 0x2e, pictureReference(uinC, 500, 77));
     QTRY_COMPARE(world.payloads(connection, 0x0b).size(), 17);
-    QCOMPARE(world.payloads(connection, 0x0b).last().mid(13),
-             QByteArray(1, '\x04') + le32(500) + le32(77));
+    QCOMPARE(world.payloads(connection, 0x0b).last().mid(13), QByteArray(1, '\x04') + le32(500) + le32(77));
     // Its data is taken.
     const QByteArray data = pngBytes();
     const quint32 crc = veskGaduCrc32(data);

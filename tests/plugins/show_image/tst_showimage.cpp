@@ -435,10 +435,9 @@ void TestShowImage::heldMessagesCappedAt8PerContactAnd64InAll()
     QStringList senders {ann};
     for (int c = 1; c < contacts; ++c) {
         senders << QStringLiteral("c%1@host").arg(c);
-        VeskRoster::getInstance()->addContact(
-            m_account, senders.last(), senders.last(),
-            protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString()), QStringLiteral("G"), QString(),
-            VeskSubscriptionType());
+        VeskRoster::getInstance()->addContact(m_account, senders.last(), senders.last(),
+                                              protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString()),
+                                              QStringLiteral("G"), QString(), VeskSubscriptionType());
     }
     VeskHttpStub::Answer slow = VeskHttpStub::Answer::ok(png(Qt::red), "image/png");
     slow.delayMs = 200;

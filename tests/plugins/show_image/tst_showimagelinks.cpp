@@ -129,13 +129,18 @@ void TestShowImageLinks::pinnedToTheCheckedAddress_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("requested");
     QTest::addColumn<QByteArray>("host");
-    QTest::newRow("name") << "http://pics.example/a/b.png?x=1" << "93.184.216.34"
+    QTest::newRow("name") << "http://pics.example/a/b.png?x=1"
+                          << "93.184.216.34"
                           << "http://93.184.216.34/a/b.png?x=1" << QByteArray("pics.example");
-    QTest::newRow("port") << "https://pics.example:8443/a.png" << "93.184.216.34"
+    QTest::newRow("port") << "https://pics.example:8443/a.png"
+                          << "93.184.216.34"
                           << "https://93.184.216.34:8443/a.png" << QByteArray("pics.example:8443");
-    QTest::newRow("IPv6") << "http://pics.example/a.png" << "2001:db8::1"
+    QTest::newRow("IPv6") << "http://pics.example/a.png"
+                          << "2001:db8::1"
                           << "http://[2001:db8::1]/a.png" << QByteArray("pics.example");
-    QTest::newRow("international name") << QString::fromUtf8("http://b\xc3\xbc" "cher.example/a.png") << "8.8.8.8"
+    QTest::newRow("international name") << QString::fromUtf8("http://b\xc3\xbc"
+                                                             "cher.example/a.png")
+                                        << "8.8.8.8"
                                         << "http://8.8.8.8/a.png" << QByteArray("xn--bcher-kva.example");
 }
 
