@@ -28,7 +28,10 @@ int VeskScriptedModals::exec(QDialog *dialog)
         ++unexpected;
         return QDialog::Rejected;
     }
-    return m_answers.takeFirst()(dialog);
+    deepest = qMax(deepest, ++m_depth);
+    const int result = m_answers.takeFirst()(dialog);
+    --m_depth;
+    return result;
 }
 
 VeskScriptedModals::Answer VeskScriptedModals::press(QMessageBox::StandardButton button)

@@ -60,9 +60,12 @@ public:
     };
     QList<Seen> seen;
     int unexpected = 0;
+    // The most answered dialogs that ran inside one another at once.
+    int deepest = 0;
 
 private:
     QList<Answer> m_answers;
+    int m_depth = 0;
     QList<MenuAnswer> m_menuAnswers;
     VeskModalRunner *m_previous;
 };

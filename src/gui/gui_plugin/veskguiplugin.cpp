@@ -1283,20 +1283,46 @@ void VeskGuiPlugin::systemMessageReceived(const QString &, QList<VeskArg> &args)
     if (!vesk_argsFit("VeskGuiPlugin::systemMessageReceived", args, {Account, String}))
         return;
     // Shown on the next turn of the event loop: no modal loop inside the network dispatch.
+    VeskAccountConnection *account = args.at(0).toAccount();
+    const VeskLifeWatch watch = vesk_watch(account);
     const QString text = args.at(1).toString();
     QMetaObject::invokeMethod(
         helper,
-        [text] {
-            auto *box = new QMessageBox(QMessageBox::Warning,
-                                        QCoreApplication::translate("translation", "system message", "nc"), text,
-                                        QMessageBox::Ok);
-            box->setTextFormat(Qt::PlainText);
-            box->setDefaultButton(QMessageBox::Ok);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setObjectName(QStringLiteral("VeskSystemMessage"));
-            box->show();
+        [this, account, watch, text] {
+            if (!account || watch.isAlive())
+                showSystemMessage(account, text);
         },
         Qt::QueuedConnection);
+}
+
+void VeskGuiPlugin::showSystemMessage(VeskAccountConnection *account, const QString &text)
+{
+    for (auto it = systemNotices.begin(); it != systemNotices.end();) {
+        if (!it->box || !it->box->isVisible() || (it.key() && !it->account.isAlive()))
+            it = systemNotices.erase(it);
+        else
+            ++it;
+    }
+    // A box the user closed may wait for its deletion: it takes no more.
+    SystemNotices &notices = systemNotices[account];
+    if (!notices.box) {
+        auto *box =
+            new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("translation", "system message", "nc"),
+                            QString(), QMessageBox::Ok);
+        box->setTextFormat(Qt::PlainText);
+        box->setDefaultButton(QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("VeskSystemMessage"));
+        notices.account = vesk_watch(account);
+        notices.box = box;
+        notices.texts.clear();
+    }
+    notices.texts.append(text);
+    while (notices.texts.size() > maxSystemNotices)
+        notices.texts.removeFirst();
+    auto *box = static_cast<QMessageBox *>(notices.box.data());
+    box->setText(notices.texts.join(QStringLiteral("\n\n")));
+    box->show();
 }
 
 void VeskGuiPlugin::loadPluginGui(const QString &, QList<VeskArg> &args)

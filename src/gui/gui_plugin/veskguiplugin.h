@@ -4,6 +4,7 @@
 
 #include "veskarg.h"
 #include "veskbuddycontact.h"
+#include "veskcallout.h"
 #include "veskplugin.h"
 #include "veskpluginrosterhandler.h"
 
@@ -11,8 +12,10 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QTranslator;
+class QWidget;
 class VeskAction;
 class VeskContextMenu;
 class VeskService;
@@ -222,6 +225,18 @@ public:
     bool guiReady = false;
     QString pendingLink;
     bool autoHideStatus = false;
+
+    // One box of server notices per account: later notices join its text, the latest
+    // this many of them.
+    static constexpr int maxSystemNotices = 20;
+    struct SystemNotices
+    {
+        VeskLifeWatch account;
+        QPointer<QWidget> box;
+        QStringList texts;
+    };
+    QHash<VeskAccountConnection *, SystemNotices> systemNotices;
+    void showSystemMessage(VeskAccountConnection *account, const QString &text);
 
     static VeskGuiPlugin *instance;
 

@@ -113,8 +113,12 @@ void VeskHintNotificationMethod::postNotification(unsigned int, VeskNotification
         for (VeskNotifyWidget *open : qAsConst(m_widgets)) {
             if (open->eventId() != eventId)
                 continue;
-            open->mergeFrom(new VeskNotifyWidget(eventId, key, title, text, icon, extra, action, args, isSticky,
-                                                 isGroup, nullptr, m_tray));
+            const QStringList dropped = open->mergeFrom(new VeskNotifyWidget(
+                eventId, key, title, text, icon, extra, action, args, isSticky, isGroup, nullptr, m_tray));
+            for (const QString &gone : dropped) {
+                if (!open->hintKeys().contains(gone))
+                    m_keys.remove(gone);
+            }
             return;
         }
     }

@@ -374,16 +374,29 @@ void VeskNotifyWidget::animateWindow(int y)
     move(x(), y);
 }
 
-void VeskNotifyWidget::mergeFrom(VeskNotifyWidget *other)
+QStringList VeskNotifyWidget::mergeFrom(VeskNotifyWidget *other)
 {
-    startShowTimer();
-    m_currentPage = m_pages.size();
     m_pages.append(other->m_pages.value(0));
     m_actions.append(other->m_actions.value(0));
     m_args.append(other->m_args.value(0));
-    m_hintKeys.append(other->m_hintKeys);
-    update();
+    m_hintKeys.append(other->m_hintKeys.value(0));
     delete other;
+    QStringList dropped;
+    if (m_pages.size() > MaxPages) {
+        m_pages.removeFirst();
+        m_actions.removeFirst();
+        m_args.removeFirst();
+        dropped << m_hintKeys.takeFirst();
+        // Only the newest page's show time counts: its timer alone stands for all of them,
+        // so the pop-up still closes one show time after it (never, when sticky).
+        qDeleteAll(m_timers);
+        m_timers.clear();
+        m_expiries = m_sticky ? m_pages.size() - 1 : m_pages.size();
+    }
+    startShowTimer();
+    m_currentPage = m_pages.size() - 1;
+    update();
+    return dropped;
 }
 
 void VeskNotifyWidget::timeout()

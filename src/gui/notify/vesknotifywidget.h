@@ -38,8 +38,12 @@ public:
 
     // Stacks the pop-up after `previous` (or first, when null), sliding it when shown.
     void placeWidget(VeskNotifyWidget *previous);
-    // Takes over the first page of a pop-up never shown, and deletes it.
-    void mergeFrom(VeskNotifyWidget *other);
+    // Pages a grouped pop-up keeps; beyond, the oldest go.
+    static constexpr int MaxPages = 20;
+
+    // Takes over the first page of a pop-up never shown, and deletes it. Answers the hint
+    // keys of the pages that went to make room.
+    QStringList mergeFrom(VeskNotifyWidget *other);
 
     QString eventId() const { return m_eventId; }
     // The keys of all pages; the first is the key remove() carries.

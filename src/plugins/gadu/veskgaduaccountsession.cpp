@@ -5,6 +5,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddycustom.h"
 #include "veskcallout.h"
+#include "veskformat.h"
 #include "veskgaduavatars.h"
 #include "veskgadudcc.h"
 #include "veskgadumessagepackets.h"
@@ -12,11 +13,11 @@
 #include "veskgadupacketreader.h"
 #include "veskgaduprotocolnew.h"
 #include "veskmessagebox.h"
-#include "veskformat.h"
 #include "veskoauth.h"
-#include "vesksettingsmanager.h"
 #include "veskpluginmanager.h"
 #include "veskroster.h"
+#include "vesksettingsmanager.h"
+#include "vesktimescale.h"
 #include "veskxmlnode.h"
 
 #include <QBuffer>
@@ -35,9 +36,8 @@
 namespace {
 
 const QString guiPlugin = QStringLiteral("__VeskPluginGui");
-// Pictures this side asks for: at most this large, and this many at a time.
+// Pictures this side asks for are at most this large.
 const quint32 maxRequestedPicture = 1024 * 1024;
-const int maxPictureRequests = 16;
 
 QString translated(const char *text, const char *comment)
 {
@@ -438,16 +438,27 @@ void VeskGaduAccountSession::conferenceMessageReceived(const VeskGaduUin &sender
     if (declinedConferences.contains(id))
         return;
     if (m_questions.contains(id)) {
-        // The question is open: kept in order until it is answered.
-        m_questions[id].held.append(message);
+        // The question waits: kept in order until it is answered.
+        QList<HeldMessage> &held = m_questions[id].held;
+        if (held.size() >= maxHeldConferenceMessages) {
+            qInfo() << "gadu: a conference message was dropped while its question waits";
+            return;
+        }
+        held.append(message);
         return;
     }
     if (!conferences.contains(id)) {
         if (!acceptedByRoster(id) && !joinedConferences.contains(id)) {
+            if (queued(false) >= maxQueuedConferences) {
+                qInfo() << "gadu: a message of a new conference was dropped: too many questions wait";
+                return;
+            }
             // Asked after this packet's dispatch, never inside the reader.
             m_questions.insert(id, ConferenceQuestion {names, sorted, numbers, {message}});
-            QMetaObject::invokeMethod(
-                this, [this, id] { askConference(id); }, Qt::QueuedConnection);
+            QueuedQuestion question;
+            question.text = id;
+            m_questionQueue.append(question);
+            scheduleQuestion();
             return;
         }
         if (!openConference(id, sorted, numbers))
@@ -477,6 +488,8 @@ void VeskGaduAccountSession::askConference(const QString &id)
     const ConferenceQuestion question = m_questions.take(id);
     if (answer != QMessageBox::Yes) {
         declinedConferences.append(id);
+        while (declinedConferences.size() > maxDeclinedConferences)
+            declinedConferences.removeFirst();
         return;
     }
     if (!openConference(id, question.sortedIds, question.numbers))
@@ -492,15 +505,71 @@ void VeskGaduAccountSession::askConference(const QString &id)
     }
 }
 
+int VeskGaduAccountSession::queued(bool offers) const
+{
+    return int(std::count_if(m_questionQueue.cbegin(), m_questionQueue.cend(),
+                             [offers](const QueuedQuestion &question) { return question.offer == offers; }));
+}
+
+void VeskGaduAccountSession::scheduleQuestion()
+{
+    if (m_questionScheduled || m_asking || m_questionQueue.isEmpty())
+        return;
+    m_questionScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_questionScheduled = false;
+            askNext();
+        },
+        Qt::QueuedConnection);
+}
+
+void VeskGaduAccountSession::askNext()
+{
+    if (!live() || m_asking || m_questionQueue.isEmpty())
+        return;
+    const QueuedQuestion question = m_questionQueue.takeFirst();
+    m_asking = true;
+    if (!vesk_callOut(this, [&] {
+            if (question.offer)
+                askOffer(question.transferId, question.text);
+            else
+                askConference(question.text);
+        }))
+        return;
+    m_asking = false;
+    scheduleQuestion();
+}
+
+void VeskGaduAccountSession::expirePictureRequests()
+{
+    for (auto it = m_pictureRequests.begin(); it != m_pictureRequests.end();) {
+        if (it.value().hasExpired())
+            it = m_pictureRequests.erase(it);
+        else
+            ++it;
+    }
+}
+
+int VeskGaduAccountSession::pendingPictureCount() const
+{
+    return int(std::count_if(m_pictureRequests.cbegin(), m_pictureRequests.cend(),
+                             [](const QDeadlineTimer &expiry) { return !expiry.hasExpired(); }));
+}
+
 void VeskGaduAccountSession::imageReferenceReceived(const VeskGaduUin &sender, quint32 size, quint32 crc)
 {
     if (!live())
         return;
+    // A peer that announces and never delivers holds a request only for a while.
+    expirePictureRequests();
     if (size < 1 || size > maxRequestedPicture || m_pictureRequests.size() >= maxPictureRequests) {
         qInfo() << "gadu: a picture reference was not requested";
         return;
     }
-    m_pictureRequests.insert(pictureKey(sender.uin, size, crc));
+    m_pictureRequests.insert(pictureKey(sender.uin, size, crc),
+                             QDeadlineTimer(VeskTimeScale::interval(pictureRequestLifetime)));
     m_protocol->sendPacket(m_connection, VeskGaduMessageRequestPicturePacket(sender, size, crc).wireBytes());
 }
 
@@ -530,6 +599,7 @@ void VeskGaduAccountSession::imageDataReceived(const VeskGaduUin &sender, const 
     if (!live())
         return;
     const quint32 crc = veskGaduCrc32(data);
+    expirePictureRequests();
     if (!m_pictureRequests.remove(pictureKey(sender.uin, quint32(data.size()), crc))) {
         qInfo() << "gadu: picture data nobody asked for, or with a wrong checksum, was dropped";
         return;
@@ -625,6 +695,11 @@ void VeskGaduAccountSession::dccOfferReceived(quint64 transferId, const VeskGadu
 {
     if (!live() || transfers.contains(transferId))
         return;
+    if (queued(true) >= maxQueuedOffers) {
+        qInfo() << "gadu: a file offer was refused: too many questions wait";
+        m_protocol->sendPacket(m_connection, VeskGaduDccRejectPacket(transferId, sender).wireBytes());
+        return;
+    }
     const QString name = veskGaduOfferedFileName(fileName);
     VeskGaduTransfer transfer;
     transfer.peer = sender;
@@ -635,8 +710,12 @@ void VeskGaduAccountSession::dccOfferReceived(quint64 transferId, const VeskGadu
     transfers.insert(transferId, transfer);
     dccs.insert(transferId, new VeskGaduDcc(transfer, m_protocol));
     // Never inside the reader: the box runs its own loop.
-    QMetaObject::invokeMethod(
-        this, [this, transferId, name] { askOffer(transferId, name); }, Qt::QueuedConnection);
+    QueuedQuestion question;
+    question.offer = true;
+    question.transferId = transferId;
+    question.text = name;
+    m_questionQueue.append(question);
+    scheduleQuestion();
 }
 
 void VeskGaduAccountSession::askOffer(quint64 id, const QString &shownName)

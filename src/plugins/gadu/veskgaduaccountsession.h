@@ -3,6 +3,7 @@
 #include "veskgadudcc.h"
 #include "veskgaduprotocolhandler.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QMultiHash>
@@ -33,6 +34,19 @@ class VeskGaduAccountSession : public QObject, public VeskGaduProtocolHandler
     Q_OBJECT
 
 public:
+    // Questions to the user: one box open per account at a time (each runs its own loop, so
+    // a second would nest inside it); the rest wait, a bounded number of each kind. Offers
+    // beyond are refused to the peer, messages of conferences beyond are dropped.
+    static constexpr int maxQueuedOffers = 8;
+    static constexpr int maxQueuedConferences = 8;
+    // Messages kept for one conference while its question waits.
+    static constexpr int maxHeldConferenceMessages = 50;
+    // The oldest refusals are forgotten beyond this.
+    static constexpr int maxDeclinedConferences = 256;
+    // Picture requests this side has open at once, and how long one waits for its data.
+    static constexpr int maxPictureRequests = 16;
+    static constexpr int pictureRequestLifetime = 60000;
+
     VeskGaduAccountSession(VeskAccountConnection *connection, VeskGaduProtocolNew *protocol);
     ~VeskGaduAccountSession() override;
 
@@ -62,8 +76,10 @@ public:
 
     // Pictures this account sent, by (peer, CRC-32), to answer that peer's requests.
     QHash<QPair<quint32, quint32>, QString> sentPictures;
-    // Picture requests this session made and not yet answered: (peer, size, CRC-32).
-    int pendingPictureCount() const { return m_pictureRequests.size(); }
+    // Picture requests this session made, not yet answered and not expired.
+    int pendingPictureCount() const;
+    // Questions asked or waiting to be asked.
+    int queuedQuestionCount() const { return m_questionQueue.size() + (m_asking ? 1 : 0); }
 
     // Direct transfers: the offer waiting for the server's id, the records and their
     // connections by transfer id. The connections end with the session.
@@ -127,13 +143,28 @@ private:
     bool openConference(const QString &id, const QStringList &sortedIds, const QList<quint32> &numbers);
     bool acceptedByRoster(const QString &id) const;
     void askOffer(quint64 id, const QString &shownName);
+    struct QueuedQuestion
+    {
+        bool offer = false;
+        quint64 transferId = 0;
+        QString text; // the conference id, or the offered file's name as shown
+    };
+    int queued(bool offers) const;
+    // Asks the next waiting question on a later turn of the loop, unless one is open.
+    void scheduleQuestion();
+    void askNext();
+    void expirePictureRequests();
     void endTransfers();
 
     VeskOAuth *m_oauth = nullptr;
     QMultiHash<quint32, VeskGaduPendingMessage> m_pending;
     quint32 m_lastSequence = 0;
     QHash<QString, ConferenceQuestion> m_questions;
-    QSet<QString> m_pictureRequests;
+    QList<QueuedQuestion> m_questionQueue;
+    bool m_asking = false;
+    bool m_questionScheduled = false;
+    // (peer, size, CRC-32) to the request's expiry.
+    QHash<QString, QDeadlineTimer> m_pictureRequests;
 
     VeskGaduPacketReader *m_reader;
     VeskAccountConnection *m_connection;

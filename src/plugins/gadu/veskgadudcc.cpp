@@ -164,6 +164,7 @@ void VeskGaduDcc::abandon()
 
 void VeskGaduDcc::wire(QTcpSocket *socket)
 {
+    socket->setReadBufferSize(readBufferLimit);
     connect(socket, &QTcpSocket::connected, this, &VeskGaduDcc::connected);
     connect(socket, &QTcpSocket::disconnected, this, &VeskGaduDcc::disconnected);
     connect(socket, &QAbstractSocket::errorOccurred, this, &VeskGaduDcc::error);
@@ -270,7 +271,7 @@ void VeskGaduDcc::readyRead()
         delete m_timeout;
         m_timeout = nullptr;
         if (m_direction == 0) {
-            if (!emitStatus(2) || m_ended)
+            if (!emitStatus(2) || m_ended || !dropStray())
                 return;
             if (m_size == 0) {
                 complete();
@@ -286,6 +287,25 @@ void VeskGaduDcc::readyRead()
     }
     if (m_direction == 1)
         receive();
+    else
+        dropStray();
+}
+
+bool VeskGaduDcc::dropStray()
+{
+    char scrap[1024];
+    while (!m_ended && m_socket->bytesAvailable() > 0) {
+        const qint64 got = m_socket->read(scrap, sizeof scrap);
+        if (got <= 0)
+            break;
+        m_strayBytes += got;
+        if (m_strayBytes > maxStrayBytes) {
+            qInfo() << "gadu: a receiver flooded a direct connection, which was closed";
+            fail();
+            return false;
+        }
+    }
+    return !m_ended;
 }
 
 void VeskGaduDcc::receive()

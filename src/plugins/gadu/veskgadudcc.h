@@ -36,6 +36,10 @@ public:
     // Bytes the sending side keeps written ahead of the connection.
     static constexpr qint64 sendAhead = 8 * blockSize;
     static constexpr quint32 relayMagic = 0xC0DEBABE;
+    // What the data connection holds unread, and what a receiver, who has nothing to say
+    // after its handshake, may write before the transfer ends as broken.
+    static constexpr qint64 readBufferLimit = 4 * blockSize;
+    static constexpr qint64 maxStrayBytes = blockSize;
 
     VeskGaduDcc(const VeskGaduTransfer &transfer, VeskGaduProtocolNew *protocol);
     ~VeskGaduDcc() override;
@@ -70,6 +74,8 @@ private:
     // False once this connection is gone (deleted by a call out).
     bool sendBlock();
     void receive();
+    // The sending side reads and drops what its peer writes; false once that ended the transfer.
+    bool dropStray();
     void complete();
     // Status 4 (when nothing else was reported), the connection closed, the partial file gone,
     // the transfer removed.
@@ -95,6 +101,7 @@ private:
     QString m_idText;
     bool m_viaRelay = false;
     bool m_relayValueSkipped = false;
+    qint64 m_strayBytes = 0;
     bool m_ended = false;
     bool m_completed = false;
     QTimer *m_timeout = nullptr;

@@ -220,13 +220,16 @@ void VeskShowImage::processLinks(QList<VeskArg> &args, int direction)
                 rememberFailed(link);
                 return;
             }
-            Pending pending;
-            pending.held = VeskHeldMessage::hold(
-                direction ? QStringLiteral("message_received") : QStringLiteral("message_sent"), args);
-            pending.raw = match.raw;
-            pending.link = link;
-            fetch(url, pending);
-            return;
+            if (mayHold(args)) {
+                Pending pending;
+                pending.held = VeskHeldMessage::hold(
+                    direction ? QStringLiteral("message_received") : QStringLiteral("message_sent"), args);
+                pending.raw = match.raw;
+                pending.link = link;
+                fetch(url, pending);
+                return;
+            }
+            qCInfo(lcShowImage) << "too many pictures are being fetched: a message passes without its picture";
         }
     }
     if (isChecked(videoId))
@@ -240,15 +243,30 @@ bool VeskShowImage::mayFetch(const QUrl &url) const
     return isChecked(localLinksId) || !VeskWebLink::isPrivateHost(url.host());
 }
 
+bool VeskShowImage::mayHold(const QList<VeskArg> &args) const
+{
+    if (pendingMessages.size() + resolving.size() >= MaxHeld)
+        return false;
+    const auto sameParty = [&args](const Pending &pending) {
+        const QList<VeskArg> &held = pending.held.arguments();
+        return held.value(0).toAccount() == args.at(0).toAccount() && pending.held.party() == args.at(1).toString();
+    };
+    const int forContact = int(std::count_if(pendingMessages.cbegin(), pendingMessages.cend(), sameParty)
+                               + std::count_if(resolving.cbegin(), resolving.cend(), sameParty));
+    return forContact < MaxHeldPerContact;
+}
+
 void VeskShowImage::fetch(const QUrl &url, const Pending &pending)
 {
     Pending next = pending;
     next.url = url;
-    // A name may stand for an address of this machine or the local network too.
-    if (isChecked(localLinksId) || !QHostAddress(url.host()).isNull()) {
-        request(url, next);
+    if (!QHostAddress(url.host()).isNull()) {
+        request(url, next, QHostAddress());
         return;
     }
+    // A name may stand for an address of this machine or the local network too. It is
+    // looked up once, here, and the request goes to the address found: a name that changes
+    // its address in between leads nowhere else.
     const int id = QHostInfo::lookupHost(url.host(), receiver, [this](const QHostInfo &host) { resolved(host); });
     resolving.insert(id, next);
 }
@@ -261,14 +279,17 @@ void VeskShowImage::resolved(const QHostInfo &host)
     const Pending pending = found.value();
     resolving.erase(found);
     const QList<QHostAddress> addresses = host.addresses();
-    const bool local = std::any_of(addresses.cbegin(), addresses.cend(), [](const QHostAddress &address) {
-        return VeskWebLink::isPrivateHost(address.toString());
-    });
+    const bool local = !isChecked(localLinksId)
+        && std::any_of(addresses.cbegin(), addresses.cend(),
+                       [](const QHostAddress &address) { return VeskWebLink::isPrivateHost(address.toString()); });
     if (host.error() != QHostInfo::NoError || addresses.isEmpty() || local || !manager) {
         fail(pending);
         return;
     }
-    request(pending.url, pending);
+    const auto v4 = std::find_if(addresses.cbegin(), addresses.cend(), [](const QHostAddress &address) {
+        return address.protocol() == QAbstractSocket::IPv4Protocol;
+    });
+    request(pending.url, pending, v4 != addresses.cend() ? *v4 : addresses.first());
 }
 
 void VeskShowImage::fail(const Pending &pending)
@@ -277,9 +298,14 @@ void VeskShowImage::fail(const Pending &pending)
     deliver(pending, pending.held.text());
 }
 
-void VeskShowImage::request(const QUrl &url, const Pending &pending)
+void VeskShowImage::request(const QUrl &url, const Pending &pending, const QHostAddress &address)
 {
-    QNetworkRequest request(url);
+    QNetworkRequest request(address.isNull() ? url : VeskShowImageLinks::pinnedUrl(url, address.toString()));
+    if (!address.isNull()) {
+        // The server and its certificate still see the name.
+        request.setRawHeader("Host", VeskShowImageLinks::hostHeader(url));
+        request.setPeerVerifyName(url.host());
+    }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -309,7 +335,8 @@ void VeskShowImage::requestFinished(QNetworkReply *reply)
 
     const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
     if (target.isValid() && !target.toUrl().isEmpty()) {
-        const QUrl next = reply->url().resolved(target.toUrl());
+        // Against the link as named: the reply's address may be the one it was pinned to.
+        const QUrl next = pending.url.resolved(target.toUrl());
         if (manager && pending.redirects < MaxRedirects && mayFetch(next)) {
             ++pending.redirects;
             fetch(next, pending);

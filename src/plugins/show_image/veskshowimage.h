@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
+class QHostAddress;
 class QHostInfo;
 class QNetworkAccessManager;
 class QObject;
@@ -29,6 +30,10 @@ public:
     static constexpr int MaxFailedLinks = 1000;
     // Larger pictures are not decoded to check them.
     static constexpr qint64 MaxImagePixels = 25 * 1000 * 1000;
+    // Messages held while their pictures are fetched, each with its one download: per
+    // contact and in all. Beyond either, a message passes at once, unchanged.
+    static constexpr int MaxHeldPerContact = 8;
+    static constexpr int MaxHeld = 64;
 
     VeskShowImage();
     ~VeskShowImage() override;
@@ -66,10 +71,12 @@ private:
     bool subscribe(const QString &protocolId);
     bool isChecked(const char *id) const;
     bool mayFetch(const QUrl &url) const;
+    bool mayHold(const QList<VeskArg> &args) const;
     // Requests the link once its host's addresses are known to be public ones.
     void fetch(const QUrl &url, const Pending &pending);
     void resolved(const QHostInfo &host);
-    void request(const QUrl &url, const Pending &pending);
+    // To the address given when there is one: the one the name was checked for.
+    void request(const QUrl &url, const Pending &pending, const QHostAddress &address);
     void fail(const Pending &pending);
     void rememberFailed(const QString &link);
     // The picture's path in the cache, empty when the body is none or cannot be stored.

@@ -204,4 +204,19 @@ QString playerSnippet(const QString &host, const QString &id)
         .arg(player);
 }
 
+QUrl pinnedUrl(const QUrl &url, const QString &address)
+{
+    QUrl pinned = url;
+    pinned.setHost(address);
+    return pinned;
+}
+
+QByteArray hostHeader(const QUrl &url)
+{
+    QByteArray header = url.host(QUrl::FullyEncoded).toLatin1();
+    if (url.port() != -1)
+        header += ':' + QByteArray::number(url.port());
+    return header;
+}
+
 } // namespace VeskShowImageLinks

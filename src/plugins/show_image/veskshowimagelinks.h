@@ -3,6 +3,7 @@
 #include <QRegExp>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVector>
 
 // Finding links in message text: image links by the user's patterns, video watch links,
@@ -59,6 +60,12 @@ QRegExp compile(const QString &pattern);
 Match findImageLink(const QString &text, const QString &patterns);
 // A link as it is requested: the raw match as UTF-8, percent-decoded.
 QString decoded(const QString &raw);
+
+// The link with its host replaced by an address (text form, IPv6 without brackets), for
+// a request that must reach the address a name was checked for.
+QUrl pinnedUrl(const QUrl &url, const QString &address);
+// The Host header the named link has: its host (ASCII form) and any port it names.
+QByteArray hostHeader(const QUrl &url);
 
 // The identifiers of the watch links ("http://<host>/watch?v=<id>") in the text, in order;
 // links whose identifier is not [A-Za-z0-9_-]{1,64} (after cutting at the first "&") give none.

@@ -289,7 +289,8 @@ QString VeskXmppPlugin::serverDomain(VeskAccountConnection *connection)
 bool VeskXmppPlugin::holdsState(VeskAccountConnection *connection) const
 {
     return streams.contains(connection) || boundJids.contains(connection) || pendingAvatarAccounts.contains(connection)
-        || blockedJids.contains(connection) || openQuestions.contains(connection);
+        || blockedJids.contains(connection) || openQuestions.contains(connection)
+        || queuedQuestions.contains(connection);
 }
 
 void VeskXmppPlugin::accountDisabled(const QString &, QList<VeskArg> &args)
@@ -301,6 +302,7 @@ void VeskXmppPlugin::accountDisabled(const QString &, QList<VeskArg> &args)
     pendingAvatarAccounts.removeAll(connection);
     blockedJids.remove(connection);
     openQuestions.remove(connection);
+    queuedQuestions.remove(connection);
 }
 
 void VeskXmppPlugin::onRootOpen(const VeskXmlNode &root, VeskAccountConnection *connection)

@@ -224,7 +224,14 @@ private:
     QHash<VeskAccountConnection *, QString> boundJids;
     // Kept across streams, until the account goes.
     QHash<VeskAccountConnection *, QSet<QString>> blockedJids;
+    // Subscription questions open at once per account (keys in lower case); later requests
+    // wait, up to a bound, the rest are dropped (a server repeats them at the next login).
+    static constexpr int maxOpenSubscriptionQuestions = 3;
+    static constexpr int maxQueuedSubscriptionRequests = 100;
     QHash<VeskAccountConnection *, QSet<QString>> openQuestions;
+    QHash<VeskAccountConnection *, QStringList> queuedQuestions;
+    bool openingQuestions = false;
+    void askWaitingSubscriptions(VeskAccountConnection *connection);
     QList<VeskAccountConnection *> pendingAvatarAccounts;
     // Context of the plug-in's Qt connections and deferred calls; they end with it.
     QObject context;

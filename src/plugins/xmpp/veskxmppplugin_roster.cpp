@@ -10,6 +10,8 @@
 #include "veskpluginaction.h"
 #include "veskroster.h"
 
+#include <QDebug>
+
 namespace {
 
 const QString rosterNs = QStringLiteral("jabber:iq:roster");
@@ -174,15 +176,15 @@ bool VeskXmppPlugin::onSubscription(const QString &type, const QString &jid, Ves
             return false;
         }
         // Servers repeat a request until it is answered: one question is enough.
-        QSet<QString> &open = openQuestions[connection];
-        const QString key = jid.toLower();
-        if (open.contains(key))
+        QStringList &waiting = queuedQuestions[connection];
+        if (openQuestions[connection].contains(jid.toLower()) || waiting.contains(jid, Qt::CaseInsensitive))
             return false;
-        open.insert(key);
-        VeskMessageBox::askForAuthorization(
-            jid, connection,
-            VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::answerSubscriptionRequest),
-                             {}));
+        if (waiting.size() >= maxQueuedSubscriptionRequests) {
+            qInfo() << "xmpp: a subscription request was dropped: too many wait";
+            return false;
+        }
+        waiting.append(jid);
+        askWaitingSubscriptions(connection);
         return false;
     }
     if (type == QLatin1String("unsubscribe"))
@@ -197,6 +199,28 @@ bool VeskXmppPlugin::onSubscription(const QString &type, const QString &jid, Ves
         return false;
     }
     return true;
+}
+
+void VeskXmppPlugin::askWaitingSubscriptions(VeskAccountConnection *connection)
+{
+    // A refusal given at once (a blocking plug-in) answers inside the loop and comes back here.
+    if (openingQuestions)
+        return;
+    openingQuestions = true;
+    const VeskLifeWatch watch = vesk_watch(connection);
+    while (watch.isAlive() && queuedQuestions.contains(connection)) {
+        QStringList &waiting = queuedQuestions[connection];
+        QSet<QString> &open = openQuestions[connection];
+        if (waiting.isEmpty() || open.size() >= maxOpenSubscriptionQuestions)
+            break;
+        const QString jid = waiting.takeFirst();
+        open.insert(jid.toLower());
+        VeskMessageBox::askForAuthorization(
+            jid, connection,
+            VeskPluginAction(this, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::answerSubscriptionRequest),
+                             {}));
+    }
+    openingQuestions = false;
 }
 
 void VeskXmppPlugin::markSubscribed(const QString &jid, VeskAccountConnection *connection)
@@ -230,8 +254,7 @@ void VeskXmppPlugin::answerSubscriptionRequest(QList<VeskArg> &args)
     if (!accountExists(connection) || jid.isEmpty())
         return;
     auto open = openQuestions.find(connection);
-    if (open != openQuestions.end())
-        open->remove(jid.toLower());
+    const bool wasOpen = open != openQuestions.end() && open->remove(jid.toLower());
     const VeskLifeWatch watch = vesk_watch(connection);
     QString answer = QStringLiteral("unsubscribed");
     if (accepted) {
@@ -254,6 +277,8 @@ void VeskXmppPlugin::answerSubscriptionRequest(QList<VeskArg> &args)
     presence.setAttributeExact(QStringLiteral("to"), jid);
     presence.setAttributeExact(QStringLiteral("type"), answer);
     writeData(connection, presence);
+    if (wasOpen && watch.isAlive())
+        askWaitingSubscriptions(connection);
 }
 
 void VeskXmppPlugin::setBlocked(QList<VeskArg> &args)

@@ -133,6 +133,7 @@ private slots:
     void readCountsThroughTheMainWindow();
     void openChatShapes();
     void systemMessageLater();
+    void systemMessagesOneBoxPerAccountKeepingTheLast20();
     void typing_data();
     void typing();
     void alerts();
@@ -445,6 +446,44 @@ void TestGuiMessages::systemMessageLater()
     QPointer<QMessageBox> guard(box);
     box->close();
     QTRY_VERIFY(guard.isNull());
+}
+
+// Thirty notices for one account and one for another: two boxes, the first with the latest
+// twenty texts in order.
+void TestGuiMessages::systemMessagesOneBoxPerAccountKeepingTheLast20()
+{
+    VeskAccountConnection *other = m_world->accounts().add(QStringLiteral("other@host"));
+    for (int i = 1; i <= 30; ++i) {
+        QList<VeskArg> args {VeskArg(m_account), VeskArg(QStringLiteral("notice %1").arg(i))};
+        m_world->plugin->systemMessageReceived(QStringLiteral("VeskNet"), args);
+    }
+    QList<VeskArg> args {VeskArg(other), VeskArg(QStringLiteral("elsewhere"))};
+    m_world->plugin->systemMessageReceived(QStringLiteral("VeskNet"), args);
+    const auto boxes = [] {
+        QList<QMessageBox *> found;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("VeskSystemMessage") && widget->isVisible())
+                found << qobject_cast<QMessageBox *>(widget);
+        }
+        return found;
+    };
+    QTRY_COMPARE(boxes().size(), 2);
+    QStringList latest;
+    for (int i = 11; i <= 30; ++i)
+        latest << QStringLiteral("notice %1").arg(i);
+    QStringList texts;
+    for (QMessageBox *box : boxes())
+        texts << box->text();
+    texts.sort();
+    QCOMPARE(texts, QStringList({QStringLiteral("elsewhere"), latest.join(QStringLiteral("\n\n"))}));
+    // Once closed, the next notice opens a new box.
+    for (QMessageBox *box : boxes())
+        box->close();
+    QTRY_VERIFY(boxes().isEmpty());
+    QList<VeskArg> again {VeskArg(m_account), VeskArg(QStringLiteral("later"))};
+    m_world->plugin->systemMessageReceived(QStringLiteral("VeskNet"), again);
+    QTRY_COMPARE(boxes().size(), 1);
+    QCOMPARE(boxes().first()->text(), QStringLiteral("later"));
 }
 
 VeskBuddyContact TestGuiMessages::addContact(const QString &id, const QString &display)

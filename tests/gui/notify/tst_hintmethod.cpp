@@ -89,6 +89,7 @@ private slots:
     void eliminate_data();
     void eliminate();
     void groupedPages();
+    void groupOf200KeepsTheNewest20Pages();
     void sticky();
     void clicks();
     void closingSlidesTheOthers();
@@ -183,6 +184,31 @@ void TestHintMethod::groupedPages()
     QCOMPARE(closed.size(), 1);
     QCOMPARE(m_method->openHints().size(), 1);
     QCOMPARE(m_method->hintKeys(), QSet<QString> {"InfoText"});
+}
+
+// A grouped pop-up keeps its newest pages only; the keys of the pages that went leave the
+// set, the timers stay few, and it still closes one show time after the last page.
+void TestHintMethod::groupOf200KeepsTheNewest20Pages()
+{
+    const QList<VeskField> rule = config(*m_method, true, false, true);
+    for (int i = 1; i <= 200; ++i)
+        post("email_notify", QStringLiteral("%1 new").arg(i), "Sender", rule);
+    QCOMPARE(m_method->openHints().size(), 1);
+    VeskNotifyWidget *mail = m_method->openHints().first();
+    QCOMPARE(mail->pageCount(), VeskNotifyWidget::MaxPages);
+    QCOMPARE(mail->currentPage(), VeskNotifyWidget::MaxPages - 1);
+    QCOMPARE(mail->hintKeys().size(), VeskNotifyWidget::MaxPages);
+    QCOMPARE(mail->hintKeys().first(), QStringLiteral("181 newSender"));
+    QCOMPARE(mail->hintKeys().last(), QStringLiteral("200 newSender"));
+    QCOMPARE(m_method->hintKeys().size(), VeskNotifyWidget::MaxPages);
+    QVERIFY(mail->findChildren<QTimer *>().size() <= VeskNotifyWidget::MaxPages + 1);
+    // A page that went may show again.
+    post("email_notify", "1 new", "Sender", rule);
+    QCOMPARE(mail->hintKeys().last(), QStringLiteral("1 newSender"));
+    QSignalSpy closed(mail, &VeskNotifyWidget::remove);
+    QTRY_COMPARE(closed.size(), 1);
+    QVERIFY(m_method->openHints().isEmpty());
+    QVERIFY(m_method->hintKeys().isEmpty());
 }
 
 void TestHintMethod::sticky()

@@ -171,6 +171,14 @@ int connectionOf(const World &world, quint32 uin)
     return -1;
 }
 
+// Account 5 on the server, logged in; null when the login failed.
+VeskAccountConnection *loggedInFive(World &world)
+{
+    world.server.addAccount(5, "p");
+    VeskAccountConnection *own = world.addAccount(5, "p");
+    return world.logIn(own) ? own : nullptr;
+}
+
 // Waits until an account has dispatched everything the server sent before now: the server
 // injects a typing notice and the account reports it.
 bool settle(World &world, Events &events, VeskAccountConnection *account, quint32 uin)
@@ -206,6 +214,7 @@ private slots:
     void conferenceInRoster_data();
     void conferenceInRoster();
     void leftConferenceReopens();
+    void fiftyConferencesAskAtMostEightOneAtATime();
 
     void pictureTravels();
     void pictureChooser_data();
@@ -217,6 +226,7 @@ private slots:
     void sameNameFromTwoPeers();
     void unaskedOrWrongPictureData();
     void requestsOnlyFromTheRecipient();
+    void seventeenthPictureRequestedOnceSixteenDeadOnesExpire();
 };
 
 void TestGaduMessages::textTravelsBothWays()
@@ -413,9 +423,8 @@ void TestGaduMessages::startedConference()
 {
     World world;
     Events events;
-    world.server.addAccount(5, "p");
-    VeskAccountConnection *own = world.addAccount(5, "p");
-    QVERIFY(world.logIn(own));
+    VeskAccountConnection *own = loggedInFive(world);
+    QVERIFY(own);
     world.protocol->startConference(own, {QStringLiteral("20"), QStringLiteral("100")});
     QCOMPARE(events.of(QStringLiteral("conference_started"), own).size(), 1);
     const QList<VeskArg> started = events.of(QStringLiteral("conference_started"), own).first();
@@ -451,9 +460,8 @@ void TestGaduMessages::incomingConferenceAsksOnce()
 {
     World world;
     Events events;
-    world.server.addAccount(5, "p");
-    VeskAccountConnection *own = world.addAccount(5, "p");
-    QVERIFY(world.logIn(own));
+    VeskAccountConnection *own = loggedInFive(world);
+    QVERIFY(own);
     const VeskPresence offline = world.protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
     world.roster->addContact(own, QStringLiteral("30"), QStringLiteral("<b>Ann</b>"), offline, QString(), QString(),
                              {});
@@ -495,9 +503,8 @@ void TestGaduMessages::declinedConference()
 {
     World world;
     Events events;
-    world.server.addAccount(5, "p");
-    VeskAccountConnection *own = world.addAccount(5, "p");
-    QVERIFY(world.logIn(own));
+    VeskAccountConnection *own = loggedInFive(world);
+    QVERIFY(own);
     const int connection = connectionOf(world, 5);
     VeskScriptedModals modals;
     modals.enqueue(VeskScriptedModals::press(QMessageBox::No));
@@ -523,9 +530,8 @@ void TestGaduMessages::conferenceInRoster()
     QFETCH(bool, autoAccept);
     World world;
     Events events;
-    world.server.addAccount(5, "p");
-    VeskAccountConnection *own = world.addAccount(5, "p");
-    QVERIFY(world.logIn(own));
+    VeskAccountConnection *own = loggedInFive(world);
+    QVERIFY(own);
     setChecked(own, QStringLiteral("auto_accept_conference_in_roster"), autoAccept);
     // Items of other owners or kinds, or for other conferences, accept nothing.
     const QStringList buddies {"5", "gadu", "100", "30"};
@@ -568,9 +574,8 @@ void TestGaduMessages::leftConferenceReopens()
 {
     World world;
     Events events;
-    world.server.addAccount(5, "p");
-    VeskAccountConnection *own = world.addAccount(5, "p");
-    QVERIFY(world.logIn(own));
+    VeskAccountConnection *own = loggedInFive(world);
+    QVERIFY(own);
     VeskScriptedModals modals;
     modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
     const int connection = connectionOf(world, 5);
@@ -582,6 +587,47 @@ void TestGaduMessages::leftConferenceReopens()
     QCOMPARE(events.of(QStringLiteral("conference_started"), own).size(), 2);
     QCOMPARE(modals.seen.size(), 1);
     QCOMPARE(modals.unexpected, 0);
+}
+
+// Fifty new conferences from a stranger, forty-nine of them while the first question is
+// open: one question at a time, never one inside another, no more asked than the queue
+// holds after the open one; the conference of the open question keeps at most its cap of
+// messages, delivered in order after Yes.
+void TestGaduMessages::fiftyConferencesAskAtMostEightOneAtATime()
+{
+    World world;
+    Events events;
+    VeskAccountConnection *own = loggedInFive(world);
+    QVERIFY(own);
+    const int connection = connectionOf(world, 5);
+    const int held = VeskGaduAccountSession::maxHeldConferenceMessages;
+    VeskScriptedModals modals;
+    bool settled = false;
+    for (int i = 0; i < 50; ++i) {
+        modals.enqueue([&, i](QDialog *dialog) {
+            if (i == 0) {
+                for (quint32 c = 1; c < 50; ++c)
+                    world.server.inject(connection, 0x2e, incoming(30, "hi", "hi", recipientsBlock({1000 + c})));
+                for (int m = 0; m < held + 20; ++m)
+                    world.server.inject(connection, 0x2e, incoming(30, "more", "more", recipientsBlock({1000})));
+                settled = settle(world, events, own, 5);
+            }
+            return VeskScriptedModals::press(i == 0 ? QMessageBox::Yes : QMessageBox::No)(dialog);
+        });
+    }
+    world.server.inject(connection, 0x2e, incoming(30, "hi", "hi", recipientsBlock({1000})));
+    QTRY_COMPARE(modals.seen.size(), VeskGaduAccountSession::maxQueuedConferences + 1);
+    QTRY_COMPARE(world.protocol->session(own)->queuedQuestionCount(), 0);
+    QVERIFY(settled);
+    QCOMPARE(modals.deepest, 1);
+    QCOMPARE(modals.unexpected, 0);
+    QCOMPARE(events.of(QStringLiteral("conference_message_received"), own).size(), held);
+    QCOMPARE(events.of(QStringLiteral("conference_started"), own).size(), 1);
+    QCOMPARE(events.of(QStringLiteral("conference_started"), own).first().at(0).toString(),
+             QStringLiteral("5.1000.30"));
+    const QStringList texts = events.texts(QStringLiteral("conference_message_received"), own, 2);
+    QCOMPARE(texts.first(), QStringLiteral("hi"));
+    QCOMPARE(texts.count(QStringLiteral("more")), held - 1);
 }
 
 // A picture of exactly the limit goes from A to B in 138 parts and arrives byte for byte.
@@ -826,6 +872,37 @@ void TestGaduMessages::requestsOnlyFromTheRecipient()
     // The same request from a third account is not answered.
     QVERIFY(settle(world, events, a, ownUin));
     QCOMPARE(world.payloads(fromA, 0x0b).size(), 1);
+}
+
+// Sixteen announcements that never deliver hold their requests only for a while: a
+// seventeenth is not requested at first, and is once the sixteen have expired.
+void TestGaduMessages::seventeenthPictureRequestedOnceSixteenDeadOnesExpire()
+{
+    // The requests' minute becomes three seconds.
+    VeskTimeScale::setFactor(0.05);
+    World world;
+    Events events;
+    VeskAccountConnection *b = world.addAccount();
+    QVERIFY(world.logIn(b));
+    const int connection = connectionOf(world, ownUin);
+    for (quint32 i = 0; i < 16; ++i)
+        world.server.inject(connection, 0x2e, pictureReference(uinC, 100 + i, i));
+    world.server.inject(connection, 0x2e, pictureReference(uinC, 500, 77));
+    QVERIFY(settle(world, events, b, ownUin));
+    // All the account wrote so far has reached the server once its typing notice has.
+    world.protocol->sendTypingNotify(b, QStringLiteral("99"), VeskProtocol::TypingStarted, QString());
+    QTRY_COMPARE(world.payloads(connection, 0x59).size(), 1);
+    QCOMPARE(world.payloads(connection, 0x0b).size(), 16);
+    QTRY_COMPARE_WITH_TIMEOUT(world.protocol->session(b)->pendingPictureCount(), 0, 15000);
+    world.server.inject(connection, 0x2e, pictureReference(uinC, 500, 77));
+    QTRY_COMPARE(world.payloads(connection, 0x0b).size(), 17);
+    QCOMPARE(world.payloads(connection, 0x0b).last().mid(13), QByteArray(1, '\x04') + le32(500) + le32(77));
+    // Its data is taken.
+    const QByteArray data = pngBytes();
+    const quint32 crc = veskGaduCrc32(data);
+    world.server.inject(connection, 0x2e, pictureReference(uinC, quint32(data.size()), crc));
+    world.server.inject(connection, 0x2e, incoming(uinC, "", "", pictureData("late.png", data, crc)));
+    QTRY_COMPARE(events.of(QStringLiteral("message_received"), b).size(), 1);
 }
 
 VESK_TEST_MAIN(TestGaduMessages)

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -61,6 +62,14 @@ VeskGaduTransfer incoming(const QString &folder)
     return transfer;
 }
 
+// An offer (0x20) as the server passes it on: id, sender, recipient, kind, name, size.
+QByteArray offerPayload(quint64 id, quint32 sender, quint32 recipient, const QByteArray &name, quint64 size)
+{
+    QByteArray field = name.left(255);
+    field.append(QByteArray(255 - field.size(), '\0'));
+    return le64(id) + le32(sender) + le32(recipient) + le32(4) + field + le64(size) + QByteArray(20, '\0');
+}
+
 } // namespace
 
 class TestGaduTransfers : public QObject
@@ -86,6 +95,8 @@ private slots:
     void noConnectionInTime();
     void offeredNames_data();
     void offeredNames();
+    void fiftyOffersFromAStrangerAskAtMostNineOneAtATime();
+    void receiverFloodOver8KiBEndsTheSend();
 };
 
 void TestGaduTransfers::filesArrive_data()
@@ -518,6 +529,82 @@ void TestGaduTransfers::offeredNames()
     QFETCH(QString, offered);
     QFETCH(QString, stored);
     QCOMPARE(veskGaduOfferedFileName(offered), stored);
+}
+
+// Fifty offers from a stranger, forty-nine of them while the first question is open: one
+// question at a time, never one inside another, no more asked than the queue holds after
+// the open one; every other offer is refused to the peer at once, so each of the fifty
+// gets exactly one refusal.
+void TestGaduTransfers::fiftyOffersFromAStrangerAskAtMostNineOneAtATime()
+{
+    Pair pair(World::GuiMaker(), false);
+    QVERIFY(pair.loggedIn);
+    const int connection = pair.connOf(ownUin);
+    VeskBusRecorder typing(QStringLiteral("typing"), pair.events.log);
+    typing.enterTable();
+    auto leave = qScopeGuard([&] { typing.leaveTable(); });
+    QVERIFY(typing.connectTo(gadu, QStringLiteral("typing_notify")));
+    const auto typed = [&] { return !pair.events.of(QStringLiteral("typing")).isEmpty(); };
+    VeskScriptedModals modals;
+    bool settled = false;
+    for (int i = 0; i < 50; ++i) {
+        modals.enqueue([&, i](QDialog *dialog) {
+            if (i == 0) {
+                for (quint64 j = 1; j < 50; ++j)
+                    pair.world.server.inject(connection, 0x20, offerPayload(transferId + j, 777, ownUin, "f.txt", 10));
+                // Everything the server sent is read while the first box is open.
+                pair.world.server.inject(connection, 0x59, QByteArray::fromHex("0000") + le32(777));
+                settled = QTest::qWaitFor(typed, 5000);
+            }
+            return VeskScriptedModals::press(QMessageBox::No)(dialog);
+        });
+    }
+    pair.world.server.inject(connection, 0x20, offerPayload(transferId, 777, ownUin, "f.txt", 10));
+    QTRY_COMPARE(pair.world.payloads(connection, 0x22).size(), 50);
+    QVERIFY(settled);
+    QCOMPARE(modals.deepest, 1);
+    QCOMPARE(modals.unexpected, 0);
+    QCOMPARE(modals.seen.size(), VeskGaduAccountSession::maxQueuedOffers + 1);
+    QSet<quint64> refused;
+    for (const QByteArray &reject : pair.world.payloads(connection, 0x22))
+        refused.insert(qFromLittleEndian<quint64>(reject.constData() + 4));
+    QCOMPARE(refused.size(), 50);
+    VeskGaduAccountSession *session = pair.world.protocol->session(pair.a);
+    QVERIFY(session->transfers.isEmpty());
+    QCOMPARE(session->queuedQuestionCount(), 0);
+    QVERIFY(pair.events.of(QStringLiteral("transfer_manager_start")).isEmpty());
+}
+
+// The receiver has nothing to say after its handshake: one that floods the sending side
+// is read only up to the bound and the transfer ends with status 4.
+void TestGaduTransfers::receiverFloodOver8KiBEndsTheSend()
+{
+    Pair pair;
+    QTemporaryDir dir;
+    VeskGaduTransfer transfer = incoming(pair.downloads);
+    transfer.direction = 0;
+    transfer.path = dir.filePath(QStringLiteral("out.bin"));
+    // More than loopback buffers take while the peer reads nothing: the send cannot finish.
+    transfer.size = 64 * 1024 * 1024;
+    QFile file(transfer.path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(transfer.size)));
+    file.close();
+    VeskGaduDcc dcc(transfer, pair.world.protocol);
+    QVERIFY(dcc.openFile());
+    const int port = dcc.listen(QStringLiteral("127.0.0.1"), 0);
+    QVERIFY(port > 0);
+    QTcpSocket peer;
+    peer.setReadBufferSize(16);
+    peer.connectToHost(QHostAddress::LocalHost, quint16(port));
+    QVERIFY(peer.waitForConnected(5000));
+    QTRY_VERIFY(peer.bytesAvailable() >= 8);
+    QCOMPARE(peer.read(8), le64(transferId));
+    peer.write(le64(transferId));
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({2}));
+    QTest::ignoreMessage(QtInfoMsg, "gadu: a receiver flooded a direct connection, which was closed");
+    peer.write(QByteArray(1024 * 1024, 'z'));
+    QTRY_COMPARE(pair.events.statuses(), QList<int>({2, 4}));
+    QVERIFY(!pair.events.statuses().contains(5));
 }
 
 QTEST_MAIN(TestGaduTransfers)

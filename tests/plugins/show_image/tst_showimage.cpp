@@ -75,6 +75,9 @@ private slots:
     void unloadDeliversWhatIsHeld();
     void videoSnippet_data();
     void videoSnippet();
+    void heldMessagesCappedAt8PerContactAnd64InAll_data();
+    void heldMessagesCappedAt8PerContactAnd64InAll();
+    void namesAreRequestedAtTheirAddress();
 
 private:
     VeskTestProtocol &protocol() { return m_world->accounts().protocol(); }
@@ -411,6 +414,64 @@ void TestShowImage::videoSnippet()
         QVERIFY2(html.contains(player), qPrintable(html));
         QVERIFY(html.indexOf(player) < html.lastIndexOf(QStringLiteral("look ")));
     }
+}
+
+void TestShowImage::heldMessagesCappedAt8PerContactAnd64InAll_data()
+{
+    QTest::addColumn<int>("contacts");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("held");
+    QTest::newRow("one contact, 20 messages") << 1 << 20 << 8;
+    QTest::newRow("20 contacts, 2,000 messages") << 20 << 2000 << 64;
+}
+
+// Linked messages to a slow server: the held ones stay at the cap, every other passes at
+// once unchanged, and in the end every message has been delivered once.
+void TestShowImage::heldMessagesCappedAt8PerContactAnd64InAll()
+{
+    QFETCH(int, contacts);
+    QFETCH(int, messages);
+    QFETCH(int, held);
+    QStringList senders {ann};
+    for (int c = 1; c < contacts; ++c) {
+        senders << QStringLiteral("c%1@host").arg(c);
+        VeskRoster::getInstance()->addContact(m_account, senders.last(), senders.last(),
+                                              protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString()),
+                                              QStringLiteral("G"), QString(), VeskSubscriptionType());
+    }
+    VeskHttpStub::Answer slow = VeskHttpStub::Answer::ok(png(Qt::red), "image/png");
+    slow.delayMs = 200;
+    QStringList texts;
+    for (int i = 0; i < messages; ++i) {
+        const QString path = QStringLiteral("/p%1.png").arg(i);
+        m_http->queue(path, slow);
+        texts << QStringLiteral("m%1 ").arg(i) + m_http->url(path).toString();
+    }
+    for (int i = 0; i < messages; ++i)
+        receive(senders.at(i % contacts), texts.at(i));
+    QCOMPARE(passed().size(), messages - held);
+    QCOMPARE(passed(), texts.mid(held));
+    QTRY_COMPARE_WITH_TIMEOUT(passed().size(), messages, 30000);
+    QCOMPARE(m_http->requestCount(), held);
+    const QStringList shown = passed().mid(messages - held);
+    for (int i = 0; i < held; ++i)
+        QVERIFY(shown.contains(QStringLiteral("m%1 image>").arg(i) + cached(texts.at(i).section(' ', 1))
+                               + QStringLiteral("<image")));
+    // Room again: the next message is held.
+    m_http->queue(QStringLiteral("/next.png"), slow);
+    receive(ann, m_http->url(QStringLiteral("/next.png")).toString());
+    QCOMPARE(passed().size(), messages);
+}
+
+// A name is looked up once and requested at the address found, still under its own name.
+void TestShowImage::namesAreRequestedAtTheirAddress()
+{
+    m_http->queue(QStringLiteral("/n.png"), VeskHttpStub::Answer::ok(png(Qt::red), "image/png"));
+    const QString link = QStringLiteral("http://localhost:%1/n.png").arg(m_http->port());
+    receive(ann, link);
+    QVERIFY(passed().isEmpty());
+    QTRY_COMPARE(passed(), QStringList {"image>" + cached(link) + "<image"});
+    QCOMPARE(m_http->requests().value(0).header("Host"), QStringLiteral("localhost:%1").arg(m_http->port()).toLatin1());
 }
 
 VESK_TEST_MAIN(TestShowImage)

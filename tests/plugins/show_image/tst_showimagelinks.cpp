@@ -17,6 +17,8 @@ private slots:
     void snippet();
     void privateHosts_data();
     void privateHosts();
+    void pinnedToTheCheckedAddress_data();
+    void pinnedToTheCheckedAddress();
 };
 
 void TestShowImageLinks::imageLinks_data()
@@ -119,6 +121,37 @@ void TestShowImageLinks::privateHosts()
     QFETCH(QString, host);
     QFETCH(bool, local);
     QCOMPARE(VeskWebLink::isPrivateHost(host), local);
+}
+
+void TestShowImageLinks::pinnedToTheCheckedAddress_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<QByteArray>("host");
+    QTest::newRow("name") << "http://pics.example/a/b.png?x=1"
+                          << "93.184.216.34"
+                          << "http://93.184.216.34/a/b.png?x=1" << QByteArray("pics.example");
+    QTest::newRow("port") << "https://pics.example:8443/a.png"
+                          << "93.184.216.34"
+                          << "https://93.184.216.34:8443/a.png" << QByteArray("pics.example:8443");
+    QTest::newRow("IPv6") << "http://pics.example/a.png"
+                          << "2001:db8::1"
+                          << "http://[2001:db8::1]/a.png" << QByteArray("pics.example");
+    QTest::newRow("international name") << QString::fromUtf8("http://b\xc3\xbc"
+                                                             "cher.example/a.png")
+                                        << "8.8.8.8"
+                                        << "http://8.8.8.8/a.png" << QByteArray("xn--bcher-kva.example");
+}
+
+void TestShowImageLinks::pinnedToTheCheckedAddress()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, address);
+    QFETCH(QString, requested);
+    QFETCH(QByteArray, host);
+    QCOMPARE(pinnedUrl(QUrl(link), address).toString(), requested);
+    QCOMPARE(hostHeader(QUrl(link)), host);
 }
 
 QTEST_GUILESS_MAIN(TestShowImageLinks)

@@ -11,10 +11,12 @@
 #include "xmppstanzaworld.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -93,6 +95,7 @@ private slots:
     void rosterSyncDisabled();
     void subscriptions();
     void subscriptionAnsweredAfterTheAccountWentAway();
+    void fiveRequestsOpenAtMost3Questions();
     void blocking();
     void invisibleWithoutPrivacyLists();
     void lastActivity();
@@ -461,6 +464,47 @@ void TestXmppRoster::subscriptionAnsweredAfterTheAccountWentAway()
         press(authorizationBoxes().first(), QStringLiteral("Authorize"));
     QCOMPARE(m_world->plugin.sent.size(), written);
     QVERIFY(!m_world->plugin.holdsState(account));
+}
+
+// Five contacts ask at once: three questions open, the others wait and open one by one as
+// questions are answered; every request is answered once.
+void TestXmppRoster::fiveRequestsOpenAtMost3Questions()
+{
+    const QStringList names {"q1", "q2", "q3", "q4", "q5"};
+    QVERIFY(startServer(names, true, false));
+    VeskAccountConnection *account = logInBob();
+    QVERIFY(account);
+    std::vector<std::unique_ptr<VeskXmppPeerClient>> peers;
+    for (const QString &name : names) {
+        peers.push_back(client(name));
+        QVERIFY(peers.back());
+    }
+    for (auto &peer : peers) {
+        peer->send("<presence to='bob@localhost' type='subscribe'/>");
+        peer->send("<message to='bob@localhost' id='after'><body>m</body></message>");
+    }
+    const auto arrived = [&] {
+        int markers = 0;
+        for (const VeskBusRecorder::Call &call : m_signals->calls(QStringLiteral("xml_protocol_on_node")))
+            markers += call.args.value(1).toXmlNode().getAttribute(QStringLiteral("id")) == QLatin1String("after");
+        return markers;
+    };
+    QTRY_COMPARE(arrived(), 5);
+    QCOMPARE(authorizationBoxes().size(), 3);
+    QStringList asked;
+    while (!authorizationBoxes().isEmpty()) {
+        QMessageBox *box = authorizationBoxes().first();
+        asked << box->text();
+        QPointer<QMessageBox> guard(box);
+        press(box, QStringLiteral("Deny"));
+        QTRY_VERIFY(guard.isNull());
+        QVERIFY(authorizationBoxes().size() <= 3);
+    }
+    QCOMPARE(asked.size(), 5);
+    for (auto &peer : peers)
+        QVERIFY(peer->waitFor({QStringLiteral("type='unsubscribed'"), QStringLiteral("from='bob@localhost'")}));
+    for (const QString &name : names)
+        QCOMPARE(asked.filter(name + QStringLiteral("@localhost")).size(), 1);
 }
 
 void TestXmppRoster::blocking()
