@@ -80,6 +80,20 @@ template<typename Node> double doubleAttribute(const Node &node, const QString &
 }
 
 // The id an element names, or a null string when it names none.
+// A template's range; one whose ends are crossed bounds nothing.
+template<typename T> struct Range
+{
+    T minimum;
+    T maximum;
+    T clamp(T value) const
+    {
+        if (!(minimum <= maximum))
+            return value;
+        // A number that is none (NaN) takes the lower end.
+        return value >= minimum ? (value <= maximum ? value : maximum) : minimum;
+    }
+};
+
 template<typename Node> QString idOf(const Node &node)
 {
     const auto &id = node.getChild(idName);
@@ -210,21 +224,25 @@ template<typename Node> void readField(VeskField &field, const Node &node)
         field.setText(stringOf(node));
         break;
     case VeskField::SpinBox: {
-        const int value = intAttribute(node, QStringLiteral("val"));
-        const int maximum = intAttribute(node, QStringLiteral("max"));
-        const int minimum = intAttribute(node, QStringLiteral("min"));
-        field.setSpinBoxMin(minimum);
-        field.setSpinBoxMax(maximum);
-        field.setIntValue(value);
+        // The stored range and value stay within the template's range: callers scale the
+        // value (seconds to milliseconds) trusting the range they declared.
+        Range<int> range {field.getSpinBoxMin(), field.getSpinBoxMax()};
+        const int minimum = range.clamp(intAttribute(node, QStringLiteral("min")));
+        const int maximum = range.clamp(intAttribute(node, QStringLiteral("max")));
+        range = {minimum, qMax(minimum, maximum)};
+        field.setSpinBoxMin(range.minimum);
+        field.setSpinBoxMax(range.maximum);
+        field.setIntValue(range.clamp(intAttribute(node, QStringLiteral("val"))));
         break;
     }
     case VeskField::DoubleSpinBox: {
-        const double value = doubleAttribute(node, QStringLiteral("val"));
-        const double maximum = doubleAttribute(node, QStringLiteral("max"));
-        const double minimum = doubleAttribute(node, QStringLiteral("min"));
-        field.setDoubleSpinBoxMin(minimum);
-        field.setDoubleSpinBoxMax(maximum);
-        field.setDoubleValue(value);
+        Range<double> range {field.getDoubleSpinBoxMin(), field.getDoubleSpinBoxMax()};
+        const double minimum = range.clamp(doubleAttribute(node, QStringLiteral("min")));
+        const double maximum = range.clamp(doubleAttribute(node, QStringLiteral("max")));
+        range = {minimum, qMax(minimum, maximum)};
+        field.setDoubleSpinBoxMin(range.minimum);
+        field.setDoubleSpinBoxMax(range.maximum);
+        field.setDoubleValue(range.clamp(doubleAttribute(node, QStringLiteral("val"))));
         break;
     }
     case VeskField::Date:
