@@ -150,7 +150,7 @@ private slots:
     }
 
     // A picture for a server that takes at most 128 KiB: sent as it is when it fits,
-    // scaled down until it fits when not, nothing when it is no picture.
+    // scaled down until it fits when not.
     void fittedPictureWithin128KiB()
     {
         const qint64 limit = 128 * 1024;
@@ -167,7 +167,10 @@ private slots:
 
         const QByteArray small = vesk_noisePng(20);
         QCOMPARE(VeskBoundedPicture::fitted(small, limit, &format), small);
-        QVERIFY(VeskBoundedPicture::fitted(QByteArray(1000, 'x'), limit).isEmpty());
+        // Bytes that fit go as they are; bytes that do not and are no picture, not at all.
+        QCOMPARE(VeskBoundedPicture::fitted(QByteArray(1000, 'x'), limit, &format), QByteArray(1000, 'x'));
+        QVERIFY(format.isEmpty());
+        QVERIFY(VeskBoundedPicture::fitted(QByteArray(limit + 1, 'x'), limit).isEmpty());
         // No size of it fits: nothing rather than a broken picture.
         QVERIFY(VeskBoundedPicture::fitted(large, 10).isEmpty());
     }

@@ -101,15 +101,19 @@ bool VeskBoundedPicture::isWithinBound(const QString &path)
 
 QByteArray VeskBoundedPicture::fitted(const QByteArray &bytes, qint64 maxBytes, QByteArray *format)
 {
+    if (bytes.size() <= maxBytes) {
+        if (format) {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            *format = QImageReader::imageFormat(&buffer).toLower();
+        }
+        return bytes;
+    }
     QByteArray own;
     QImage image = fromData(bytes, QSize(), Qt::KeepAspectRatio, &own);
     if (image.isNull())
         return QByteArray();
-    if (bytes.size() <= maxBytes) {
-        if (format)
-            *format = own;
-        return bytes;
-    }
     const QByteArray written = QImageWriter::supportedImageFormats().contains(own) ? own : QByteArrayLiteral("png");
     // Each step keeps three quarters of the edges, about half the pixels.
     for (;;) {

@@ -42,8 +42,9 @@ public:
     static bool isWithinBound(const QString &path);
 
     // A picture made to fit in maxBytes for a server that takes no more: the bytes
-    // themselves when they fit, otherwise the picture scaled down step by step and encoded
-    // again (in its own format where it can be written, else PNG). Empty when the bytes are
-    // no picture within maxPixels or no size fits; `format` receives the result's format.
+    // themselves when they fit (`format` then names what their header tells, if anything),
+    // otherwise the picture scaled down step by step and encoded again (in its own format
+    // where it can be written, else PNG). Empty when bytes that do not fit are no picture
+    // within maxPixels, or no size of it fits.
     static QByteArray fitted(const QByteArray &bytes, qint64 maxBytes, QByteArray *format = nullptr);
 };
