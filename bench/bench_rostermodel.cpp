@@ -11,7 +11,8 @@
 // 200 avatar files of 96 x 96 pixels), on a viewport of 300 x 800:
 // - first screen: the picture cache emptied, the groups expanded and the viewport painted;
 // - scroll: 100 pages scrolled down, the viewport painted at each.
-// Their baseline paints the same view through QStyledItemDelegate (text and no avatars).
+// These two have no baseline: the model's rows take their heights from the roster delegate,
+// so no other delegate paints the same view; compare them between builds.
 //
 // bench_rostermodel
 
@@ -41,7 +42,6 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -166,7 +166,7 @@ void paintViewport(QTreeView &view, QImage &image)
     view.viewport()->render(&image);
 }
 
-PaintTimes runPainted(const QList<VeskBuddy> &buddies, bool rosterDelegate)
+PaintTimes runPainted(const QList<VeskBuddy> &buddies)
 {
     PaintTimes times;
     auto *model = VeskRosterModel::getInstance();
@@ -177,10 +177,7 @@ PaintTimes runPainted(const QList<VeskBuddy> &buddies, bool rosterDelegate)
     VeskRosterFilterProxy proxy;
     proxy.setSourceModel(model);
     view.setModel(&proxy);
-    QAbstractItemDelegate *delegate = rosterDelegate
-        ? static_cast<QAbstractItemDelegate *>(new VeskRosterDelegate(&view))
-        : new QStyledItemDelegate(&view);
-    view.setItemDelegate(delegate);
+    view.setItemDelegate(new VeskRosterDelegate(&view));
     view.resize(300, 800);
     for (const VeskBuddy &buddy : buddies)
         model->addBuddy(buddy);
@@ -192,6 +189,9 @@ PaintTimes runPainted(const QList<VeskBuddy> &buddies, bool rosterDelegate)
     QPixmapCache::clear();
     timer.start();
     view.expandAll();
+    // Shown, so the scroll bar takes the laid-out rows' range.
+    view.show();
+    QCoreApplication::processEvents();
     paintViewport(view, image);
     QCoreApplication::processEvents();
     paintViewport(view, image);
@@ -277,21 +277,16 @@ int main(int argc, char *argv[])
         for (int c = i; c < buddies.size(); c += avatarFiles)
             roster->updateContactAvatar(VeskBuddyContact(buddies.at(c)), path);
     }
-    std::vector<double> first, firstBase, scroll, scrollBase;
+    std::vector<double> first, scroll;
     for (int run = 0; run < runs; ++run) {
-        const PaintTimes mine = runPainted(buddies, true);
-        const PaintTimes base = runPainted(buddies, false);
+        const PaintTimes mine = runPainted(buddies);
         first.push_back(mine.firstScreen);
-        firstBase.push_back(base.firstScreen);
         scroll.push_back(mine.scroll);
-        scrollBase.push_back(base.scroll);
     }
-    std::printf("\n| %-40s |  view ms  | baseline ms |  ratio |\n", "painted, avatars on, 300 x 800");
-    std::printf("|------------------------------------------|-----------|-------------|--------|\n");
-    std::printf("| %-40s | %9.1f | %11.1f | %6.2f |\n", "first screen (cold picture cache)", median(first),
-                median(firstBase), median(first) / median(firstBase));
-    std::printf("| %-40s | %9.1f | %11.1f | %6.2f |\n", "scroll (100 pages, painted each)", median(scroll),
-                median(scrollBase), median(scroll) / median(scrollBase));
+    std::printf("\n| %-40s |  view ms  |\n", "painted, avatars on, 300 x 800");
+    std::printf("|------------------------------------------|-----------|\n");
+    std::printf("| %-40s | %9.1f |\n", "first screen (cold picture cache)", median(first));
+    std::printf("| %-40s | %9.1f |\n", "scroll (100 pages, painted each)", median(scroll));
 
     delete VeskRosterFiltersManager::instance;
     delete VeskRosterSortersManager::instance;
