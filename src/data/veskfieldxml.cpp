@@ -94,6 +94,14 @@ template<typename T> struct Range
     }
 };
 
+// The stored range kept within the template's: callers scale the value (seconds to
+// milliseconds) trusting the range they declared.
+template<typename T> Range<T> storedRange(const Range<T> &declared, T minimum, T maximum)
+{
+    const T low = declared.clamp(minimum);
+    return {low, qMax(low, declared.clamp(maximum))};
+}
+
 template<typename Node> QString idOf(const Node &node)
 {
     const auto &id = node.getChild(idName);
@@ -224,22 +232,18 @@ template<typename Node> void readField(VeskField &field, const Node &node)
         field.setText(stringOf(node));
         break;
     case VeskField::SpinBox: {
-        // The stored range and value stay within the template's range: callers scale the
-        // value (seconds to milliseconds) trusting the range they declared.
-        Range<int> range {field.getSpinBoxMin(), field.getSpinBoxMax()};
-        const int minimum = range.clamp(intAttribute(node, QStringLiteral("min")));
-        const int maximum = range.clamp(intAttribute(node, QStringLiteral("max")));
-        range = {minimum, qMax(minimum, maximum)};
+        const Range<int> range = storedRange(Range<int> {field.getSpinBoxMin(), field.getSpinBoxMax()},
+                                             intAttribute(node, QStringLiteral("min")),
+                                             intAttribute(node, QStringLiteral("max")));
         field.setSpinBoxMin(range.minimum);
         field.setSpinBoxMax(range.maximum);
         field.setIntValue(range.clamp(intAttribute(node, QStringLiteral("val"))));
         break;
     }
     case VeskField::DoubleSpinBox: {
-        Range<double> range {field.getDoubleSpinBoxMin(), field.getDoubleSpinBoxMax()};
-        const double minimum = range.clamp(doubleAttribute(node, QStringLiteral("min")));
-        const double maximum = range.clamp(doubleAttribute(node, QStringLiteral("max")));
-        range = {minimum, qMax(minimum, maximum)};
+        const Range<double> range =
+            storedRange(Range<double> {field.getDoubleSpinBoxMin(), field.getDoubleSpinBoxMax()},
+                        doubleAttribute(node, QStringLiteral("min")), doubleAttribute(node, QStringLiteral("max")));
         field.setDoubleSpinBoxMin(range.minimum);
         field.setDoubleSpinBoxMax(range.maximum);
         field.setDoubleValue(range.clamp(doubleAttribute(node, QStringLiteral("val"))));
