@@ -7,29 +7,43 @@
 // The baseline does the same steps in the same run with a QStandardItemModel holding the
 // same tree and display texts under a QSortFilterProxyModel (recursive filtering, fixed
 // string without regard to case, locale-aware sort). Figures are medians of 5 runs.
+// Then the view painted by the roster delegate with avatars shown (every contact has one of
+// 200 avatar files of 96 x 96 pixels), on a viewport of 300 x 800:
+// - first screen: the picture cache emptied, the groups expanded and the viewport painted;
+// - scroll: 100 pages scrolled down, the viewport painted at each.
+// These two have no baseline: the model's rows take their heights from the roster delegate,
+// so no other delegate paints the same view; compare them between builds.
 //
 // bench_rostermodel
 
 #include "benchtiming.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskbuddycontact.h"
+#include "veskfield.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilemanager.h"
 #include "veskprotocol.h"
 #include "veskquietprotocol.h"
 #include "veskroster.h"
+#include "veskrosterdelegate.h"
 #include "veskrosterfilterproxy.h"
 #include "veskrosterfiltersmanager.h"
 #include "veskrostermodel.h"
 #include "veskrostersortersmanager.h"
+#include "vesksettingsmanager_p.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmapCache>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,6 +151,64 @@ Times runBaseline(const QList<VeskBuddy> &buddies, const QList<QString> &texts, 
     return times;
 }
 
+struct PaintTimes
+{
+    double firstScreen = 0;
+    double scroll = 0;
+};
+
+const int scrolledPages = 100;
+const int avatarFiles = 200;
+
+void paintViewport(QTreeView &view, QImage &image)
+{
+    image.fill(Qt::white);
+    view.viewport()->render(&image);
+}
+
+PaintTimes runPainted(const QList<VeskBuddy> &buddies)
+{
+    PaintTimes times;
+    auto *model = VeskRosterModel::getInstance();
+    QTreeView view;
+    view.setIndentation(0);
+    view.setRootIsDecorated(false);
+    view.setUniformRowHeights(false);
+    VeskRosterFilterProxy proxy;
+    proxy.setSourceModel(model);
+    view.setModel(&proxy);
+    view.setItemDelegate(new VeskRosterDelegate(&view));
+    view.resize(300, 800);
+    for (const VeskBuddy &buddy : buddies)
+        model->addBuddy(buddy);
+    proxy.invalidate();
+    proxy.sort(0, Qt::DescendingOrder);
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32);
+
+    QElapsedTimer timer;
+    QPixmapCache::clear();
+    timer.start();
+    view.expandAll();
+    // Shown, so the scroll bar takes the laid-out rows' range.
+    view.show();
+    QCoreApplication::processEvents();
+    paintViewport(view, image);
+    QCoreApplication::processEvents();
+    paintViewport(view, image);
+    times.firstScreen = timer.nsecsElapsed() / 1e6;
+
+    timer.restart();
+    QScrollBar *bar = view.verticalScrollBar();
+    for (int page = 0; page < scrolledPages && bar->value() < bar->maximum(); ++page) {
+        bar->setValue(bar->value() + bar->pageStep());
+        paintViewport(view, image);
+    }
+    times.scroll = timer.nsecsElapsed() / 1e6;
+    view.setModel(nullptr);
+    delete model;
+    return times;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -193,6 +265,28 @@ int main(int argc, char *argv[])
     std::printf("| %-40s | %9.1f | %11.1f | %6.2f | %6s |\n", "keystroke (one letter, map)", median(key),
                 median(keyBase), median(key) / median(keyBase), "2.0");
     std::printf("\nkeystroke: %.1f ms against one frame of 16.7 ms\n", median(key));
+
+    // The painted view: avatars on, each contact with one of the avatar files.
+    VeskSettingsManagerPrivate::settingsMgrPrivInstance->writeGlobalSetting(
+        VeskField::checkBox(QString(), QStringLiteral("show_avatars"), true));
+    for (int i = 0; i < avatarFiles; ++i) {
+        QImage avatar(96, 96, QImage::Format_RGB32);
+        avatar.fill(QColor::fromHsv(i * 359 / avatarFiles, 200, 200));
+        const QString path = root.filePath(QStringLiteral("avatar%1.png").arg(i));
+        avatar.save(path);
+        for (int c = i; c < buddies.size(); c += avatarFiles)
+            roster->updateContactAvatar(VeskBuddyContact(buddies.at(c)), path);
+    }
+    std::vector<double> first, scroll;
+    for (int run = 0; run < runs; ++run) {
+        const PaintTimes mine = runPainted(buddies);
+        first.push_back(mine.firstScreen);
+        scroll.push_back(mine.scroll);
+    }
+    std::printf("\n| %-40s |  view ms  |\n", "painted, avatars on, 300 x 800");
+    std::printf("|------------------------------------------|-----------|\n");
+    std::printf("| %-40s | %9.1f |\n", "first screen (cold picture cache)", median(first));
+    std::printf("| %-40s | %9.1f |\n", "scroll (100 pages, painted each)", median(scroll));
 
     delete VeskRosterFiltersManager::instance;
     delete VeskRosterSortersManager::instance;

@@ -80,6 +80,28 @@ template<typename Node> double doubleAttribute(const Node &node, const QString &
 }
 
 // The id an element names, or a null string when it names none.
+// A template's range; one whose ends are crossed bounds nothing.
+template<typename T> struct Range
+{
+    T minimum;
+    T maximum;
+    T clamp(T value) const
+    {
+        if (!(minimum <= maximum))
+            return value;
+        // A number that is none (NaN) takes the lower end.
+        return value >= minimum ? (value <= maximum ? value : maximum) : minimum;
+    }
+};
+
+// The stored range kept within the template's: callers scale the value (seconds to
+// milliseconds) trusting the range they declared.
+template<typename T> Range<T> storedRange(const Range<T> &declared, T minimum, T maximum)
+{
+    const T low = declared.clamp(minimum);
+    return {low, qMax(low, declared.clamp(maximum))};
+}
+
 template<typename Node> QString idOf(const Node &node)
 {
     const auto &id = node.getChild(idName);
@@ -210,21 +232,21 @@ template<typename Node> void readField(VeskField &field, const Node &node)
         field.setText(stringOf(node));
         break;
     case VeskField::SpinBox: {
-        const int value = intAttribute(node, QStringLiteral("val"));
-        const int maximum = intAttribute(node, QStringLiteral("max"));
-        const int minimum = intAttribute(node, QStringLiteral("min"));
-        field.setSpinBoxMin(minimum);
-        field.setSpinBoxMax(maximum);
-        field.setIntValue(value);
+        const Range<int> range = storedRange(Range<int> {field.getSpinBoxMin(), field.getSpinBoxMax()},
+                                             intAttribute(node, QStringLiteral("min")),
+                                             intAttribute(node, QStringLiteral("max")));
+        field.setSpinBoxMin(range.minimum);
+        field.setSpinBoxMax(range.maximum);
+        field.setIntValue(range.clamp(intAttribute(node, QStringLiteral("val"))));
         break;
     }
     case VeskField::DoubleSpinBox: {
-        const double value = doubleAttribute(node, QStringLiteral("val"));
-        const double maximum = doubleAttribute(node, QStringLiteral("max"));
-        const double minimum = doubleAttribute(node, QStringLiteral("min"));
-        field.setDoubleSpinBoxMin(minimum);
-        field.setDoubleSpinBoxMax(maximum);
-        field.setDoubleValue(value);
+        const Range<double> range =
+            storedRange(Range<double> {field.getDoubleSpinBoxMin(), field.getDoubleSpinBoxMax()},
+                        doubleAttribute(node, QStringLiteral("min")), doubleAttribute(node, QStringLiteral("max")));
+        field.setDoubleSpinBoxMin(range.minimum);
+        field.setDoubleSpinBoxMax(range.maximum);
+        field.setDoubleValue(range.clamp(doubleAttribute(node, QStringLiteral("val"))));
         break;
     }
     case VeskField::Date:

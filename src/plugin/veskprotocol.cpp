@@ -513,6 +513,15 @@ void VeskProtocol::addResourceType(const QString &name, const QString &icon)
 {
     if (d->resourceTypes.contains(name))
         return;
+    // Contacts name their resources freely and types are never freed: past the cap, new
+    // names share the one overflow type (see createResourceWithId).
+    if (d->resourceTypes.size() >= VeskProtocolPrivate::maxResourceTypes) {
+        if (!d->resourceTypesFull)
+            qWarning() << "protocol" << this->name() << "holds" << VeskProtocolPrivate::maxResourceTypes
+                       << "resource types: further resource names share one";
+        d->resourceTypesFull = true;
+        return;
+    }
     auto *type = new VeskBuddyResourceType(vesk_ownText(name), vesk_ownText(icon));
     keptTypes().resources.append(type);
     d->resourceTypes.insert(type->name, type);
@@ -526,6 +535,14 @@ bool VeskProtocol::resourceTypeExists(const QString &name) const
 VeskBuddyResource VeskProtocol::createResourceWithId(const QString &name, const VeskPresence &presence)
 {
     VeskBuddyResourceType *type = d->resourceTypes.value(name);
+    if (!type && !name.isEmpty() && d->resourceTypesFull) {
+        if (!d->overflowResourceType) {
+            d->overflowResourceType =
+                new VeskBuddyResourceType(QString::fromLatin1(VeskProtocolPrivate::overflowResourceName), QString());
+            keptTypes().resources.append(d->overflowResourceType);
+        }
+        type = d->overflowResourceType;
+    }
     return type ? VeskBuddyResource(type, presence) : VeskBuddyResource();
 }
 

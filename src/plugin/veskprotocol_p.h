@@ -32,6 +32,11 @@ public:
     // The type objects are never freed: presence and resource values anywhere in the
     // program may point at them after the protocol is gone.
     QHash<QString, VeskBuddyResourceType *> resourceTypes;
+    static constexpr int maxResourceTypes = 1024;
+    static constexpr const char *overflowResourceName = "other";
+    // Set once the table is full; the overflow type is made at its first use.
+    bool resourceTypesFull = false;
+    VeskBuddyResourceType *overflowResourceType = nullptr;
     QHash<QString, VeskService> services;
     QList<VeskPresenceType *> presenceTypeList;
     QHash<QString, VeskPresenceType *> presenceTypes;

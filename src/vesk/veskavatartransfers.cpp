@@ -25,6 +25,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+
 Q_DECLARE_LOGGING_CATEGORY(lcVeskNet)
 
 using namespace VeskAvatarLinks;
@@ -88,13 +90,38 @@ int VeskAvatarDownload::activeDownloads()
     return activeCount.loadRelaxed();
 }
 
+namespace {
+
+bool sameContact(const VeskBuddyContact &a, const VeskBuddyContact &b)
+{
+    return a.getAccount() == b.getAccount() && a.getId() == b.getId();
+}
+
+} // namespace
+
 void VeskAvatarDownload::addContact(const VeskBuddyContact &contact)
 {
-    for (const VeskBuddyContact &waiting : qAsConst(contacts)) {
-        if (waiting.getAccount() == contact.getAccount() && waiting.getId() == contact.getId())
-            return;
-    }
-    contacts.append(contact);
+    if (!waitsFor(contact))
+        contacts.append(contact);
+}
+
+bool VeskAvatarDownload::waitsFor(const VeskBuddyContact &contact) const
+{
+    return std::any_of(contacts.cbegin(), contacts.cend(),
+                       [&](const VeskBuddyContact &waiting) { return sameContact(waiting, contact); });
+}
+
+bool VeskAvatarDownload::dropContact(const VeskBuddyContact &contact)
+{
+    const int before = contacts.size();
+    contacts.erase(std::remove_if(contacts.begin(), contacts.end(),
+                                  [&](const VeskBuddyContact &waiting) { return sameContact(waiting, contact); }),
+                   contacts.end());
+    if (contacts.size() == before)
+        return false;
+    if (contacts.isEmpty() && !expectedDigest.isEmpty())
+        end();
+    return true;
 }
 
 bool VeskAvatarDownload::checkConfiguration()
@@ -244,6 +271,9 @@ void VeskAvatarDownload::end()
     leave();
     timer->stop();
     deleteLater();
+    // The account has room for a picture that waits.
+    if (pluginWatch.isAlive() && !expectedDigest.isEmpty())
+        plugin->startWaitingAvatars(account);
 }
 
 // ---- VeskAvatarPut

@@ -38,6 +38,11 @@ public:
     void startForAccount(VeskAccountConnection *account, const QString &type);
     // Another contact that waits for the same picture.
     void addContact(const VeskBuddyContact &contact);
+    // A contact that now waits for another picture; a contact's download that nobody waits
+    // for any more ends. True when the contact was waiting here.
+    bool dropContact(const VeskBuddyContact &contact);
+    bool waitsFor(const VeskBuddyContact &contact) const;
+    VeskAccountConnection *accountConnection() const { return account; }
 
     // The timer of the next request; inactive while a request is out.
     QTimer *requestTimer() const { return timer; }

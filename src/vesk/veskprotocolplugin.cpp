@@ -72,6 +72,7 @@ VeskProtocolPlugin::~VeskProtocolPlugin()
 {
     VeskProtocolPlugin::unload();
     // Downloads still waiting have nobody left to tell.
+    waitingAvatars.clear();
     const QList<VeskAvatarDownload *> downloads = avatarDownloads.values();
     avatarDownloads.clear();
     qDeleteAll(downloads);

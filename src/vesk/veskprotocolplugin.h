@@ -2,6 +2,7 @@
 
 #include "vesk_protocol_plugin_export.h"
 
+#include "veskbuddycontact.h"
 #include "veskcallout.h"
 #include "veskxmlnode.h"
 #include "veskxmlprotocol.h"
@@ -143,6 +144,13 @@ public:
     QHash<QString, VeskAvatarDownload *> avatarDownloads;
     // Where pictures are cached by their digest.
     QString avatarCacheDir() const;
+    // Contacts announce pictures at will: an account runs this many downloads at a time and
+    // the other announcements wait, one per contact, up to maxWaitingAvatars.
+    static constexpr int maxAvatarDownloadsPerAccount = 4;
+    static constexpr int maxWaitingAvatars = 4096;
+    int waitingAvatarCount(VeskAccountConnection *connection) const;
+    // Starts what waits for the account while it has room; a download calls it when it ends.
+    void startWaitingAvatars(VeskAccountConnection *connection);
 
     // The connection's cipher once the server has accepted it; null before and without one.
     Cipher *getCipher(VeskAccountConnection *connection) const;
@@ -297,6 +305,19 @@ private:
         VeskProtocolPlugin *plugin;
     };
     int applyingServerData = 0;
+
+    struct WaitingAvatar
+    {
+        VeskBuddyContact contact;
+        QString type;
+        QString digest;
+    };
+    int runningAvatarDownloads(VeskAccountConnection *connection) const;
+    // Takes the contact out of the downloads and the queue that wait for another picture.
+    void forgetAvatarRequest(const VeskBuddyContact &contact, const QString &digest);
+    void startAvatarDownload(const VeskBuddyContact &contact, const QString &type, const QString &digest);
+    QHash<VeskAccountConnection *, QList<WaitingAvatar>> waitingAvatars;
+    bool startingWaitingAvatars = false;
 
     VeskNetConnectionState &state(VeskAccountConnection *connection);
     void dropState(VeskAccountConnection *connection);

@@ -3,6 +3,7 @@
 #include "veskprotocolplugin.h"
 
 #include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
 #include "veskavatartransfers.h"
 #include "veskbuddycontact.h"
 #include "veskchatwindow.h"
@@ -10,7 +11,13 @@
 #include "veskroster.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,27 +37,113 @@ void VeskProtocolPlugin::getAvatar(const VeskBuddyContact &contact, const QStrin
 {
     if (digest.isEmpty())
         return;
+    // The digest names a cache file: only an MD5 digest is looked for.
+    static const QRegularExpression md5(QStringLiteral("^[0-9a-fA-F]{32}$"));
+    if (!md5.match(digest).hasMatch()) {
+        qWarning() << "VeskNet: a picture digest that is no MD5 digest is ignored";
+        return;
+    }
+    // A newer picture of the contact replaces the one it waited for.
+    forgetAvatarRequest(contact, digest);
     if (VeskAvatarDownload *pending = avatarDownloads.value(digest)) {
         pending->addContact(contact);
         return;
     }
-    // Cached as "<digest>" or "<digest>.<format>": names compared, never used as a pattern.
+    // Cached as "<digest>" or "<digest>.<format>", looked up by name: the folder may hold
+    // thousands of pictures.
     const QDir cache(avatarCacheDir());
-    QStringList cached;
-    for (const QString &name : cache.entryList(QDir::Files)) {
-        if (name == digest || (name.startsWith(digest + QLatin1Char('.')) && name.size() > digest.size() + 1))
-            cached << name;
+    QStringList names {digest};
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        names << digest + QLatin1Char('.') + QString::fromLatin1(format).toLower();
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString &name : qAsConst(names)) {
+        if (QFileInfo(cache.filePath(name)).isFile()) {
+            VeskRoster::getInstance()->updateContactAvatar(contact, cache.filePath(name));
+            return;
+        }
     }
-    if (!cached.isEmpty()) {
-        std::sort(cached.begin(), cached.end(),
-                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-        VeskRoster::getInstance()->updateContactAvatar(contact, cache.filePath(cached.first()));
+    VeskAccountConnection *account = contact.getAccount();
+    if (runningAvatarDownloads(account) >= maxAvatarDownloadsPerAccount) {
+        QList<WaitingAvatar> &waiting = waitingAvatars[account];
+        if (waiting.size() >= maxWaitingAvatars) {
+            qWarning() << "VeskNet:" << maxWaitingAvatars << "pictures wait for the account: a further one is dropped";
+            return;
+        }
+        waiting.append({contact, type, digest});
         return;
     }
+    startAvatarDownload(contact, type, digest);
+}
+
+void VeskProtocolPlugin::startAvatarDownload(const VeskBuddyContact &contact, const QString &type,
+                                             const QString &digest)
+{
     auto *download = new VeskAvatarDownload;
     avatarDownloads.insert(digest, download);
-    QDir().mkpath(cache.path());
+    QDir().mkpath(avatarCacheDir());
     download->startForContact(contact, type, digest);
+}
+
+void VeskProtocolPlugin::forgetAvatarRequest(const VeskBuddyContact &contact, const QString &digest)
+{
+    const auto waiting = waitingAvatars.find(contact.getAccount());
+    if (waiting != waitingAvatars.end()) {
+        waiting->erase(
+            std::remove_if(waiting->begin(), waiting->end(),
+                           [&](const WaitingAvatar &entry) { return entry.contact.getId() == contact.getId(); }),
+            waiting->end());
+        if (waiting->isEmpty())
+            waitingAvatars.erase(waiting);
+    }
+    const QList<VeskAvatarDownload *> downloads = avatarDownloads.values();
+    for (VeskAvatarDownload *download : downloads) {
+        if (avatarDownloads.value(digest) != download && download->dropContact(contact))
+            return;
+    }
+}
+
+int VeskProtocolPlugin::runningAvatarDownloads(VeskAccountConnection *connection) const
+{
+    return int(std::count_if(avatarDownloads.cbegin(), avatarDownloads.cend(), [&](const VeskAvatarDownload *download) {
+        return download->accountConnection() == connection;
+    }));
+}
+
+int VeskProtocolPlugin::waitingAvatarCount(VeskAccountConnection *connection) const
+{
+    return waitingAvatars.value(connection).size();
+}
+
+void VeskProtocolPlugin::startWaitingAvatars(VeskAccountConnection *connection)
+{
+    // Downloads that end at once call back here: the loop below goes on for them.
+    if (startingWaitingAvatars)
+        return;
+    const auto found = waitingAvatars.find(connection);
+    if (found == waitingAvatars.end())
+        return;
+    if (!VeskAccountManager::getInstance()->getAccounts().contains(connection)) {
+        waitingAvatars.erase(found);
+        return;
+    }
+    const VeskLifeWatch watch = vesk_watch(this);
+    startingWaitingAvatars = true;
+    while (runningAvatarDownloads(connection) < maxAvatarDownloadsPerAccount) {
+        const auto next = waitingAvatars.find(connection);
+        if (next == waitingAvatars.end())
+            break;
+        const WaitingAvatar entry = next->takeFirst();
+        if (next->isEmpty())
+            waitingAvatars.erase(next);
+        if (VeskAvatarDownload *pending = avatarDownloads.value(entry.digest))
+            pending->addContact(entry.contact);
+        else
+            startAvatarDownload(entry.contact, entry.type, entry.digest);
+        if (!watch.isAlive())
+            return;
+    }
+    startingWaitingAvatars = false;
 }
 
 void VeskProtocolPlugin::getAccountAvatar(VeskAccountConnection *connection)

@@ -49,7 +49,8 @@ private slots:
     void passwordIsScrambled();
     void passwordReadsIntoLineEdit();
     void plainPasswordIsAccepted();
-    void spinBoxValueIsNotClamped();
+    void storedSpinValueClampedToFieldRange_data();
+    void storedSpinValueClampedToFieldRange();
     void lineEditWithoutMaxLengthOrString();
     void comboBoxItems();
     void foreignElementsChangeNothing();
@@ -115,8 +116,8 @@ void TestFieldXml::roundTripEveryKind()
     written[6].setText("/snd/ping.wav");
     written[7].setText("pa55 wörd");
     written[8].setText("two\nlines");
-    written[9].setSpinBoxMax(200);
-    written[9].setIntValue(150);
+    written[9].setSpinBoxMax(90);
+    written[9].setIntValue(80);
     written[10].setDoubleValue(2.0 / 3.0);
     written[11].setLabel("Changed label");
     written[12].setImgData("new");
@@ -171,16 +172,44 @@ void TestFieldXml::plainPasswordIsAccepted()
     QCOMPARE(password.getText(), QString("plain"));
 }
 
-void TestFieldXml::spinBoxValueIsNotClamped()
+void TestFieldXml::storedSpinValueClampedToFieldRange_data()
 {
-    VeskField spin = VeskField::spinBox("N", "n", 100, 0, 1);
-    spin.fromXml(parse("<field type=\"spinbox\" val=\"50\" max=\"10\" min=\"0\"><id>n</id></field>"));
-    QCOMPARE(spin.getIntValue(), 50);
-    QCOMPARE(spin.getSpinBoxMax(), 10);
-    QCOMPARE(spin.getSpinBoxMin(), 0);
+    QTest::addColumn<QString>("stored"); // attributes of a "spinbox" element
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    // The field's own range is 0 to 100.
+    QTest::newRow("within") << "val=\"42\" max=\"100\" min=\"0\"" << 42 << 0 << 100;
+    QTest::newRow("narrower range kept") << "val=\"50\" max=\"60\" min=\"10\"" << 50 << 10 << 60;
+    QTest::newRow("value over the stored range") << "val=\"50\" max=\"10\" min=\"0\"" << 10 << 0 << 10;
+    // Seconds that callers turn into milliseconds: INT_MAX * 1000 would overflow.
+    QTest::newRow("INT_MAX over a range of 0 to 100")
+        << "val=\"2147483647\" max=\"2147483647\" min=\"0\"" << 100 << 0 << 100;
+    QTest::newRow("INT_MIN under it") << "val=\"-2147483648\" max=\"100\" min=\"-2147483648\"" << 0 << 0 << 100;
+    QTest::newRow("crossed stored range") << "val=\"5\" max=\"20\" min=\"80\"" << 80 << 80 << 80;
+    QTest::newRow("not a number") << "val=\"x\"" << 0 << 0 << 0;
+}
 
-    spin.fromXml(parse("<field type=\"spinbox\" val=\"x\"><id>n</id></field>"));
-    QCOMPARE(spin.getIntValue(), 0);
+void TestFieldXml::storedSpinValueClampedToFieldRange()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, value);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    VeskField spin = VeskField::spinBox("N", "n", 100, 0, 1);
+    spin.fromXml(parse("<field type=\"spinbox\" " + stored + "><id>n</id></field>"));
+    QCOMPARE(spin.getIntValue(), value);
+    QCOMPARE(spin.getSpinBoxMin(), minimum);
+    QCOMPARE(spin.getSpinBoxMax(), maximum);
+
+    // The same for decimal numbers, where a stored text may also be no number or infinite.
+    VeskField number = VeskField::doubleSpinBox("X", "x", 100.0, 0.0, 1.0);
+    QString doubleStored = stored;
+    doubleStored.replace("2147483647", "inf").replace("-2147483648", "-inf");
+    number.fromXml(parse("<field type=\"doublespinbox\" " + doubleStored + "><id>x</id></field>"));
+    QCOMPARE(number.getDoubleValue(), double(value));
+    QCOMPARE(number.getDoubleSpinBoxMin(), double(minimum));
+    QCOMPARE(number.getDoubleSpinBoxMax(), double(maximum));
 }
 
 void TestFieldXml::lineEditWithoutMaxLengthOrString()

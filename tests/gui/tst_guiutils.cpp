@@ -1,7 +1,9 @@
 #include "vesktest.h"
 
 #include "veskprofilefixture.h"
+#include "vesktestpictures.h"
 
+#include "veskboundedpicture.h"
 #include "veskdesktopprobe.h"
 #include "veskfield.h"
 #include "veskguiutils.h"
@@ -18,6 +20,7 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <climits>
 
@@ -96,6 +99,80 @@ private slots:
     {
         VeskGuiUtils::setDesktopProbe(nullptr);
         m_profile.reset();
+    }
+
+    // A few kilobytes that declare 400 million pixels are never decoded: no picture, and
+    // the peak memory stays where it was. One just over the bound is refused by its header.
+    void boundedPictureOver25MillionPixelsIsNone()
+    {
+        QTemporaryDir dir;
+        const QString huge = dir.filePath(QStringLiteral("huge.png"));
+        QVERIFY(vesk_writeHugePng(huge, 20000, 20000));
+        QVERIFY(QFileInfo(huge).size() < 1024 * 1024);
+        const qint64 before = vesk_peakMemoryKiB();
+        QVERIFY(VeskBoundedPicture::read(huge).isNull());
+        QVERIFY(VeskBoundedPicture::pixmap(huge, QSize(32, 32)).isNull());
+        QVERIFY(!VeskBoundedPicture::isWithinBound(huge));
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!VeskBoundedPicture::isShowable(file.readAll()));
+        QVERIFY2(vesk_peakMemoryKiB() - before < 64 * 1024, qPrintable(QString::number(vesk_peakMemoryKiB() - before)));
+
+        const QString over = dir.filePath(QStringLiteral("over.png"));
+        const QString at = dir.filePath(QStringLiteral("at.png"));
+        QVERIFY(vesk_writeHugePng(over, 5000, 5001));
+        QVERIFY(vesk_writeHugePng(at, 5000, 5000));
+        QVERIFY(!VeskBoundedPicture::isWithinBound(over));
+        QVERIFY(VeskBoundedPicture::isWithinBound(at));
+    }
+
+    // The normal case: a picture within the bound reads whole, or already scaled down to the
+    // box it is shown in, never up.
+    void boundedPictureReadsAndScalesDown()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("avatar.png"));
+        QImage avatar(96, 48, QImage::Format_RGB32);
+        avatar.fill(Qt::red);
+        QVERIFY(avatar.save(path));
+        QCOMPARE(VeskBoundedPicture::read(path).size(), QSize(96, 48));
+        QCOMPARE(VeskBoundedPicture::read(path, QSize(32, 32)).size(), QSize(32, 16));
+        QCOMPARE(VeskBoundedPicture::read(path, QSize(32, 32), Qt::KeepAspectRatioByExpanding).size(), QSize(64, 32));
+        QCOMPARE(VeskBoundedPicture::read(path, QSize(200, 200)).size(), QSize(96, 48));
+        QCOMPARE(VeskBoundedPicture::read(path, QSize(32, 32)).pixelColor(5, 5), QColor(Qt::red));
+        QByteArray format;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(VeskBoundedPicture::isShowable(file.readAll(), &format));
+        QCOMPARE(format, QByteArray("png"));
+        QVERIFY(!VeskBoundedPicture::isShowable("no picture at all"));
+        QVERIFY(VeskBoundedPicture::read(dir.filePath(QStringLiteral("missing.png"))).isNull());
+    }
+
+    // A picture for a server that takes at most 128 KiB: sent as it is when it fits,
+    // scaled down until it fits when not.
+    void fittedPictureWithin128KiB()
+    {
+        const qint64 limit = 128 * 1024;
+        const QByteArray large = vesk_noisePng(600);
+        QVERIFY(large.size() > limit);
+        QByteArray format;
+        const QByteArray fitted = VeskBoundedPicture::fitted(large, limit, &format);
+        QVERIFY(!fitted.isEmpty());
+        QVERIFY(fitted.size() <= limit);
+        QCOMPARE(format, QByteArray("png"));
+        const QImage image = QImage::fromData(fitted, "PNG");
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() < 600 && image.width() == image.height());
+
+        const QByteArray small = vesk_noisePng(20);
+        QCOMPARE(VeskBoundedPicture::fitted(small, limit, &format), small);
+        // Bytes that fit go as they are; bytes that do not and are no picture, not at all.
+        QCOMPARE(VeskBoundedPicture::fitted(QByteArray(1000, 'x'), limit, &format), QByteArray(1000, 'x'));
+        QVERIFY(format.isEmpty());
+        QVERIFY(VeskBoundedPicture::fitted(QByteArray(limit + 1, 'x'), limit).isEmpty());
+        // No size of it fits: nothing rather than a broken picture.
+        QVERIFY(VeskBoundedPicture::fitted(large, 10).isEmpty());
     }
 
     void writeGeometryStoresFiveKeys()

@@ -5,6 +5,7 @@
 #include "veskaccountconnection.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
+#include "vesktestpictures.h"
 #include "vesktooltip.h"
 
 #include <QDesktopServices>
@@ -45,6 +46,7 @@ private slots:
     void metaContactShowsItsCurrentContact();
     void temporaryContactHasNoSubscription();
     void avatars();
+    void avatarOver25MillionPixelsShowsNoPicture();
     void remoteTextStaysText();
     void remoteNamesStayOnOneLine();
     void directoryTable();
@@ -255,6 +257,28 @@ void tst_ToolTip::avatars()
     setSetting("tooltip_show_avatar", false);
     tip.setBuddy(buddy, {}, false);
     QVERIFY(!shown(avatar));
+}
+
+// A contact's avatar that declares 20000 x 20000 pixels in a few kilobytes, shown at its own
+// size or fitted, alone or with the rest: never decoded, no picture, the peak memory stays.
+void tst_ToolTip::avatarOver25MillionPixelsShowsNoPicture()
+{
+    const VeskBuddyContact buddy = contact(QStringLiteral("huge@host"), VeskPresence::Available);
+    const QString huge = m_dir.filePath(QStringLiteral("huge.png"));
+    QVERIFY(vesk_writeHugePng(huge, 20000, 20000));
+    m_roster->roster->updateContactAvatar(buddy, huge);
+    VeskToolTip tip(m_parent.get());
+    QLabel *avatar = part(tip, "ToolTip_Avatar");
+    const qint64 before = vesk_peakMemoryKiB();
+    for (const bool ownSize : {false, true}) {
+        setSetting("avatars_oryginal_size", ownSize);
+        for (const bool avatarOnly : {false, true}) {
+            tip.setBuddy(buddy, {}, avatarOnly);
+            QVERIFY(avatar->pixmap(Qt::ReturnByValue).isNull());
+        }
+    }
+    QVERIFY2(vesk_peakMemoryKiB() - before < 64 * 1024, qPrintable(QString::number(vesk_peakMemoryKiB() - before)));
+    QVERIFY(avatar->width() < 20000);
 }
 
 void tst_ToolTip::remoteTextStaysText()

@@ -89,6 +89,7 @@ private slots:
     void allPresencesByPriority();
     void servicesById();
     void subscriptionAndResourceTypes();
+    void resourceTypesCappedAt1024();
     void typesOutliveTheProtocol();
     void themeOverridesPresenceIcons();
 
@@ -364,6 +365,38 @@ void TestProtocol::subscriptionAndResourceTypes()
     QCOMPARE(resource.getIcon(), QStringLiteral("mobile.png"));
     QCOMPARE(resource.getPresence(), available);
     QVERIFY(!protocol.createResourceWithId(QStringLiteral("Desk"), available).isValid());
+}
+
+// Contacts name their resources freely and types are kept for good: a contact cycling
+// 10,000 names leaves 1024 types; further names share one type, earlier ones keep theirs.
+void TestProtocol::resourceTypesCappedAt1024()
+{
+    QCOMPARE(VeskProtocolPrivate::maxResourceTypes, 1024);
+    VeskTestProtocol protocol(QStringLiteral("Test"));
+    protocol.addPresenceType(QStringLiteral("avail.png"), VeskPresence::Available);
+    const VeskPresence available = protocol.createPresenceWithFlag(VeskPresence::Available, QString());
+    int ownTypes = 0;
+    QList<VeskBuddyResource> shared;
+    for (int i = 0; i < 10000; ++i) {
+        const QString name = QStringLiteral("r%1").arg(i);
+        if (!protocol.resourceTypeExists(name))
+            protocol.addResourceType(name, QString());
+        const VeskBuddyResource resource = protocol.createResourceWithId(name, available);
+        QVERIFY(resource.isValid());
+        if (resource.getName() == name)
+            ++ownTypes;
+        else
+            shared << resource;
+    }
+    QCOMPARE(ownTypes, 1024);
+    QCOMPARE(shared.size(), 10000 - 1024);
+    QCOMPARE(shared.first().getName(), QStringLiteral("other"));
+    QVERIFY(shared.first() == shared.last());
+    QVERIFY(!protocol.resourceTypeExists(QStringLiteral("r9999")));
+    // The types live resources use stay.
+    QCOMPARE(protocol.createResourceWithId(QStringLiteral("r0"), available).getName(), QStringLiteral("r0"));
+    QCOMPARE(protocol.createResourceWithId(QStringLiteral("r1023"), available).getName(), QStringLiteral("r1023"));
+    QVERIFY(!protocol.createResourceWithId(QString(), available).isValid());
 }
 
 void TestProtocol::typesOutliveTheProtocol()

@@ -5,6 +5,7 @@
 #include "veskbuddycontact.h"
 #include "veskdigest.h"
 #include "vesknetworld.h"
+#include "veskprotocolplugin.h"
 #include "veskroster.h"
 #include "vesktestcerts.h"
 
@@ -61,6 +62,9 @@ private slots:
     void cleanup();
     void spacedRequests();
     void sharedDigest();
+    void newerDigestReplacesPendingDownload();
+    void avatarDownloadsCappedAt4PerAccount();
+    void digestThatIsNoMd5AsksNothing();
     void repeatedRequests();
     void storing_data();
     void storing();
@@ -159,6 +163,81 @@ void TestVeskNetAvatars::sharedDigest()
     for (const QString &id : {QStringLiteral("bob@vesk.example"), QStringLiteral("carol@vesk.example")})
         QTRY_COMPARE(avatarOf(world, id), path);
     QCOMPARE(world.http.requestCount(), 1);
+}
+
+// A contact that announces a newer picture before the older one was asked for: one download
+// for it at a time, of the newer picture.
+void TestVeskNetAvatars::newerDigestReplacesPendingDownload()
+{
+    VeskNetWorld world;
+    avatarLinks(world, world.base());
+    QVERIFY(world.online({QStringLiteral("bob")}));
+    VeskTimeScale::setFactor(0.05);
+    const QByteArray older = png(qRgb(1, 1, 1));
+    const QByteArray newer = png(qRgb(2, 2, 2));
+    world.http.queue(QStringLiteral("/avatar/bob/1/TOK"), Answer::ok(newer, "image/png"));
+    world.server().inject(presence(QStringLiteral("bob@vesk.example"), getArrayMd5(older)), world.connection());
+    world.server().inject(presence(QStringLiteral("bob@vesk.example"), getArrayMd5(newer)), world.connection());
+    QVERIFY(world.settle());
+    QCOMPARE(world.plugin->avatarDownloads.keys(), QStringList(getArrayMd5(newer)));
+    const QString path = world.plugin->avatarCacheDir() + getArrayMd5(newer) + QStringLiteral(".png");
+    QTRY_COMPARE(avatarOf(world, QStringLiteral("bob@vesk.example")), path);
+    QTRY_VERIFY(world.plugin->avatarDownloads.isEmpty());
+    QCOMPARE(world.http.requestCount(), 1);
+}
+
+// Ten contacts announce pictures at once: four downloads run for the account, the others
+// wait their turn, and every contact gets its picture.
+void TestVeskNetAvatars::avatarDownloadsCappedAt4PerAccount()
+{
+    QCOMPARE(VeskProtocolPlugin::maxAvatarDownloadsPerAccount, 4);
+    VeskNetWorld world;
+    avatarLinks(world, world.base());
+    QStringList names;
+    for (int i = 0; i < 10; ++i)
+        names << QStringLiteral("c%1").arg(i);
+    QVERIFY(world.online(names));
+    VeskTimeScale::setFactor(0.02);
+    QStringList paths;
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray picture = png(qRgb(i, 100, 0));
+        paths << world.plugin->avatarCacheDir() + getArrayMd5(picture) + QStringLiteral(".png");
+        world.http.queue(QStringLiteral("/avatar/%1/1/TOK").arg(names.at(i)), Answer::ok(picture, "image/png"));
+        world.server().inject(presence(names.at(i) + QStringLiteral("@vesk.example"), getArrayMd5(picture)),
+                              world.connection());
+    }
+    QVERIFY(world.settle());
+    QCOMPARE(world.plugin->avatarDownloads.size(), 4);
+    QCOMPARE(world.plugin->waitingAvatarCount(world.alice), 6);
+    int most = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (most = qMax(most, int(world.plugin->avatarDownloads.size())),
+         world.plugin->avatarDownloads.isEmpty() && world.plugin->waitingAvatarCount(world.alice) == 0),
+        30000);
+    QVERIFY(most <= 4);
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(avatarOf(world, names.at(i) + QStringLiteral("@vesk.example")), paths.at(i));
+    QCOMPARE(world.http.requestCount(), 10);
+}
+
+// The digest names a cache file: one that is no MD5 digest is neither looked up nor asked for.
+void TestVeskNetAvatars::digestThatIsNoMd5AsksNothing()
+{
+    VeskNetWorld world;
+    avatarLinks(world, world.base());
+    QVERIFY(world.online({QStringLiteral("bob")}));
+    VeskTimeScale::setFactor(0.05);
+    const QString dir = world.plugin->avatarCacheDir();
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("sub")));
+    QFile outside(dir + QStringLiteral("sub/../../outside.png"));
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    world.server().inject(presence(QStringLiteral("bob@vesk.example"), QStringLiteral("sub/../../outside")),
+                          world.connection());
+    QVERIFY(world.settle());
+    QVERIFY(world.plugin->avatarDownloads.isEmpty());
+    QCOMPARE(VeskAvatarDownload::activeDownloads(), 0);
+    QVERIFY(avatarOf(world, QStringLiteral("bob@vesk.example")).isEmpty());
 }
 
 // Answers 500 are asked again three times, each later than the one before.

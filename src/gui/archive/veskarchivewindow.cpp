@@ -4,6 +4,7 @@
 #include "veskaccountmanager.h"
 #include "veskarchivebackendsearchcriteria.h"
 #include "veskarchivemanager.h"
+#include "veskboundedpicture.h"
 #include "veskbuddyfunctions.h"
 #include "veskbuddymeta.h"
 #include "veskchatbrowser.h"
@@ -1004,7 +1005,7 @@ void VeskArchiveWindow::currentConversationChanged(QTreeWidgetItem *current, QTr
     }
     if (m_avatarLabel) {
         const QString path = otherAvatar.isEmpty() ? themeFile(QStringLiteral("icons/avatar.png")) : otherAvatar;
-        QPixmap picture(path);
+        QPixmap picture = VeskBoundedPicture::pixmap(path, m_avatarLabel->size());
         if (!picture.isNull())
             picture = picture.scaled(m_avatarLabel->width(), m_avatarLabel->height(), Qt::KeepAspectRatio,
                                      Qt::SmoothTransformation);

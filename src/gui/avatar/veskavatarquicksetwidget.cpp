@@ -1,6 +1,7 @@
 #include "veskavatarquicksetwidget.h"
 
 #include "veskavatareditwidget.h"
+#include "veskboundedpicture.h"
 #include "veskimagelistwidget.h"
 #include "veskmodalrunner.h"
 #include "vesksettingsmanager.h"
@@ -64,7 +65,8 @@ VeskAvatarQuickSetWidget::~VeskAvatarQuickSetWidget() = default;
 
 void VeskAvatarQuickSetWidget::setImage(const QString &path)
 {
-    const QPixmap picture(path);
+    // A contact's picture too: read within the pixel bound, at the widget's size.
+    const QPixmap picture = VeskBoundedPicture::pixmap(path, size());
     if (picture.isNull()) {
         showDefaultAvatar();
     } else {

@@ -1,5 +1,7 @@
 #include "veskimagelistwidget.h"
 
+#include "veskboundedpicture.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,7 +61,7 @@ void VeskImageListWidget::setImages(const QStringList &paths)
         }
         m_paths.insert(cell, path);
         // A file that does not load is still held: its cell stays empty but can be picked.
-        const QPixmap picture(path);
+        const QPixmap picture = VeskBoundedPicture::pixmap(path, cell->size());
         cell->setPixmap(picture.isNull() ? picture
                                          : picture.scaled(cell->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
@@ -80,7 +82,7 @@ void VeskImageListWidget::addImage(const QString &path)
 {
     if (m_cells.isEmpty())
         return;
-    const QPixmap picture(path);
+    const QPixmap picture = VeskBoundedPicture::pixmap(path, m_cells.first()->size());
     if (picture.isNull())
         return;
 

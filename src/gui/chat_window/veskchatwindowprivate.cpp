@@ -5,6 +5,7 @@
 #include "veskactionguard.h"
 #include "veskarchivemanager.h"
 #include "veskarg.h"
+#include "veskboundedpicture.h"
 #include "veskbuddycontact.h"
 #include "veskbuddyfunctions.h"
 #include "veskbuddytemporary.h"
@@ -319,12 +320,10 @@ void VeskChatWindowPrivate::reload()
 
     if (m_avatarLabel) {
         m_avatarSize = m_avatarLabel->height();
-        QPixmap picture(buddyAvatar);
-        if (!picture.isNull()) {
-            picture = picture.scaled(m_avatarSize, m_avatarSize,
-                                     on("frame_avatars") ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
-                                     Qt::SmoothTransformation);
-        }
+        const Qt::AspectRatioMode mode = on("frame_avatars") ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+        QPixmap picture = VeskBoundedPicture::pixmap(buddyAvatar, QSize(m_avatarSize, m_avatarSize), mode);
+        if (!picture.isNull())
+            picture = picture.scaled(m_avatarSize, m_avatarSize, mode, Qt::SmoothTransformation);
         m_avatarLabel->setPixmap(picture);
         m_avatarLabel->setVisible(on("show_avatar_in_chat_window"));
     }

@@ -1,5 +1,6 @@
 #include "veskstyledchat.h"
 
+#include "veskboundedpicture.h"
 #include "veskchatbrowser.h"
 #include "veskchattext.h"
 #include "veskchatwindow.h"
@@ -525,7 +526,8 @@ QString VeskStyledChat::markerImage(const QString &marker) const
     if (!path.startsWith(QLatin1Char('/')))
         return QString();
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty() || !QFileInfo(canonical).isFile() || !QImageReader(canonical).canRead())
+    // The page decodes the picture whole: one that declares more pixels shows as its marker.
+    if (canonical.isEmpty() || !QFileInfo(canonical).isFile() || !VeskBoundedPicture::isWithinBound(canonical))
         return QString();
     if (!ownLine) {
         // Someone else's line names only pictures of the themes or the received ones.

@@ -3,6 +3,7 @@
 #include "vesknotifytext_p.h"
 #include "vesknotifytheme.h"
 
+#include "veskboundedpicture.h"
 #include "veskfield.h"
 #include "veskformat.h"
 #include "vesksettingsmanager.h"
@@ -59,7 +60,8 @@ QString markerSource(const QString &path)
     const QString root = QFileInfo(VeskSettingsManager::getInstance()->getVeskDataDir()).canonicalFilePath();
     const QString file = QFileInfo(path).canonicalFilePath();
     if (root.isEmpty() || file.isEmpty() || !file.startsWith(root + QLatin1Char('/'))
-        || file.contains(QLatin1Char('\'')) || file.contains(QLatin1Char('"')))
+        || file.contains(QLatin1Char('\'')) || file.contains(QLatin1Char('"'))
+        || !VeskBoundedPicture::isWithinBound(file))
         return QString();
     return file;
 }
@@ -185,7 +187,7 @@ void VeskNotifyWidget::render(const QString &iconPath, const QString &extra)
     const VeskNotifyTheme theme = VeskNotifyTheme::load(themeDir);
 
     if (!iconPath.isEmpty())
-        m_iconImage = QImage(iconPath);
+        m_iconImage = VeskBoundedPicture::read(iconPath);
     const QSize iconBox(theme.iconSize.width() >= 0 ? theme.iconSize.width() : m_iconImage.width(),
                         theme.iconSize.height() >= 0 ? theme.iconSize.height() : m_iconImage.height());
     m_trayOffset = theme.trayOffset;
@@ -227,7 +229,8 @@ void VeskNotifyWidget::render(const QString &iconPath, const QString &extra)
 
     m_iconRect = QRect(theme.iconPosition, iconBox);
     if (!extra.isEmpty())
-        m_groupImage = QImage(extra).scaled(iconBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        m_groupImage =
+            VeskBoundedPicture::read(extra, iconBox).scaled(iconBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!m_iconImage.isNull())
         m_iconImage = m_iconImage.scaled(iconBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     m_closeRect = QRect(theme.closePosition, closeImage.size());

@@ -1,5 +1,6 @@
 #include "veskrosterdelegate.h"
 
+#include "veskboundedpicture.h"
 #include "veskformat.h"
 #include "veskpresence.h"
 #include "veskrostermodel.h"
@@ -145,7 +146,10 @@ QPixmap VeskRosterDelegate::avatar(const QString &path, int size) const
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
-    if (!pixmap.load(path))
+    // Avatars come from contacts: read within the pixel bound, already near the row's size.
+    pixmap = VeskBoundedPicture::pixmap(path, QSize(size, size),
+                                        m_frameAvatars ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    if (pixmap.isNull())
         return QPixmap();
     const int edge = m_frameAvatars ? qMin(pixmap.width(), pixmap.height()) : qMax(pixmap.width(), pixmap.height());
     if (edge != size)

@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskboundedpicture.h"
 #include "veskbuddycontact.h"
 #include "veskbuddyfunctions.h"
 #include "veskbuddymeta.h"
@@ -367,7 +368,8 @@ void VeskToolTip::fillDirectoryTable(VeskAccountConnection *account, const QList
 
 void VeskToolTip::showAvatar(const QString &path, bool ownSize)
 {
-    const QPixmap picture(path);
+    // Shown at its own size too: read whole, within the pixel bound.
+    const QPixmap picture = VeskBoundedPicture::pixmap(path);
     if (ownSize) {
         m_avatar->setFixedSize(picture.size());
         m_avatar->setPixmap(picture);

@@ -1,6 +1,7 @@
 #include "veskgaduprotocolnew.h"
 
 #include "veskaccountconnection.h"
+#include "veskboundedpicture.h"
 #include "veskbuddycontact.h"
 #include "veskcallout.h"
 #include "veskgaduaccountsession.h"
@@ -24,6 +25,8 @@
 namespace {
 
 const qint64 maxAvatarUpload = 1024 * 1024;
+// Larger files are not read to be scaled down.
+const qint64 maxAvatarFileSize = 64 * 1024 * 1024;
 const QString guiPlugin = QStringLiteral("__VeskPluginGui");
 const QString corePlugin = QStringLiteral("__VeskPluginCore");
 const QString p2pPlugin = QStringLiteral("VeskPluginLoader.P2PCore");
@@ -609,14 +612,19 @@ void VeskGaduProtocolNew::setAccountAvatar(VeskAccountConnection *connection, co
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray picture = file.read(maxAvatarUpload + 1);
-    if (picture.size() > maxAvatarUpload) {
-        qWarning() << "gadu: an avatar above 1 MiB is not uploaded";
+    // The service takes no more than maxAvatarUpload: a larger picture goes scaled down.
+    const QByteArray original = file.size() > maxAvatarFileSize ? QByteArray() : file.readAll();
+    QByteArray format;
+    const QByteArray picture = VeskBoundedPicture::fitted(original, maxAvatarUpload, &format);
+    if (picture.isEmpty()) {
+        qWarning() << "gadu: the avatar is not uploaded: it is no picture of a size that can be sent";
         return;
     }
     const quint32 uin = VeskGaduUin(connection->getUid(), 3, false).uin;
     QString contentType;
-    const QByteArray body = veskGaduAvatarUploadBody(uin, path, picture, &contentType);
+    // A picture encoded again is named by its new format.
+    const QString name = picture == original ? path : QStringLiteral("avatar.") + QString::fromLatin1(format);
+    const QByteArray body = veskGaduAvatarUploadBody(uin, name, picture, &contentType);
     current->oauth()->sendRequest(QStringLiteral("/avatars/%1/0.xml").arg(uin), VeskOAuthRequest::PostAsPut, body,
                                   contentType);
 }

@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskargfit.h"
+#include "veskboundedpicture.h"
 #include "veskbuddy.h"
 #include "veskcallout.h"
 #include "veskchatmanager.h"
@@ -362,15 +363,8 @@ void VeskShowImage::requestFinished(QNetworkReply *reply)
 
 QString VeskShowImage::store(const Pending &pending, const QByteArray &body) const
 {
-    QBuffer buffer;
-    buffer.setData(body);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return QString();
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format().toLower();
-    const QSize size = reader.size();
-    if (format.isEmpty() || !size.isValid() || qint64(size.width()) * size.height() > MaxImagePixels
-        || reader.read().isNull())
+    QByteArray format;
+    if (!VeskBoundedPicture::isShowable(body, &format) || format.isEmpty())
         return QString();
     VeskAccountConnection *account = pending.held.account();
     VeskProtocol *protocol = account ? account->getProtocol() : nullptr;

@@ -2,14 +2,13 @@
 #include "veskxmppplugin.h"
 
 #include "veskaccountconnection.h"
+#include "veskboundedpicture.h"
 #include "veskdigest.h"
 #include "veskfilesystem.h"
 #include "veskroster.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QFile>
-#include <QImageReader>
 #include <QRegularExpression>
 
 namespace {
@@ -18,9 +17,12 @@ const QString vcardNs = QStringLiteral("vcard-temp");
 const int maxPhotoSize = 1024 * 1024;
 // Base64 of maxPhotoSize bytes, whitespace removed.
 const int maxEncodedPhotoSize = (maxPhotoSize + 2) / 3 * 4;
-// A small file may still claim a huge picture: the pixels are bounded before decoding.
-const qint64 maxPhotoPixels = 4096LL * 4096LL;
 const int maxOutstandingVCards = 4;
+// The own picture as sent: servers commonly take stanzas of up to 256 KiB, and the
+// picture grows by a third in Base64.
+const qint64 maxOwnPhotoSize = 128 * 1024;
+// Larger files are not read to be scaled down.
+const qint64 maxOwnPhotoFileSize = 64 * 1024 * 1024;
 
 QByteArray withoutWhitespace(const QString &text)
 {
@@ -33,23 +35,15 @@ QByteArray withoutWhitespace(const QString &text)
     return bytes;
 }
 
-// The picture's format name when the image reader accepts the bytes as a picture of
-// reasonable size; empty otherwise.
+// The picture's format name when the bytes are a picture within the pixel bound; empty
+// otherwise.
 QString photoFormat(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
+    QByteArray format;
+    if (!VeskBoundedPicture::isShowable(bytes, &format))
+        return QString();
     static const QRegularExpression shortName(QStringLiteral("^[a-z0-9]{1,8}$"));
     if (!shortName.match(QString::fromLatin1(format)).hasMatch())
-        return QString();
-    buffer.seek(0);
-    QImageReader reader(&buffer, format);
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > maxPhotoPixels)
-        return QString();
-    if (reader.read().isNull())
         return QString();
     return QString::fromLatin1(format);
 }
@@ -126,14 +120,19 @@ void VeskXmppPlugin::updateAccountPubdirInfo(VeskAccountConnection *connection, 
     const QString avatar = connection->getCurrentAvatarPath();
     QFile file(avatar);
     if (!avatar.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        const QString format = QString::fromLatin1(QImageReader::imageFormat(&buffer).toLower());
-        VeskXmlNode photo = vcard.addChild(QStringLiteral("PHOTO"));
-        photo.addChild(QStringLiteral("TYPE")).insertData(QStringLiteral("image/") + format);
-        photo.addChild(QStringLiteral("BINVAL")).insertData(QString::fromLatin1(bytes.toBase64()));
+        // A server drops the stream for a stanza above its limit: a large picture goes
+        // scaled down, and one that cannot be read or made small enough goes not at all.
+        QByteArray format;
+        const QByteArray bytes = file.size() > maxOwnPhotoFileSize
+            ? QByteArray()
+            : VeskBoundedPicture::fitted(file.readAll(), maxOwnPhotoSize, &format);
+        if (bytes.isEmpty()) {
+            qWarning() << "xmpp: the account's picture is not published: it is no picture of a size that can be sent";
+        } else {
+            VeskXmlNode photo = vcard.addChild(QStringLiteral("PHOTO"));
+            photo.addChild(QStringLiteral("TYPE")).insertData(QStringLiteral("image/") + QString::fromLatin1(format));
+            photo.addChild(QStringLiteral("BINVAL")).insertData(QString::fromLatin1(bytes.toBase64()));
+        }
     }
     writeData(connection, iq);
 }

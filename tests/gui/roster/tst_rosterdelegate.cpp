@@ -9,6 +9,7 @@
 #include "veskrostermodel.h"
 #include "veskrosterstyle.h"
 #include "vesksettingsmanager.h"
+#include "vesktestpictures.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -31,6 +32,7 @@ private slots:
     void metaAndPhoneIcons();
     void selectedAvatarsResizeTheRow();
     void avatarSpace();
+    void avatarOver25MillionPixelsShowsNoPicture();
     void descriptionLimits_data();
     void descriptionLimits();
     void rectanglesOfAnOldLayoutAreForgotten();
@@ -273,6 +275,29 @@ void tst_RosterDelegate::selectedAvatarsResizeTheRow()
     m_scene->paint();
     QVERIFY(changed.count() >= 1);
     QCOMPARE(m_scene->view->visualRect(row).height(), small);
+}
+
+// A contact's avatar that declares 20000 x 20000 pixels in a few kilobytes is never decoded:
+// its row shows no picture, and the peak memory stays; a 96 x 96 one beside it shows.
+void tst_RosterDelegate::avatarOver25MillionPixelsShowsNoPicture()
+{
+    RosterScene::setSwitch("show_online_avatars", true);
+    m_scene->delegate->setupPaintingStyle();
+    const VeskBuddyContact ann = contact("ann@alpha", "Ann", VeskPresence::Available);
+    const VeskBuddyContact bob = contact("bob@alpha", "Bob", VeskPresence::Available);
+    const QString huge = m_files.filePath("huge.png");
+    QVERIFY(vesk_writeHugePng(huge, 20000, 20000));
+    m_scene->world->roster->updateContactAvatar(ann, picture(QSize(96, 96), Qt::red));
+    m_scene->world->roster->updateContactAvatar(bob, huge);
+    m_scene->refresh();
+    const qint64 before = vesk_peakMemoryKiB();
+    const QImage painted = m_scene->paint();
+    QVERIFY2(vesk_peakMemoryKiB() - before < 64 * 1024, qPrintable(QString::number(vesk_peakMemoryKiB() - before)));
+
+    const QRect annAvatar = m_scene->delegate->getAvatarRect(m_scene->rowOf(ann));
+    QCOMPARE(annAvatar.size(), QSize(32, 32));
+    QCOMPARE(painted.pixelColor(annAvatar.center()), QColor(Qt::red));
+    QVERIFY(m_scene->delegate->getAvatarRect(m_scene->rowOf(bob)).isNull());
 }
 
 void tst_RosterDelegate::avatarSpace()

@@ -5,6 +5,7 @@
 #include "veskdigest.h"
 #include "veskprosody.h"
 #include "vesktestcerts.h"
+#include "vesktestpictures.h"
 #include "vesktestprotocol.h"
 #include "vesktimescale.h"
 #include "veskxmpppeerclient.h"
@@ -107,6 +108,7 @@ private slots:
     void ownEntryWrittenAndReadBack();
     void newAvatarPublishedOnceAfterTwoChanges();
     void avatarChangedWhileAwayPublishedAtLogin();
+    void ownPictureScaledWithin128KiB();
     void contactPhotoStoredAndHashesCompared();
     void contactPhotoRefused_data();
     void contactPhotoRefused();
@@ -332,6 +334,42 @@ void TestXmppVCard::avatarChangedWhileAwayPublishedAtLogin()
     QTRY_COMPARE_WITH_TIMEOUT(sentWith(QStringLiteral("<PHOTO>")).size(), 1, 20000);
     QVERIFY(sentWith(QStringLiteral("<PHOTO>")).first().contains(QString::fromLatin1(bytes.toBase64())));
     QCOMPARE(sentWith(QStringLiteral("vcard-temp")).filter(QStringLiteral("type=\"get\"")).size(), 1);
+}
+
+// A picture far larger than a server takes in one stanza goes into the vCard scaled down to
+// 128 KiB: the server keeps the stream and hands the picture back.
+void TestXmppVCard::ownPictureScaledWithin128KiB()
+{
+    QVERIFY(startServer({}));
+    VeskAccountConnection *account = logInBob();
+    QVERIFY(account);
+    QTRY_COMPARE(m_signals->calls(QStringLiteral("pubdir_account_data_received")).size(), 1);
+    QTemporaryDir pictures;
+    const QString path = pictures.filePath(QStringLiteral("large.png"));
+    const QByteArray large = vesk_noisePng(600);
+    QVERIFY(large.size() > 1024 * 1024);
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(large) == large.size());
+    out.close();
+
+    m_world->plugin.setAccountAvatar(account, path);
+    QTRY_COMPARE(sentWith(QStringLiteral("<PHOTO>")).size(), 1);
+    const QString set = sentWith(QStringLiteral("<PHOTO>")).first();
+    const int from = set.indexOf(QLatin1String("<BINVAL>")) + 8;
+    const QByteArray sent =
+        QByteArray::fromBase64(set.mid(from, set.indexOf(QLatin1String("</BINVAL>")) - from).toLatin1());
+    QVERIFY(sent.size() <= 128 * 1024);
+    QVERIFY(set.contains(QLatin1String("<TYPE>image/png</TYPE>")));
+    QVERIFY(!QImage::fromData(sent, "PNG").isNull());
+
+    // Read back from the server over the same stream.
+    const int reads = m_signals->calls(QStringLiteral("pubdir_account_data_received")).size();
+    m_world->plugin.getAccountPubdirInfo(account);
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals->calls(QStringLiteral("pubdir_account_data_received")).size(), reads + 1,
+                              20000);
+    QVERIFY(account->isLoggedIn());
+    const QString stored = avatarFolder() + getArraySha1(sent) + QStringLiteral(".png");
+    QTRY_COMPARE(account->getCurrentAvatarPath(), stored);
 }
 
 void TestXmppVCard::contactPhotoStoredAndHashesCompared()
