@@ -19,12 +19,10 @@
 #include "vesktimescale.h"
 #include "veskweblink.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -28,8 +28,6 @@ public:
     static constexpr int TransferTimeoutMs = 30000;
     static constexpr int MaxRedirects = 5;
     static constexpr int MaxFailedLinks = 1000;
-    // Larger pictures are not decoded to check them.
-    static constexpr qint64 MaxImagePixels = 25 * 1000 * 1000;
     // Messages held while their pictures are fetched, each with its one download: per
     // contact and in all. Beyond either, a message passes at once, unchanged.
     static constexpr int MaxHeldPerContact = 8;
