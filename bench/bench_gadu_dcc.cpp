@@ -32,7 +32,7 @@
 
 namespace {
 
-const qint64 total = benchSize<qint64>(100LL * 1000 * 1000, 1000LL*1000);
+const qint64 total = benchSize<qint64>(100LL * 1000 * 1000, 1000LL * 1000);
 constexpr int block = 8192;
 const int runs = benchSize<int>(7, 1);
 

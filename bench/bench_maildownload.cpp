@@ -41,7 +41,7 @@
 
 namespace {
 
-const qint64 fileSize = benchSize<qint64>(200LL * 1024 * 1024, 2LL*1024*1024);
+const qint64 fileSize = benchSize<qint64>(200LL * 1024 * 1024, 2LL * 1024 * 1024);
 const int runs = benchSize<int>(3, 1);
 const qint64 chunk = 256 * 1024;
 

@@ -8,8 +8,8 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
-#include <QMultiMap>
 #include <QMultiHash>
+#include <QMultiMap>
 #include <QObject>
 #include <QString>
 

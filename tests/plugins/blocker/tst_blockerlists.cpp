@@ -73,12 +73,13 @@ void TestBlockerLists::reading_data()
     QTest::newRow("empty store") << QByteArray("<blocked/>") << true << QStringList() << QStringList() << 0;
     QTest::newRow("lists mixed") << "<blocked>" + a + i + b + "</blocked>" << true << QStringList({"P|a", "P|b"})
                                  << QStringList {"P|i"} << 0;
-    QTest::newRow("duplicates") << "<blocked>" + a + a + "</blocked>" << true << QStringList {"P|a"} << QStringList() << 0;
+    QTest::newRow("duplicates") << "<blocked>" + a + a + "</blocked>" << true << QStringList {"P|a"} << QStringList()
+                                << 0;
     // A list is read from its first entry up to the first child that is no element.
     QTest::newRow("text stops a list") << "<blocked>" + a + "x" + b + i + "</blocked>" << true << QStringList {"P|a"}
                                        << QStringList {"P|i"} << 0;
-    QTest::newRow("comment stops a list")
-        << "<blocked>" + i + a + "<!-- -->" + b + "</blocked>" << true << QStringList {"P|a"} << QStringList {"P|i"} << 0;
+    QTest::newRow("comment stops a list") << "<blocked>" + i + a + "<!-- -->" + b + "</blocked>" << true
+                                          << QStringList {"P|a"} << QStringList {"P|i"} << 0;
     QTest::newRow("missing children") << QByteArray("<blocked><buddy><id>a</id></buddy><buddy/></blocked>") << true
                                       << QStringList({"|a", "|"}) << QStringList() << 0;
     QTest::newRow("escaped and non-ASCII") << QByteArray("<blocked><buddy><protocol>P</protocol><id>&lt;x&amp;\xc5\x82"
