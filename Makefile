@@ -30,13 +30,15 @@ test: deps
 	cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # Builds the fuzz targets with clang and libFuzzer in build-fuzz/ and runs each for
-# FUZZ_SECONDS; crashes are reported with the input that caused them (see fuzz/README.md).
+# FUZZ_SECONDS, FUZZ_JOBS at a time; crashes are reported with the input that caused them
+# (see fuzz/README.md).
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= $(shell echo $$(( ($$(nproc) + 1) / 2 )))
 fuzz: deps
 	cmake -S . -B build-fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_FUZZ=ON \
 		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
-	bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build build-test build-fuzz

@@ -5,6 +5,7 @@
 //
 // bench_archive [folder]   (the archive goes into a temporary folder inside it)
 
+#include "benchtiming.h"
 #include "veskarchivemodule.h"
 
 #include <QCoreApplication>
@@ -27,13 +28,13 @@ using namespace VeskArchive;
 namespace {
 
 const int ownerCount = 5;
-const int userCount = 5000;
-const int conversationCount = 20000;
-const int messagesPerConversation = 50;
+const int userCount = benchSize<int>(5000, 100);
+const int conversationCount = benchSize<int>(20000, 200);
+const int messagesPerConversation = benchSize<int>(50, 5);
 const int vocabularySize = 3000;
-const int archivedSample = 20000;
+const int archivedSample = benchSize<int>(20000, 100);
 // One conversation far longer than any other, for the read of its newest entries.
-const int longConversationEntries = 100000;
+const int longConversationEntries = benchSize<int>(100000, 100);
 const char longRecipient[] = "long@example.org";
 
 sqlite3 *openRaw(const QString &path)
@@ -79,7 +80,7 @@ QString masked(QString text)
 double timeMs(int runs, const std::function<void()> &work)
 {
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < benchSize(runs, 1); ++i) {
         QElapsedTimer timer;
         timer.start();
         work();

@@ -26,9 +26,9 @@
 
 namespace {
 
-const int entriesPerList = 10000;
-const int events = 50000;
-const int rounds = 21;
+const int entriesPerList = benchSize<int>(10000, 100);
+const int events = benchSize<int>(50000, 500);
+const int rounds = benchSize<int>(21, 1);
 
 // Receives every event and does nothing with it.
 class EmptyReceiver : public VeskPlugin

@@ -1,6 +1,7 @@
 // Emissions per second on the named-signal bus against the same fan-out through plain Qt
 // signals: one owner, 10 receivers, 6 arguments. The figure is the ratio of the two rates,
 // both measured in this run.
+#include "benchtiming.h"
 #include "veskplugin.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
@@ -136,7 +137,13 @@ public:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // A smoke run times each benchmark as briefly as the library allows.
+    std::vector<char *> arguments(argv, argv + argc);
+    char briefly[] = "--benchmark_min_time=0.001";
+    if (benchSmoke())
+        arguments.push_back(briefly);
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -19,7 +19,7 @@
 
 namespace {
 
-const int runs = 11;
+const int runs = benchSize<int>(11, 1);
 const double target = 1.1;
 
 // A screen-like picture: flat areas, text and a photo-like gradient.

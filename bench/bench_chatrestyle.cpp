@@ -35,10 +35,10 @@
 
 namespace {
 
-const int windows = 20;
-const int perConversation = 2000;
+const int windows = benchSize<int>(20, 2);
+const int perConversation = benchSize<int>(2000, 100);
 const int shown = 50;
-const int runs = 5;
+const int runs = benchSize<int>(5, 1);
 
 QString textOf(int i)
 {

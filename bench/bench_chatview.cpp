@@ -9,6 +9,7 @@
 //
 // bench_chatview
 
+#include "benchtiming.h"
 #include "veskchatbrowser.h"
 #include "veskchatwindow.h"
 #include "veskprofilemanager.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-const int Messages = 10000;
-const int Window = 1000;
+const int Messages = benchSize<int>(10000, 200);
+const int Window = benchSize<int>(1000, 50);
 
 // The renderer's own filling of one message, for the baseline's HTML.
 class HtmlSource : public VeskStyledChat

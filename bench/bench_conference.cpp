@@ -37,7 +37,7 @@ public:
 
 namespace {
 
-const int joins = 2000;
+const int joins = benchSize<int>(2000, 400);
 const int slice = 200;
 
 class Participant : public VeskBuddyContact
@@ -91,7 +91,7 @@ int main(int argc, char *argv[])
               [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
 
     std::vector<double> totals, firsts, lasts, baselines;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < benchSize(5, 1); ++run) {
         VeskConferenceChatWindow *window = VeskConferenceChatWindowTestAccess::create();
         QCoreApplication::processEvents();
         QElapsedTimer timer;

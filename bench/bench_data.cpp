@@ -4,6 +4,7 @@
 //
 // bench_data
 
+#include "benchtiming.h"
 #include "veskdata.h"
 
 #include <QElapsedTimer>
@@ -34,7 +35,7 @@ namespace {
 double nsPerItem(int items, const std::function<void()> &work)
 {
     std::vector<double> times;
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < benchSize(7, 1); ++run) {
         QElapsedTimer timer;
         timer.start();
         work();
@@ -53,7 +54,7 @@ void row(const char *what, double figure, double baseline, const char *note)
 // release are timed. (Assigning would not do: an argument refuses a value of another type.)
 template<typename T> double copyCost(const T &value)
 {
-    const int count = 1000000;
+    const int count = benchSize(1000000, 1000);
     std::vector<T> copies;
     copies.reserve(count);
     return nsPerItem(count, [&] {
@@ -64,8 +65,9 @@ template<typename T> double copyCost(const T &value)
 }
 
 // Fills a fresh group with n contacts and takes them out again; per contact.
-double fillCost(int n)
+double fillCost(int full)
 {
+    const int n = benchSize(full, 100);
     QList<VeskBuddyContact> contacts;
     for (int i = 0; i < n; ++i)
         contacts.append(VeskRoster::contact(QString::number(i)));

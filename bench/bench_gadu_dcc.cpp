@@ -32,9 +32,9 @@
 
 namespace {
 
-constexpr qint64 total = 100LL * 1000 * 1000;
+const qint64 total = benchSize<qint64>(100LL * 1000 * 1000, 1000LL * 1000);
 constexpr int block = 8192;
-constexpr int runs = 7;
+const int runs = benchSize<int>(7, 1);
 
 bool sameFile(const QString &a, const QString &b)
 {

@@ -2,6 +2,7 @@
 // pieces, beside the same frames fed as one contiguous buffer in the same run. The figures
 // are ratios of times; for 1-byte pieces, twice the input against the input shows whether
 // the reader stays linear.
+#include "benchtiming.h"
 #include "veskgadupacket.h"
 #include "veskgadupacketreader.h"
 #include "veskgadutext.h"
@@ -15,8 +16,8 @@
 #include <vector>
 
 namespace {
-constexpr int streamSize = 10 * 1000 * 1000;
-constexpr int runs = 5;
+const int streamSize = benchSize<int>(10 * 1000 * 1000, 100000);
+const int runs = benchSize<int>(5, 1);
 
 QByteArray le32(quint32 value)
 {

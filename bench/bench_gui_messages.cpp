@@ -29,10 +29,10 @@
 
 namespace {
 
-const int messages = 10000;
+const int messages = benchSize<int>(10000, 200);
 const int senders = 20;
-const int slice = 1000;
-const int runs = 3;
+const int slice = benchSize<int>(1000, 100);
+const int runs = benchSize<int>(3, 1);
 
 struct Figures
 {

@@ -29,7 +29,7 @@
 
 namespace {
 
-const int runs = 3;
+const int runs = benchSize<int>(3, 1);
 
 struct Run
 {
@@ -107,10 +107,10 @@ int main(int argc, char *argv[])
 
     std::vector<double> small, large, offline;
     for (int run = 0; run < runs; ++run) {
-        const Run atSmall = measure(5000, true);
+        const Run atSmall = measure(benchSize(5000, 100), true);
         small.push_back(atSmall.perContact);
         offline.push_back(atSmall.perOffline);
-        large.push_back(measure(20000, false).perContact);
+        large.push_back(measure(benchSize(20000, 400), false).perContact);
     }
     const double smallMedian = median(small);
     const double largeMedian = median(large);
@@ -121,5 +121,5 @@ int main(int argc, char *argv[])
                 largeMedian / smallMedian);
     std::printf("%-46s %14.2f %10.2f\n", "offline with their account, 5,000 contacts", offlineMedian * 1e6,
                 offlineMedian / smallMedian);
-    return largeMedian / smallMedian <= 1.5 ? 0 : 1;
+    return benchVerdict(largeMedian / smallMedian <= 1.5);
 }

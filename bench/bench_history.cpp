@@ -7,6 +7,7 @@
 //
 // bench_history [long] (runs offscreen unless QT_QPA_PLATFORM says otherwise; "long" leaves
 // out the 200,000 conversations and times only the long one)
+#include "benchtiming.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskarchiveconversation.h"
@@ -38,10 +39,10 @@
 
 namespace {
 
-const int conversations = 200000;
-const int correspondents = 10000;
-const int contacts = 5000;
-const int longEntries = 20000;
+const int conversations = benchSize<int>(200000, 500);
+const int correspondents = benchSize<int>(10000, 100);
+const int contacts = benchSize<int>(5000, 100);
+const int longEntries = benchSize<int>(20000, 100);
 
 class BenchProtocol : public VeskQuietProtocol<VeskProtocol>
 {
@@ -56,7 +57,7 @@ public:
 double bestMs(const std::function<void()> &work, int runs = 3)
 {
     std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < benchSize(runs, 1); ++run) {
         QElapsedTimer timer;
         timer.start();
         work();
@@ -100,7 +101,7 @@ double msToLoad(QWebView *view, const std::function<void()> &work)
 double bestLoadMs(QWebView *view, const std::function<void()> &work)
 {
     std::vector<double> times;
-    for (int run = 0; run < 3; ++run)
+    for (int run = 0; run < benchSize(3, 1); ++run)
         times.push_back(msToLoad(view, work));
     return *std::min_element(times.begin(), times.end());
 }
@@ -190,7 +191,7 @@ int main(int argc, char *argv[])
     };
     // The two alternate, so that a change in the machine's load falls on both alike.
     std::vector<double> bares, windows, bareCpu, windowCpu;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < benchSize(5, 1); ++run) {
         double start = cpuMs();
         bares.push_back(bestMs(bareRun, 1));
         bareCpu.push_back(cpuMs() - start);

@@ -25,9 +25,9 @@
 
 namespace {
 
-const int conversations = 50000;
-const qint64 messages = 1000000;
-const int smsCount = 10000;
+const int conversations = benchSize<int>(50000, 200);
+const qint64 messages = benchSize<qint64>(1000000, 2000);
+const int smsCount = benchSize<int>(10000, 50);
 
 QString makeArchive(const QString &path)
 {

@@ -41,8 +41,8 @@
 
 namespace {
 
-const qint64 fileSize = 200LL * 1024 * 1024;
-const int runs = 3;
+const qint64 fileSize = benchSize<qint64>(200LL * 1024 * 1024, 2LL * 1024 * 1024);
+const int runs = benchSize<int>(3, 1);
 const qint64 chunk = 256 * 1024;
 
 // Answers every request with the attachment's headers and fileSize bytes, written a chunk
@@ -185,5 +185,5 @@ int main(int argc, char *argv[])
         &server, [&server] { server.close(); }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
-    return ratio >= 0.8 && growth <= 0.05 ? 0 : 1;
+    return benchVerdict(ratio >= 0.8 && growth <= 0.05);
 }

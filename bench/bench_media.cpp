@@ -32,9 +32,9 @@ namespace {
 
 const int Width = 352;
 const int Height = 288;
-const int FrameCount = 30;
-const int VoicePackets = 200;
-const int Rounds = 9;
+const int FrameCount = benchSize<int>(30, 2);
+const int VoicePackets = benchSize<int>(200, 10);
+const int Rounds = benchSize<int>(9, 1);
 
 using Bytes = std::vector<unsigned char>;
 

@@ -1,5 +1,6 @@
 // AesCtrCipher::encrypt of 1 KiB and 64 KiB messages beside libcrypto's own AES-128-CTR on
 // the same bytes in the same run. The figure is the ratio of the rates (ours / libcrypto's).
+#include "benchtiming.h"
 #include "veskp2paes.h"
 
 #include <QByteArray>
@@ -12,8 +13,8 @@
 #include <vector>
 
 namespace {
-constexpr qint64 bytesPerRun = 256LL * 1024 * 1024;
-constexpr int runs = 7;
+const qint64 bytesPerRun = benchSize<qint64>(256LL * 1024 * 1024, 65536);
+const int runs = benchSize<int>(7, 1);
 
 unsigned char *bytes(QByteArray &data)
 {

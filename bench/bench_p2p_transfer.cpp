@@ -29,11 +29,11 @@
 
 namespace {
 
-constexpr qint64 tcpTotal = 64LL * 1024 * 1024;
+const qint64 tcpTotal = benchSize<qint64>(64LL * 1024 * 1024, 4LL * 1024 * 1024);
 constexpr int block = 64 * 1024;
 constexpr qint64 inFlight = 1024 * 1024;
-constexpr int udpTotal = 16 * 1024 * 1024;
-constexpr int runs = 3;
+const int udpTotal = benchSize<int>(16 * 1024 * 1024, 256 * 1024);
+const int runs = benchSize<int>(3, 1);
 
 // Seconds for tcpTotal bytes through bare sockets, or a negative number on failure.
 double plainTcpSeconds()

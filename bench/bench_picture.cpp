@@ -19,7 +19,7 @@
 
 namespace {
 
-const int pairs = 31;
+const int pairs = benchSize<int>(31, 1);
 const double target = 1.3;
 
 } // namespace

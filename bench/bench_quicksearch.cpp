@@ -35,9 +35,9 @@
 
 namespace {
 
-const int runs = 15;
-const int contactCount = 20000;
-const int groupCount = 50;
+const int runs = benchSize<int>(15, 1);
+const int contactCount = benchSize<int>(20000, 200);
+const int groupCount = benchSize<int>(50, 5);
 
 void settle()
 {
@@ -145,5 +145,5 @@ int main(int argc, char *argv[])
 
     window.reset();
     world.reset();
-    return typedMedian / directMedian <= 1.2 && tabbedMedian / plainMedian <= 1.2 ? 0 : 1;
+    return benchVerdict(typedMedian / directMedian <= 1.2 && tabbedMedian / plainMedian <= 1.2);
 }

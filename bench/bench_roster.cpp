@@ -5,6 +5,7 @@
 //
 // bench_roster
 
+#include "benchtiming.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskpluginmanager.h"
@@ -127,12 +128,13 @@ Figures roster(VeskAccountConnection *account, int contacts, int groups, QList<Q
     return figures;
 }
 
-void report(const char *what, int contacts, int groups, VeskAccountConnection *account)
+void report(const char *what, int fullContacts, int groups, VeskAccountConnection *account)
 {
+    const int contacts = benchSize(fullContacts, 100);
     QList<QString> order;
     Figures best {1e9, 1e9};
     Figures baseline {1e9, 1e9};
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < benchSize(3, 1); ++run) {
         const Figures measured = roster(account, contacts, groups, &order);
         const Figures plain = bare(account, contacts, groups, order);
         best = {qMin(best.addSeconds, measured.addSeconds), qMin(best.removeSeconds, measured.removeSeconds)};

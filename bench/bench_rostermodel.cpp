@@ -51,9 +51,9 @@
 
 namespace {
 
-const int contactCount = 20000;
-const int groupCount = 50;
-const int runs = 5;
+const int contactCount = benchSize<int>(20000, 200);
+const int groupCount = benchSize<int>(50, 5);
+const int runs = benchSize<int>(5, 1);
 
 class BenchProtocol : public VeskQuietProtocol<VeskProtocol>
 {

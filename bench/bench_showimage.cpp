@@ -17,8 +17,8 @@
 
 namespace {
 
-const int messageSize = 64 * 1024;
-const int runs = 15;
+const int messageSize = benchSize<int>(64 * 1024, 1024);
+const int runs = benchSize<int>(15, 1);
 
 QString wordsWithLinkAtTheEnd()
 {

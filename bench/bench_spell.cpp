@@ -4,6 +4,7 @@
 //
 // bench_spell    (needs Debian's hunspell-pl)
 
+#include "benchtiming.h"
 #include "veskhunspellcheckerplugin.h"
 
 #include <hunspell/hunspell.hxx>
@@ -21,7 +22,7 @@
 
 namespace {
 
-const int wordCount = 10000;
+const int wordCount = benchSize<int>(10000, 100);
 
 // Without its Polish letters: what a hurried typist writes.
 QString plain(const QString &word)
@@ -99,7 +100,7 @@ int main(int argc, char *argv[])
     std::vector<double> ratios;
     double checkerNs = 0;
     double directNs = 0;
-    for (int run = 0; run < 15; ++run) {
+    for (int run = 0; run < benchSize(15, 1); ++run) {
         QElapsedTimer timer;
         timer.start();
         int misspelt = 0;

@@ -32,11 +32,11 @@
 #include <cstdio>
 
 namespace {
-constexpr int contactCount = 5000;
-constexpr int groupCount = 50;
-constexpr int chatCount = 10;
-constexpr int runs = 3;
-constexpr int idleMilliseconds = 10000;
+const int contactCount = benchSize<int>(5000, 100);
+const int groupCount = benchSize<int>(50, 5);
+const int chatCount = benchSize<int>(10, 2);
+const int runs = benchSize<int>(3, 1);
+const int idleMilliseconds = benchSize<int>(10000, 1000);
 constexpr int patience = 120000;
 
 QString contactName(int i)

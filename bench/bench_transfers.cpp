@@ -5,6 +5,7 @@
 //
 // bench_transfers (runs offscreen unless QT_QPA_PLATFORM says otherwise)
 
+#include "benchtiming.h"
 #include "veskdataroot.h"
 #include "vesktransfersmanager.h"
 
@@ -21,14 +22,14 @@
 namespace {
 
 const int transfers = 50;
-const int reports = 20000;
+const int reports = benchSize<int>(20000, 2000);
 const int tickEvery = 1000;
 const quint64 chunk = 4096;
 
 double medianMs(const std::function<void()> &work)
 {
     std::vector<double> times;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < benchSize(5, 1); ++run) {
         QElapsedTimer timer;
         timer.start();
         work();

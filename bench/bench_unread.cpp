@@ -29,10 +29,10 @@
 
 namespace {
 
-const int rounds = 5;
+const int rounds = benchSize<int>(5, 1);
 const int accountCount = 10;
-const int contactCount = 1000;
-const int burstContacts = 500;
+const int contactCount = benchSize<int>(1000, 100);
+const int burstContacts = benchSize<int>(500, 50);
 const int messagesPerContact = 2;
 
 } // namespace
@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
         window->unreadMessage(contact);
     QCoreApplication::processEvents();
     std::vector<double> refresh;
-    for (int round = 0; round < 15; ++round)
+    for (int round = 0; round < benchSize(15, 1); ++round)
         refresh.push_back(seconds([&] { QMetaObject::invokeMethod(window.get(), "setPresenceIcon"); }));
     readAll(contactCount);
 
@@ -152,5 +152,5 @@ int main(int argc, char *argv[])
 
     window.reset();
     world.reset();
-    return ratio <= 1.3 ? 0 : 1;
+    return benchVerdict(ratio <= 1.3);
 }

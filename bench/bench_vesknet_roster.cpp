@@ -26,11 +26,11 @@
 #include <vector>
 
 namespace {
-constexpr int contactCount = 5000;
-constexpr int groupCount = 50;
-constexpr int metaCount = 1000;
-constexpr int extraCount = 1000;
-constexpr int runs = 7;
+const int contactCount = benchSize<int>(5000, 200);
+const int groupCount = benchSize<int>(50, 5);
+const int metaCount = benchSize<int>(1000, 40);
+const int extraCount = benchSize<int>(1000, 20);
+const int runs = benchSize<int>(7, 1);
 
 class BenchPlugin : public VeskProtocolPlugin
 {

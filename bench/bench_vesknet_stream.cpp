@@ -3,12 +3,11 @@
 // segment) through the home-network plug-in's socketReadyRead (decrypt, strip the
 // padding, parse, onNode), beside the same plain text through the plain XML protocol
 // base, in the same run. The figure is the ratio of the rates; the goal is 0.85 or more.
+#include "benchaccount.h"
 #include "benchtiming.h"
 #include "veskaccountconnection.h"
-#include "veskaccountmanager.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
-#include "veskprofilemanager.h"
 #include "veskprotocolplugin.h"
 #include "veskquietprotocol.h"
 #include "veskxmlnode.h"
@@ -30,9 +29,9 @@
 
 namespace {
 constexpr int contactCount = 5000;
-constexpr int streamSize = 10 * 1000 * 1000;
+const int streamSize = benchSize<int>(10 * 1000 * 1000, 1);
 constexpr int pieceSize = 1460;
-constexpr int runs = 11;
+const int runs = benchSize<int>(11, 1);
 
 QList<QByteArray> presenceStanzas()
 {
@@ -170,8 +169,6 @@ int main(int argc, char *argv[])
     QTemporaryDir dataRoot;
     qputenv("APPDATA", dataRoot.path().toUtf8());
     QCoreApplication app(argc, argv);
-    VeskProfileManager::getInstance()->addProfile(QStringLiteral("bench"));
-    VeskProfileManager::getInstance()->loadProfile(QStringLiteral("bench"));
 
     const QList<QByteArray> stanzas = presenceStanzas();
     QByteArray plain, padded;
@@ -189,11 +186,8 @@ int main(int argc, char *argv[])
     PlainProtocol baseline;
     manager->pluginsById.insert(baseline.getPluginId(), &baseline);
     manager->protocolRegister(&baseline);
-    VeskAccountConnection *account = VeskAccountManager::getInstance()->createAccount(
-        QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("x"), false, plugin,
-        plugin->createPresenceWithFlag(VeskPresence::Available, QString()), {});
-    static char anchor;
-    auto *plainConnection = reinterpret_cast<VeskAccountConnection *>(&anchor);
+    VeskAccountConnection *account = benchAccount(plugin, QStringLiteral("bench"));
+    VeskAccountConnection *plainConnection = benchAccount(&baseline, QStringLiteral("plain"));
 
     Server server;
     const QByteArray iv = QByteArray::fromHex("000102030405060708090A0B0C0D0E0F");

@@ -5,6 +5,7 @@
 //
 // bench_video (runs offscreen unless QT_QPA_PLATFORM says otherwise)
 
+#include "benchtiming.h"
 #include "veskbuffer.h"
 #include "veskdataroot.h"
 #include "veskguieventsreceiver.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-const int frames = 300;
+const int frames = benchSize<int>(300, 10);
 const QSize widgetSize(800, 600);
 
 class Receiver : public VeskGuiEventsReceiver
@@ -53,7 +54,7 @@ protected:
 double medianMs(const std::function<void()> &work)
 {
     std::vector<double> times;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < benchSize(5, 1); ++run) {
         QElapsedTimer timer;
         timer.start();
         work();

@@ -5,6 +5,7 @@
 //
 // bench_videocodec
 
+#include "benchtiming.h"
 #include "veskbuffer.h"
 #include "veskimageconverter.h"
 #include "veskimagetype.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-const int frameCount = 30;
+const int frameCount = benchSize<int>(30, 2);
 const int quality = 48;
 
 using Bytes = std::vector<unsigned char>;
@@ -125,7 +126,7 @@ Pair alternate(int rounds, const std::function<void()> &ours, const std::functio
     std::vector<double> ratios;
     double ms = 0;
     double baseMs = 0;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < benchSize(rounds, 1); ++round) {
         QElapsedTimer timer;
         timer.start();
         ours();

@@ -1,6 +1,7 @@
 // 10 MB of presence stanzas through the XML protocol base (parsing, building each stanza,
 // announcing it on the bus, onNode) beside plain QXmlStreamReader tokenising of the same
 // bytes, fed in the same pieces, in the same run. The figure is the ratio of the rates.
+#include "benchaccount.h"
 #include "benchtiming.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
@@ -20,10 +21,10 @@
 
 namespace {
 constexpr int contactCount = 5000;
-constexpr int streamSize = 10 * 1000 * 1000;
+const int streamSize = benchSize<int>(10 * 1000 * 1000, 1);
 // What one socket read typically brings.
 constexpr int pieceSize = 16 * 1024;
-constexpr int runs = 11;
+const int runs = benchSize<int>(11, 1);
 
 const char *const shows[] = {"chat", "away", "xa", "dnd", nullptr};
 const char *const statuses[] = {
@@ -110,8 +111,7 @@ int main(int argc, char *argv[])
     VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d;
     manager->pluginsById.insert(protocol.getPluginId(), &protocol);
     manager->protocolRegister(&protocol);
-    static char anchor;
-    auto *connection = reinterpret_cast<VeskAccountConnection *>(&anchor);
+    VeskAccountConnection *connection = benchAccount(&protocol, QStringLiteral("bench"));
     const auto parse = [&] {
         protocol.reset(connection);
         for (const QByteArray &piece : pieces)

@@ -18,8 +18,8 @@
 
 namespace {
 
-const int contactCount = 5000;
-const int runs = 7;
+const int contactCount = benchSize<int>(5000, 200);
+const int runs = benchSize<int>(7, 1);
 
 QString contactId(int i)
 {
@@ -122,5 +122,5 @@ int main(int argc, char *argv[])
     std::printf("%-44s %10.2f x (goal <= 1.5)\n", "ratio", ratio);
     std::printf("%-44s %10d\n", "runs with a wrong count", wrongRuns);
     rosterEvents.leaveTable();
-    return ratio <= 1.5 && wrongRuns == 0 ? 0 : 1;
+    return wrongRuns == 0 ? benchVerdict(ratio <= 1.5) : 1;
 }

@@ -13,6 +13,27 @@
 #include <functional>
 #include <vector>
 
+// With VESK_BENCH_SMOKE set (by the CTest entry "bench_smoke"), a benchmark runs at its
+// smallest size, once where it can, only to show that it still runs to the end: its figures
+// mean nothing then, and no target is judged.
+inline bool benchSmoke()
+{
+    static const bool smoke = qEnvironmentVariableIsSet("VESK_BENCH_SMOKE");
+    return smoke;
+}
+
+// The size to run at: the full one, or the smallest in a smoke run.
+template<typename T> T benchSize(T full, T smallest)
+{
+    return benchSmoke() ? smallest : full;
+}
+
+// The exit status for a run whose figures met their targets or not; a smoke run judges none.
+inline int benchVerdict(bool met)
+{
+    return met || benchSmoke() ? 0 : 1;
+}
+
 // Wall-clock seconds one run of the function takes.
 inline double seconds(const std::function<void()> &run)
 {

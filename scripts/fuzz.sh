@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every fuzz program of a fuzz build for the given seconds, one after the other, each
-# from its seed corpus in fuzz/corpus/<name> (copied, so the tree keeps only the seeds).
+# Runs every fuzz program of a fuzz build for the given seconds, FUZZ_JOBS at a time (default
+# half the processors), each from its seed corpus in fuzz/corpus/<name> (copied, so the
+# tree keeps only the seeds).
 # Crashes go to <build>/crashes/<name>/ and are listed at the end with their input; the
 # exit status is 1 when there was any.
 set -uo pipefail
@@ -24,18 +25,32 @@ if [ ${#programs[@]} -eq 0 ]; then
     exit 2
 fi
 
-crashed=0
-for program in "${programs[@]}"; do
-    name=${program##*/fuzz_}
-    corpus="$build/corpus/$name"
-    crashes="$build/crashes/$name"
+jobs=${FUZZ_JOBS:-$(( ($(nproc) + 1) / 2 ))}
+[ "$jobs" -ge 1 ] 2>/dev/null || jobs=1
+
+# One program's run; its summary line when it ends.
+fuzz_one() {
+    local program=$1 name=${1##*/fuzz_}
+    local corpus="$build/corpus/$name" crashes="$build/crashes/$name"
     mkdir -p "$corpus" "$crashes"
     cp -n "$root/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null
-    echo "== $name: $seconds s"
     "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
         -artifact_prefix="$crashes/" "$corpus" > "$build/fuzz-$name.log" 2>&1
-    grep -aE '^#[0-9]+.*DONE' "$build/fuzz-$name.log" | tail -1
+    echo "== $name: $(grep -aE '^stat::number_of_executed_units' "$build/fuzz-$name.log" | awk '{print $2}') executions in $seconds s"
+}
+
+echo "${#programs[@]} programs, $seconds s each, $jobs at a time"
+crashed=0
+running=0
+for program in "${programs[@]}"; do
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n
+        running=$((running - 1))
+    fi
+    fuzz_one "$program" &
+    running=$((running + 1))
 done
+wait
 
 for program in "${programs[@]}"; do
     name=${program##*/fuzz_}

@@ -52,13 +52,13 @@ bool isNameChar(uchar c)
     return nameBytes.kind[c] != 0;
 }
 
-bool isXmlChar(uint c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-        || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
 } // namespace
+
+bool vesk_isXmlChar(uint code)
+{
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF)
+        || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
 
 // Reads the plain form: elements whose start tags hold attributes each after one space, in
 // double quotes, with no space before the closing ">" or "/>"; end tags without spaces; names
@@ -360,7 +360,7 @@ private:
                 return false;
             code = code * (hex ? 16 : 10) + uint(digit);
         }
-        return isXmlChar(code);
+        return vesk_isXmlChar(code);
     }
 
     // One UTF-8 sequence at q, moved past; overlong forms, surrogates and non-characters
@@ -400,7 +400,7 @@ private:
             code = (code << 6) | (c & 0x3F);
         }
         q += more + 1;
-        return isXmlChar(code);
+        return vesk_isXmlChar(code);
     }
 
     static const int maxSharedValueSize = 24;

@@ -9,6 +9,9 @@
 
 class QXmlStreamReader;
 
+// Whether XML allows the character (by its code point) anywhere in a document.
+VESK_XML_EXPORT bool vesk_isXmlChar(uint code);
+
 // An element read with its attributes, its text and its child elements, without a document:
 // far lighter than VeskXmlNode where a large document is only read. Offers the reading part
 // of VeskXmlNode's interface, so that code written for one serves both.

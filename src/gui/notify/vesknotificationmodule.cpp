@@ -245,15 +245,16 @@ void VeskNotificationModule::postNotification(const QString &eventId, const QStr
     const qint64 windowSeconds = window.getIntValue();
 
     const qint64 now = repeatClock();
-    for (auto it = recentPosts.begin(); it != recentPosts.end();) {
-        if ((now - it.value()) / 1000 > windowSeconds)
-            it = recentPosts.erase(it);
-        else
-            ++it;
+    // The expired keys are the oldest ones: only they are visited, so a burst of posts costs
+    // each post its own expiries, not a walk over every key of the window.
+    while (!recentPostOrder.isEmpty() && (now - recentPostOrder.firstKey()) / 1000 > windowSeconds) {
+        recentPosts.remove(recentPostOrder.first());
+        recentPostOrder.erase(recentPostOrder.begin());
     }
     if (recentPosts.contains(key))
         return;
     recentPosts.insert(key, now);
+    recentPostOrder.insert(now, key);
     hintMethod->setTrayGeometry(trayIcons.isEmpty() ? trayIcon->geometry() : trayIcons.cbegin().value()->geometry());
 
     VeskNotification *event = notifications.value(eventId);

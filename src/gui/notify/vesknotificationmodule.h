@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QList>
 #include <QMultiHash>
+#include <QMultiMap>
 #include <QObject>
 #include <QString>
 
@@ -117,6 +118,9 @@ private:
     QHash<VeskNotificationRule *, quint64> liveRules;
     quint64 nextRuleSerial = 0;
     quint32 postCounter = 0;
+    // The keys posted within the repeat window, with the time of their post; the same keys
+    // by that time, oldest first.
     QHash<QString, qint64> recentPosts;
+    QMultiMap<qint64, QString> recentPostOrder;
     QHash<QString, VeskTrayIcon *> trayIcons;
 };

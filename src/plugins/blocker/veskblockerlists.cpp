@@ -1,8 +1,11 @@
 #include "veskblockerlists.h"
 
+#include "veskxmlelement.h"
 #include "veskxmlnode.h"
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcBlocker, "vesk.blocker")
 
 namespace {
 
@@ -101,6 +104,21 @@ int VeskBlockerLists::size(int list) const
     return entries(list).size();
 }
 
+bool VeskBlockerLists::writable(const QString &text)
+{
+    bool layoutOnly = true;
+    for (int at = 0; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        uint code = c.unicode();
+        if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text.at(++at));
+        if (!vesk_isXmlChar(code))
+            return false;
+        layoutOnly = layoutOnly && (code == ' ' || code == '\t' || code == '\n' || code == '\r');
+    }
+    return text.isEmpty() || !layoutOnly;
+}
+
 bool VeskBlockerLists::read(const QByteArray &xml)
 {
     if (xml.size() > MaxFileSize)
@@ -111,6 +129,7 @@ bool VeskBlockerLists::read(const QByteArray &xml)
     if (root.isNull() || root.name() != QLatin1String("blocked"))
         return false;
     const QList<VeskXmlNode> children = root.getChildNodes();
+    int refused = 0;
     for (int list = 0; list < Count; ++list) {
         const QString tag = listTag(list);
         int at = 0;
@@ -124,21 +143,35 @@ bool VeskBlockerLists::read(const QByteArray &xml)
             const QString protocol = entry.getChild(QStringLiteral("protocol")).getData();
             const QString id = entry.getChild(QStringLiteral("id")).getData();
             // A missing child reads as the empty text.
-            insert(list, protocol, id);
+            if (writable(protocol) && writable(id))
+                insert(list, protocol, id);
+            else
+                ++refused;
         }
     }
+    if (refused)
+        qCWarning(lcBlocker) << "the list file holds" << refused
+                             << "entries with characters it cannot hold; they are left out";
     return true;
 }
 
 QByteArray VeskBlockerLists::write() const
 {
     VeskXmlNode root(QStringLiteral("blocked"));
+    int leftOut = 0;
     for (int list : fileOrder()) {
         for (const Entry &pair : m_entries[list]) {
+            // Written, it would not read back, or would stop the whole file from reading.
+            if (!writable(pair.protocol) || !writable(pair.id)) {
+                ++leftOut;
+                continue;
+            }
             VeskXmlNode entry = root.addChild(listTag(list));
             entry.addChild(QStringLiteral("protocol")).insertData(pair.protocol);
             entry.addChild(QStringLiteral("id")).insertData(pair.id);
         }
     }
+    if (leftOut)
+        qCWarning(lcBlocker) << leftOut << "entries with characters the list file cannot hold are not written";
     return root.toByteArray(-1);
 }

@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QLoggingCategory>
 #include <QPair>
 #include <QString>
+
+Q_DECLARE_LOGGING_CATEGORY(lcBlocker)
 
 // The blocker's five lists of (protocol name, buddy id) pairs: 0 blocked, 1 ignored,
 // 2 history blocked, 3 notifications disabled, 4 status hidden. Each keeps the order its
@@ -46,10 +49,16 @@ public:
 
     // Adds the pairs of a list file to the lists (pairs already there are not added again).
     // False, and nothing added, for anything but a list file: text that is no XML document
-    // within the limits, or a document whose root is not "blocked".
+    // within the limits, or a document whose root is not "blocked". A pair the file written
+    // back could not hold as it is (see writable) is left out with one warning for the file.
     bool read(const QByteArray &xml);
-    // The whole store as a list file: UTF-8, no declaration, no whitespace.
+    // The whole store as a list file: UTF-8, no declaration, no whitespace. Pairs that are
+    // not writable are left out (they hold for this session only), with one warning.
     QByteArray write() const;
+
+    // Whether a protocol name or id reads back the same from the file written: only
+    // characters XML allows, and not whitespace alone (which the reader drops as layout).
+    static bool writable(const QString &text);
 
 private:
     static bool valid(int list) { return list >= 0 && list < Count; }

@@ -29,8 +29,6 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcBlocker, "vesk.blocker")
-
 const char *const blockTemporaryId = "Blocker_Settings_BlockTemporary";
 const char *const mirrorPrefix = "Blocker_Settings_Buddies";
 const char *const removePrefix = "Blocker_Settings_Remove";

@@ -95,6 +95,10 @@ void TestNotifyModule::repeatFilter_data()
         << 5 << QList<Step> {{0, "a"}, {4000, "a"}, {7000, "a"}} << QList<int> {0, 2};
     QTest::newRow("window 0 drops within the same second")
         << 0 << QList<Step> {{0, "a"}, {999, "a"}, {1000, "a"}} << QList<int> {0, 2};
+    // Keys expire oldest first, each at its own time, whatever was posted between.
+    QTest::newRow("interleaved keys expire each on time")
+        << 5 << QList<Step> {{0, "a"}, {3000, "b"}, {6000, "a"}, {6500, "b"}, {8900, "b"}, {9000, "b"}, {11000, "a"}}
+        << QList<int> {0, 1, 2, 5};
     QTest::newRow("two titles") << 5 << QList<Step> {{0, "a"}, {100, "b"}, {200, "a"}, {300, "b"}} << QList<int> {0, 1};
     QTest::newRow("a post before registration still counts")
         << 5 << QList<Step> {{0, "a"}, {1000, "a", true}, {6000, "a"}} << QList<int> {2};

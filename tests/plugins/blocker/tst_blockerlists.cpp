@@ -2,6 +2,8 @@
 
 #include "veskblockerlists.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QStringList pairs(const VeskBlockerLists &lists, int list)
@@ -63,29 +65,42 @@ void TestBlockerLists::reading_data()
     QTest::addColumn<bool>("read");
     QTest::addColumn<QStringList>("blocked");
     QTest::addColumn<QStringList>("ignored");
+    // Entries left out because the file written back could not hold them.
+    QTest::addColumn<int>("refused");
     const QByteArray a = "<buddy><protocol>P</protocol><id>a</id></buddy>";
     const QByteArray b = "<buddy><protocol>P</protocol><id>b</id></buddy>";
     const QByteArray i = "<ignored><protocol>P</protocol><id>i</id></ignored>";
-    QTest::newRow("empty store") << QByteArray("<blocked/>") << true << QStringList() << QStringList();
+    QTest::newRow("empty store") << QByteArray("<blocked/>") << true << QStringList() << QStringList() << 0;
     QTest::newRow("lists mixed") << "<blocked>" + a + i + b + "</blocked>" << true << QStringList({"P|a", "P|b"})
-                                 << QStringList {"P|i"};
-    QTest::newRow("duplicates") << "<blocked>" + a + a + "</blocked>" << true << QStringList {"P|a"} << QStringList();
+                                 << QStringList {"P|i"} << 0;
+    QTest::newRow("duplicates") << "<blocked>" + a + a + "</blocked>" << true << QStringList {"P|a"} << QStringList()
+                                << 0;
     // A list is read from its first entry up to the first child that is no element.
     QTest::newRow("text stops a list") << "<blocked>" + a + "x" + b + i + "</blocked>" << true << QStringList {"P|a"}
-                                       << QStringList {"P|i"};
-    QTest::newRow("comment stops a list")
-        << "<blocked>" + i + a + "<!-- -->" + b + "</blocked>" << true << QStringList {"P|a"} << QStringList {"P|i"};
+                                       << QStringList {"P|i"} << 0;
+    QTest::newRow("comment stops a list") << "<blocked>" + i + a + "<!-- -->" + b + "</blocked>" << true
+                                          << QStringList {"P|a"} << QStringList {"P|i"} << 0;
     QTest::newRow("missing children") << QByteArray("<blocked><buddy><id>a</id></buddy><buddy/></blocked>") << true
-                                      << QStringList({"|a", "|"}) << QStringList();
+                                      << QStringList({"|a", "|"}) << QStringList() << 0;
     QTest::newRow("escaped and non-ASCII") << QByteArray("<blocked><buddy><protocol>P</protocol><id>&lt;x&amp;\xc5\x82"
                                                          "</id></buddy></blocked>")
-                                           << true << QStringList {"P|<x&\u0142"} << QStringList();
-    QTest::newRow("wrong root") << "<other>" + a + "</other>" << false << QStringList() << QStringList();
-    QTest::newRow("cut") << "<blocked>" + a << false << QStringList() << QStringList();
-    QTest::newRow("empty") << QByteArray() << false << QStringList() << QStringList();
+                                           << true << QStringList {"P|<x&\u0142"} << QStringList() << 0;
+    QTest::newRow("wrong root") << "<other>" + a + "</other>" << false << QStringList() << QStringList() << 0;
+    QTest::newRow("cut") << "<blocked>" + a << false << QStringList() << QStringList() << 0;
+    QTest::newRow("empty") << QByteArray() << false << QStringList() << QStringList() << 0;
     QTest::newRow("too deep") << "<blocked>" + a + QByteArray("<x>").repeated(100) + QByteArray("</x>").repeated(100)
             + "</blocked>" << false
-                              << QStringList() << QStringList();
+                              << QStringList() << QStringList() << 0;
+    QTest::newRow("characters XML cannot hold")
+        << "<blocked>" + a + "<buddy><protocol>P</protocol><id>a&#0;b</id></buddy>"
+            + "<buddy><protocol>P&#1;</protocol><id>c</id></buddy>" + b + i + "</blocked>"
+        << true << QStringList({"P|a", "P|b"}) << QStringList {"P|i"} << 2;
+    QTest::newRow("whitespace alone, kept by CDATA")
+        << "<blocked>" + a + "<buddy><protocol>P</protocol><id><![CDATA[ \t]]></id></buddy>" + "</blocked>" << true
+        << QStringList {"P|a"} << QStringList() << 1;
+    QTest::newRow("whitespace around text")
+        << QByteArray("<blocked><buddy><protocol>P</protocol><id><![CDATA[ a\tb ]]></id></buddy></blocked>") << true
+        << QStringList {"P| a\tb "} << QStringList() << 0;
 }
 
 void TestBlockerLists::reading()
@@ -94,12 +109,20 @@ void TestBlockerLists::reading()
     QFETCH(bool, read);
     QFETCH(QStringList, blocked);
     QFETCH(QStringList, ignored);
+    QFETCH(int, refused);
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("holds %1 entries").arg(refused)));
     VeskBlockerLists lists;
     QCOMPARE(lists.read(file), read);
     QCOMPARE(pairs(lists, 0), blocked);
     QCOMPARE(pairs(lists, 1), ignored);
     for (int list = 2; list < VeskBlockerLists::Count; ++list)
         QCOMPARE(lists.size(list), 0);
+    // What was read is written so that the next start reads the same.
+    VeskBlockerLists again;
+    QVERIFY(again.read(lists.write()));
+    for (int list = 0; list < VeskBlockerLists::Count; ++list)
+        QCOMPARE(pairs(again, list), pairs(lists, list));
 }
 
 void TestBlockerLists::readingAdds()
@@ -125,6 +148,16 @@ void TestBlockerLists::writingEscapes()
     QVERIFY(again.read(written));
     QCOMPARE(pairs(again, 3), QStringList {"P|" + id});
     QCOMPARE(pairs(again, 2), QStringList {"P|"});
+
+    // An id that would not read back stays out of the file; the rest of it reads.
+    lists.insert(0, QStringLiteral("P"), QStringLiteral("a\0b"));
+    lists.insert(0, QStringLiteral("P\x01"), QStringLiteral("c"));
+    lists.insert(0, QStringLiteral("P"), QStringLiteral("d"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^2 entries .* not written")));
+    VeskBlockerLists third;
+    QVERIFY(third.read(lists.write()));
+    QCOMPARE(pairs(third, 0), QStringList {"P|d"});
+    QCOMPARE(pairs(third, 3), QStringList {"P|" + id});
 }
 
 VESK_TEST_MAIN(TestBlockerLists)
