@@ -6,6 +6,7 @@
 #include "veskavatartransfers.h"
 #include "veskbuddycontact.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskroster.h"
 
@@ -37,7 +38,7 @@ void VeskProtocolPlugin::getAvatar(const VeskBuddyContact &contact, const QStrin
     // Cached as "<digest>" or "<digest>.<format>": names compared, never used as a pattern.
     const QDir cache(avatarCacheDir());
     QStringList cached;
-    for (const QString &name : cache.entryList(QDir::Files)) {
+    for (const QString &name : vesk_constRange(cache.entryList(QDir::Files))) {
         if (name == digest || (name.startsWith(digest + QLatin1Char('.')) && name.size() > digest.size() + 1))
             cached << name;
     }

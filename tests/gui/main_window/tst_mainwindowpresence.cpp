@@ -6,6 +6,7 @@
 #include "veskbusrecorder.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskdataroot.h"
 #include "veskfaketray.h"
@@ -306,7 +307,7 @@ void TestMainWindowPresence::accountsMenuRebuilt()
     QMenu *menu = m_window->findChild<QMenu *>(QStringLiteral("MainWindow_MenuAccounts"));
     m_window->accountsMenuChanged();
     QVERIFY(menu->actions().size() > 2);
-    QCOMPARE(menu->actions().last()->text(), QStringLiteral("Logout All"));
+    QCOMPARE(menu->actions().constLast()->text(), QStringLiteral("Logout All"));
     const int size = menu->actions().size();
     m_window->accountsMenuChanged();
     QCOMPARE(menu->actions().size(), size);
@@ -448,7 +449,7 @@ void TestMainWindowPresence::trayClicks()
     QObject::disconnect(tray, nullptr, m_world->mainWindow, nullptr);
     auto shownWindows = [] {
         int shown = 0;
-        for (QWidget *top : QApplication::topLevelWidgets())
+        for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets()))
             shown += top->isVisible() ? 1 : 0;
         return shown;
     };
@@ -506,7 +507,7 @@ VeskTrayIcon *accountTrayIcon(VeskAccountConnection *account, QObject *standIn)
 int shownTopLevels()
 {
     int shown = 0;
-    for (QWidget *top : QApplication::topLevelWidgets())
+    for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets()))
         shown += top->isVisible() ? 1 : 0;
     return shown;
 }
@@ -599,7 +600,7 @@ void TestMainWindowPresence::reconnectingToolTip()
     m_window->accountPresenceChanged(nullptr);
     // In the account manager's order, no separator after the last.
     QStringList uids;
-    for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts())
+    for (VeskAccountConnection *account : vesk_constRange(VeskAccountManager::getInstance()->getAccounts()))
         uids << account->getUid();
     QCOMPARE(uids.size(), 2);
     const QString tail = QStringLiteral("Reconnecting accounts:\n") + uids.join(QStringLiteral(", "));
