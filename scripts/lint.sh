@@ -43,13 +43,17 @@ extra+=(--extra-arg=-Wno-unknown-warning-option)
 jq -r '.[].file' "$out/compile_commands.json" |
     xargs -P "$jobs" -n 8 clazy-standalone -p "$out" --checks="$checks" "${extra[@]}" \
         --header-filter="^$root/(src|tests|fuzz)/" --ignore-dirs="^$build/" \
-        >"$out/clazy.log" 2>&1 || true
+        >"$out/clazy.log" 2>&1 || status=$?
 
 # A header's finding shows once per file including it.
 grep -E 'warning: .*\[-Wclazy-|error:' "$out/clazy.log" | sed "s#^$root/##" | sort -u >"$out/findings.txt" || true
 if [ -s "$out/findings.txt" ]; then
     cat "$out/findings.txt"
     echo "lint: $(wc -l <"$out/findings.txt") finding(s); full output in $out/clazy.log" >&2
+    exit 1
+fi
+if [ "${status:-0}" -ne 0 ]; then
+    echo "lint: clazy failed (status $status); see $out/clazy.log" >&2
     exit 1
 fi
 echo "lint: no findings"
