@@ -344,7 +344,7 @@ void tst_Transfers::completedNotification()
     QList<QList<VeskArg>> stopped;
     running(QStringLiteral("7"), 100, sending);
     connect(manager(), &VeskTransfersManager::transferStopped, this,
-            // Cleanup() deletes the sender first.
+            // cleanup() deletes the sender first.
             [&](QList<VeskArg> args, QString) { stopped.append(args); });  // clazy:exclude=lambda-in-connect
     manager()->setCurrentFile(QStringLiteral("7"), QStringLiteral("/tmp/x/photo.jpg"), 100);
     manager()->setCurrentSize(QStringLiteral("7"), 100);
@@ -368,7 +368,7 @@ void tst_Transfers::rejectedAndOtherStatuses()
     QStringList titles;
     running(QStringLiteral("1"), 100);
     connect(manager(), &VeskTransfersManager::transferStopped, this,
-            // Cleanup() deletes the sender first.
+            // cleanup() deletes the sender first.
             [&](QList<VeskArg> args, QString) { titles << args.value(1).toString(); });  // clazy:exclude=lambda-in-connect
     manager()->setStatus(QStringLiteral("1"), VeskTransferStatus::Rejected, QString());
     QCOMPARE(cell(0, Progress), QStringLiteral("rejected"));
@@ -382,7 +382,7 @@ void tst_Transfers::stopRequests()
     QStringList requests;
     for (int i = 0; i < 4; ++i)
         running(QString::number(i), 100);
-    // Cleanup() deletes the sender first.
+    // cleanup() deletes the sender first.
     connect(manager(), &VeskTransfersManager::transferClickStop, this, [&](const QString &id) { requests << id; });  // clazy:exclude=lambda-in-connect
     part("Transfers_StopButton")->click();
     QVERIFY(requests.isEmpty());

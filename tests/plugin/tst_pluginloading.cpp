@@ -344,7 +344,7 @@ void TestPluginLoading::storedPreferencesBeforeOrAfterTheSettingsPage()
     registerTable();
     int levelWhenAnnounced = -1;
     connect(d(), &VeskPluginManagerPrivate::pluginLoaded, this,
-            // Cleanup() deletes the sender first.
+            // cleanup() deletes the sender first.
             [&] { levelWhenAnnounced = paged->getPluginPref(QStringLiteral("level")).getIntValue(); });  // clazy:exclude=lambda-in-connect
 
     QVERIFY(d()->pluginLoad(description(QStringLiteral("Table.Plain"))));

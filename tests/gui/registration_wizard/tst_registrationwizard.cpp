@@ -360,7 +360,7 @@ void tst_RegistrationWizard::failedLoadsBackOff()
     // What the wizard arranged after each finished load.
     QList<int> waits;
     connect(browser, &QWebView::loadFinished, this,
-            // Cleanup() deletes the sender first.
+            // cleanup() deletes the sender first.
             [&waits, timer] { waits.append(timer->isActive() ? timer->interval() : -1); });  // clazy:exclude=lambda-in-connect
     QTRY_VERIFY_WITH_TIMEOUT(browser->page()->mainFrame()->toPlainText().contains(QLatin1String("could not be loaded")),
                              10000);
