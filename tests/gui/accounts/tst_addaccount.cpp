@@ -81,7 +81,7 @@ void tst_AddAccount::run(VeskProtocol *protocol, const QString &configuration, c
     modals.enqueue([&](QDialog *dialog) {
         shown = dialog;
         QObject context;
-        connect(dialog, &QDialog::finished, &context, [&finished] { finished = true; });
+        connect(dialog, &QDialog::finished, &context, [&finished] { finished = true; });  // clazy:exclude=lambda-in-connect context ends first
         check(dialog);
         if (!finished)
             dialog->reject();
