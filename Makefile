@@ -7,7 +7,7 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 20G
 
-.PHONY: deps build run demo test fuzz clean
+.PHONY: deps build run demo test fuzz lint clean
 
 deps:
 	@bash scripts/deps.sh
@@ -39,6 +39,13 @@ fuzz: deps
 		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 	FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
+# clazy (Qt's own analyser) over src/, tests/ and fuzz/ with the test build's compile commands;
+# fails on any finding (see README.md). LINT_JOBS clazy processes at once.
+LINT_JOBS ?= 4
+lint: deps
+	cmake -S . -B build-test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_TESTS=ON
+	bash scripts/lint.sh build-test $(LINT_JOBS)
 
 clean:
 	rm -rf build build-test build-fuzz

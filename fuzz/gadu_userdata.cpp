@@ -1,5 +1,6 @@
 // The server's user-data packet (birthdays) and the compressed copy of the contact list on
 // hostile bytes.
+#include "veskconstrange.h"
 #include "veskgaduuserdata.h"
 
 #include <QByteArray>
@@ -10,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
-    for (const VeskGaduUserAttribute &attribute : veskGaduUserData(bytes))
+    for (const VeskGaduUserAttribute &attribute : vesk_constRange(veskGaduUserData(bytes)))
         veskGaduBirthday(attribute.value);
     inflateBytes(bytes);
     return 0;

@@ -3,6 +3,7 @@
 // section that names a secret, no scrambled password.
 #include "veskfuzz.h"
 
+#include "veskconstrange.h"
 #include "veskglobalsfilter.h"
 
 #include <QList>
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     bool secretSection = false;
     bool continuation = false;
-    for (const QByteArray &line : filtered.split('\n')) {
+    for (const QByteArray &line : vesk_constRange(filtered.split('\n'))) {
         // A line that ends in an odd number of backslashes goes on in the next one.
         const bool continued = continuation;
         const QByteArray text = line.endsWith('\r') ? line.left(line.size() - 1) : line;

@@ -2,6 +2,7 @@
 // whole file through one fixed keystream; the trees are walked as the importer walks them.
 #include "veskfuzz.h"
 
+#include "veskconstrange.h"
 #include "veskoldoptions.h"
 
 namespace {
@@ -10,7 +11,7 @@ int walk(const VeskXmlNode &node, int depth)
     if (node.isNull() || depth > 64)
         return 0;
     int count = node.getData().size() + node.getAttribute(QStringLiteral("name")).size();
-    for (const VeskXmlNode &child : node.getChildNodes())
+    for (const VeskXmlNode &child : vesk_constRange(node.getChildNodes()))
         count += walk(child, depth + 1);
     return count;
 }

@@ -2,6 +2,7 @@
 // endpoint (byte 1: its state and cipher), 1 segments into the reliable transfer, 2 a
 // byte stream into the TCP transmission's packet reader. The rest is cut into pieces
 // of the length each piece's first byte gives.
+#include "veskconstrange.h"
 #include "veskfuzz.h"
 #include "veskp2p.h"
 #include "veskp2paes.h"
@@ -47,7 +48,7 @@ void endpoint(const uint8_t *data, size_t size)
         p2p.processDatagram(QByteArray(1, 2), peer, 4000); // connected
     if (setup & 8)
         p2p.close();
-    for (const QByteArray &datagram : pieces(data + 1, size - 1)) {
+    for (const QByteArray &datagram : vesk_constRange(pieces(data + 1, size - 1))) {
         p2p.processDatagram(datagram, peer, (setup & 16) ? 4001 : 4000);
         p2p.onTimer();
     }
@@ -59,7 +60,7 @@ void reliable(const uint8_t *data, size_t size)
     transfer.connected2();
     QByteArray outgoing(5000, 'o');
     transfer.send(outgoing);
-    for (QByteArray segment : pieces(data, size)) {
+    for (QByteArray segment : vesk_constRange(pieces(data, size))) {
         transfer.receiveData2(segment);
         transfer.onTimer2();
     }
@@ -77,7 +78,7 @@ void tcpReader(const uint8_t *data, size_t size)
     QByteArray stream;
     QBuffer buffer(&stream);
     buffer.open(QIODevice::ReadWrite);
-    for (const QByteArray &piece : pieces(data, size)) {
+    for (const QByteArray &piece : vesk_constRange(pieces(data, size))) {
         const qint64 at = buffer.pos();
         buffer.seek(stream.size());
         buffer.write(piece);

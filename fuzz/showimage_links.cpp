@@ -1,5 +1,6 @@
 // The inline-picture plug-in's link finding on message text and the user's patterns: the
 // image patterns, the decoded link, the video watch links and their player snippets.
+#include "veskconstrange.h"
 #include "veskshowimagelinks.h"
 
 #include <QByteArray>
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
     }
     const QString host = QStringLiteral("www.youtube.com");
-    for (const QString &id : videoIds(text, host)) {
+    for (const QString &id : vesk_constRange(videoIds(text, host))) {
         if (!isVideoId(id))
             __builtin_trap();
         playerSnippet(host, id);

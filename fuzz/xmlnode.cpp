@@ -2,6 +2,7 @@
 // it gives.
 #include "veskfuzz.h"
 
+#include "veskconstrange.h"
 #include "veskxmlnode.h"
 
 namespace {
@@ -14,7 +15,7 @@ void walk(const VeskXmlNode &node, int depth)
     node.getData();
     node.getAttribute(QStringLiteral("id"));
     node.getChild(QStringLiteral("a//b"));
-    for (const VeskXmlNode &child : node.getChildNodes())
+    for (const VeskXmlNode &child : vesk_constRange(node.getChildNodes()))
         walk(child, depth + 1);
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilefixture.h"
@@ -75,7 +76,7 @@ struct World
         plugin->load();
         manager->protocolRegister(plugin);
         QList<VeskField> fields;
-        for (VeskField field : plugin->getAccountSettings()) {
+        for (VeskField field : vesk_constRange(plugin->getAccountSettings())) {
             field = field.deepCopy();
             if (field.getId() == QLatin1String("allow_plain"))
                 field.setChecked(true);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "veskconstrange.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 int main(int argc, char *argv[])
@@ -19,12 +21,12 @@ int main(int argc, char *argv[])
         QStringList files;
         if (QFileInfo(path).isDir()) {
             const QDir dir(path);
-            for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
+            for (const QString &name : vesk_constRange(dir.entryList(QDir::Files, QDir::Name)))
                 files << dir.filePath(name);
         } else if (QFileInfo::exists(path)) {
             files << path;
         }
-        for (const QString &file : files) {
+        for (const QString &file : qAsConst(files)) {
             QFile input(file);
             if (!input.open(QIODevice::ReadOnly)) {
                 std::fprintf(stderr, "cannot read %s\n", qPrintable(file));

@@ -9,7 +9,7 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<VeskDataRoot> root;
+std::unique_ptr<VeskDataRoot> root;  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
 int argumentCount = 1;
 char programName[] = "vesk_fuzz";
 char *arguments[] = {programName, nullptr};

@@ -3,6 +3,7 @@
 // The whole of vesk_core in one include.
 #include "veskbackgroundwriter.h"
 #include "veskcallout.h"
+#include "veskconstrange.h"
 #include "veskdigest.h"
 #include "veskexceptions.h"
 #include "veskfilesystem.h"

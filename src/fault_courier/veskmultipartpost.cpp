@@ -172,7 +172,8 @@ bool sendMultipartPost(const QUrl &url, const VeskMultipartParameters &parameter
     // The answer is a short report id; a server that sends more is not one we talk to.
     // This program links none of the system's libraries, so the bound is kept here.
     bool answerTooLarge = false;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &answerTooLarge] {
+    // No readyRead follows finished, awaited here.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &answerTooLarge] {  // clazy:exclude=lambda-in-connect
         if (reply->bytesAvailable() > MaxAnswerSize) {
             answerTooLarge = true;
             reply->abort();

@@ -4,6 +4,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskaccountmanager_p.h"
+#include "veskconstrange.h"
 #include "veskplugin_p.h"
 #include "veskplugindata.h"
 #include "veskpluginloader.h"
@@ -131,7 +132,7 @@ bool VeskPluginManagerPrivate::pluginLoadWithDeps(_VeskPluginData *data)
 
     const QList<VeskService> services = plugin->getProvidedServices();
     for (const VeskService &service : services) {
-        for (VeskProtocol *protocol : protocols.values()) {
+        for (VeskProtocol *protocol : vesk_constRange(protocols.values())) {
             if (protocol->name() == service.getProtocol()) {
                 protocol->addService(service);
                 break;
@@ -201,7 +202,7 @@ void VeskPluginManagerPrivate::takeBackServices(VeskPlugin *plugin)
 {
     const QList<VeskService> services = plugin->getProvidedServices();
     for (const VeskService &service : services) {
-        for (VeskProtocol *protocol : protocols.values()) {
+        for (VeskProtocol *protocol : vesk_constRange(protocols.values())) {
             if (protocol->name().compare(service.getProtocol(), Qt::CaseInsensitive) == 0)
                 protocol->removeService(service);
         }

@@ -3,6 +3,7 @@
 #include "veskroster_p.h"
 
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprotocol.h"
@@ -146,14 +147,14 @@ void VeskRoster::breakCycles()
             const VeskBuddy child = group.buddyAt(0);
             if (child.getType() == VeskBuddy::Meta) {
                 VeskBuddyMeta meta(child);
-                for (const VeskBuddy &member : meta.getBuddies())
+                for (const VeskBuddy &member : vesk_constRange(meta.getBuddies()))
                     meta.removeBuddy(member);
             }
             group.removeBuddy(child);
         }
     }
     for (VeskBuddyMeta meta : qAsConst(d->metas)) {
-        for (const VeskBuddy &member : meta.getBuddies())
+        for (const VeskBuddy &member : vesk_constRange(meta.getBuddies()))
             meta.removeBuddy(member);
         meta.setGroup(VeskBuddyGroup());
     }

@@ -5,6 +5,7 @@
 #include "veskroster_p.h"
 
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 #include "veskpluginmanager.h"
 #include "veskprotocol.h"
 
@@ -173,7 +174,7 @@ void VeskRoster::updateContactExtraInfo(VeskBuddyContact contact, const QList<Ve
         return;
     QHash<QString, VeskField> templates;
     if (VeskProtocol *protocol = VeskRosterPrivate::protocolOf(contact.getAccount())) {
-        for (const VeskField &field : protocol->getBuddyExtraInfo())
+        for (const VeskField &field : vesk_constRange(protocol->getBuddyExtraInfo()))
             templates.insert(field.getId(), field);
     }
     QList<VeskField> changed;

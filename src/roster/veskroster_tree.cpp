@@ -7,6 +7,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskbuddy_p.h"
+#include "veskconstrange.h"
 #include "veskprotocol.h"
 
 #include <QSet>
@@ -455,7 +456,7 @@ void VeskRosterPrivate::updateMetaCurrentBuddy(const VeskBuddyMeta &meta)
 
 void VeskRosterPrivate::exportMetaContacts()
 {
-    for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts()) {
+    for (VeskAccountConnection *account : vesk_constRange(VeskAccountManager::getInstance()->getAccounts())) {
         if (VeskProtocol *protocol = protocolOf(account))
             protocol->exportAdditionalContactsInfo(VeskProtocol::MetaGroups, account);
     }

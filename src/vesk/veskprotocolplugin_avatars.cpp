@@ -7,6 +7,7 @@
 #include "veskavatartransfers.h"
 #include "veskbuddycontact.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskroster.h"
 
@@ -53,7 +54,7 @@ void VeskProtocolPlugin::getAvatar(const VeskBuddyContact &contact, const QStrin
     // thousands of pictures.
     const QDir cache(avatarCacheDir());
     QStringList names {digest};
-    for (const QByteArray &format : QImageReader::supportedImageFormats())
+    for (const QByteArray &format : vesk_constRange(QImageReader::supportedImageFormats()))
         names << digest + QLatin1Char('.') + QString::fromLatin1(format).toLower();
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });

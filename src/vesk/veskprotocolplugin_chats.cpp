@@ -4,6 +4,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskconstrange.h"
 #include "veskemaillauncher.h"
 #include "veskformat.h"
 #include "veskmessagebox.h"
@@ -292,7 +293,7 @@ void VeskProtocolPlugin::roomServiceReplyReceived(const VeskXmlNode &node, VeskA
         conferenceReceivedMyRooms(connection, flatList({QStringLiteral("i"), n}, {n}));
     } else if (type == QLatin1String("6") || type == QLatin1String("7")) {
         QStringList nicks;
-        for (const VeskArg &nick : flatList({n}, {n}))
+        for (const VeskArg &nick : vesk_constRange(flatList({n}, {n})))
             nicks.append(nick.toString());
         conferenceReceivedMyNicks(connection, nicks);
     } else if (type == QLatin1String("3")) {

@@ -3,6 +3,7 @@
 #include "veskprotocolplugin.h"
 
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 #include "vesknetdefaults.h"
 #include "veskprotocolplugin_p.h"
 #include "vesksettingsmanager.h"
@@ -175,7 +176,7 @@ void VeskProtocolPlugin::parseConfiguration(const VeskXmlNode &query, VeskAccoun
     if (!connection)
         return;
     VeskNetConnectionState &entry = state(connection);
-    for (const VeskXmlNode &section : query.getChildNodes()) {
+    for (const VeskXmlNode &section : vesk_constRange(query.getChildNodes())) {
         if (section.isNull())
             continue;
         QString prefix;
@@ -183,7 +184,7 @@ void VeskProtocolPlugin::parseConfiguration(const VeskXmlNode &query, VeskAccoun
             prefix = QStringLiteral("web-mail.");
         else if (section.name() != QLatin1String("mini-mail"))
             continue;
-        for (const VeskXmlNode &link : section.getChildNodes()) {
+        for (const VeskXmlNode &link : vesk_constRange(section.getChildNodes())) {
             if (link.isNull())
                 continue;
             entry.serverConfiguration.insert(
@@ -365,7 +366,7 @@ void VeskProtocolPlugin::parsePubdirInfo(const VeskXmlNode &query, VeskAccountCo
         return;
     }
     QHash<QString, QString> values;
-    for (const VeskXmlNode &element : children.first().getChildNodes()) {
+    for (const VeskXmlNode &element : vesk_constRange(children.first().getChildNodes())) {
         if (!element.isNull())
             values.insert(element.name(), element.getData());
     }
@@ -421,12 +422,12 @@ void VeskProtocolPlugin::parseSearchResult(const VeskXmlNode &query, VeskAccount
         return VeskField::lineEdit(QString(), id, text, fieldLength);
     };
     QList<VeskArg> rows;
-    for (const VeskXmlNode &item : query.getChildNodes()) {
+    for (const VeskXmlNode &item : vesk_constRange(query.getChildNodes())) {
         if (item.isNull())
             continue;
         QList<VeskField> row {cell(QStringLiteral("id"), item.getAttribute(QStringLiteral("jid")))};
         bool hasIcon = false;
-        for (const VeskXmlNode &child : item.getChildNodes()) {
+        for (const VeskXmlNode &child : vesk_constRange(item.getChildNodes())) {
             if (child.isNull())
                 continue;
             const QString name = child.name();

@@ -169,7 +169,8 @@ void VeskProtocolPlugin::inviteToConference(VeskAccountConnection *connection, c
     VeskXmlNode m(QStringLiteral("m"));
     m.setAttribute(QStringLiteral("to"), room);
     VeskXmlNode x = m.addChild(QStringLiteral("x"));
-    x.addChild(QStringLiteral("inv")).setAttribute(QStringLiteral("to"), toShortId(id));
+    // A handle: the write reaches the shared node.
+    x.addChild(QStringLiteral("inv")).setAttribute(QStringLiteral("to"), toShortId(id));  // clazy:exclude=writing-to-temporary
     x.addChild(QStringLiteral("r"));
     writeData(connection, m);
 }

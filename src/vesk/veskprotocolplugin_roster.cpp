@@ -7,6 +7,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddygroup.h"
 #include "veskbuddymeta.h"
+#include "veskconstrange.h"
 #include "vesknetdefaults.h"
 #include "veskprotocolplugin_p.h"
 #include "veskroster.h"
@@ -156,7 +157,8 @@ void VeskProtocolPlugin::importRoster(VeskAccountConnection *connection)
     VeskXmlNode iq(QStringLiteral("iq"));
     iq.setAttribute(QStringLiteral("type"), QStringLiteral("get"));
     iq.setAttribute(QStringLiteral("id"), getIdForQuery(rosterNamespace, connection, 6));
-    iq.addChild(QStringLiteral("query")).setAttribute(QStringLiteral("xmlns"), rosterNamespace);
+    // A handle: the write reaches the shared node.
+    iq.addChild(QStringLiteral("query")).setAttribute(QStringLiteral("xmlns"), rosterNamespace);  // clazy:exclude=writing-to-temporary
     writeData(connection, iq);
 }
 
@@ -492,7 +494,7 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
     const ServerDataScope quiet(this);
     const QList<VeskField> extraInfoTemplate = getBuddyExtraInfo();
 
-    for (const VeskXmlNode &key : childElements(store)) {
+    for (const VeskXmlNode &key : vesk_constRange(childElements(store))) {
         if (key.getAttribute(QStringLiteral("code")) != QLatin1String("200"))
             continue;
         const QString name = key.getAttribute(QStringLiteral("name"));
@@ -516,7 +518,7 @@ void VeskProtocolPlugin::parsePrivateXmlStorage(const VeskXmlNode &store, VeskAc
                 QString uid;
             };
             std::vector<Enabled> enabled;
-            for (VeskAccountConnection *account : accounts->getAccounts()) {
+            for (VeskAccountConnection *account : vesk_constRange(accounts->getAccounts())) {
                 VeskProtocol *protocol = account->getProtocol();
                 if (protocol)
                     enabled.push_back(

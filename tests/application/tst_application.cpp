@@ -33,7 +33,7 @@ void deliver(const QString &message)
 // Set by main(): logind on the test's own message bus, there before the first main window.
 VeskFakeLogind *fakeLogind = nullptr;
 
-QStringList logged;
+QStringList logged;  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
 QtMessageHandler previousHandler = nullptr;
 void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {

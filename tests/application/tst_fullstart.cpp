@@ -10,6 +10,7 @@
 #include "veskchats.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "veskdataroot.h"
 #include "veskextensions.h"
@@ -332,7 +333,7 @@ void TestFullStart::startAgainstVeskd()
     QVERIFY(plugins.connectTo(core, QStringLiteral("plugin_loaded")));
     const auto startPluginLoads = [&plugins] {
         int count = 0;
-        for (const VeskBusRecorder::Call &call : *plugins.log)
+        for (const VeskBusRecorder::Call &call : qAsConst(*plugins.log))
             count += call.receiver == QLatin1String("plugins") && call.args.value(0).toString() == startPluginId;
         return count;
     };
@@ -344,7 +345,7 @@ void TestFullStart::startAgainstVeskd()
         QWidget *window = app()->mainWindowWidget();
         auto *menu = window ? window->findChild<QMenu *>(QStringLiteral("MainWindow_MenuAccounts")) : nullptr;
         accountsMenuAtProtocol.clear();
-        for (QAction *action : menu ? menu->actions() : QList<QAction *>())
+        for (QAction *action : vesk_constRange(menu ? menu->actions() : QList<QAction *>()))
             accountsMenuAtProtocol << action->text();
     };
     QVERIFY(app()->initApp());

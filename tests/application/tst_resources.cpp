@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "veskapplication.h"
+#include "veskconstrange.h"
 #include "veskprofilefixture.h"
 #include "veskrosterfiltersstack.h"
 #include "vesksettingsmanager.h"
@@ -92,7 +93,7 @@ void TestResources::inventory()
     QCOMPARE(commonSet().size(), 13);
     QCOMPARE(windowsSet().size(), 211);
     QStringList missing;
-    for (const QString &path : commonSet() + windowsSet()) {
+    for (const QString &path : vesk_constRange(commonSet() + windowsSet())) {
         if (!QFileInfo(path).isFile())
             missing << path;
     }
@@ -106,7 +107,7 @@ void TestResources::inventory()
 
 void TestResources::contentsLoad()
 {
-    for (const QString &path : windowsSet() + commonSet()) {
+    for (const QString &path : vesk_constRange(windowsSet() + commonSet())) {
         if (path.endsWith(QLatin1String(".png")) || path.endsWith(QLatin1String(".gif")))
             QVERIFY2(!QImage(path).isNull(), qPrintable(path));
         if (path.endsWith(QLatin1String(".wav"))) {
@@ -139,7 +140,7 @@ void TestResources::emoticonsNamed()
     QFile file(QStringLiteral(":/windows/emoticons/emoticons.xml"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString xml = QString::fromUtf8(file.readAll());
-    for (const QString &name : listed(emoticons))
+    for (const QString &name : vesk_constRange(listed(emoticons)))
         QVERIFY2(xml.contains(QStringLiteral("file=\"%1.gif\"").arg(name)), qPrintable(name));
     QCOMPARE(listed(emoticons).size(), 54);
 }
@@ -153,7 +154,7 @@ void TestResources::defaultRosterFilter()
     QCOMPARE(stack.getType(), VeskRosterFilter::AND);
     QVERIFY(stack.isEnabled());
     QCOMPARE(stack.getFilters().size(), 1);
-    QCOMPARE(stack.getFilters().first()->id(), QStringLiteral("presence"));
+    QCOMPARE(stack.getFilters().constFirst()->id(), QStringLiteral("presence"));
 }
 
 void TestResources::emptyDataRootUsesTheBuiltInTheme()

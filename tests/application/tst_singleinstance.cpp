@@ -1,3 +1,4 @@
+#include "veskconstrange.h"
 #include "vesktest.h"
 
 #include <QLocalSocket>
@@ -17,7 +18,7 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // Never the machine's own bus.
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-        for (const QString &key : extra.keys())
+        for (const QString &key : vesk_constRange(extra.keys()))
             environment.insert(key, extra.value(key));
         setProcessEnvironment(environment);
         setProcessChannelMode(QProcess::SeparateChannels);
@@ -78,7 +79,7 @@ void TestSingleInstance::secondStartHandsOver()
     Start first({QStringLiteral("-dir"), root.path()});
     QTRY_VERIFY_WITH_TIMEOUT(first.ready(), 30000);
     // No system bus: the power monitor is off and nothing else changes.
-    QVERIFY(first.lines().first().endsWith(QLatin1String(" power off")));
+    QVERIFY(first.lines().constFirst().endsWith(QLatin1String(" power off")));
 
     QCOMPARE(
         runSecond({QStringLiteral("-dir"), root.path(), QStringLiteral("-message"), QStringLiteral("vesk://chat|bob")}),
@@ -149,7 +150,7 @@ void TestSingleInstance::oversizedMessageRefused()
     // The largest allowed message still arrives, and the instance goes on.
     QCOMPARE(runSecond({QStringLiteral("-dir"), root.path(), QStringLiteral("-bytes"), QStringLiteral("65536")}), 0);
     QTRY_COMPARE(first.messages().size(), 1);
-    QVERIFY(first.messages().first().startsWith(QLatin1String("message 65536 aaaa")));
+    QVERIFY(first.messages().constFirst().startsWith(QLatin1String("message 65536 aaaa")));
 }
 
 void TestSingleInstance::restartComesBack()

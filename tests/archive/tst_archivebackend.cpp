@@ -80,7 +80,7 @@ void TestArchiveBackend::copiesOwnTheirEntries()
         source.addEntry("a1", "bye", time, "", Entry::Sent);
         copy = Conversation(source);
         QCOMPARE(copy.getEntries().size(), 2);
-        QVERIFY(copy.getEntries().first() != source.getEntries().first());
+        QVERIFY(copy.getEntries().constFirst() != source.getEntries().constFirst());
     }
     QCOMPARE(copy.getRecipientId(), QString("a1"));
     QCOMPARE(copy.getEntries().size(), 2);

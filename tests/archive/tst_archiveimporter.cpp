@@ -3,6 +3,7 @@
 #include "archivefile.h"
 #include "veskarchiveimporter.h"
 #include "veskarchivemodule.h"
+#include "veskconstrange.h"
 #include "veskimporterthread.h"
 #include "veskoldinstallation.h"
 #include "veskoldoptions.h"
@@ -23,7 +24,7 @@ QStringList childNames(const VeskXmlNode &root)
     QStringList names;
     if (root.isNull())
         return names;
-    for (const VeskXmlNode &child : root.getChildNodes()) {
+    for (const VeskXmlNode &child : vesk_constRange(root.getChildNodes())) {
         if (!child.isNull())
             names << child.name();
     }

@@ -4,6 +4,7 @@
 #include "recordingbackend.h"
 #include "veskarchiveconversation.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskcoreplugin.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
@@ -141,7 +142,7 @@ void TestArchiveManager::lastEntriesReadOnlyWhatIsShown()
 
     auto texts = [](const VeskArchiveBackendConversation &conversation) {
         QStringList result;
-        for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries())
+        for (const VeskArchiveBackendConversationEntry *entry : vesk_constRange(conversation.getEntries()))
             result << entry->getMessage();
         return result;
     };
@@ -152,7 +153,7 @@ void TestArchiveManager::lastEntriesReadOnlyWhatIsShown()
     QCOMPARE(texts(three), QStringList({"b", "c", "d"}));
     QCOMPARE(three.getId(), whole.getId());
     QCOMPARE(three.getTimestamp(), whole.getTimestamp());
-    QCOMPARE(three.getEntries().first()->getType(), Entry::Received);
+    QCOMPARE(three.getEntries().constFirst()->getType(), Entry::Received);
     QCOMPARE(texts(manager->getLastEntriesForBuddy(ann, me, xmpp, VeskArchiveBackendConversation::Chat, 10)),
              QStringList({"a", "b", "c", "d"}));
     QVERIFY(
@@ -219,7 +220,7 @@ void TestArchiveManager::loadReleasesTheEarlierManager()
     const Conversation last = VeskArchiveManager::getInstance()->getLastConversationForBuddy(
         QStringLiteral("bob"), QStringLiteral("me"), QStringLiteral("xmpp"), Conversation::Chat);
     QCOMPARE(last.getEntries().size(), 1);
-    QCOMPARE(last.getEntries().first()->getMessage(), QStringLiteral("before"));
+    QCOMPARE(last.getEntries().constFirst()->getMessage(), QStringLiteral("before"));
 
     // The new manager writes through its own module: the file takes writes again.
     message(QStringLiteral("bob"), 1, QStringLiteral("after"));
@@ -306,7 +307,7 @@ void TestArchiveManager::detachedWhileAnotherWriterHasTheFile()
     const Conversation after = manager->getLastConversationForBuddy(QStringLiteral("carl"), QStringLiteral("me"),
                                                                     QStringLiteral("xmpp"), Conversation::Chat);
     QVERIFY(!after.getEntries().isEmpty());
-    QCOMPARE(after.getEntries().last()->getMessage(), QStringLiteral("after"));
+    QCOMPARE(after.getEntries().constLast()->getMessage(), QStringLiteral("after"));
 }
 
 void TestArchiveManager::uninstallingTheActiveModuleEmptiesReads()

@@ -3,6 +3,7 @@
 #include "archivefile.h"
 #include "veskarchivemodule.h"
 #include "veskarchivetransactionguard.h"
+#include "veskconstrange.h"
 #include "veskdbconnection.h"
 #include "veskdbmodule.h"
 
@@ -250,8 +251,8 @@ void TestArchiveModule::hostileIdsAreStoredVerbatim()
     QCOMPARE(conversation.getProtocolId(), QString("xmpp'"));
     QCOMPARE(conversation.getProperties(), QString("it's"));
     QCOMPARE(conversation.getEntries().size(), 1);
-    QCOMPARE(conversation.getEntries().first()->getSender(), hostile);
-    QCOMPARE(conversation.getEntries().first()->getMessage(), QString("it's '' fine"));
+    QCOMPARE(conversation.getEntries().constFirst()->getSender(), hostile);
+    QCOMPARE(conversation.getEntries().constFirst()->getMessage(), QString("it's '' fine"));
     QCOMPARE(module.getBuddies(), QList<VeskArchiveBuddy> {VeskArchiveBuddy(hostile, "xmpp'", owner)});
 }
 
@@ -385,7 +386,7 @@ void TestArchiveModule::newestEntriesOfALongConversation()
         module.getLastEntriesForRecipient("xmpp", "me", "ann", VeskArchiveBackendConversation::Chat, 4);
     QCOMPARE(newest.getId(), chat);
     QStringList lines;
-    for (const VeskArchiveBackendConversationEntry *entry : newest.getEntries())
+    for (const VeskArchiveBackendConversationEntry *entry : vesk_constRange(newest.getEntries()))
         lines << QStringLiteral("%1 %2 %3 %4")
                      .arg(entry->getMessage(), entry->getSender())
                      .arg(int(entry->getType()))

@@ -3,6 +3,7 @@
 #include "archivemanageraccess.h"
 #include "recordingbackend.h"
 #include "veskarchiveconversation.h"
+#include "veskconstrange.h"
 #include "veskpluginmanager.h"
 
 #include <ctime>
@@ -24,7 +25,7 @@ QDateTime at(qint64 seconds)
 QStringList messages(const Conversation &conversation)
 {
     QStringList texts;
-    for (const Entry *entry : conversation.getEntries())
+    for (const Entry *entry : vesk_constRange(conversation.getEntries()))
         texts.append(entry->getMessage());
     return texts;
 }
@@ -139,7 +140,7 @@ void TestArchiveRecording::conversationGap()
                           at(0).addMSecs(msecsApart), QString());
 
     QList<QStringList> found;
-    for (const Conversation &conversation : stored())
+    for (const Conversation &conversation : vesk_constRange(stored()))
         found.append(messages(conversation));
     QCOMPARE(found, conversations);
 }

@@ -2,6 +2,7 @@
 
 #include "archivefile.h"
 #include "veskarchivemodule.h"
+#include "veskconstrange.h"
 
 #include <QRandomGenerator>
 
@@ -21,7 +22,7 @@ private:
 };
 
 namespace {
-const QStringList vocabulary = {
+const QStringList vocabulary = {  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
     "Zażółć", "gęślą", "jaźń",    "ŻÓŁW", "żółw", "Żółw",  "Hello",      "hello",   "HELLO",     "world", "50%",
     "50",     "500",   "100_000", "a_b",  "aXb",  "it's",  "\"quoted\"", "łódź",    "ŁÓDŹ",      "Łódź",  "abc",
     "abcd",   "ABCD",  "xyz",     "zł",   "ść",   "naïve", "Straße",     "emoji😀x", "tab\there",
@@ -47,9 +48,9 @@ QVariantList plainValues(const QStringList &words)
 }
 
 // Characters LIKE sees otherwise than the words' UTF-16 suggests.
-const QString nul(QChar(0));
-const QString loneHigh(QChar(0xD83D));
-const QString loneLow(QChar(0xDE00));
+const QString nul(QChar(0));  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
+const QString loneHigh(QChar(0xD83D));  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
+const QString loneLow(QChar(0xDE00));  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
 } // namespace
 
 QString TestArchiveSearch::randomWord(QRandomGenerator &random, const QStringList &texts) const
@@ -133,7 +134,8 @@ void TestArchiveSearch::sameResultsAsPlainLike()
 
         QStringList expected = file.column(plainSql(criteria.words), plainValues(criteria.words));
         QStringList found;
-        for (const VeskArchiveBackendConversation &conversation : module.searchForConversations(criteria, false))
+        for (const VeskArchiveBackendConversation &conversation :
+             vesk_constRange(module.searchForConversations(criteria, false)))
             found.append(QString::number(conversation.getId()));
         if (found != expected) {
             QStringList shown;

@@ -5,6 +5,7 @@
 #include "veskarchiveimporter.h"
 #include "veskarchivemanager.h"
 #include "veskbuddycontact.h"
+#include "veskconstrange.h"
 #include "vesknotificationmodule.h"
 #include "vesknotificationrulesfile.h"
 #include "veskoldinstallation.h"
@@ -61,7 +62,7 @@ QStringList ruleMethods(const QString &eventId)
     if (!VeskNotificationRulesFile::read(path, &elements, &error))
         return {QStringLiteral("unreadable: ") + error};
     QStringList names;
-    for (const auto &element : elements)
+    for (const auto &element : qAsConst(elements))
         names << element.name;
     return names;
 }
@@ -222,7 +223,7 @@ void tst_ProfileImport::firstStartWritesFiles()
     QCOMPARE(gaduRoster.value("111/extrainfo/email").toString(), QStringLiteral("o@x"));
     QSettings phones(rosterDir + "custom_VeskPluginLoader.SMS.blist", QSettings::IniFormat);
     QCOMPARE(phones.childGroups().size(), 1);
-    QCOMPARE(phones.value(phones.childGroups().first() + "/attribs/phone").toString(), QStringLiteral("600999"));
+    QCOMPARE(phones.value(phones.childGroups().constFirst() + "/attribs/phone").toString(), QStringLiteral("600999"));
 }
 
 // The profile running when the import starts is loaded again, and nothing of it changes.
@@ -341,7 +342,7 @@ void tst_ProfileImport::reimportIntoTheRunningProfile()
         QVERIFY(gg);
         QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("anna"));
         QStringList buddies;
-        for (const VeskArchiveBuddy &buddy : archive->getBuddies())
+        for (const VeskArchiveBuddy &buddy : vesk_constRange(archive->getBuddies()))
             buddies << buddy.getID();
         QVERIFY2(buddies.contains(QStringLiteral("bob@vesknet.pl")), qPrintable(buddies.join(',')));
 
@@ -349,7 +350,7 @@ void tst_ProfileImport::reimportIntoTheRunningProfile()
         const VeskBuddyContact bob = roster->getContactById("bob", account);
         QVERIFY(bob.isValid());
         QStringList extra;
-        for (const VeskField &field : bob.getExtraInfo())
+        for (const VeskField &field : vesk_constRange(bob.getExtraInfo()))
             extra << field.getId() + '=' + field.getText();
         QCOMPARE(extra, QStringList({"phone=700", "first=Robert", "city=Gdansk"}));
         QVERIFY(roster->getContactById("111", gg).isValid());
@@ -371,7 +372,7 @@ void tst_ProfileImport::reimportIntoTheRunningProfile()
         // The phone is not stacked up by the second run.
         extra.clear();
         const VeskBuddyContact bobAgain = roster->getContactById("bob", account);
-        for (const VeskField &field : bobAgain.getExtraInfo())
+        for (const VeskField &field : vesk_constRange(bobAgain.getExtraInfo()))
             extra << field.getId() + '=' + field.getText();
         QCOMPARE(extra, QStringList({"phone=700", "first=Robert", "city=Gdansk"}));
         // Recording goes on into the archive that was taken back.

@@ -224,7 +224,7 @@ void TestCore::singleLineText_data()
     const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
     QTest::newRow("plain") << "peer@host"
                            << "peer@host";
-    const QString bad(QChar(QChar::ReplacementCharacter));
+    const QString bad {QChar(QChar::ReplacementCharacter)};
     QTest::newRow("line breaks and tabs") << "a\r\nb\tc" << QString("a" + bad + bad + "b" + bad + "c");
     QTest::newRow("delete and the ASCII edges") << QString::fromLatin1("\x1f !~\x7f") << QString(bad + " !~" + bad);
     QTest::newRow("other line ends") << QString::fromUtf16(u"a\u2028b\u2029c\u0085d\u0000e", 9)

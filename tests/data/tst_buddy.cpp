@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "standins.h"
+#include "veskconstrange.h"
 
 namespace {
 
@@ -368,8 +369,8 @@ void TestBuddy::onlineCounts()
     VeskRoster::addToMeta(offlineMeta, metaOffline);
     VeskRoster::addToMeta(onlineMeta, metaOnline);
     VeskRoster::addToMeta(onlineMeta, VeskRoster::custom("Custom"));
-    for (const VeskBuddy &child :
-         QList<VeskBuddy> {online, offline, unknown, VeskRoster::temporary("t"), VeskRoster::custom("x")})
+    for (const VeskBuddy &child : vesk_constRange(
+             QList<VeskBuddy> {online, offline, unknown, VeskRoster::temporary("t"), VeskRoster::custom("x")}))
         VeskRoster::addToGroup(group, child);
 
     QCOMPARE(offlineMeta.onlineChildCount(), 0);
@@ -381,7 +382,7 @@ void TestBuddy::onlineCounts()
     while (group.childCount() > 0) {
         const VeskBuddy child = group.buddyAt(0);
         if (child.getType() == VeskBuddy::Meta) {
-            for (const VeskBuddy &member : VeskBuddyMeta(child).getBuddies())
+            for (const VeskBuddy &member : vesk_constRange(VeskBuddyMeta(child).getBuddies()))
                 VeskRoster::removeFromMeta(child, member);
         }
         VeskRoster::removeFromGroup(group, child);
@@ -445,7 +446,7 @@ void TestBuddy::accessors()
     QVERIFY(!buddyGroup(custom).isValid());
 
     VeskRoster::removeFromMeta(meta, inMeta);
-    for (const VeskBuddy &child : QList<VeskBuddy> {meta, inGroup, custom})
+    for (const VeskBuddy &child : vesk_constRange(QList<VeskBuddy> {meta, inGroup, custom}))
         VeskRoster::removeFromGroup(group, child);
 }
 

@@ -25,9 +25,12 @@ QString invalid(const QString &where, int argument, const QString &message)
     return QString("%1: argument %2 has invalid value: %3").arg(where).arg(argument).arg(message);
 }
 
-const QString idEmpty = "Field id can't be empty";
-const QString belowMinimum = "Field value can't be less than field minimum value";
-const QString aboveMaximum = "Field value can't be greater than field maximum value";
+// Test data; no static initialiser reads it.
+const QString idEmpty = "Field id can't be empty";  // clazy:exclude=non-pod-global-static
+// Test data; no static initialiser reads it.
+const QString belowMinimum = "Field value can't be less than field minimum value";  // clazy:exclude=non-pod-global-static
+// Test data; no static initialiser reads it.
+const QString aboveMaximum = "Field value can't be greater than field maximum value";  // clazy:exclude=non-pod-global-static
 
 } // namespace
 
@@ -291,8 +294,8 @@ void TestField::deepCopySharesNoText()
     QVERIFY(apart(copy.getId(), combo.getId()));
     QVERIFY(apart(copy.getGroup(), combo.getGroup()));
     QVERIFY(apart(copy.getValidator(), combo.getValidator()));
-    QVERIFY(apart(copy.getComboBoxIds().first(), combo.getComboBoxIds().first()));
-    QVERIFY(apart(copy.getComboBoxLabels().first(), combo.getComboBoxLabels().first()));
+    QVERIFY(apart(copy.getComboBoxIds().constFirst(), combo.getComboBoxIds().constFirst()));
+    QVERIFY(apart(copy.getComboBoxLabels().constFirst(), combo.getComboBoxLabels().constFirst()));
     // Not even the writers that reach every copy cross over.
     combo.setVisible(true);
     QVERIFY(!copy.getVisible());

@@ -67,7 +67,7 @@ void TestFieldXml::elementForm()
     QCOMPARE(combo.name(), QString("field"));
     QVERIFY(combo.isRoot());
     QCOMPARE(combo.getAttribute("type"), QString("combobox"));
-    QCOMPARE(combo.getChildNodes().first().name(), QString("id"));
+    QCOMPARE(combo.getChildNodes().constFirst().name(), QString("id"));
     QCOMPARE(combo.getChild("id").getData(), QString("c"));
     const QList<VeskXmlNode> items = combo.getChildNodes().mid(1);
     QCOMPARE(items.size(), 2);

@@ -10,8 +10,10 @@
 namespace {
 const QString dumpName = QStringLiteral("vesk7-4242-0a1b2c3d");
 // Binary bytes, hyphens and CR LF included, as a real dump may hold them.
-const QByteArray dumpBytes = QByteArray("MDMP\0\x01\xff--\r\n", 11) + QByteArray(3000, '\x7f') + "\r\n--end";
-const QByteArray globals = "[General]\n"
+// Test data; no static initialiser reads it.
+const QByteArray dumpBytes = QByteArray("MDMP\0\x01\xff--\r\n", 11) + QByteArray(3000, '\x7f') + "\r\n--end";  // clazy:exclude=non-pod-global-static
+// Test data; no static initialiser reads it.
+const QByteArray globals = "[General]\n"  // clazy:exclude=non-pod-global-static
                            "language=pl_PL\n"
                            "downloads=@HOME@/Pobrane\n"
                            "proxy_password=@ByteArray(c2VjcmV0)\n"
@@ -23,7 +25,8 @@ const QByteArray globals = "[General]\n"
                            "[session]\n"
                            "Auth%20Token=abc123\n"
                            "theme=default\n";
-const QByteArray filteredGlobals = "[General]\r\n"
+// Test data; no static initialiser reads it.
+const QByteArray filteredGlobals = "[General]\r\n"  // clazy:exclude=non-pod-global-static
                                    "language=pl_PL\r\n"
                                    "downloads=~/Pobrane\r\n"
                                    "[proxy]\r\n"
@@ -307,7 +310,7 @@ void TestFaultCourier::serverFailuresFinishAlike()
     QCOMPARE(run({dumpName}, QStringLiteral("send"), m_stub->url(QStringLiteral("/dump/"))), 0);
     QCOMPARE(m_stub->requestCount(), 1);
     QVERIFY(logLines().contains(finishedPolish));
-    QCOMPARE(logLines().last(), QStringLiteral("exit\t0"));
+    QCOMPARE(logLines().constLast(), QStringLiteral("exit\t0"));
 }
 
 void TestFaultCourier::plainHttpToAnotherHostSendsNothing()

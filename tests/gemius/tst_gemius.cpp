@@ -13,8 +13,9 @@
 
 namespace {
 
-const QByteArray siteQuery = "?id=Qm7TzkW2pLr9HsYc4NvXe1GdJ8uAqo3FbZnKyW.Ht6P.n5";
-const QByteArray twoCookies =
+// Test data; no static initialiser reads it.
+const QByteArray siteQuery = "?id=Qm7TzkW2pLr9HsYc4NvXe1GdJ8uAqo3FbZnKyW.Ht6P.n5";  // clazy:exclude=non-pod-global-static
+const QByteArray twoCookies =  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
     "Set-Cookie: Gdyn=KlP0; expires=Fri, 01-Jan-2038 00:00:00 GMT; domain=127.0.0.1; path=/\r\n"
     "Set-Cookie: second=2\r\n";
 

@@ -5,6 +5,7 @@
 
 #include "veskavatareditwidget.h"
 #include "veskavatargraphicsview.h"
+#include "veskconstrange.h"
 #include "veskdigest.h"
 #include "vesksettingsmanager.h"
 
@@ -378,7 +379,7 @@ void tst_AvatarEditor::recentPicturesOpenUnderTheBox()
     auto *view = editor.findChild<VeskAvatarGraphicsView *>();
     QVERIFY(box && view);
     QWidget *grid = nullptr;
-    for (QWidget *popup : editor.findChildren<QWidget *>()) {
+    for (QWidget *popup : vesk_constRange(editor.findChildren<QWidget *>())) {
         if (popup->windowType() == Qt::Popup)
             grid = popup;
     }

@@ -5,6 +5,7 @@
 
 #include "veskavatareditwidget.h"
 #include "veskavatarquicksetwidget.h"
+#include "veskconstrange.h"
 #include "veskimagelistwidget.h"
 #include "vesksettingsmanager.h"
 
@@ -213,7 +214,7 @@ void tst_AvatarQuickSet::editingTheAvatar()
     connect(&widget, &VeskAvatarQuickSetWidget::imageSelected, this,
             [&](const QString &) { shownWhenAnnounced = grid(widget)->images().value(0); });
     modals.enqueue([](QDialog *dialog) {
-        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        for (QPushButton *button : vesk_constRange(dialog->findChildren<QPushButton *>())) {
             if (button->text() == QLatin1String("Set"))
                 button->click();
         }

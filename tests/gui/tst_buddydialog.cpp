@@ -7,6 +7,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddydialog.h"
 #include "veskbuddytemporary.h"
+#include "veskconstrange.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
@@ -29,7 +30,7 @@ namespace {
 QList<VeskBuddyDialog *> openDialogs()
 {
     QList<VeskBuddyDialog *> found;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         auto *dialog = qobject_cast<VeskBuddyDialog *>(widget);
         if (dialog && dialog->isVisible())
             found << dialog;
@@ -106,7 +107,7 @@ void tst_BuddyDialog::init()
 
 void tst_BuddyDialog::cleanup()
 {
-    for (VeskBuddyDialog *dialog : openDialogs())
+    for (VeskBuddyDialog *dialog : vesk_constRange(openDialogs()))
         dialog->reject();
     QTRY_VERIFY(openDialogs().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -167,7 +168,7 @@ void tst_BuddyDialog::addingStoresEverything()
         QCOMPARE(order.value(added + 1), QStringLiteral("requestAuthorization"));
     // One tag export for each logged-in account, none for the others.
     QList<VeskAccountConnection *> exported;
-    for (const auto &exportCall : protocol().exports + m_other->protocol().exports) {
+    for (const auto &exportCall : vesk_constRange(protocol().exports + m_other->protocol().exports)) {
         QCOMPARE(exportCall.first, VeskProtocol::ContactTags);
         exported << exportCall.second;
     }
@@ -175,7 +176,7 @@ void tst_BuddyDialog::addingStoresEverything()
     // The account's roster file holds the contact.
     const QDir rosterDir(VeskSettingsManager::getInstance()->getAccountsDir() + QStringLiteral("roster/"));
     QString stored;
-    for (const QString &name : rosterDir.entryList({QStringLiteral("*.blist")})) {
+    for (const QString &name : vesk_constRange(rosterDir.entryList({QStringLiteral("*.blist")}))) {
         QFile file(rosterDir.filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         stored += QString::fromUtf8(file.readAll());
@@ -257,9 +258,9 @@ void tst_BuddyDialog::presetIdAndAccount()
     VeskBuddyDialog::addBuddyWithIdAndAcc(QStringLiteral("bob@other"), other, nullptr);
     VeskBuddyDialog::addBuddyWithIdAndAcc(QStringLiteral("cid@other"), other, nullptr);
     QCOMPARE(openDialogs().size(), 2);
-    VeskBuddyDialog *dialog = openDialogs().first();
+    VeskBuddyDialog *dialog = openDialogs().constFirst();
     if (idEdit(dialog)->text() != QLatin1String("bob@other"))
-        dialog = openDialogs().last();
+        dialog = openDialogs().constLast();
     QVERIFY(idEdit(dialog)->isReadOnly());
     QVERIFY(saveButton(dialog)->isEnabled());
     auto *accounts = part<QComboBox>(dialog, "BuddyDialog_AddFrame_Acc");

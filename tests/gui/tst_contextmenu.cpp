@@ -294,7 +294,7 @@ void TestContextMenu::buildEntries()
     QVERIFY(!submenu->icon().isNull());
     QCOMPARE(submenu->parent(), menu.data());
     QCOMPARE(submenu->actions().size(), 1);
-    QCOMPARE(VeskContextMenuBuilder::entryOf(submenu->actions().first()), inner);
+    QCOMPARE(VeskContextMenuBuilder::entryOf(submenu->actions().constFirst()), inner);
 }
 
 void TestContextMenu::buildIntoAGivenTarget()
@@ -306,8 +306,8 @@ void TestContextMenu::buildIntoAGivenTarget()
     QCOMPARE(VeskContextMenuBuilder::build(&model, &target), &target);
     QCOMPARE(target.title(), QString("Kept title"));
     QCOMPARE(target.actions().size(), 2);
-    QCOMPARE(target.actions().first(), existing);
-    QCOMPARE(target.actions().last()->text(), QString("New"));
+    QCOMPARE(target.actions().constFirst(), existing);
+    QCOMPARE(target.actions().constLast()->text(), QString("New"));
 }
 
 void TestContextMenu::topIconGoesThroughThePixmapCache()

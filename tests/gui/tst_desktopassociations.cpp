@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskconstrange.h"
 #include "veskdesktopassociations.h"
 
 #include <QDir>
@@ -35,7 +36,7 @@ QString mimeapps()
 // The value of a key in the "[Desktop Entry]" group.
 QString entryValue(const QByteArray &entry, const QString &key)
 {
-    for (const QString &line : QString::fromUtf8(entry).split(QLatin1Char('\n')))
+    for (const QString &line : vesk_constRange(QString::fromUtf8(entry).split(QLatin1Char('\n'))))
         if (line.startsWith(key + QLatin1Char('=')))
             return line.mid(key.size() + 1);
     return QString();

@@ -3,6 +3,7 @@
 #include "veskprofilefixture.h"
 
 #include "veskactionrecorder.h"
+#include "veskconstrange.h"
 #include "veskfieldwidget.h"
 #include "veskfilechoose.h"
 #include "vesktimescale.h"
@@ -287,7 +288,7 @@ private slots:
         QCOMPARE(form.findChild<QSpinBox *>(id("VeskFieldport"))->suffix(), id(" ms"));
 
         QStringList changedIds;
-        for (const VeskField &field : form.getChangedFields())
+        for (const VeskField &field : vesk_constRange(form.getChangedFields()))
             changedIds << field.getId();
         QVERIFY(changedIds.contains(id("name")));
         QVERIFY(changedIds.contains(id("on")));
@@ -331,7 +332,7 @@ private slots:
         QCOMPARE(description->text(), id("More about it"));
         QVERIFY(!form.findChild<QDoubleSpinBox *>(id("VeskFieldratio"))->isVisible());
         bool ratioCaptionShown = false;
-        for (QLabel *label : form.findChildren<QLabel *>()) {
+        for (QLabel *label : vesk_constRange(form.findChildren<QLabel *>())) {
             if (label->text() == id("Ratio:"))
                 ratioCaptionShown = label->isVisible();
         }

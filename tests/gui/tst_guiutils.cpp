@@ -621,7 +621,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        const QString bad(QChar(QChar::ReplacementCharacter));
+        const QString bad {QChar(QChar::ReplacementCharacter)};
         QTest::newRow("plain") << "alice@example.org"
                                << "alice@example.org";
         QTest::newRow("line breaks and tab") << "evil\nAuthorize\r\tx"

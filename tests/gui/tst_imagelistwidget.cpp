@@ -49,7 +49,7 @@ void tst_ImageListWidget::addingKeepsTheNewestUpToTheCellCount()
 {
     VeskImageListWidget grid(6, 3, nullptr);
     QCOMPARE(cells(grid).size(), 18);
-    QCOMPARE(cells(grid).first()->size(), QSize(30, 30));
+    QCOMPARE(cells(grid).constFirst()->size(), QSize(30, 30));
     const QStringList paths = pictures(20);
     for (const QString &path : paths)
         grid.addImage(path);

@@ -409,7 +409,7 @@ void TestMessageBox::remoteIdShowsAsText()
     VeskActionRecorder receiver;
     VeskMessageBox::askForAuthorization("<b>x</b>", accounts.create("me"), receiver.action());
     QCOMPARE(visibleBoxes().size(), 1);
-    QMessageBox *box = visibleBoxes().first();
+    QMessageBox *box = visibleBoxes().constFirst();
     QCOMPARE(box->textFormat(), Qt::PlainText);
     const QList<QLabel *> labels = box->findChildren<QLabel *>();
     bool shown = false;
@@ -431,7 +431,8 @@ void TestMessageBox::authorizationTextNamesOurAccountAmongSeveral()
     // The peer's id is taken as it is, placeholders and all.
     VeskMessageBox::askForAuthorization("%2 and %1", work, receiver.action());
     QCOMPARE(visibleBoxes().size(), 1);
-    QCOMPARE(visibleBoxes().first()->text(), QString("User '%2 and %1' wants to add 'work' to his/her contact list."));
+    QCOMPARE(visibleBoxes().constFirst()->text(),
+             QString("User '%2 and %1' wants to add 'work' to his/her contact list."));
 }
 
 void TestMessageBox::remoteIdStaysOnOneLine()
@@ -442,7 +443,7 @@ void TestMessageBox::remoteIdStaysOnOneLine()
     const QString id = QString::fromUtf16(u"x\n\nThis request is from your administrator. Click Authorize.\u202E");
     VeskMessageBox::askForAuthorization(id, accounts.create("me"), receiver.action());
     QCOMPARE(visibleBoxes().size(), 1);
-    const QString text = visibleBoxes().first()->text();
+    const QString text = visibleBoxes().constFirst()->text();
     QVERIFY(!text.contains(QLatin1Char('\n')));
     QVERIFY(!text.contains(QChar(0x202E)));
     QVERIFY(text.endsWith(QLatin1String("' wants to add you to his/her contact list.")));
@@ -454,7 +455,7 @@ void TestMessageBox::returnKeyAuthorizesNobody()
     VeskActionRecorder receiver;
     VeskMessageBox::askForAuthorization("stranger@example.org", accounts.create("me"), receiver.action());
     QCOMPARE(visibleBoxes().size(), 1);
-    QMessageBox *box = visibleBoxes().first();
+    QMessageBox *box = visibleBoxes().constFirst();
     QApplication::setActiveWindow(box);
     QVERIFY(QTest::qWaitForWindowActive(box));
 
@@ -490,7 +491,7 @@ void TestMessageBox::authorizationBoxGoesWithItsReceiver()
     VeskActionRecorder other("Other");
     VeskMessageBox::askForAuthorization("alice@example.org", account, receiver.action());
     QCOMPARE(visibleBoxes().size(), 1);
-    QPointer<QMessageBox> box = visibleBoxes().first();
+    QPointer<QMessageBox> box = visibleBoxes().constFirst();
 
     // Another plug-in going changes nothing.
     manager()->pluginsById.insert(other.getPluginId(), &other);

@@ -7,6 +7,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddydialog.h"
 #include "veskchatmanager.h"
+#include "veskconstrange.h"
 #include "veskpubdirsearchdialog.h"
 #include "veskscriptedmodals.h"
 #include "veskshortcutsmanager.h"
@@ -28,7 +29,7 @@ const int pubdirFeature = 0x10;
 
 QWidget *searchWindow()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->objectName() == QLatin1String("Search"))
             return widget;
     }
@@ -184,12 +185,12 @@ void tst_PubdirSearch::cleanup()
 {
     // The chat manager lives on with the process; its windows go with each test.
     if (VeskChatManager *chats = VeskChatManager::instance) {
-        for (VeskChatWindow *window : chats->getExistingChatWindows())
+        for (VeskChatWindow *window : vesk_constRange(chats->getExistingChatWindows()))
             chats->removeChatWindow(window);
     }
     delete VeskArchiveManager::getInstance();
     delete VeskPubdirSearchDialog::getInstance();
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (qobject_cast<VeskBuddyDialog *>(widget))
             delete widget;
     }

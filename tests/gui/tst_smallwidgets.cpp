@@ -4,6 +4,7 @@
 #include "veskscriptedmodals.h"
 
 #include "veskaudio.h"
+#include "veskconstrange.h"
 #include "veskdrawroundrect.h"
 #include "veskfakeaudiobackend.h"
 #include "veskfilechoose.h"
@@ -236,7 +237,7 @@ private slots:
         VeskFileChoose chooser(VeskFileChoose::Sound, QStringLiteral("Sound:"), QStringLiteral("ding.wav"));
         QSignalSpy changed(&chooser, &VeskFileChoose::currentFileChanged);
         QToolButton *play = nullptr;
-        for (QToolButton *button : chooser.findChildren<QToolButton *>()) {
+        for (QToolButton *button : vesk_constRange(chooser.findChildren<QToolButton *>())) {
             if (button->text().isEmpty())
                 play = button;
         }

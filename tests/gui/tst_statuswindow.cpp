@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskconstrange.h"
 #include "veskprofilefixture.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
@@ -109,7 +110,7 @@ private:
     QTextEdit *editor() const { return dialog()->findChild<QTextEdit *>(); }
     QPushButton *button(const QString &text) const
     {
-        for (QPushButton *candidate : dialog()->findChildren<QPushButton *>()) {
+        for (QPushButton *candidate : vesk_constRange(dialog()->findChildren<QPushButton *>())) {
             if (candidate->text() == text)
                 return candidate;
         }

@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskconstrange.h"
 #include "veskflowlayout.h"
 #include "vesktab.h"
 #include "vesktabbar.h"
@@ -413,7 +414,7 @@ void TestTabWidget::tabMenu()
         tabs.tabBar()->layout()->activate();
         QTest::mouseClick(title, Qt::RightButton);
         QMenu *menu = nullptr;
-        for (QMenu *candidate : tabs.findChildren<QMenu *>()) {
+        for (QMenu *candidate : vesk_constRange(tabs.findChildren<QMenu *>())) {
             if (candidate->isVisible())
                 menu = candidate;
         }
@@ -421,7 +422,7 @@ void TestTabWidget::tabMenu()
     };
     const auto texts = [](QMenu *menu) {
         QStringList result;
-        for (QAction *action : menu->actions())
+        for (QAction *action : vesk_constRange(menu->actions()))
             result << action->text();
         return result;
     };
@@ -431,7 +432,7 @@ void TestTabWidget::tabMenu()
     QCOMPARE(texts(menu), QStringList {"close"});
     QSignalSpy closed(&tabs, &VeskTabWidget::tabClosed);
     QSignalSpy detached(&tabs, &VeskTabWidget::tabDetached);
-    menu->actions().first()->trigger();
+    menu->actions().constFirst()->trigger();
     menu->close();
     QCOMPARE(pagesOf(closed, 0), QList<QWidget *>({&only}));
     closed.clear();

@@ -126,7 +126,7 @@ void TestTextEdit::misspeltWordsAreUnderlined()
     QTextCursor cursor(edit.document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(" brwn");
-    QCOMPARE(misspeltRanges(edit).last(), Range({27, 4}));
+    QCOMPARE(misspeltRanges(edit).constLast(), Range({27, 4}));
     QVERIFY(speller.checked.contains("brwn"));
 }
 

@@ -3,6 +3,7 @@
 #include "rosterfixture.h"
 
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "vesktestpictures.h"
@@ -403,7 +404,7 @@ void tst_ToolTip::avatarOnlyMode()
     QVERIFY(form->styleSheet().isEmpty());
     QVERIFY(!part<QWidget>(tip, "ToolTip_Contents")->isVisible());
     QLabel *alone = nullptr;
-    for (QLabel *label : form->findChildren<QLabel *>()) {
+    for (QLabel *label : vesk_constRange(form->findChildren<QLabel *>())) {
         if (label->isVisible())
             alone = label;
     }

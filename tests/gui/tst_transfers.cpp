@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskconstrange.h"
 #include "veskformat.h"
 #include "veskprofilefixture.h"
 #include "veskscriptedmodals.h"
@@ -101,7 +102,7 @@ private:
     VeskTransfersManager *manager() { return VeskTransfersManager::getInstance(); }
     QWidget *findWindow()
     {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
+        for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
             if (widget->objectName() == QLatin1String("Transfers"))
                 return widget;
         }
@@ -311,7 +312,7 @@ void tst_Transfers::statusWithText()
     QList<QPair<QList<VeskArg>, QString>> stopped;
     running(QStringLiteral("1"), 1000);
     connect(manager(), &VeskTransfersManager::transferStopped, this, [&](QList<VeskArg> args, QString id) {
-        stopped.append({args, id});
+        stopped.append({args, id});  // clazy:exclude=lambda-in-connect cleanup() deletes the sender first
     });
     manager()->setCurrentSize(QStringLiteral("1"), 200);
     tick();
@@ -343,7 +344,8 @@ void tst_Transfers::completedNotification()
     QList<QList<VeskArg>> stopped;
     running(QStringLiteral("7"), 100, sending);
     connect(manager(), &VeskTransfersManager::transferStopped, this,
-            [&](QList<VeskArg> args, QString) { stopped.append(args); });
+            // cleanup() deletes the sender first.
+            [&](QList<VeskArg> args, QString) { stopped.append(args); });  // clazy:exclude=lambda-in-connect
     manager()->setCurrentFile(QStringLiteral("7"), QStringLiteral("/tmp/x/photo.jpg"), 100);
     manager()->setCurrentSize(QStringLiteral("7"), 100);
     manager()->setStatus(QStringLiteral("7"), VeskTransferStatus::Completed, QString());
@@ -366,7 +368,8 @@ void tst_Transfers::rejectedAndOtherStatuses()
     QStringList titles;
     running(QStringLiteral("1"), 100);
     connect(manager(), &VeskTransfersManager::transferStopped, this,
-            [&](QList<VeskArg> args, QString) { titles << args.value(1).toString(); });
+            // cleanup() deletes the sender first.
+            [&](QList<VeskArg> args, QString) { titles << args.value(1).toString(); });  // clazy:exclude=lambda-in-connect
     manager()->setStatus(QStringLiteral("1"), VeskTransferStatus::Rejected, QString());
     QCOMPARE(cell(0, Progress), QStringLiteral("rejected"));
     manager()->setStatus(QStringLiteral("1"), VeskTransferStatus::Waiting, QString());
@@ -379,7 +382,8 @@ void tst_Transfers::stopRequests()
     QStringList requests;
     for (int i = 0; i < 4; ++i)
         running(QString::number(i), 100);
-    connect(manager(), &VeskTransfersManager::transferClickStop, this, [&](const QString &id) { requests << id; });
+    // cleanup() deletes the sender first.
+    connect(manager(), &VeskTransfersManager::transferClickStop, this, [&](const QString &id) { requests << id; });  // clazy:exclude=lambda-in-connect
     part("Transfers_StopButton")->click();
     QVERIFY(requests.isEmpty());
     selectRows({0, 2, 3});

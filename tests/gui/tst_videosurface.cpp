@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "veskbuffer.h"
+#include "veskconstrange.h"
 #include "veskguieventsreceiver.h"
 #include "veskprofilefixture.h"
 #include "veskringbuffer.h"
@@ -257,7 +258,7 @@ void tst_VideoSurface::noSignalReleasesAndStops()
     VeskVideoSurface::setFrame(QStringLiteral("Video"), &m_receiver, main);
     VeskVideoSurface::setFrame(QStringLiteral("Video"), &m_receiver, inset);
     QTRY_VERIFY(!main.buffer->isInUse() && !inset.buffer->isInUse());
-    for (QTimer *timer : made->findChildren<QTimer *>())
+    for (QTimer *timer : vesk_constRange(made->findChildren<QTimer *>()))
         QTRY_VERIFY(!timer->isActive());
     // No "icons/nosignal.png" in the built-in theme: both pictures are black again.
     QVERIFY(areaOf(made, red).isNull());

@@ -1,3 +1,4 @@
+#include "veskconstrange.h"
 #include "veskd_p.h"
 
 #include <QRandomGenerator>
@@ -559,7 +560,7 @@ QList<VeskdElement> Veskd::stanzasReceived(int connection) const
 QList<VeskdElement> Veskd::received(const QString &name, int connection) const
 {
     QList<VeskdElement> out;
-    for (const VeskdElement &e : stanzasReceived(connection)) {
+    for (const VeskdElement &e : vesk_constRange(stanzasReceived(connection))) {
         if (name.isEmpty() || e.name == name)
             out.append(e);
     }

@@ -1,6 +1,7 @@
 // The conference service "c": groups and rooms, entering and leaving, participants with
 // their roles, room messages echoed to every member, private messages, topics,
 // invitations, kicks and grants, the lists and the service's errors.
+#include "veskconstrange.h"
 #include "veskd_p.h"
 
 #include <QDateTime>
@@ -75,7 +76,7 @@ void VeskdPrivate::joinRoom(int i, VeskdRoom &room, const QString &nick, bool co
                                  {QStringLiteral("cn"), VeskdText::encode(room.group)},
                                  {QStringLiteral("x"), QString::number(room.flags)}}));
     }
-    for (const VeskdRoomMember &m : room.members)
+    for (const VeskdRoomMember &m : qAsConst(room.members))
         send(i, participantPresence(room, m));
     room.members.append(joined);
     toMembers(room, participantPresence(room, joined));
@@ -238,7 +239,7 @@ void VeskdPrivate::conferenceMessage(int i, const VeskdElement &m)
         x.append(VeskdElement::make(QStringLiteral("inv"),
                                     {{QStringLiteral("f"), VeskdText::encode(userId(connections[i]->account))}}));
         out.append(x);
-        for (int j : connectionsOf(fullId(invitation.attribute(QStringLiteral("to")))))
+        for (int j : vesk_constRange(connectionsOf(fullId(invitation.attribute(QStringLiteral("to"))))))
             send(j, out);
         return;
     }

@@ -1,3 +1,4 @@
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "vesktestcerts.h"
 
@@ -124,7 +125,7 @@ QString veskdLoginDigest(const QString &password, const QString &sessionId)
 {
     // The old password scramble: blanks and tabs skipped, bytes taken as signed.
     quint32 nr = 1345345333u, nr2 = 0x12345671u, add = 7;
-    for (char ch : password.toLatin1()) {
+    for (char ch : vesk_constRange(password.toLatin1())) {
         if (ch == ' ' || ch == '\t')
             continue;
         const quint32 v = static_cast<quint32>(static_cast<qint32>(static_cast<signed char>(ch)));

@@ -1,3 +1,4 @@
+#include "veskconstrange.h"
 #include "veskd_p.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ void VeskdPrivate::pushItem(const QString &account, const VeskdRosterItem &item)
 {
     VeskdElement push = VeskdElement::make(QStringLiteral("iq"), {{QStringLiteral("type"), QStringLiteral("set")}});
     push.append(rosterQuery().append(rosterElement(item)));
-    for (int j : connectionsOf(account))
+    for (int j : vesk_constRange(connectionsOf(account)))
         send(j, push);
 }
 
@@ -208,10 +209,10 @@ void VeskdPrivate::subscription(int i, const VeskdElement &presence)
 
     VeskdElement routed =
         VeskdElement::make(QStringLiteral("presence"), {{QStringLiteral("from"), a}, {QStringLiteral("type"), type}});
-    for (int j : connectionsOf(b))
+    for (int j : vesk_constRange(connectionsOf(b)))
         send(j, routed);
     // A new subscriber sees the present state at once; a cancelled one sees it end.
-    for (int k : connectionsOf(a)) {
+    for (int k : vesk_constRange(connectionsOf(a))) {
         const VeskdElement own = connections[k]->presence;
         if (own.isNull())
             continue;
@@ -225,7 +226,7 @@ void VeskdPrivate::subscription(int i, const VeskdElement &presence)
         if (state.attribute(QStringLiteral("type")) == QLatin1String("invisible"))
             state.setAttribute(QStringLiteral("type"), QStringLiteral("unavailable"));
         state.setAttribute(QStringLiteral("from"), fullAddress(k));
-        for (int j : connectionsOf(b))
+        for (int j : vesk_constRange(connectionsOf(b)))
             send(j, state);
     }
 }
@@ -241,7 +242,7 @@ void VeskdPrivate::broadcast(int i, const VeskdElement &presence)
     for (const VeskdRosterItem &item : accounts.value(connections[i]->account).roster) {
         if (!hasFrom(item.subscription))
             continue;
-        for (int j : connectionsOf(item.jid))
+        for (int j : vesk_constRange(connectionsOf(item.jid)))
             send(j, out);
     }
 }
@@ -251,7 +252,7 @@ void VeskdPrivate::sendContactsPresence(int i)
     for (const VeskdRosterItem &item : accounts.value(connections[i]->account).roster) {
         if (!hasTo(item.subscription))
             continue;
-        for (int j : connectionsOf(item.jid)) {
+        for (int j : vesk_constRange(connectionsOf(item.jid))) {
             VeskdElement state = connections[j]->presence;
             const QString type = state.attribute(QStringLiteral("type"));
             if (state.isNull() || type == QLatin1String("unavailable") || type == QLatin1String("invisible"))
@@ -319,7 +320,7 @@ void VeskdPrivate::configuration(int i, const VeskdElement &iq)
     VeskdElement query = VeskdElement::make(QStringLiteral("query"));
     for (const QString &section : {QStringLiteral("mini-mail"), QStringLiteral("web-mail")}) {
         VeskdElement part = VeskdElement::make(section);
-        for (const auto &link : configLinks) {
+        for (const auto &link : qAsConst(configLinks)) {
             if (link.first == section)
                 part.append(link.second);
         }

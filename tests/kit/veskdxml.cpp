@@ -1,3 +1,4 @@
+#include "veskconstrange.h"
 #include "veskd_p.h"
 
 #include <QTextCodec>
@@ -51,9 +52,9 @@ VeskdElement fromReader(const QXmlStreamReader &reader)
 {
     VeskdElement e;
     e.name = reader.qualifiedName().toString();
-    for (const QXmlStreamAttribute &a : reader.attributes())
+    for (const QXmlStreamAttribute &a : vesk_constRange(reader.attributes()))
         e.attributes.append({a.qualifiedName().toString(), a.value().toString()});
-    for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations()) {
+    for (const QXmlStreamNamespaceDeclaration &ns : vesk_constRange(reader.namespaceDeclarations())) {
         const QString key = ns.prefix().isEmpty() ? QStringLiteral("xmlns") : QLatin1String("xmlns:") + ns.prefix();
         e.attributes.append({key, ns.namespaceUri().toString()});
     }

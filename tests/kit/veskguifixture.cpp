@@ -6,6 +6,7 @@
 #include "veskarchivemanager.h"
 #include "veskchatmanager.h"
 #include "veskconferencechatmanager.h"
+#include "veskconstrange.h"
 #include "veskfaketray.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
@@ -115,7 +116,7 @@ void VeskGuiFixture::restart()
 
 void VeskGuiFixture::closeTransientWindows()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->isVisible() && (qobject_cast<QDialog *>(widget) || widget->inherits("VeskNotifyWidget")))
             widget->close();
     }

@@ -1,4 +1,5 @@
 #include "veskparlavoxpanel.h"
+#include "veskconstrange.h"
 
 const QString VeskParlavoxPanel::creditPath = QStringLiteral("/show_credit.php");
 const QString VeskParlavoxPanel::activePath = QStringLiteral("/api/is_active.php");
@@ -44,7 +45,7 @@ void VeskParlavoxPanel::set(const QString &path, const VeskHttpStub::Answer &ans
 QList<QByteArray> VeskParlavoxPanel::rawQueries(const QString &path) const
 {
     QList<QByteArray> result;
-    for (const VeskHttpStub::Request &request : m_stub.requests()) {
+    for (const VeskHttpStub::Request &request : vesk_constRange(m_stub.requests())) {
         if (request.path != path)
             continue;
         const int mark = request.target.indexOf('?');
@@ -56,7 +57,7 @@ QList<QByteArray> VeskParlavoxPanel::rawQueries(const QString &path) const
 QList<QUrlQuery> VeskParlavoxPanel::queries(const QString &path) const
 {
     QList<QUrlQuery> result;
-    for (const QByteArray &raw : rawQueries(path))
+    for (const QByteArray &raw : vesk_constRange(rawQueries(path)))
         result << QUrlQuery(QString::fromLatin1(raw));
     return result;
 }

@@ -1,5 +1,6 @@
 #include "veskpictureserver.h"
 
+#include "veskconstrange.h"
 #include "veskd.h"
 
 #include <QHostAddress>
@@ -30,7 +31,7 @@ QHash<QString, QString> attributesOf(const QByteArray &element, QString *name)
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::StartElement) {
             *name = reader.name().toString();
-            for (const QXmlStreamAttribute &attribute : reader.attributes())
+            for (const QXmlStreamAttribute &attribute : vesk_constRange(reader.attributes()))
                 attributes.insert(attribute.name().toString(), attribute.value().toString());
             break;
         }

@@ -1,4 +1,5 @@
 #include "veskprogramrun.h"
+#include "veskconstrange.h"
 
 #include <QRegularExpression>
 
@@ -10,7 +11,7 @@ VeskProgramRun::VeskProgramRun(const QString &program, const QString &root, cons
          {"APPDATA", "HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         environment.insert(QString::fromLatin1(name), root);
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-    for (const QString &key : extra.keys())
+    for (const QString &key : vesk_constRange(extra.keys()))
         environment.insert(key, extra.value(key));
     setProcessEnvironment(environment);
     setWorkingDirectory(root);

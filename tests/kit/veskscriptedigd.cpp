@@ -1,4 +1,5 @@
 #include "veskscriptedigd.h"
+#include "veskconstrange.h"
 
 #include <QMutexLocker>
 #include <QXmlStreamReader>
@@ -138,7 +139,7 @@ QList<VeskScriptedIgd::Action> VeskScriptedIgd::actions() const
 QList<VeskScriptedIgd::Action> VeskScriptedIgd::actions(const QByteArray &name) const
 {
     QList<Action> out;
-    for (const Action &action : actions())
+    for (const Action &action : vesk_constRange(actions()))
         if (action.name == name)
             out << action;
     return out;

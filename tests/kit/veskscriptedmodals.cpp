@@ -1,4 +1,5 @@
 #include "veskscriptedmodals.h"
+#include "veskconstrange.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -104,7 +105,7 @@ VeskScriptedModals::MenuAnswer VeskScriptedModals::pick(const QStringList &path)
         const QMenu *level = menu;
         for (int i = 0; i < path.size() && level; ++i) {
             QAction *found = nullptr;
-            for (QAction *action : level->actions()) {
+            for (QAction *action : vesk_constRange(level->actions())) {
                 if (!action->isSeparator() && shownText(action->text()) == path.at(i)) {
                     found = action;
                     break;
@@ -128,13 +129,13 @@ VeskScriptedModals::MenuAnswer VeskScriptedModals::dismiss()
 QStringList VeskScriptedModals::menuTexts(const QMenu *menu)
 {
     QStringList texts;
-    for (QAction *action : menu->actions()) {
+    for (QAction *action : vesk_constRange(menu->actions())) {
         if (action->isSeparator()) {
             texts << QStringLiteral("-");
         } else if (action->menu()) {
             const QString title = shownText(action->text());
             texts << title + QLatin1Char('/');
-            for (const QString &inner : menuTexts(action->menu()))
+            for (const QString &inner : vesk_constRange(menuTexts(action->menu())))
                 texts << title + QLatin1Char('/') + inner;
         } else {
             texts << shownText(action->text());

@@ -86,11 +86,12 @@ void TestUpnp::deletionAnswersPendingRequests()
     VeskUpnp *upnp = VeskUpnp::getInstance();
     int cookie = 0;
     QList<void *> answers;
+    QObject context;
     // As the callers do: queued, so the answer arrives on this thread.
     connect(
-        upnp, &VeskUpnp::failedMapping, this, [&answers](void *c) { answers << c; }, Qt::QueuedConnection);
+        upnp, &VeskUpnp::failedMapping, &context, [&answers](void *c) { answers << c; }, Qt::QueuedConnection);
     connect(
-        upnp, &VeskUpnp::getMapping, this, [&answers](NatMapping, void *c) { answers << c; }, Qt::QueuedConnection);
+        upnp, &VeskUpnp::getMapping, &context, [&answers](NatMapping, void *c) { answers << c; }, Qt::QueuedConnection);
     upnp->requestMapping(NatMapping::Tcp, &cookie);
     delete upnp;
     QTRY_COMPARE(answers.size(), 1);

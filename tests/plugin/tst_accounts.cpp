@@ -410,7 +410,8 @@ void TestAccounts::neededPresence()
 
     // Read back from the file, a presence type the protocol does not know is unavailable.
     protocol.unregisterProtocol();
-    QSettings(accountFile("bob", "test"), QSettings::IniFormat)
+    // The temporary writes the file when it goes.
+    QSettings(accountFile("bob", "test"), QSettings::IniFormat)  // clazy:exclude=writing-to-temporary
         .setValue(QStringLiteral("presence/default/type"), QStringLiteral("sleeping"));
     protocol.registerProtocol();
     account = accounts()->getAccount(QStringLiteral("bob"), QStringLiteral("test"));

@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
@@ -43,7 +44,8 @@ _VeskPluginData *recordNamed(const QList<_VeskPluginData *> &records, const QStr
     return nullptr;
 }
 
-const QStringList allFixtures {"xmpp",  "old",    "handleless", "nullhandle", "broken",
+// Test data; no static initialiser reads it.
+const QStringList allFixtures {"xmpp",  "old",    "handleless", "nullhandle", "broken",  // clazy:exclude=non-pod-global-static
                                "chain", "nested", "parlavox",   "smsorange",  "proto"};
 } // namespace
 
@@ -213,11 +215,11 @@ void TestPluginLoader::protocolRecordCarriesItsPresences()
     QCOMPARE(record->protocolData->accountSettings.size(), 1);
     QCOMPARE(record->protocolData->accountSettings.first().getText(), QStringLiteral("example.org"));
     QStringList expected;
-    for (const VeskPresence &presence : protocol.getAllPresences())
+    for (const VeskPresence &presence : vesk_constRange(protocol.getAllPresences()))
         expected.append(presence.getId() + QLatin1Char('/') + presence.getDisplay() + QLatin1Char('/')
                         + presence.getIcon());
     QStringList described;
-    for (const _VeskProtocolPresenceData *presence : record->protocolData->presences)
+    for (const _VeskProtocolPresenceData *presence : qAsConst(record->protocolData->presences))
         described.append(presence->id + QLatin1Char('/') + presence->display + QLatin1Char('/') + presence->icon);
     QCOMPARE(described.size(), 3);
     QCOMPARE(described, expected);

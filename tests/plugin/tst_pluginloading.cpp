@@ -4,6 +4,7 @@
 #include "veskaccountmanager.h"
 #include "veskaccountmanager_p.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskplugindata.h"
 #include "veskpluginloader.h"
 #include "veskpluginmanager.h"
@@ -207,7 +208,7 @@ void TestPluginLoading::registerTable()
 QStringList TestPluginLoading::loadedIds() const
 {
     QStringList ids;
-    for (const VeskPlugin *plugin : d()->loadedPlugins)
+    for (const VeskPlugin *plugin : qAsConst(d()->loadedPlugins))
         ids.append(plugin->getPluginId());
     ids.sort();
     return ids;
@@ -276,7 +277,7 @@ void TestPluginLoading::missingAndCyclicDependencies()
 
     QVERIFY(!d()->checkPluginDeps(nullptr));
     QVERIFY(!d()->pluginLoad(nullptr));
-    for (const QString &key : QStringList {"Table.Lonely", "Table.P", "Table.Self"}) {
+    for (const QString &key : vesk_constRange(QStringList {"Table.Lonely", "Table.P", "Table.Self"})) {
         QVERIFY2(!d()->checkPluginDeps(description(key)), qPrintable(key));
         QVERIFY2(!d()->pluginLoad(description(key)), qPrintable(key));
     }
@@ -299,7 +300,7 @@ void TestPluginLoading::unloadingTakesTheDependantsAlong()
     item(QStringLiteral("Right"), {QStringLiteral("Base")});
     item(QStringLiteral("Apart"));
     registerTable();
-    for (const QString &key : QStringList {"Table.Left", "Table.Right", "Table.Apart"})
+    for (const QString &key : vesk_constRange(QStringList {"Table.Left", "Table.Right", "Table.Apart"}))
         QVERIFY(d()->pluginLoad(description(key)));
     QCOMPARE(d()->serviceProviders.count(QStringLiteral("svc")), 2);
     QSignalSpy unloaded(d(), &VeskPluginManagerPrivate::pluginUnloaded);
@@ -337,13 +338,14 @@ void TestPluginLoading::storedPreferencesBeforeOrAfterTheSettingsPage()
     paged->addLevel();
     paged->setPluginSettingsUi(QStringLiteral("page"));
     VeskSettingsManagerPrivate *store = VeskSettingsManagerPrivate::settingsMgrPrivInstance;
-    for (const QString &id : QStringList {"Table.Plain", "Table.Paged"})
+    for (const QString &id : vesk_constRange(QStringList {"Table.Plain", "Table.Paged"}))
         store->writePluginSettings(id,
                                    {VeskField::spinBox(QStringLiteral("Level"), QStringLiteral("level"), 10, 0, 7)});
     registerTable();
     int levelWhenAnnounced = -1;
     connect(d(), &VeskPluginManagerPrivate::pluginLoaded, this,
-            [&] { levelWhenAnnounced = paged->getPluginPref(QStringLiteral("level")).getIntValue(); });
+            // cleanup() deletes the sender first.
+            [&] { levelWhenAnnounced = paged->getPluginPref(QStringLiteral("level")).getIntValue(); });  // clazy:exclude=lambda-in-connect
 
     QVERIFY(d()->pluginLoad(description(QStringLiteral("Table.Plain"))));
     QCOMPARE(plain->levelAtLoad, 7);
@@ -388,7 +390,7 @@ void TestPluginLoading::loaderPluginLoadsItsOwn()
         d()->pluginUnload(description(QStringLiteral("Table.Inner")), true);
     }
     // Its own plug-ins go before it, whether it is unloaded or failed to load.
-    QCOMPARE(firstArguments(*m_watcher).first(), QStringLiteral("Table.Inner.Leaf"));
+    QCOMPARE(firstArguments(*m_watcher).constFirst(), QStringLiteral("Table.Inner.Leaf"));
     QCOMPARE(m_events->indexOf(QStringLiteral("unload Leaf")) < m_events->indexOf(QStringLiteral("unload Inner")),
              true);
     QVERIFY(d()->loadedPlugins.isEmpty());

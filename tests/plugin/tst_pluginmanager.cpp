@@ -290,7 +290,8 @@ void TestPluginManager::pluginDataPassesQueuedConnections()
     _VeskPluginData *received = nullptr;
     QObject context;
     connect(
-        d(), &VeskPluginManagerPrivate::pluginLoaded, &context, [&](_VeskPluginData *value) { received = value; },
+        // Context is declared after the local.
+        d(), &VeskPluginManagerPrivate::pluginLoaded, &context, [&](_VeskPluginData *value) { received = value; },  // clazy:exclude=lambda-in-connect
         Qt::QueuedConnection);
     emit d()->pluginLoaded(&data);
     QTRY_COMPARE(received, &data);

@@ -3,6 +3,7 @@
 #include "veskaccountmanager.h"
 #include "veskaccountmanager_p.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
@@ -28,7 +29,7 @@ VeskPluginManagerPrivate *manager()
 QStringList signalNames(bool xml)
 {
     QStringList names;
-    for (const auto &busSignal : VeskProtocolPrivate::busSignals(xml))
+    for (const auto &busSignal : vesk_constRange(VeskProtocolPrivate::busSignals(xml)))
         names.append(busSignal.first);
     return names;
 }
@@ -310,7 +311,7 @@ void TestProtocol::allPresencesByPriority()
     protocol.addPresenceType(QStringLiteral("Busy"), QStringLiteral("busy"), QStringLiteral("busy.png"), 5);
 
     QStringList order;
-    for (const VeskPresence &presence : protocol.getAllPresences()) {
+    for (const VeskPresence &presence : vesk_constRange(protocol.getAllPresences())) {
         order.append(presence.getId());
         QVERIFY(presence.getDescription().isEmpty());
     }
@@ -434,7 +435,7 @@ void TestProtocol::themeOverridesPresenceIcons()
     protocol.addPresenceType(protocol.getProtocolPresenceIcon(QStringLiteral("avail.png")), VeskPresence::Available);
     const auto icons = [&protocol] {
         QStringList names;
-        for (const VeskPresence &presence : protocol.getAllPresences())
+        for (const VeskPresence &presence : vesk_constRange(protocol.getAllPresences()))
             names.append(presence.getIcon());
         return names;
     };
@@ -619,7 +620,7 @@ void TestProtocol::servicesOnOfferAreHandedOver()
     manager()->protocolRegister(&protocol);
 
     QStringList ids;
-    for (const VeskService &offered : protocol.getServices())
+    for (const VeskService &offered : vesk_constRange(protocol.getServices()))
         ids.append(offered.getService());
     ids.sort();
     QCOMPARE(ids, QStringList({"pictures", "sms"}));
@@ -767,7 +768,7 @@ void TestProtocol::everyEmitterMatchesItsSignal()
         {"open_mail_sig", [&] { protocol.emailOpened(account, "t", QByteArray("data")); }},
     };
     QHash<QString, QList<VeskArg::Type>> declared;
-    for (const auto &busSignal : VeskProtocolPrivate::busSignals(true))
+    for (const auto &busSignal : vesk_constRange(VeskProtocolPrivate::busSignals(true)))
         declared.insert(busSignal.first, busSignal.second);
 
     for (const auto &emitter : emitters) {

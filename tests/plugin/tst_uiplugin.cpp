@@ -31,7 +31,8 @@ public:
     QStringList calls;
 };
 
-const QStringList uiSignals {"load_plugin_gui", "close_plugin_gui", "gui_plugin_set_widget_value",
+// Test data; no static initialiser reads it.
+const QStringList uiSignals {"load_plugin_gui", "close_plugin_gui", "gui_plugin_set_widget_value",  // clazy:exclude=non-pod-global-static
                              "gui_plugin_set_widget_attribute"};
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "rosterfixture.h"
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 #include "veskroster_p.h"
 #include "vesksettingsmanager.h"
 
@@ -153,7 +154,7 @@ void TestRosterContacts::resourcesMergeIntoPresence()
     const VeskPresence leaving = w.presence(VeskPresence::Unavailable, "back soon");
     w.roster->updateContactPresence(alice, leaving, w.protocol().createResourceWithId("Desk", leaving));
     QCOMPARE(alice.getResources().size(), 2);
-    QCOMPARE(alice.getResources().first().getPresence(), leaving);
+    QCOMPARE(alice.getResources().constFirst().getPresence(), leaving);
     QCOMPARE(alice.getPresence(), away);
 
     // Without a description the resource goes; with none left the given presence holds.
@@ -236,7 +237,7 @@ void TestRosterContacts::extraInformationKeepsWhatDiffersFromTheTemplate()
                              VeskField::lineEdit("Note", "note", QString())});
     QCOMPARE(w.spy->names(), QStringList {"contact_changed"});
     QStringList ids;
-    for (const VeskField &field : alice.getExtraInfo())
+    for (const VeskField &field : vesk_constRange(alice.getExtraInfo()))
         ids.append(field.getId());
     QCOMPARE(ids, QStringList({"phone", "note"}));
     QVERIFY(w.protocol().updatedContacts.isEmpty());

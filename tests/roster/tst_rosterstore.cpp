@@ -159,7 +159,7 @@ void TestRosterStore::enablingRestoresTheStoredRoster()
     QCOMPARE(restored.getPresence().getFlag(), VeskPresence::Unavailable);
     QCOMPARE(restored.getTags(), QStringList({"home", "close"}));
     QCOMPARE(restored.getExtraInfo().size(), 1);
-    QCOMPARE(restored.getExtraInfo().first().getText(), QStringLiteral("123"));
+    QCOMPARE(restored.getExtraInfo().constFirst().getText(), QStringLiteral("123"));
     QCOMPARE(restored.getAttrib("count").getType(), VeskArg::Int);
     QCOMPARE(restored.getAttrib("count").toInt(), 7);
     QCOMPARE(restored.getAttrib("note").toString(), QStringLiteral("hi"));
@@ -320,7 +320,8 @@ void TestRosterStore::pluginItemsComeAndGo()
     QCOMPARE(owner.watchedBytes, QList<QByteArray>({stored, stored, stored}));
     // ... and is written once at the end, with what the owner gave back.
     QCOMPARE(QSettings(path, QSettings::IniFormat).value("HomeItemOwner/icon").toString(), QStringLiteral("icon.png"));
-    QCOMPARE(owner.delivered, QSettings(path, QSettings::IniFormat).childGroups().replaceInStrings("ItemOwner", ""));
+    // The list is this comparison's own.
+    QCOMPARE(owner.delivered, QSettings(path, QSettings::IniFormat).childGroups().replaceInStrings("ItemOwner", ""));  // clazy:exclude=detaching-temporary
     QCOMPARE(owner.delivered.size(), 3);
     const QList<VeskBuddyCustom> back = w.roster->getCustomBuddiesByOwner("ItemOwner");
     QCOMPARE(back.size(), 3);

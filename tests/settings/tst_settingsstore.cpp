@@ -505,7 +505,7 @@ void TestSettingsStore::globalsBeforeAnyProfile()
     QCOMPARE(VeskSettingsManager::getInstance()->getDownloadDir(), QString());
     settings->writePluginSettings("Plugin", {nick});
     settings->writeAccount("john", "xmpp", {nick}, {});
-    QCOMPARE(settings->readPluginSettings("Plugin", {nick}).first().getText(), QStringLiteral("template"));
+    QCOMPARE(settings->readPluginSettings("Plugin", {nick}).constFirst().getText(), QStringLiteral("template"));
     QCOMPARE(entriesBelow(fixture.root().path()).filter("Plugin", Qt::CaseInsensitive), QStringList());
 }
 
@@ -619,7 +619,7 @@ void TestSettingsStore::namesStayInsideTheirFolder()
         QVERIFY2(folders.contains(QDir::cleanPath(info.absolutePath())), qPrintable(entry));
     }
     // The encoded names still read back under the names given.
-    QCOMPARE(settings->readProtocolSettings("..", {VeskField::lineEdit("Nick", "nick", "")}).first().getText(),
+    QCOMPARE(settings->readProtocolSettings("..", {VeskField::lineEdit("Nick", "nick", "")}).constFirst().getText(),
              QStringLiteral("x"));
 }
 
@@ -646,7 +646,7 @@ void TestSettingsStore::pluginFilesFollowTheLoadedProfile()
 
     profiles->addProfile("second");
     profiles->loadProfile("second");
-    QCOMPARE(settings->readPluginSettings("Blocker", {empty}).first().getText(), QString());
+    QCOMPARE(settings->readPluginSettings("Blocker", {empty}).constFirst().getText(), QString());
     settings->writePluginSettings("Blocker", {VeskField::lineEdit("Q", "question", "second's")});
 
     QSettings first(profilesDir + QStringLiteral("/first/settings/blocker"), QSettings::IniFormat);

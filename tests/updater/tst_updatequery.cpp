@@ -10,7 +10,8 @@
 #include <QDirIterator>
 
 namespace {
-const QByteArray noUpdate = "<answer><request project='vesk' name='vesk7' type='app'><latest/></request></answer>";
+// Test data; no static initialiser reads it.
+const QByteArray noUpdate = "<answer><request project='vesk' name='vesk7' type='app'><latest/></request></answer>";  // clazy:exclude=non-pod-global-static
 
 // Every file below folder with its size and time of last change.
 QStringList snapshot(const QString &folder)

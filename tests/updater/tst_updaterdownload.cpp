@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskconstrange.h"
 #include "veskfakeprogram.h"
 #include "veskhttpstub.h"
 #include "vesktestcerts.h"
@@ -140,7 +141,7 @@ void TestUpdaterDownload::twoPackagesWithProgress()
 
     QStringList order;
     // Qt's client may send a request again on another connection: the first of each counts.
-    for (const auto &request : m_stub->requests()) {
+    for (const auto &request : vesk_constRange(m_stub->requests())) {
         const QString line = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
         if (!order.contains(line))
             order << line;
@@ -249,7 +250,7 @@ void TestUpdaterDownload::cancelDuringSizes()
     QCOMPARE(m_errors->count(), 0);
     QCOMPARE(m_files->count(), 0);
     QCOMPARE(m_finished->count(), 0);
-    for (const auto &request : m_stub->requests())
+    for (const auto &request : vesk_constRange(m_stub->requests()))
         QVERIFY(request.method != "GET" || request.path == QLatin1String("/after"));
 }
 

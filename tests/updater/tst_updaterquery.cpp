@@ -12,13 +12,16 @@
 #include <QSslConfiguration>
 
 namespace {
-const QByteArray request = "<s><update><component project='vesk' name='core' type='app' version='7.0' />"
+// Test data; no static initialiser reads it.
+const QByteArray request = "<s><update><component project='vesk' name='core' type='app' version='7.0' />"  // clazy:exclude=non-pod-global-static
                            "<component name='gg' version='1' /></update></s>";
-const QByteArray oneUpdate = "<?xml version='1.0'?><answer>"
+// Test data; no static initialiser reads it.
+const QByteArray oneUpdate = "<?xml version='1.0'?><answer>"  // clazy:exclude=non-pod-global-static
                              "<request project='vesk' name='core' type='app'><version>7.1</version>"
                              "<link>https://localhost/core.zip</link></request>"
                              "<request name='gg'><noSuchUpdate/></request></answer>";
-const QByteArray noUpdate = "<answer><request project='vesk' name='core' type='app'><latest/></request>"
+// Test data; no static initialiser reads it.
+const QByteArray noUpdate = "<answer><request project='vesk' name='core' type='app'><latest/></request>"  // clazy:exclude=non-pod-global-static
                             "<request name='gg'><noSuchUpdate/></request></answer>";
 const QString noConnection = QStringLiteral("Couldn't connect to update server. Check your internet connection.");
 const QString noAnswer =

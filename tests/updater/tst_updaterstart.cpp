@@ -1,6 +1,7 @@
 #include "veskloopbackports.h"
 #include "vesktest.h"
 
+#include "veskconstrange.h"
 #include "veskscriptedpeer.h"
 #include "veskupdatermain.h"
 #include "veskupdatertestbox.h"
@@ -64,7 +65,7 @@ QList<QStringList> TestUpdaterStart::logged(const QByteArray &kind) const
     QFile file(m_log);
     if (!file.open(QIODevice::ReadOnly))
         return result;
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    for (const QByteArray &line : vesk_constRange(file.readAll().split('\n'))) {
         QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
         if (fields.takeFirst() == QLatin1String(kind))
             result.append(fields);

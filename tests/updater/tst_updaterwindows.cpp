@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskconstrange.h"
 #include "veskfakeprogram.h"
 #include "veskhttpstub.h"
 #include "vesktestcerts.h"
@@ -17,7 +18,7 @@
 namespace {
 QWidget *topLevel(const QString &name)
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->objectName() == name && widget->isVisible())
             return widget;
     }
@@ -62,7 +63,7 @@ void TestUpdaterWindows::init()
 
 void TestUpdaterWindows::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         widget->close();
     QTRY_VERIFY(!topLevel(QStringLiteral("Updater_Changelog_MainWindow"))
                 && !topLevel(QStringLiteral("Updater_Summary_MainWindow")));
@@ -150,7 +151,7 @@ void TestUpdaterWindows::failedRunShowsTheFailure()
 
     summary->findChild<QPushButton *>(QStringLiteral("Updater_Summary_Restart"))->click();
     QTRY_COMPARE(VeskFakeProgram::calls(m_root->path(), QStringLiteral("vesk7")).size(), 2);
-    QCOMPARE(VeskFakeProgram::calls(m_root->path(), QStringLiteral("vesk7")).last(), QStringList());
+    QCOMPARE(VeskFakeProgram::calls(m_root->path(), QStringLiteral("vesk7")).constLast(), QStringList());
 }
 
 void TestUpdaterWindows::polishTexts()

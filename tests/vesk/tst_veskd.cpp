@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "veskcipher.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "vesklogindigest.h"
 
@@ -24,7 +25,7 @@ public:
                 plain += data;
                 return;
             }
-            for (char c : cipher.decrypt(data)) {
+            for (char c : vesk_constRange(cipher.decrypt(data))) {
                 if (static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\r' || c == '\t')
                     plain += c;
             }
@@ -147,7 +148,7 @@ void TestVeskd::loginAccepted()
     QVERIFY(server->isEncrypted());
     QCOMPARE(server->resource(), QStringLiteral("Home"));
     bool logged = false;
-    for (const VeskdLogEntry &e : server->log())
+    for (const VeskdLogEntry &e : vesk_constRange(server->log()))
         logged |= e.kind == VeskdLogEntry::Login && e.data.startsWith("accepted alice@vesk.example/Home");
     QVERIFY(logged);
 }

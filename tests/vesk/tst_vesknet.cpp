@@ -3,6 +3,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskcipher.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "veskemaillauncher.h"
 #include "vesknetfixture.h"
@@ -292,7 +293,7 @@ void TestVeskNet::identity()
     QVERIFY(settings.at(2).isChecked());
 
     QStringList presences;
-    for (const VeskPresence &p : plugin->getAllPresences())
+    for (const VeskPresence &p : vesk_constRange(plugin->getAllPresences()))
         presences << p.getId();
     QCOMPARE(presences, QStringList({"available", "chat", "away", "xa", "dnd", "invisible", "unavailable"}));
 }
@@ -407,7 +408,7 @@ void TestVeskNet::pingIsOneBlock()
     // The requests after the login have gone out: the configuration request, and the
     // storage read that follows the roster answer.
     auto sentTo = [&](const QString &service) {
-        for (const VeskdElement &iq : fixture.server().received(QStringLiteral("iq"), 0)) {
+        for (const VeskdElement &iq : vesk_constRange(fixture.server().received(QStringLiteral("iq"), 0))) {
             if (iq.attribute(QStringLiteral("to")) == service)
                 return true;
         }

@@ -3,6 +3,7 @@
 #include "veskaccountmanager.h"
 #include "veskavatartransfers.h"
 #include "veskbuddycontact.h"
+#include "veskconstrange.h"
 #include "veskdigest.h"
 #include "vesknetworld.h"
 #include "veskprotocolplugin.h"
@@ -321,7 +322,8 @@ void TestVeskNetAvatars::cachedDigest()
     QVERIFY(QDir().mkpath(dir));
     const QString digest(32, QLatin1Char('b'));
     const QString other(32, QLatin1Char('c'));
-    for (const QString &name : QStringList {digest + QStringLiteral(".png"), other + QStringLiteral("x.png")}) {
+    for (const QString &name :
+         vesk_constRange(QStringList {digest + QStringLiteral(".png"), other + QStringLiteral("x.png")})) {
         QFile file(dir + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
@@ -374,7 +376,7 @@ void TestVeskNetAvatars::ownPicture()
     world.plugin->getAccountAvatar(world.alice);
     QTRY_COMPARE(world.calls(QStringLiteral("account_avatar_received")).size(), 1);
     const QString path = world.plugin->avatarCacheDir() + getArrayMd5(picture) + QStringLiteral(".png");
-    QCOMPARE(world.calls(QStringLiteral("account_avatar_received")).first().args.at(0).toAccount(), world.alice);
+    QCOMPARE(world.calls(QStringLiteral("account_avatar_received")).constFirst().args.at(0).toAccount(), world.alice);
     QCOMPARE(world.alice->getCurrentAvatarPath(), path);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -474,7 +476,7 @@ void TestVeskNetAvatars::credentialsStayOnSecureLinks()
     world.plugin->setAccountAvatar(world.alice, path);
     world.plugin->removeAccountAvatar(world.alice);
     QCOMPARE(world.calls(QStringLiteral("account_avatar_set_error")).size(), 2);
-    QVERIFY(!world.calls(QStringLiteral("account_avatar_set_error")).first().args.at(1).toString().isEmpty());
+    QVERIFY(!world.calls(QStringLiteral("account_avatar_set_error")).constFirst().args.at(1).toString().isEmpty());
     QCOMPARE(world.http.requestCount(), 0);
     QFile::remove(path);
 }
@@ -525,7 +527,7 @@ void TestVeskNetAvatars::removal()
     world.http.queue(QStringLiteral("/svcremove/TOK/0"), xml("<ok/>"));
     world.plugin->removeAccountAvatar(world.alice);
     QTRY_COMPARE(world.calls(QStringLiteral("account_avatar_removed")).size(), 1);
-    QCOMPARE(world.calls(QStringLiteral("account_avatar_removed")).first().args.at(0).toAccount(), world.alice);
+    QCOMPARE(world.calls(QStringLiteral("account_avatar_removed")).constFirst().args.at(0).toAccount(), world.alice);
     QList<VeskHttpStub::Request> requests = world.http.requests();
     QCOMPARE(requests.size(), 2);
     QCOMPARE(requests.at(0).method, QByteArray("POST"));
@@ -541,7 +543,7 @@ void TestVeskNetAvatars::removal()
     world.http.queue(QStringLiteral("/svcremove/TOK/0"), xml("<error errstr=\"Gone\"/>"));
     world.plugin->removeAccountAvatar(world.alice);
     QTRY_COMPARE(world.calls(QStringLiteral("account_avatar_set_error")).size(), 1);
-    QCOMPARE(world.calls(QStringLiteral("account_avatar_set_error")).first().args.at(1).toString(),
+    QCOMPARE(world.calls(QStringLiteral("account_avatar_set_error")).constFirst().args.at(1).toString(),
              QStringLiteral("Gone"));
 
     const QString path = writePicture(png(qRgb(8, 8, 8)));

@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskbuslisteners.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "vesknetfixture.h"
 #include "veskprotocolplugin.h"
@@ -61,13 +62,13 @@ QString describe(const VeskArg &arg)
         return QLatin1Char('(') + arg.toStringList().join(QLatin1Char(',')) + QLatin1Char(')');
     case VeskArg::ArgList: {
         QStringList items;
-        for (const VeskArg &item : arg.toArgList())
+        for (const VeskArg &item : vesk_constRange(arg.toArgList()))
             items << describe(item);
         return QLatin1Char('(') + items.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     case VeskArg::TextFormatList: {
         QStringList formats;
-        for (const VeskTextFormat &f : arg.toTextFormatList())
+        for (const VeskTextFormat &f : vesk_constRange(arg.toTextFormatList()))
             formats << QStringLiteral("%1:%2:%3:%4:%5:%6")
                            .arg(f.start)
                            .arg(f.length)
@@ -84,7 +85,7 @@ QString describe(const VeskArg &arg)
 QList<QMessageBox *> conferenceBoxes()
 {
     QList<QMessageBox *> boxes;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (box && box->isVisible() && box->windowTitle() == QLatin1String("Conference"))
             boxes << box;
@@ -248,7 +249,7 @@ void TestVeskNetChats::participantsAndStanding()
     const int entered = world.log->size();
     plugin->enterConference(alice, room, QStringLiteral("me"));
     QTRY_VERIFY(world.since(entered).contains("alice:conference_privileges_changed|r1@c|17"));
-    QCOMPARE(world.since(entered).first(), QStringLiteral("alice:conference_started|r1@c|~me|One||()"));
+    QCOMPARE(world.since(entered).constFirst(), QStringLiteral("alice:conference_started|r1@c|~me|One||()"));
     QCOMPARE(world.server().roomMembers(room), QStringList({"~me"}));
     QCOMPARE(world.inject({"<p f=\"r1@c/~me\" a=\"5\"/>"}),
              QStringList({"conference_buddy_joined|r1@c|~me|6|", "conference_privileges_changed|r1@c|1023"}));
@@ -270,8 +271,8 @@ void TestVeskNetChats::participantsAndStanding()
     QCOMPARE(world.inject({"<iq from=\"r9@c\" type=\"error\" code=\"404\"/>"}), QStringList());
     QCOMPARE(plugin->conferencePrivileges(QStringLiteral("r9@c")), 0);
     QTRY_COMPARE(conferenceBoxes().size(), 1);
-    QCOMPARE(conferenceBoxes().first()->text(), QStringLiteral("No such room"));
-    conferenceBoxes().first()->close();
+    QCOMPARE(conferenceBoxes().constFirst()->text(), QStringLiteral("No such room"));
+    conferenceBoxes().constFirst()->close();
 }
 
 void TestVeskNetChats::creationReplyInvites()
@@ -288,7 +289,7 @@ void TestVeskNetChats::creationReplyInvites()
         world.server().received(QStringLiteral("p"), world.connection()).last().attribute(QStringLiteral("id"));
     QTRY_COMPARE(world.server().received(QStringLiteral("m"), world.connection()).size(), 2);
     QStringList invited;
-    for (const VeskdElement &m : world.server().received(QStringLiteral("m"), world.connection())) {
+    for (const VeskdElement &m : vesk_constRange(world.server().received(QStringLiteral("m"), world.connection()))) {
         QCOMPARE(m.attribute(QStringLiteral("to")), QStringLiteral("room1@c"));
         invited << m.children.value(0).children.value(0).attribute(QStringLiteral("to"));
     }
@@ -312,7 +313,7 @@ void TestVeskNetChats::invitations()
     QCoreApplication::processEvents();
     QCOMPARE(conferenceBoxes().size(), 2);
     QMessageBox *first = nullptr;
-    for (QMessageBox *box : conferenceBoxes()) {
+    for (QMessageBox *box : vesk_constRange(conferenceBoxes())) {
         QCOMPARE(box->windowModality(), Qt::NonModal);
         QCOMPARE(box->textFormat(), Qt::PlainText);
         if (box->text().contains(QLatin1String("<b>bob</b>")))
@@ -372,8 +373,8 @@ void TestVeskNetChats::roomsOnVeskd()
     // A nick in use gives the box.
     plugin->enterConference(carol, room, QStringLiteral("bobby"));
     QTRY_COMPARE(conferenceBoxes().size(), 1);
-    QCOMPARE(conferenceBoxes().first()->text(), QStringLiteral("Nick is in use, choose different nick"));
-    conferenceBoxes().first()->close();
+    QCOMPARE(conferenceBoxes().constFirst()->text(), QStringLiteral("Nick is in use, choose different nick"));
+    conferenceBoxes().constFirst()->close();
 
     // A's message reaches B with its format and comes back to A.
     mark = world.log->size();
@@ -400,7 +401,7 @@ void TestVeskNetChats::roomsOnVeskd()
     mark = world.log->size();
     plugin->inviteToConference(alice, room, QStringLiteral("carol"));
     QTRY_COMPARE(conferenceBoxes().size(), 1);
-    QMessageBox *question = conferenceBoxes().first();
+    QMessageBox *question = conferenceBoxes().constFirst();
     QCOMPARE(question->text(), QStringLiteral("User alice invites you to conference. Do you want to join?"));
     question->button(QMessageBox::Yes)->click();
     QTRY_VERIFY(seen(mark, "carol:conference_invited|room1@c"));
@@ -420,12 +421,12 @@ void TestVeskNetChats::roomsOnVeskd()
     // Banned for the kick's time; an unknown room is refused.
     plugin->enterConference(bob, room, QString());
     QTRY_COMPARE(conferenceBoxes().size(), 1);
-    QCOMPARE(conferenceBoxes().first()->text(), QStringLiteral("You are banned"));
-    conferenceBoxes().first()->close();
+    QCOMPARE(conferenceBoxes().constFirst()->text(), QStringLiteral("You are banned"));
+    conferenceBoxes().constFirst()->close();
     plugin->enterConference(bob, QStringLiteral("Attic"), QString());
     QTRY_COMPARE(conferenceBoxes().size(), 1);
-    QCOMPARE(conferenceBoxes().first()->text(), QStringLiteral("No such room"));
-    conferenceBoxes().first()->close();
+    QCOMPARE(conferenceBoxes().constFirst()->text(), QStringLiteral("No such room"));
+    conferenceBoxes().constFirst()->close();
 
     // The lists: rooms of the group, own rooms, registered nicks, users by role.
     mark = world.log->size();
@@ -445,7 +446,7 @@ void TestVeskNetChats::roomsOnVeskd()
                  1);
     plugin->registerNick(carol, QStringLiteral("Bob Ś"));
     QTRY_COMPARE(conferenceBoxes().size(), 1);
-    conferenceBoxes().first()->close();
+    conferenceBoxes().constFirst()->close();
 }
 
 QTEST_MAIN(TestVeskNetChats)

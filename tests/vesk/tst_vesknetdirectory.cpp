@@ -3,6 +3,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskbuslisteners.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "vesknetfixture.h"
 #include "veskprotocolplugin.h"
@@ -63,7 +64,7 @@ struct TestVeskNetDirectory::World
     {
         server().addAccount(plugin->toFullId(uid), QStringLiteral("secret"));
         QList<VeskField> settings;
-        for (const VeskField &field : plugin->getAccountSettings()) {
+        for (const VeskField &field : vesk_constRange(plugin->getAccountSettings())) {
             VeskField copy = field.deepCopy();
             if (copy.getId() == QLatin1String("check_mail"))
                 copy.setChecked(checkMail);
@@ -116,7 +117,8 @@ struct TestVeskNetDirectory::World
             return {};
         // Only what run wrote: the login's and the settling's own requests may still arrive.
         QList<VeskdElement> stanzas;
-        for (const VeskdElement &iq : server().received(QStringLiteral("iq"), connection).mid(before)) {
+        for (const VeskdElement &iq :
+             vesk_constRange(server().received(QStringLiteral("iq"), connection).mid(before))) {
             const QString to = iq.attribute(QStringLiteral("to"));
             if (iq.attribute(QStringLiteral("id")) != QLatin1String("MARK") && to != QLatin1String("pxs")
                 && to != QLatin1String("tcfg")
@@ -155,7 +157,7 @@ QString fieldText(const QList<VeskField> &fields, const QString &id)
 QList<QList<VeskField>> rowsOf(const VeskArg &arg)
 {
     QList<QList<VeskField>> rows;
-    for (const VeskField &f : arg.toFieldList()) {
+    for (const VeskField &f : vesk_constRange(arg.toFieldList())) {
         if (f.getId() == QLatin1String("id") || rows.isEmpty())
             rows.append(QList<VeskField>());
         rows.last().append(f);
@@ -280,7 +282,7 @@ void TestVeskNetDirectory::versionQuery()
              QStringLiteral("bob@vesk.example"));
     QCOMPARE(sent.at(1).child(QStringLiteral("query")).attribute(QStringLiteral("to")),
              QStringLiteral("bob@vesk.example/Work"));
-    const VeskBusRecorder::Call answer = world.calls(QStringLiteral("user_version_checked")).last();
+    const VeskBusRecorder::Call answer = world.calls(QStringLiteral("user_version_checked")).constLast();
     QCOMPARE(answer.args.at(1).toString(), QStringLiteral("settle@vesk.example"));
     QCOMPARE(answer.args.at(2).toString(), QStringLiteral("x"));
     QCOMPARE(answer.args.at(3).toInt(), 1);
@@ -389,7 +391,7 @@ void TestVeskNetDirectory::searchPairingAndPaging()
     QCOMPARE(results.at(1).args.at(3).toBool(), true);
     QCOMPARE(rowsOf(results.at(2).args.at(2)).size(), 5);
     QCOMPARE(results.at(2).args.at(3).toBool(), false);
-    const QList<VeskField> row = rowsOf(results.at(2).args.at(2)).first();
+    const QList<VeskField> row = rowsOf(results.at(2).args.at(2)).constFirst();
     QCOMPARE(fieldText(row, QStringLiteral("id")), QStringLiteral("user20@vesk.example"));
     QCOMPARE(fieldText(row, QStringLiteral("c")), QStringLiteral("Łódź"));
 }
@@ -408,7 +410,7 @@ void TestVeskNetDirectory::ownEntryAnswers()
     world.plugin->getAccountPubdirInfo(alice);
     QTRY_COMPARE(world.calls(QStringLiteral("pubdir_account_data_received")).size(), 1);
     QList<VeskField> fields =
-        world.calls(QStringLiteral("pubdir_account_data_received")).first().args.at(1).toFieldList();
+        world.calls(QStringLiteral("pubdir_account_data_received")).constFirst().args.at(1).toFieldList();
     QCOMPARE(fieldText(fields, QStringLiteral("first")), QStringLiteral("Ala ą"));
     QVERIFY(!field(fields, QStringLiteral("v")).isChecked());
     QVERIFY(field(fields, QStringLiteral("g")).isChecked());
@@ -419,7 +421,7 @@ void TestVeskNetDirectory::ownEntryAnswers()
 
     world.log->clear();
     world.plugin->parsePubdirInfo(parsed("<query><item><v>0</v><s>7</s><b>x</b></item></query>"), alice);
-    fields = world.calls(QStringLiteral("pubdir_account_data_received")).first().args.at(1).toFieldList();
+    fields = world.calls(QStringLiteral("pubdir_account_data_received")).constFirst().args.at(1).toFieldList();
     QVERIFY(field(fields, QStringLiteral("v")).isChecked());
     QCOMPARE(field(fields, QStringLiteral("s")).getSelectedId(), QStringLiteral("0"));
     QCOMPARE(field(fields, QStringLiteral("b")).getIntValue(), 0);
@@ -434,7 +436,7 @@ void TestVeskNetDirectory::ownEntryAnswers()
     QVERIFY(world.online(bob));
     world.plugin->getAccountPubdirInfo(bob);
     QTRY_COMPARE(world.calls(QStringLiteral("pubdir_account_data_removed")).size(), 2);
-    QCOMPARE(world.calls(QStringLiteral("pubdir_account_data_removed")).last().args.at(0).toAccount(), bob);
+    QCOMPARE(world.calls(QStringLiteral("pubdir_account_data_removed")).constLast().args.at(0).toAccount(), bob);
 }
 
 void TestVeskNetDirectory::searchRows()

@@ -3,6 +3,7 @@
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "vesknetfixture.h"
 #include "veskprotocolplugin.h"
@@ -27,7 +28,7 @@ namespace {
 QList<QMessageBox *> boxes(const QString &title)
 {
     QList<QMessageBox *> found;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (box && box->isVisible() && box->windowTitle().contains(title))
             found << box;
@@ -37,7 +38,7 @@ QList<QMessageBox *> boxes(const QString &title)
 
 bool click(QMessageBox *box, const QString &label)
 {
-    for (QAbstractButton *button : box->buttons()) {
+    for (QAbstractButton *button : vesk_constRange(box->buttons())) {
         if (button->text() == label) {
             button->click();
             return true;
@@ -126,7 +127,7 @@ void TestVeskNetEndToEnd::twoAccounts()
     // A asks B; B authorizes in the question box; both end with "both".
     plugin->requestAuthorization(contact(QStringLiteral("bob@vesk.example"), alice));
     QTRY_COMPARE(boxes(QStringLiteral("Authorization request")).size(), 1);
-    QVERIFY(click(boxes(QStringLiteral("Authorization request")).first(), QStringLiteral("Authorize")));
+    QVERIFY(click(boxes(QStringLiteral("Authorization request")).constFirst(), QStringLiteral("Authorize")));
     QTRY_COMPARE(contact(QStringLiteral("bob@vesk.example"), alice).getSubscription().getId(), QStringLiteral("both"));
     QTRY_COMPARE(contact(QStringLiteral("alice@vesk.example"), bob).getSubscription().getId(), QStringLiteral("both"));
 
@@ -150,7 +151,7 @@ void TestVeskNetEndToEnd::twoAccounts()
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             joined.clear();
-            for (const VeskBusRecorder::Call &call : calls(QStringLiteral("message_received"), bob))
+            for (const VeskBusRecorder::Call &call : vesk_constRange(calls(QStringLiteral("message_received"), bob)))
                 joined += call.args.at(2).toString();
             return joined.size() >= text.size();
         }(),
@@ -158,19 +159,19 @@ void TestVeskNetEndToEnd::twoAccounts()
     QCOMPARE(joined, text);
     plugin->sendTypingNotify(bob, QStringLiteral("alice@vesk.example"), VeskProtocol::TypingStarted, QString());
     QTRY_COMPARE(calls(QStringLiteral("typing_notify"), alice).size(), 1);
-    QCOMPARE(calls(QStringLiteral("typing_notify"), alice).first().args.at(1).toString(),
+    QCOMPARE(calls(QStringLiteral("typing_notify"), alice).constFirst().args.at(1).toString(),
              QStringLiteral("bob@vesk.example"));
 
     // A room: A creates it, B enters by name, A's message reaches both.
     plugin->createConferenceRoom(alice, QStringLiteral("Salon"), QString(), plugin->roomConfiguration(), QString());
     QTRY_COMPARE(calls(QStringLiteral("conference_started"), alice).size(), 1);
-    const QString room = calls(QStringLiteral("conference_started"), alice).first().args.at(1).toString();
+    const QString room = calls(QStringLiteral("conference_started"), alice).constFirst().args.at(1).toString();
     plugin->enterConference(bob, QStringLiteral("Salon"), QStringLiteral("bob"));
     QTRY_COMPARE(calls(QStringLiteral("conference_started"), bob).size(), 1);
     QTRY_COMPARE(calls(QStringLiteral("conference_buddy_joined"), alice).size(), 2);
     plugin->sendConferenceMessage(alice, room, QStringLiteral("Smacznego"), {});
     QTRY_COMPARE(calls(QStringLiteral("conference_message_received"), bob).size(), 1);
-    QCOMPARE(calls(QStringLiteral("conference_message_received"), bob).first().args.at(3).toString(),
+    QCOMPARE(calls(QStringLiteral("conference_message_received"), bob).constFirst().args.at(3).toString(),
              QStringLiteral("Smacznego"));
 
     // Nothing travelled in the clear after either cipher element.

@@ -4,6 +4,7 @@
 #include "veskbuddycontact.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskemaillauncher.h"
 #include "veskfield.h"
@@ -79,7 +80,7 @@ private:
 
 QMessageBox *TestVeskNetMail::errorBox()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (box && box->isVisible() && box->text() == QLatin1String("Error launching webmail."))
             return box;
@@ -89,7 +90,7 @@ QMessageBox *TestVeskNetMail::errorBox()
 
 void TestVeskNetMail::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (qobject_cast<QMessageBox *>(widget))
             widget->close();
     }
@@ -115,7 +116,8 @@ void TestVeskNetMail::useInternalMail(bool internal)
 QStringList TestVeskNetMail::subscribeRequests(VeskNetWorld &world)
 {
     QStringList to;
-    for (const VeskdElement &presence : world.server().received(QStringLiteral("presence"), world.connection())) {
+    for (const VeskdElement &presence :
+         vesk_constRange(world.server().received(QStringLiteral("presence"), world.connection()))) {
         if (presence.attribute(QStringLiteral("type")) == QLatin1String("subscribe"))
             to << presence.attribute(QStringLiteral("to"));
     }
@@ -142,7 +144,7 @@ void TestVeskNetMail::browserMode()
     QCOMPARE(browser.opened.first().toString(),
              world.http.url(QStringLiteral("/web/login")).toString() + QStringLiteral("?sid=X&a=1"));
     QCOMPARE(world.http.requestCount(), 1);
-    const VeskHttpStub::Request request = world.http.requests().first();
+    const VeskHttpStub::Request request = world.http.requests().constFirst();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.body, QByteArray("username=alice&password=secret"));
     const QList<VeskBusRecorder::Call> opened = world.calls(QStringLiteral("open_mail_sig"));
@@ -160,7 +162,7 @@ void TestVeskNetMail::browserMode()
     world.http.queue(QStringLiteral("/web/logout"), Answer::ok("bye"));
     world.plugin->launchMail(world.alice, QStringLiteral("_logout_"));
     QTRY_COMPARE(world.requestsTo(QStringLiteral("/web/logout")).size(), 1);
-    QCOMPARE(world.requestsTo(QStringLiteral("/web/logout")).first().header("Cookie"), QByteArray("ssid=X"));
+    QCOMPARE(world.requestsTo(QStringLiteral("/web/logout")).constFirst().header("Cookie"), QByteArray("ssid=X"));
     QTRY_VERIFY(!launcher->isBusy());
 
     // Without the cookie the service's base opens instead of the mailbox.
@@ -181,14 +183,14 @@ void TestVeskNetMail::ownView()
     world.http.queue(QStringLiteral("/mail/login"), Answer::ok("welcome").withHeader("Set-Cookie", "ssid=X; path=/"));
     world.plugin->launchMail(world.alice, QStringLiteral("mailto:x@y"));
     QTRY_COMPARE(world.calls(QStringLiteral("open_mail_sig")).size(), 1);
-    VeskBusRecorder::Call opened = world.calls(QStringLiteral("open_mail_sig")).last();
+    VeskBusRecorder::Call opened = world.calls(QStringLiteral("open_mail_sig")).constLast();
     QCOMPARE(opened.args.at(1).toString(),
              world.http.url(QStringLiteral("/mail")).toString() + QStringLiteral("/compose?to=x%40y"));
     QCOMPARE(opened.args.at(2).toByteArray(), QByteArray("ssid=X; path=/"));
 
     world.plugin->launchMail(world.alice, QStringLiteral("/inbox?f=1"));
     QTRY_COMPARE(world.calls(QStringLiteral("open_mail_sig")).size(), 2);
-    opened = world.calls(QStringLiteral("open_mail_sig")).last();
+    opened = world.calls(QStringLiteral("open_mail_sig")).constLast();
     QCOMPARE(opened.args.at(1).toString(),
              world.http.url(QStringLiteral("/mail")).toString() + QStringLiteral("/inbox?f=1"));
     QVERIFY(browser.opened.isEmpty());
@@ -242,7 +244,8 @@ void TestVeskNetMail::robotAnswers()
     QVERIFY(QDesktopServices::openUrl(QUrl(QStringLiteral("boorgard://skip/nobody"))));
     QVERIFY(world.settle());
     QStringList answers;
-    for (const VeskdElement &message : world.server().received(QStringLiteral("message"), world.connection())) {
+    for (const VeskdElement &message :
+         vesk_constRange(world.server().received(QStringLiteral("message"), world.connection()))) {
         QCOMPARE(message.attribute(QStringLiteral("to")), QStringLiteral("boorgard@vesk.example"));
         answers << VeskdText::decode(message.child(QStringLiteral("body")).text);
     }
@@ -271,7 +274,8 @@ void TestVeskNetMail::resendWalk()
     world.plugin->emailLauncher()->checkUndeliveredMessages();
     QVERIFY(world.settle());
     QStringList written;
-    for (const VeskdElement &message : world.server().received(QStringLiteral("message"), world.connection()))
+    for (const VeskdElement &message :
+         vesk_constRange(world.server().received(QStringLiteral("message"), world.connection())))
         written << message.attribute(QStringLiteral("id"));
     QCOMPARE(written, QStringList(QStringLiteral("old1")));
     QCOMPARE(world.plugin->resendList.last(), oldEntry);
@@ -289,7 +293,7 @@ void TestVeskNetMail::versionAnswer()
     QVERIFY(world.online());
     world.plugin->requestUserVersion(world.alice, QStringLiteral("bob@vesk.example"), QStringLiteral("Work"));
     const QString id = world.calls(QStringLiteral("xml_protocol_node_sent"))
-                           .last()
+                           .constLast()
                            .args.at(1)
                            .toXmlNode()
                            .getAttribute(QStringLiteral("id"));
@@ -297,9 +301,9 @@ void TestVeskNetMail::versionAnswer()
                               + "\"><query xmlns=\"jabber:iq:info\" from=\"bob@vesk.example/Work\">"
                                 "<version>42</version></query></iq>",
                           world.connection());
-    QTRY_COMPARE(world.calls(QStringLiteral("user_version_checked")).last().args.at(1).toString(),
+    QTRY_COMPARE(world.calls(QStringLiteral("user_version_checked")).constLast().args.at(1).toString(),
                  QStringLiteral("bob@vesk.example"));
-    const VeskBusRecorder::Call answer = world.calls(QStringLiteral("user_version_checked")).last();
+    const VeskBusRecorder::Call answer = world.calls(QStringLiteral("user_version_checked")).constLast();
     QCOMPARE(answer.args.at(0).toAccount(), world.alice);
     QCOMPARE(answer.args.at(2).toString(), QStringLiteral("Work"));
     QCOMPARE(answer.args.at(3).toInt(), 42);

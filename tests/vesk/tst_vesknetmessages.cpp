@@ -122,7 +122,8 @@ void TestVeskNetMessages::splitOnTheWire()
     world.plugin()->sendMessage(alice, QStringLiteral("bob@vesk.example"), QStringLiteral("hi"), QStringLiteral("Work"),
                                 QString());
     QVERIFY(world.flush(alice));
-    QCOMPARE(world.messagesFrom(alice).last().attribute(QStringLiteral("to")), QStringLiteral("bob@vesk.example/Work"));
+    QCOMPARE(world.messagesFrom(alice).constLast().attribute(QStringLiteral("to")),
+             QStringLiteral("bob@vesk.example/Work"));
 }
 
 void TestVeskNetMessages::betweenTwoAccounts()
@@ -172,7 +173,7 @@ void TestVeskNetMessages::betweenTwoAccounts()
     QCOMPARE(typing.at(0).args.at(2).toInt(), 0);
     QCOMPARE(typing.at(1).args.at(2).toInt(), 2);
     QCOMPARE(typing.at(0).args.at(1).toString(), QStringLiteral("bob@vesk.example"));
-    QCOMPARE(world.calls(QStringLiteral("alert_received")).first().args.at(0).toAccount(), alice);
+    QCOMPARE(world.calls(QStringLiteral("alert_received")).constFirst().args.at(0).toAccount(), alice);
     QCOMPARE(world.server().received(QStringLiteral("m"), world.connectionOf(bob)).size(), 3);
 }
 

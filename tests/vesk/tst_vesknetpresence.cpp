@@ -4,6 +4,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddyresource.h"
 #include "veskbuslisteners.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "vesknetfixture.h"
 #include "veskprotocolplugin.h"
@@ -167,7 +168,7 @@ namespace {
 QList<QMessageBox *> authorizationBoxes()
 {
     QList<QMessageBox *> boxes;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (box && box->isVisible() && box->windowTitle().contains(QLatin1String("Authorization request")))
             boxes << box;
@@ -177,7 +178,7 @@ QList<QMessageBox *> authorizationBoxes()
 
 void answer(QMessageBox *box, const QString &label)
 {
-    for (QAbstractButton *button : box->buttons()) {
+    for (QAbstractButton *button : vesk_constRange(box->buttons())) {
         if (button->text() == label) {
             button->click();
             return;
@@ -411,7 +412,8 @@ void TestVeskNetPresence::presenceTable()
     QVERIFY(inject("<presence from=\"bob@vesk.example\"><avatar><a type=\"1\" md5=\"" + upper
                    + "\"/></avatar></presence>"));
     QCOMPARE(world.plugin->avatars, QStringList("bob@vesk.example 1 " + QString::fromLatin1(upper).toLower()));
-    for (const QByteArray &bad : QList<QByteArray>({QByteArray(), upper.left(31), "../../../etc/passwd" + upper}))
+    for (const QByteArray &bad :
+         vesk_constRange(QList<QByteArray>({QByteArray(), upper.left(31), "../../../etc/passwd" + upper})))
         QVERIFY(inject("<presence from=\"bob@vesk.example\"><avatar><a type=\"1\" md5=\"" + bad
                        + "\"/></avatar></presence>"));
     QCOMPARE(world.plugin->avatars.size(), 1);
@@ -425,7 +427,7 @@ void TestVeskNetPresence::presenceTable()
     // Two slashes: the first part after the id is the resource.
     QVERIFY(inject("<presence from=\"bob@vesk.example/Work/extra\"><show>dnd</show></presence>"));
     QStringList resources;
-    for (const VeskBuddyResource &r : world.find(alice, QStringLiteral("bob")).getResources())
+    for (const VeskBuddyResource &r : vesk_constRange(world.find(alice, QStringLiteral("bob")).getResources()))
         resources << r.getName();
     QVERIFY(resources.contains(QStringLiteral("Work")));
     QVERIFY(!resources.contains(QStringLiteral("extra")));
@@ -463,7 +465,7 @@ void TestVeskNetPresence::mutualSubscription()
 
     world.plugin->requestAuthorization(bobOfAlice);
     QTRY_COMPARE(authorizationBoxes().size(), 1);
-    QMessageBox *box = authorizationBoxes().first();
+    QMessageBox *box = authorizationBoxes().constFirst();
     QVERIFY(box->text().contains(QLatin1String("alice@vesk.example")));
     QVERIFY(!box->defaultButton());
     answer(box, QStringLiteral("Authorize"));
@@ -488,10 +490,10 @@ void TestVeskNetPresence::refusalRemovesContact()
     world.contact(bob, QStringLiteral("alice"));
     world.plugin->requestAuthorization(world.contact(alice, QStringLiteral("bob")));
     QTRY_COMPARE(authorizationBoxes().size(), 1);
-    answer(authorizationBoxes().first(), QStringLiteral("Deny"));
+    answer(authorizationBoxes().constFirst(), QStringLiteral("Deny"));
     QVERIFY(world.flush(bob));
     QVERIFY(!world.find(bob, QStringLiteral("alice")).isValid());
-    const VeskdElement refusal = world.presencesFrom(bob).last();
+    const VeskdElement refusal = world.presencesFrom(bob).constLast();
     QCOMPARE(refusal.attribute(QStringLiteral("to")), QStringLiteral("alice@vesk.example"));
     QCOMPARE(refusal.attribute(QStringLiteral("type")), QStringLiteral("unsubscribed"));
 }
@@ -506,12 +508,12 @@ void TestVeskNetPresence::oneQuestionPerRequester()
                               world.connectionOf(alice));
     QVERIFY(world.settle(alice));
     QCOMPARE(authorizationBoxes().size(), 1);
-    answer(authorizationBoxes().first(), QStringLiteral("Deny"));
+    answer(authorizationBoxes().constFirst(), QStringLiteral("Deny"));
     // Answered: the next request asks again.
     world.server().inject(QByteArray("<presence from=\"carol@vesk.example\" type=\"subscribe\"/>"),
                           world.connectionOf(alice));
     QTRY_COMPARE(authorizationBoxes().size(), 1);
-    answer(authorizationBoxes().first(), QStringLiteral("Deny"));
+    answer(authorizationBoxes().constFirst(), QStringLiteral("Deny"));
 
     // A contact that already gave its own authorization is granted without a question.
     world.contact(alice, QStringLiteral("dave"), QStringLiteral("to"));
@@ -520,7 +522,7 @@ void TestVeskNetPresence::oneQuestionPerRequester()
     QVERIFY(world.settle(alice));
     QVERIFY(authorizationBoxes().isEmpty());
     QVERIFY(world.flush(alice));
-    const VeskdElement grant = world.presencesFrom(alice).last();
+    const VeskdElement grant = world.presencesFrom(alice).constLast();
     QCOMPARE(grant.attribute(QStringLiteral("to")), QStringLiteral("dave@vesk.example"));
     QCOMPARE(grant.attribute(QStringLiteral("type")), QStringLiteral("subscribed"));
 }
@@ -533,7 +535,7 @@ void TestVeskNetPresence::answerAfterAccountDisabled()
     const int connection = world.connectionOf(alice);
     world.server().inject(QByteArray("<presence from=\"carol@vesk.example\" type=\"subscribe\"/>"), connection);
     QTRY_COMPARE(authorizationBoxes().size(), 1);
-    QPointer<QMessageBox> box = authorizationBoxes().first();
+    QPointer<QMessageBox> box = authorizationBoxes().constFirst();
     world.fixture.disable(alice);
     QTRY_VERIFY(!world.server().isConnected(connection));
     const int presences = world.server().received(QStringLiteral("presence"), connection).size();
@@ -551,7 +553,7 @@ void TestVeskNetPresence::askingOneselfWritesNothing()
     world.plugin->requestAuthorization(world.contact(alice, QStringLiteral("ALICE@vesk.example")));
     world.plugin->requestAuthorization(VeskBuddyContact());
     QVERIFY(world.flush(alice));
-    for (const VeskdElement &presence : world.presencesFrom(alice))
+    for (const VeskdElement &presence : vesk_constRange(world.presencesFrom(alice)))
         QVERIFY(presence.attribute(QStringLiteral("type")) != QLatin1String("subscribe"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "vesknetfixture.h"
 #include "veskprotocolplugin.h"
@@ -63,7 +64,8 @@ struct TestVeskNetRooms::World
             return nullptr;
         // The login's own requests are out: the configuration and the storage read come last.
         auto sentTo = [&](const QString &service) {
-            for (const VeskdElement &iq : server().received(QStringLiteral("iq"), connectionOf(account))) {
+            for (const VeskdElement &iq :
+                 vesk_constRange(server().received(QStringLiteral("iq"), connectionOf(account)))) {
                 if (iq.attribute(QStringLiteral("to")) == service)
                     return true;
             }
@@ -183,7 +185,7 @@ void TestVeskNetRooms::requestsOnTheWire()
     };
     for (const auto &row : rows) {
         QStringList seen;
-        for (const VeskdElement &stanza : world.written(alice, row.run))
+        for (const VeskdElement &stanza : vesk_constRange(world.written(alice, row.run)))
             seen << describe(stanza);
         QCOMPARE(seen, row.expected);
     }
@@ -342,7 +344,7 @@ namespace {
 QList<QMessageBox *> conferenceBoxes()
 {
     QList<QMessageBox *> boxes;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (box && box->isVisible() && box->windowTitle() == QLatin1String("Conference"))
             boxes << box;
@@ -370,7 +372,7 @@ void TestVeskNetRooms::errorBoxes()
     world.plugin->displayError(alice, QStringLiteral("412"));
     QCoreApplication::processEvents();
     QCOMPARE(conferenceBoxes().size(), 1);
-    QMessageBox *box = conferenceBoxes().first();
+    QMessageBox *box = conferenceBoxes().constFirst();
     QCOMPARE(box->text(), QStringLiteral("Nick is in use, choose different nick"));
     QCOMPARE(box->windowModality(), Qt::NonModal);
 
@@ -381,7 +383,7 @@ void TestVeskNetRooms::errorBoxes()
     world.plugin->displayError(alice, QStringLiteral("404"));
     world.plugin->displayError(alice, QStringLiteral("409"));
     QTRY_COMPARE(conferenceBoxes().size(), 2);
-    for (QMessageBox *open : conferenceBoxes())
+    for (QMessageBox *open : vesk_constRange(conferenceBoxes()))
         open->close();
 }
 

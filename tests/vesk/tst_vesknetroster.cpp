@@ -6,6 +6,7 @@
 #include "veskbuddygroup.h"
 #include "veskbuddymeta.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "vesknetfixture.h"
 #include "veskpluginmanager.h"
@@ -98,7 +99,7 @@ struct TestVeskNetRoster::World
     {
         server().addAccount(plugin->toFullId(uid), QStringLiteral("secret"));
         QList<VeskField> settings;
-        for (const VeskField &field : plugin->getAccountSettings()) {
+        for (const VeskField &field : vesk_constRange(plugin->getAccountSettings())) {
             VeskField copy = field.deepCopy();
             if (copy.getId() == QLatin1String("disable_roster_sync"))
                 copy.setChecked(syncDisabled);
@@ -144,7 +145,7 @@ struct TestVeskNetRoster::World
     QList<VeskdElement> storageRequests(VeskAccountConnection *account, const QString &op = QStringLiteral("get"))
     {
         QList<VeskdElement> requests;
-        for (const VeskdElement &iq : server().received(QStringLiteral("iq"), connectionOf(account))) {
+        for (const VeskdElement &iq : vesk_constRange(server().received(QStringLiteral("iq"), connectionOf(account)))) {
             if (iq.attribute(QStringLiteral("to")) == QLatin1String("pxs")
                 && iq.child(QStringLiteral("store")).attribute(QStringLiteral("op")) == op)
                 requests << iq;
@@ -154,7 +155,7 @@ struct TestVeskNetRoster::World
     QList<VeskdElement> rosterSets(VeskAccountConnection *account)
     {
         QList<VeskdElement> sets;
-        for (const VeskdElement &iq : server().received(QStringLiteral("iq"), connectionOf(account))) {
+        for (const VeskdElement &iq : vesk_constRange(server().received(QStringLiteral("iq"), connectionOf(account)))) {
             if (iq.attribute(QStringLiteral("type")) == QLatin1String("set")
                 && iq.child(QStringLiteral("query")).attribute(QStringLiteral("xmlns"))
                     == QLatin1String("jabber:iq:roster"))
@@ -205,7 +206,7 @@ QString groupName(const VeskBuddyContact &contact)
 
 QString fieldValue(const VeskBuddyContact &contact, const QString &id)
 {
-    for (const VeskField &field : contact.getExtraInfo()) {
+    for (const VeskField &field : vesk_constRange(contact.getExtraInfo())) {
         if (field.getId() == id)
             return field.getText();
     }
@@ -248,7 +249,8 @@ void TestVeskNetRoster::queryPairing()
         VeskXmlNode request(QStringLiteral("iq"));
         request.setAttribute(QStringLiteral("type"), QStringLiteral("get"));
         request.setAttribute(QStringLiteral("id"), world.rosterId(alice));
-        request.addChild(QStringLiteral("query"))
+        // A handle: the write reaches the shared node.
+        request.addChild(QStringLiteral("query"))  // clazy:exclude=writing-to-temporary
             .setAttribute(QStringLiteral("xmlns"), QStringLiteral("jabber:iq:roster"));
         world.plugin->writeData(alice, request);
     }
@@ -386,7 +388,7 @@ void TestVeskNetRoster::writesOfAddAndRemove()
     world.roster()->renameBuddy(carol, QStringLiteral("Carol <C> Smith"));
     QVERIFY(world.flush(alice));
     const VeskdElement renamed =
-        world.rosterSets(alice).last().child(QStringLiteral("query")).child(QStringLiteral("item"));
+        world.rosterSets(alice).constLast().child(QStringLiteral("query")).child(QStringLiteral("item"));
     QCOMPARE(renamed.attribute(QStringLiteral("name")), QStringLiteral("Carol+%3CC%3E+Smith"));
 
     // Removal: "unsubscribed" first, then the roster removal; a contact out of the roster
@@ -407,7 +409,7 @@ void TestVeskNetRoster::writesOfAddAndRemove()
     world.plugin->addContact(carol);
     QVERIFY(world.flush(alice));
     const VeskdElement detached =
-        world.rosterSets(alice).last().child(QStringLiteral("query")).child(QStringLiteral("item"));
+        world.rosterSets(alice).constLast().child(QStringLiteral("query")).child(QStringLiteral("item"));
     QCOMPARE(detached.attribute(QStringLiteral("jid")), QStringLiteral("carol@vesk.example"));
     QVERIFY(detached.child(QStringLiteral("group")).isNull());
 }
@@ -509,12 +511,13 @@ void TestVeskNetRoster::storageRoundTrip()
     QVERIFY(world.flush(alice));
     QCOMPARE(world.storageRequests(alice, QStringLiteral("del")).size(), 1);
     QCOMPARE(world.storageRequests(alice, QStringLiteral("del"))
-                 .first()
+                 .constFirst()
                  .child(QStringLiteral("store"))
                  .child(QStringLiteral("key"))
                  .attribute(QStringLiteral("name")),
              QStringLiteral("MetaGroups"));
-    const VeskdElement tags = world.storageRequests(alice, QStringLiteral("set")).last().child(QStringLiteral("store"));
+    const VeskdElement tags =
+        world.storageRequests(alice, QStringLiteral("set")).constLast().child(QStringLiteral("store"));
     QCOMPARE(tags.child(QStringLiteral("key")).attribute(QStringLiteral("name")), QStringLiteral("Tags"));
     VeskXmlNode emptyTags;
     QVERIFY(emptyTags.setContent(QByteArray::fromPercentEncoding(tags.child(QStringLiteral("key")).text.toUtf8())));
@@ -533,7 +536,7 @@ void TestVeskNetRoster::storageRepliesChecked()
     QTRY_VERIFY(alice->isLoggedIn());
     QTRY_COMPARE(world.storageRequests(alice).size(), 1);
     const QString pending =
-        world.storageRequests(alice).first().child(QStringLiteral("store")).attribute(QStringLiteral("id"));
+        world.storageRequests(alice).constFirst().child(QStringLiteral("store")).attribute(QStringLiteral("id"));
     const VeskBuddyContact bob = world.find(alice, QStringLiteral("bob@vesk.example"));
     QVERIFY(bob.isValid());
     const QString tags = QStringLiteral("<ContactTags><ContactTag id=\"bob@vesk.example\" proto=\"VeskNet\" "

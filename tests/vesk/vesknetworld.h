@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskbuslisteners.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "veskhttpstub.h"
 #include "vesknetfixture.h"
@@ -96,7 +97,7 @@ struct VeskNetWorld
     QList<VeskHttpStub::Request> requestsTo(const QString &path) const
     {
         QList<VeskHttpStub::Request> found;
-        for (const VeskHttpStub::Request &request : http.requests()) {
+        for (const VeskHttpStub::Request &request : vesk_constRange(http.requests())) {
             if (request.path == path)
                 found << request;
         }

@@ -28,7 +28,7 @@ struct Device
 
 // The devices the scripted bus of each test shows, one node each, named by their
 // /dev/v4l/by-id links.
-QList<Device> g_devices;
+QList<Device> g_devices;  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
 
 std::shared_ptr<VeskScriptedV4l2Bus> scriptedBus()
 {
@@ -130,9 +130,9 @@ private slots:
         QCOMPARE(stored.getComboBoxIds(), expectedIds);
         QCOMPARE(stored.getSelectedId(), expectedSelection);
         if (!attached.isEmpty())
-            QCOMPARE(stored.getComboBoxLabels().first().startsWith("Camera "), rewritten);
+            QCOMPARE(stored.getComboBoxLabels().constFirst().startsWith("Camera "), rewritten);
         else
-            QCOMPARE(stored.getComboBoxLabels().first(), QString("not written"));
+            QCOMPARE(stored.getComboBoxLabels().constFirst(), QString("not written"));
     }
 
     void defaultCameraOffTheGuiThread()

@@ -251,7 +251,7 @@ void TestTheoraCodec::decodeRefusals()
     QCOMPARE(out, untouched);
     // Garbage may even pass for a picture; a refusal writes nothing.
     int refused = 0;
-    for (QByteArray garbage : bad) {
+    for (QByteArray garbage : qAsConst(bad)) {
         VeskBuffer garbageBuffer = wrap(garbage);
         const QByteArray before(out.constData(), out.size());
         if (!receiver->decode(&garbageBuffer, &outBuffer)) {

@@ -11,6 +11,7 @@
 #include "veskarchivemodule.h"
 #include "veskaudio.h"
 #include "veskchatwindownotificationmethod.h"
+#include "veskconstrange.h"
 #include "veskhintnotificationmethod.h"
 #include "veskimporterthread.h"
 #include "veskmessagebox.h"
@@ -412,7 +413,7 @@ void VeskArchiveImporter::importContacts(VeskImportTarget &target)
             roster->saveRoster(target.gaduAccount);
         if (!refused.isEmpty()) {
             QHash<QString, VeskBuddyCustom> byName;
-            for (const VeskBuddyCustom &item : roster->getCustomBuddiesByOwner(smsOwner))
+            for (const VeskBuddyCustom &item : vesk_constRange(roster->getCustomBuddiesByOwner(smsOwner)))
                 byName.insert(item.getDisplay(), item);
             for (const VeskBuddyCustom &item : qAsConst(refused))
                 byName.insert(item.getDisplay(), item);
@@ -424,7 +425,7 @@ void VeskArchiveImporter::importContacts(VeskImportTarget &target)
     // No live account: the roster files of the profile are written whole.
     QStringList known;
     const VeskXmlNode rosterFile = readOldVeskOptions(target.folder + QStringLiteral("/roster.dat"));
-    for (const VeskXmlNode &item : elements(rosterFile))
+    for (const VeskXmlNode &item : vesk_constRange(elements(rosterFile)))
         known << item.getChild(QStringLiteral("jid")).getData();
     const QString defaultGroup = translated("default", "nc");
     QHash<QString, VeskBuddyContact> mainTable;
@@ -583,8 +584,8 @@ void VeskArchiveImporter::importSettings(const VeskImportTarget &target)
                                    ->readGlobalSetting(VeskField::comboBox(
                                        QString(), QStringLiteral("status_window/descriptions"), {}, {}, QString()))
                                    .getComboBoxIds();
-    for (const VeskXmlNode &item :
-         elements(options.isNull() ? VeskXmlNode() : options.getChild(QStringLiteral("Values/cstates"))))
+    for (const VeskXmlNode &item : vesk_constRange(
+             elements(options.isNull() ? VeskXmlNode() : options.getChild(QStringLiteral("Values/cstates")))))
         descriptions << item.getAttribute(QStringLiteral("o"));
     store->writeGlobalSetting(
         VeskField::comboBox(QString(), QStringLiteral("status_window/descriptions"), descriptions, {}, QString()));

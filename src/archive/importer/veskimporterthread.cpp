@@ -74,8 +74,8 @@ public:
         // Whole seconds from midnight of 30 December 1899, rounded as the older version did.
         const qint64 local = static_cast<qint64>(std::floor(stamp * 86400.0 + 0.5)) - epochOffset;
         const qint64 hour = local >= 0 ? local / 3600 : -((-local + 3599) / 3600);
-        auto found = m_offsets.constFind(hour);
-        if (found == m_offsets.constEnd()) {
+        auto found = m_offsets.find(hour);
+        if (found == m_offsets.end()) {
             const QDateTime wall = QDateTime::fromSecsSinceEpoch(local, Qt::UTC);
             const QDateTime asLocal(wall.date(), wall.time(), Qt::LocalTime);
             if (!asLocal.isValid())

@@ -10,6 +10,7 @@
 #include "veskchatbrowser.h"
 #include "veskchatmessage.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskformat.h"
 #include "veskguiutils.h"
@@ -69,7 +70,8 @@ VeskArchiveWindow *VeskArchiveWindow::instance = nullptr;
 
 namespace {
 
-VeskArchiveWindow::Clock clockSource;
+// Used only after main(); no static initialiser reads it.
+VeskArchiveWindow::Clock clockSource;  // clazy:exclude=non-pod-global-static
 
 QDateTime now()
 {
@@ -109,7 +111,7 @@ QPixmap cachedPixmap(const QString &path)
 QHash<QString, VeskAccountConnection *> enabledAccounts(QChar separator)
 {
     QHash<QString, VeskAccountConnection *> accounts;
-    for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts())
+    for (VeskAccountConnection *account : vesk_constRange(VeskAccountManager::getInstance()->getAccounts()))
         accounts.insert(account->getUid().toLower() + separator + account->getProtocolName().toLower(), account);
     return accounts;
 }
@@ -259,8 +261,8 @@ public:
             return localStampText(stamp);
         const qint64 seconds = utc.toSecsSinceEpoch();
         const qint64 hour = seconds >= 0 ? seconds / 3600 : -((-seconds + 3599) / 3600);
-        auto found = m_offsets.constFind(hour);
-        if (found == m_offsets.constEnd()) {
+        auto found = m_offsets.find(hour);
+        if (found == m_offsets.end()) {
             const int first = QDateTime::fromSecsSinceEpoch(hour * 3600, Qt::UTC).toLocalTime().offsetFromUtc();
             const int last = QDateTime::fromSecsSinceEpoch(hour * 3600 + 3599, Qt::UTC).toLocalTime().offsetFromUtc();
             found = m_offsets.insert(hour, first == last ? first : changing);
@@ -273,8 +275,8 @@ public:
             return m_locale.toString(wall, QLocale::ShortFormat);
         const QDate date = wall.date();
         const QTime time = wall.time();
-        auto timeText = m_times.constFind(time.msecsSinceStartOfDay());
-        if (timeText == m_times.constEnd())
+        auto timeText = m_times.find(time.msecsSinceStartOfDay());
+        if (timeText == m_times.end())
             timeText = m_times.insert(time.msecsSinceStartOfDay(), m_locale.toString(time, QLocale::ShortFormat));
         if (date != m_date) {
             m_dateText = m_locale.toString(date, QLocale::ShortFormat);
@@ -830,7 +832,7 @@ void VeskArchiveWindow::search()
 
     auto listing = std::make_shared<VeskArchiveListing>();
     listing->conversations = m_conversations;
-    for (VeskProtocol *protocol : VeskPluginManager::getInstance()->getRegisteredProtocols())
+    for (VeskProtocol *protocol : vesk_constRange(VeskPluginManager::getInstance()->getRegisteredProtocols()))
         listing->protocolIcons.insert(protocol->name(), QIcon(protocol->icon(0)));
     listing->metaIcon = themeIcon(QStringLiteral("icons/meta.png"));
     listing->chatIcon = m_chatIcon;
@@ -975,7 +977,7 @@ void VeskArchiveWindow::currentConversationChanged(QTreeWidgetItem *current, QTr
     m_chat->setVariables(myId, chatNick.isEmpty() ? myName : chatNick, myAvatar, QString(), otherId, otherName,
                          otherAvatar, QString(), showEmoticons, true, 0);
     m_chat->clearMessages();
-    for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries()) {
+    for (const VeskArchiveBackendConversationEntry *entry : vesk_constRange(conversation.getEntries())) {
         QDateTime time = entry->getTimestamp();
         time.setTimeSpec(Qt::UTC);
         // Entries of other kinds get the neutral style: a neighbour's would put them on a side.
@@ -1106,7 +1108,7 @@ void VeskArchiveWindow::addToContacts()
 {
     VeskAccountManager *accounts = VeskAccountManager::getInstance();
     VeskRoster *roster = VeskRoster::getInstance();
-    for (QTreeWidgetItem *row : m_resultsList->selectedItems()) {
+    for (QTreeWidgetItem *row : vesk_constRange(m_resultsList->selectedItems())) {
         const int position = ConversationRow::position(row, m_listing.get());
         if (position < 0)
             continue;

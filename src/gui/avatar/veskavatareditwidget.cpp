@@ -1,6 +1,7 @@
 #include "veskavatareditwidget.h"
 
 #include "veskavatargraphicsview.h"
+#include "veskconstrange.h"
 #include "veskdigest.h"
 #include "veskimagelistwidget.h"
 #include "veskmodalrunner.h"
@@ -152,7 +153,7 @@ void VeskAvatarEditWidget::writeRecentList()
     writer.writeStartElement(QStringLiteral("plist"));
     writer.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
     writer.writeStartElement(QStringLiteral("array"));
-    for (const QString &path : recentImageList())
+    for (const QString &path : vesk_constRange(recentImageList()))
         writer.writeTextElement(QStringLiteral("string"), path);
     writer.writeEndDocument();
     if (writer.hasError() || !file.commit())

@@ -219,7 +219,7 @@ void VeskAvatarGraphicsView::dropPicture(QGraphicsSceneDragDropEvent *event)
     event->ignore();
     if (data->urls().size() != 1)
         return;
-    const QPixmap picture(data->urls().first().toLocalFile());
+    const QPixmap picture(data->urls().constFirst().toLocalFile());
     if (picture.isNull()) {
         QMessageBox box(QMessageBox::Information,
                         QCoreApplication::translate("translation", "Unsupported file type", "message box title"),

@@ -8,6 +8,7 @@
 #include "veskbuddymeta.h"
 #include "veskbuddytemporary.h"
 #include "veskcallout.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskfieldwidget.h"
 #include "veskformat.h"
@@ -75,7 +76,7 @@ void exportToLoggedInAccounts(bool tags, bool extraInfo)
 {
     // Each export may call out and take accounts away: every one is watched.
     QList<QPair<VeskAccountConnection *, VeskLifeWatch>> accounts;
-    for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getLoggedInAccounts())
+    for (VeskAccountConnection *account : vesk_constRange(VeskAccountManager::getInstance()->getLoggedInAccounts()))
         accounts << qMakePair(account, vesk_watch(account));
     for (const auto &entry : qAsConst(accounts)) {
         VeskAccountConnection *account = entry.first;

@@ -10,6 +10,7 @@
 #include "veskcallout.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "vesknewchatwindow.h"
 #include "veskpluginmanager.h"
@@ -203,7 +204,7 @@ void VeskChatManagerPrivate::messageAboutToBeSend(VeskAccountConnection *owner, 
         const VeskBuddyContact contact(VeskRoster::getInstance()->getContactById(buddyid, owner));
         if (contact.isValid()) {
             bool available = false;
-            for (const VeskBuddyResource &own : contact.getResources()) {
+            for (const VeskBuddyResource &own : vesk_constRange(contact.getResources())) {
                 if (own.getName().compare(target, Qt::CaseInsensitive) == 0) {
                     available = own.getPresence().getFlag() != VeskPresence::Unavailable;
                     break;
@@ -250,7 +251,7 @@ void VeskChatManagerPrivate::showSearchResults(const QList<VeskArg> &args)
 
     QHash<QString, VeskField> columns;
     if (VeskProtocol *protocol = account->getProtocol()) {
-        for (const VeskField &column : protocol->getPubdirResultColumns())
+        for (const VeskField &column : vesk_constRange(protocol->getPubdirResultColumns()))
             columns.insert(column.getId(), column);
     }
     QStringList lines;

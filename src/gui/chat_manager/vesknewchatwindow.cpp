@@ -7,6 +7,7 @@
 #include "veskcallout.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
 #include "veskservice.h"
@@ -86,7 +87,7 @@ void VeskNewChatWindow::setupAccounts()
         m_protocol.isEmpty() ? manager->getAccounts() : manager->getAccountsForProtocol(m_protocol);
     QStringList completions;
     for (VeskAccountConnection *account : accounts) {
-        for (const VeskBuddy &buddy : VeskRoster::getInstance()->getBuddiesForAccount(account)) {
+        for (const VeskBuddy &buddy : vesk_constRange(VeskRoster::getInstance()->getBuddiesForAccount(account))) {
             const VeskBuddyContact contact(buddy);
             if (!contact.isValid())
                 continue;
@@ -120,7 +121,7 @@ void VeskNewChatWindow::completed(QString text)
         return;
     m_accounts->clear();
     QList<VeskAccountConnection *> accounts;
-    for (const VeskBuddyContact &contact : m_ids.values(text) + m_displays.values(text)) {
+    for (const VeskBuddyContact &contact : vesk_constRange(m_ids.values(text) + m_displays.values(text))) {
         if (!accounts.contains(contact.getAccount()))
             accounts << contact.getAccount();
     }
@@ -144,7 +145,7 @@ void VeskNewChatWindow::startChat()
 
     VeskBuddy buddy;
     for (const QMultiMap<QString, VeskBuddyContact> *map : {&m_ids, &m_displays}) {
-        for (const VeskBuddyContact &contact : map->values(text)) {
+        for (const VeskBuddyContact &contact : vesk_constRange(map->values(text))) {
             if (contact.getAccount() == account) {
                 buddy = contact;
                 break;

@@ -2,6 +2,7 @@
 #include "veskchatbrowser_p.h"
 
 #include "veskchattext.h"
+#include "veskconstrange.h"
 #include "veskmessagebox.h"
 #include "veskmodalrunner.h"
 
@@ -111,7 +112,7 @@ VeskChatBrowser::VeskChatBrowser(QWidget *parent, QTextEdit *input)
     m_page->action(QWebPage::OpenLinkInNewWindow)->setVisible(true);
 
     connect(this, &QWebView::loadFinished, this, &VeskChatBrowser::pageLoaded);
-    connect(this, &QWebView::linkClicked, this, &VeskChatBrowser::linkClicked);
+    connect(this, &QWebView::linkClicked, this, &VeskChatBrowser::openClickedLink);
     connect(m_page->action(QWebPage::DownloadImageToDisk), &QAction::triggered, this,
             &VeskChatBrowser::downloadImageToDisk);
     connect(m_page->action(QWebPage::OpenImageInNewWindow), &QAction::triggered, this, &VeskChatBrowser::openImage);
@@ -128,7 +129,7 @@ VeskChatBrowser::~VeskChatBrowser()
     // the object is gone by that time.
     disconnect(this, nullptr, this, nullptr);
     m_page->disconnect(this);
-    for (QAction *action : m_page->findChildren<QAction *>())
+    for (QAction *action : vesk_constRange(m_page->findChildren<QAction *>()))
         action->disconnect(this);
 }
 
@@ -208,7 +209,7 @@ void VeskChatBrowser::pageLoaded(bool)
     frame->setScrollBarValue(Qt::Vertical, frame->scrollBarMaximum(Qt::Vertical));
 }
 
-void VeskChatBrowser::linkClicked(const QUrl &url)
+void VeskChatBrowser::openClickedLink(const QUrl &url)
 {
     if (vesk_chatLinkAllowed(url))
         QDesktopServices::openUrl(url);
@@ -228,7 +229,7 @@ QMenu *VeskChatBrowser::createContextMenu(const QPoint &pos)
     while (!menu->actions().isEmpty() && menu->actions().constLast()->isSeparator())
         menu->removeAction(menu->actions().constLast());
     bool anyVisible = false;
-    for (QAction *action : menu->actions())
+    for (QAction *action : vesk_constRange(menu->actions()))
         anyVisible = anyVisible || (action->isVisible() && !action->isSeparator());
     if (anyVisible)
         menu->addSeparator();
@@ -277,7 +278,7 @@ void VeskChatBrowser::copyLink()
 
 void VeskChatBrowser::openLink()
 {
-    linkClicked(m_page->currentFrame()->hitTestContent(m_contextPoint).linkUrl());
+    openClickedLink(m_page->currentFrame()->hitTestContent(m_contextPoint).linkUrl());
 }
 
 void VeskChatBrowser::downloadImageToDisk()

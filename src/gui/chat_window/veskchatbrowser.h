@@ -44,7 +44,7 @@ protected:
 
 protected slots:
     void pageLoaded(bool ok);
-    void linkClicked(const QUrl &url);
+    void openClickedLink(const QUrl &url);
     void downloadImageToDisk();
     void openImage();
     void copyLink();

@@ -4,6 +4,7 @@
 #include "veskaccountmanager.h"
 #include "veskactionguard.h"
 #include "veskchattext.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskfieldwidget.h"
 #include "veskmessagebox.h"
@@ -132,7 +133,7 @@ VeskChatsEnter::VeskChatsEnter(const QStringList &nicks)
         connect(enter, &QAbstractButton::clicked, this, &VeskChatsEnter::enterRoomClicked);
     connect(m_dialog, &QObject::destroyed, this, &QObject::deleteLater);
     // The rules link is the form's own address; it opens only as a safe link would in a chat.
-    for (QLabel *label : m_dialog->findChildren<QLabel *>()) {
+    for (QLabel *label : vesk_constRange(m_dialog->findChildren<QLabel *>())) {
         label->setOpenExternalLinks(false);
         connect(label, &QLabel::linkActivated, label, [](const QString &link) {
             const QUrl url(link);
@@ -297,7 +298,7 @@ VeskAccountConnection *VeskChats::getAccount()
     if (m_accounts) {
         const QSignalBlocker blocker(m_accounts);
         m_accounts->clear();
-        for (VeskAccountConnection *candidate : manager->getLoggedInAccounts()) {
+        for (VeskAccountConnection *candidate : vesk_constRange(manager->getLoggedInAccounts())) {
             VeskProtocol *protocol = candidate->getProtocol();
             if (!protocol || !(protocol->protocolFeatures() & VeskProtocolFeatures::ChatRooms))
                 continue;
@@ -400,7 +401,7 @@ void VeskChats::listGroups(const QString &parentId, const QList<VeskArg> &groups
     if (!tree)
         return;
     QList<QTreeWidgetItem *> items;
-    for (const QStringList &group : entries(groups, 3)) {
+    for (const QStringList &group : vesk_constRange(entries(groups, 3))) {
         auto *item = new QTreeWidgetItem(QStringList {group.at(1)});
         item->setData(0, Qt::UserRole, group.at(0));
         if (group.at(2).toInt() & 1)
@@ -411,7 +412,7 @@ void VeskChats::listGroups(const QString &parentId, const QList<VeskArg> &groups
     if (parent) {
         forgetItems(m_groupItems, parent);
         // The new items may have replaced forgotten ones of the same ids.
-        for (QTreeWidgetItem *item : items)
+        for (QTreeWidgetItem *item : qAsConst(items))
             m_groupItems.insert(item->data(0, Qt::UserRole).toString(), item);
         qDeleteAll(parent->takeChildren());
         parent->addChildren(items);
@@ -441,7 +442,7 @@ void VeskChats::listRooms(const QString &, const QList<VeskArg> &rooms)
     if (!account() || !m_rooms)
         return;
     QList<QTreeWidgetItem *> items;
-    for (const QStringList &room : entries(rooms, 4)) {
+    for (const QStringList &room : vesk_constRange(entries(rooms, 4))) {
         auto *item = new VeskSortTreeWidgetItem(nullptr, {room.at(1), QString::number(room.at(3).toInt())});
         const int flags = room.at(2).toInt();
         const char *icon = flags & 0x8 ? "icons/chats_members.png"
@@ -460,7 +461,7 @@ void VeskChats::listMyRooms(const QList<VeskArg> &rooms)
     if (!m_myRooms)
         return;
     m_myRooms->clear();
-    for (const QStringList &room : entries(rooms, 2)) {
+    for (const QStringList &room : vesk_constRange(entries(rooms, 2))) {
         auto *item = new QListWidgetItem(QIcon(themeFile("icons/chats.png")), room.at(1), m_myRooms);
         item->setData(Qt::UserRole, room.at(0));
     }

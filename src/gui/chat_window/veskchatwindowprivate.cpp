@@ -14,6 +14,7 @@
 #include "veskchatmessage.h"
 #include "veskchatwindow.h"
 #include "veskchooseemoticon.h"
+#include "veskconstrange.h"
 #include "veskfacebookchat.h"
 #include "veskfield.h"
 #include "veskguiutils.h"
@@ -187,7 +188,7 @@ VeskChatWindowPrivate::VeskChatWindowPrivate(VeskChatWindow *facade)
 
     // Each key is bound once: two shortcuts on one key would be ambiguous and neither fire.
     const QKeySequence closeKey(QString::fromLatin1(VeskShortcutActions::Close.defaultKey));
-    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Close)) {
+    for (const QKeySequence &key : vesk_constRange(QKeySequence::keyBindings(QKeySequence::Close))) {
         if (key != closeKey && key != QKeySequence(Qt::Key_Escape))
             addShortcut(key, SLOT(closeSelf()));
     }
@@ -649,7 +650,7 @@ void VeskChatWindowPrivate::storeSplitter()
         return;
     // Every tab keeps one input height.
     const QByteArray state = m_splitter->saveState();
-    for (VeskChatWindow *chat : m_tabContainer->chatWindows()) {
+    for (VeskChatWindow *chat : vesk_constRange(m_tabContainer->chatWindows())) {
         if (chat == m_facade)
             continue;
         chat->d->m_splitter->restoreState(state);
@@ -748,8 +749,9 @@ void VeskChatWindowPrivate::updateAccounts()
         if (m_changeAllAccounts) {
             accounts = manager->getLoggedInAccountsForProtocol(contact.getAccount()->getProtocolName());
         } else {
-            for (VeskAccountConnection *account : manager->getLoggedInAccounts()) {
-                for (const VeskBuddy &buddy : VeskRoster::getInstance()->getBuddiesForAccount(account)) {
+            for (VeskAccountConnection *account : vesk_constRange(manager->getLoggedInAccounts())) {
+                for (const VeskBuddy &buddy :
+                     vesk_constRange(VeskRoster::getInstance()->getBuddiesForAccount(account))) {
                     const VeskBuddyContact other(buddy);
                     if (other.isValid() && other.getId() == contact.getId() && !accounts.contains(account))
                         accounts << account;

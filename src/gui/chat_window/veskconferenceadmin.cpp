@@ -4,6 +4,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddycustom.h"
 #include "veskchats.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskmessagebox.h"
 #include "veskprotocol.h"
@@ -96,7 +97,7 @@ void VeskConferenceChatWindowPrivate::changePrivileges(int privileges)
 
     if (m_adminButton) {
         m_roomMenu = new QMenu(this);
-        for (QAction *action : actions) {
+        for (QAction *action : qAsConst(actions)) {
             action->setParent(m_roomMenu);
             m_roomMenu->addAction(action);
         }
@@ -133,7 +134,7 @@ QStringList VeskConferenceChatWindowPrivate::selectedIds() const
 {
     QStringList ids;
     if (m_members)
-        for (QListWidgetItem *entry : m_members->selectedItems())
+        for (QListWidgetItem *entry : vesk_constRange(m_members->selectedItems()))
             ids << entry->data(Qt::UserRole).toString();
     return ids;
 }
@@ -147,7 +148,7 @@ void VeskConferenceChatWindowPrivate::kickBuddy()
     const bool withReason = privileges & VeskConferencePrivileges::KickWithReason;
     const bool withTime = privileges & VeskConferencePrivileges::KickPlain;
     if (!withReason && !withTime) {
-        for (const QString &id : selectedIds()) {
+        for (const QString &id : vesk_constRange(selectedIds())) {
             // A request may end the account.
             if (!(acc = account()))
                 return;
@@ -186,7 +187,7 @@ void VeskConferenceChatWindowPrivate::kickClicked()
     const QString reason = m_kickReason ? m_kickReason->text() : QString();
     const int seconds = m_kickTime ? m_kickTime->value() * 60 : 0;
     QPointer<QWidget> form = m_kickForm;
-    for (const QString &id : selectedIds()) {
+    for (const QString &id : vesk_constRange(selectedIds())) {
         VeskAccountConnection *acc = account();
         if (!acc || !acc->getProtocol())
             break;
@@ -198,7 +199,7 @@ void VeskConferenceChatWindowPrivate::kickClicked()
 
 void VeskConferenceChatWindowPrivate::grant(int role)
 {
-    for (const QString &id : selectedIds()) {
+    for (const QString &id : vesk_constRange(selectedIds())) {
         VeskAccountConnection *acc = account();
         if (!acc || !acc->getProtocol())
             return;
@@ -306,7 +307,7 @@ bool VeskConferenceChatWindowPrivate::addConferenceToRoster(bool add)
 {
     QStringList keys;
     QStringList names;
-    for (const VeskBuddy &member : m_initialMembers) {
+    for (const VeskBuddy &member : qAsConst(m_initialMembers)) {
         const VeskBuddyContact contact(member);
         if (!contact.isValid())
             continue;
@@ -319,7 +320,7 @@ bool VeskConferenceChatWindowPrivate::addConferenceToRoster(bool add)
     VeskRoster *roster = VeskRoster::getInstance();
     if (!roster)
         return false;
-    for (const VeskBuddyCustom &entry : roster->getCustomBuddiesByOwner(QLatin1String(RosterOwner)))
+    for (const VeskBuddyCustom &entry : vesk_constRange(roster->getCustomBuddiesByOwner(QLatin1String(RosterOwner))))
         if (entry.getSubType() == QLatin1String("conference")
             && entry.getAttrib(QStringLiteral("buddies")).toStringList() == keys)
             return false;

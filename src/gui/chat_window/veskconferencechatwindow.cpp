@@ -417,7 +417,7 @@ VeskConferenceChatWindowPrivate::VeskConferenceChatWindowPrivate(const QList<Ves
     m_chat->reloadHtml();
 
     // However long the construction took, the members present at the start joined nothing.
-    for (const VeskBuddy &member : m_initialMembers)
+    for (const VeskBuddy &member : qAsConst(m_initialMembers))
         addParticipant(member, 0, QString(), false);
     // The window opens with its count.
     applyTitle();

@@ -288,7 +288,7 @@ void VeskTabChatWindowPrivate::tabDetached(QWidget *page)
 
 bool VeskTabChatWindowPrivate::canCloseOrHide()
 {
-    for (VeskChatWindow *chat : m_pages) {
+    for (VeskChatWindow *chat : qAsConst(m_pages)) {
         if (!chat->d->canClose()) {
             setCurrentTab(chat);
             return false;

@@ -1,5 +1,6 @@
 #include "veskextensions.h"
 
+#include "veskconstrange.h"
 #include "veskextensionpackage.h"
 #include "veskmessagebox.h"
 #include "veskplugindata.h"
@@ -231,7 +232,7 @@ int VeskExtensions::installExtension(const QString &path)
 
     // Nothing is written through a link, nor onto a folder where a file goes or the reverse.
     for (const QString &name : names) {
-        for (const QString &folder : foldersOnTheWay(kindDir, name)) {
+        for (const QString &folder : vesk_constRange(foldersOnTheWay(kindDir, name))) {
             const QFileInfo existing(folder);
             if (existing.isSymLink() || (existing.exists() && !existing.isDir())) {
                 qCInfo(lcVeskExtensions) << "refused the package" << path << "at" << folder;

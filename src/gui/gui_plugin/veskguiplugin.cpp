@@ -23,6 +23,7 @@
 #include "veskconferencechatmanager.h"
 #include "veskconferencechatwindow.h"
 #include "veskconferencechatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskdesktopassociations.h"
 #include "veskextensions.h"
 #include "veskfield.h"
@@ -212,7 +213,7 @@ VeskChatWindow *listedChatWindow(void *pointer)
 {
     if (!pointer || !VeskChatManager::instance)
         return nullptr;
-    for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows()) {
+    for (VeskChatWindow *window : vesk_constRange(VeskChatManager::instance->getExistingChatWindows())) {
         if (window == pointer)
             return window;
     }
@@ -490,7 +491,7 @@ void VeskGuiPlugin::readCustomItems()
     if (!roster)
         return;
     VeskPluginAction read = customBuddyRead();
-    for (const VeskBuddyCustom &item : roster->readCustomBuddyList(name())) {
+    for (const VeskBuddyCustom &item : vesk_constRange(roster->readCustomBuddyList(name()))) {
         QList<VeskArg> args {VeskArg(VeskBuddy(item))};
         read(args);
     }
@@ -642,11 +643,11 @@ void VeskGuiPlugin::testNotification(const QString &kind)
 {
     VeskBuddy buddy;
     if (VeskChatManager::instance) {
-        for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows())
+        for (VeskChatWindow *window : vesk_constRange(VeskChatManager::instance->getExistingChatWindows()))
             buddy = window->getBuddy();
     }
     if (!buddy.isValid()) {
-        for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts()) {
+        for (VeskAccountConnection *account : vesk_constRange(VeskAccountManager::getInstance()->getAccounts())) {
             const QList<VeskBuddy> buddies = VeskRoster::getInstance()->getBuddiesForAccount(account);
             if (!buddies.isEmpty())
                 buddy = buddies.first();
@@ -700,7 +701,7 @@ void VeskGuiPlugin::pluginLoaded(const QString &, QList<VeskArg> &args)
             }
         }
     }
-    for (const VeskService &service : args.at(1).toServiceList()) {
+    for (const VeskService &service : vesk_constRange(args.at(1).toServiceList())) {
         QList<Subscription> subscriptions;
         if (service.getService() == QLatin1String("gui"))
             subscriptions = guiSubscriptions();
@@ -710,7 +711,7 @@ void VeskGuiPlugin::pluginLoaded(const QString &, QList<VeskArg> &args)
             slotConnect(id, QLatin1String(subscription.signal), subscription.receiver);
     }
     if (VeskChatManager::instance) {
-        for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows())
+        for (VeskChatWindow *window : vesk_constRange(VeskChatManager::instance->getExistingChatWindows()))
             updateChatWindowMenus(window);
     }
 }
@@ -723,7 +724,7 @@ void VeskGuiPlugin::pluginUnloaded(const QString &, QList<VeskArg> &args)
     removeTranslator(id);
     if (VeskChatManager::instance) {
         const QList<VeskService> services = args.at(1).toServiceList();
-        for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows()) {
+        for (VeskChatWindow *window : vesk_constRange(VeskChatManager::instance->getExistingChatWindows())) {
             for (const VeskService &service : services)
                 window->removeToolbarAction(service.getService());
             window->d->removePluginActions(id);
@@ -1153,7 +1154,7 @@ void VeskGuiPlugin::conferenceStarted(const QString &, QList<VeskArg> &args)
         return;
     }
     QList<VeskBuddy> members;
-    for (const QString &member : args.at(5).toStringList())
+    for (const QString &member : vesk_constRange(args.at(5).toStringList()))
         members << conferenceMember(account, member);
     VeskConferenceChatManager::getInstance()->createConferenceChatWindow(
         account, id, args.at(2).toString(), args.at(3).toString(), args.at(4).toString(), members);
@@ -1484,7 +1485,7 @@ bool linkValueFits(const QString &what, const QString &value)
 QHash<QString, QString> linkItems(const QString &query)
 {
     QHash<QString, QString> items;
-    for (const QString &item : query.split(QLatin1Char('&'))) {
+    for (const QString &item : vesk_constRange(query.split(QLatin1Char('&')))) {
         const QStringList parts = item.split(QLatin1Char('='));
         if (parts.size() >= 2)
             items.insert(parts.at(0), parts.at(1));
@@ -1534,7 +1535,7 @@ void VeskGuiPlugin::openChatNow()
         QString command;
         QString query;
         QList<VeskAccountConnection *> commandAccounts;
-        for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts()) {
+        for (VeskAccountConnection *account : vesk_constRange(VeskAccountManager::getInstance()->getAccounts())) {
             VeskProtocol *protocol = account->getProtocol();
             const QString url = protocol ? protocol->getProtocolUrl() : QString();
             if (url.isEmpty() || url != scheme)
@@ -1772,7 +1773,7 @@ bool VeskGuiPlugin::addConferenceToRoster(const QList<VeskArg> &buddies, bool ad
     std::sort(ids.begin(), ids.end());
     const QStringList stored = QStringList {accountId, protocolName} + ids;
     VeskRoster *roster = VeskRoster::getInstance();
-    for (const VeskBuddyCustom &entry : roster->getCustomBuddiesByOwner(name())) {
+    for (const VeskBuddyCustom &entry : vesk_constRange(roster->getCustomBuddiesByOwner(name()))) {
         if (entry.getSubType() == QLatin1String("conference") && sameConference(storedConference(entry), stored))
             return false;
     }
@@ -1911,7 +1912,7 @@ void VeskGuiPlugin::changeBuddyTagsAction(QList<VeskArg> &args)
 void VeskGuiPlugin::createMeta(QList<VeskArg> &args)
 {
     QList<VeskBuddyContact> contacts;
-    for (const VeskBuddy &buddy : validBuddies(args)) {
+    for (const VeskBuddy &buddy : vesk_constRange(validBuddies(args))) {
         const VeskBuddyContact contact(buddy);
         if (contact.isValid())
             contacts << contact;
@@ -1930,13 +1931,13 @@ void VeskGuiPlugin::createMeta(QList<VeskArg> &args)
 void VeskGuiPlugin::removeMeta(QList<VeskArg> &args)
 {
     VeskRoster *roster = VeskRoster::getInstance();
-    for (const VeskBuddy &buddy : validBuddies(args)) {
+    for (const VeskBuddy &buddy : vesk_constRange(validBuddies(args))) {
         const VeskBuddyMeta meta(buddy);
         if (!meta.isValid())
             continue;
         // Taken before the first move: the meta contact goes with its last member.
         const QString group = meta.getGroup().getDisplay();
-        for (const VeskBuddy &member : meta.getBuddies()) {
+        for (const VeskBuddy &member : vesk_constRange(meta.getBuddies())) {
             const VeskBuddyContact contact(member);
             if (contact.isValid())
                 roster->updateContact(contact, contact.getDisplay(), group, QString(), contact.getExtraInfo(),
@@ -1993,7 +1994,7 @@ void VeskGuiPlugin::searchInPubdirActionChatWindow(QList<VeskArg> &args)
 void VeskGuiPlugin::fillContactsInfoAction(QList<VeskArg> &args)
 {
     fillQueue.clear();
-    for (const VeskBuddy &buddy : validBuddies(args)) {
+    for (const VeskBuddy &buddy : vesk_constRange(validBuddies(args))) {
         const VeskBuddyContact contact(buddy);
         if (contact.isValid())
             fillQueue << contact;

@@ -10,6 +10,7 @@
 #include "veskchatmanager_p.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskprotocol.h"
 #include "veskservice.h"
@@ -107,7 +108,7 @@ void VeskGuiPlugin::updateChatWindowMenus(VeskChatWindow *window)
     VeskProtocol *protocol = account ? account->getProtocol() : nullptr;
     if (!protocol)
         return;
-    for (const VeskService &service : protocol->getServices()) {
+    for (const VeskService &service : vesk_constRange(protocol->getServices())) {
         if (service.getDisplay().isEmpty())
             continue;
         QString menuName;

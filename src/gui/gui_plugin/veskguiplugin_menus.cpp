@@ -17,6 +17,7 @@
 #include "veskcallout.h"
 #include "veskchatwindow.h"
 #include "veskconferencechatmanager.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskcontextmenubuilder.h"
 #include "veskcontextmenuevent.h"
@@ -93,7 +94,7 @@ bool inPluginTable(const VeskPlugin *plugin)
     if (!plugin)
         return false;
     VeskPluginManager *manager = VeskPluginManager::getInstance();
-    for (const QString &name : manager->getLoadedPluginNames()) {
+    for (const QString &name : vesk_constRange(manager->getLoadedPluginNames())) {
         if (manager->getPluginByName(name) == plugin)
             return true;
     }
@@ -254,7 +255,7 @@ void VeskGuiPlugin::addStandardEntries(VeskContextMenu *menu)
                             selection);
             menu->addAction(tr("Remove", removeComment), delIcon, menuAction(&VeskGuiPlugin::removeBuddyAction), none);
             menu->addSeparator();
-            for (const VeskBuddy &member : meta.getBuddies()) {
+            for (const VeskBuddy &member : vesk_constRange(meta.getBuddies())) {
                 if (member == current)
                     continue;
                 const QString name = remoteLabel(member.getDisplay());
@@ -371,7 +372,7 @@ void VeskGuiPlugin::addBuddyMenu(VeskContextMenu *menu, const VeskBuddy &buddy, 
 
     const VeskBuddyContact contact(buddy);
     if (contact.isValid()) {
-        for (const VeskField &field : contact.getExtraInfo()) {
+        for (const VeskField &field : vesk_constRange(contact.getExtraInfo())) {
             if (field.getId() != QLatin1String("email"))
                 continue;
             if (!field.getText().isEmpty()) {
@@ -401,7 +402,7 @@ void VeskGuiPlugin::addBuddyMenu(VeskContextMenu *menu, const VeskBuddy &buddy, 
                 "^(((http://)|(https://)|(ftp://)|(mailto:))[\\w\\-\\.&=\\?;:#\\(\\)/@~%\\$,\\]\\[\\+]*)"));
             static const QRegularExpression www(QStringLiteral("^(www\\.[\\w\\-\\.&=\\?;:#\\(\\)/@~%\\$,\\]\\[\\+]*)"));
             static const QRegularExpression space(QStringLiteral("\\s"));
-            for (const QString &word : description.split(space)) {
+            for (const QString &word : vesk_constRange(description.split(space))) {
                 QString target;
                 if (link.match(word).hasMatch())
                     target = word;
@@ -419,7 +420,7 @@ void VeskGuiPlugin::addBuddyMenu(VeskContextMenu *menu, const VeskBuddy &buddy, 
         VeskProtocol *protocol = account ? account->getProtocol() : nullptr;
         VeskConferenceChatManager *conferences = VeskConferenceChatManager::instance;
         if (protocol && conferences && (protocol->protocolFeatures() & VeskProtocolFeatures::Conferences)) {
-            for (const QString &room : conferences->listConferences()) {
+            for (const QString &room : vesk_constRange(conferences->listConferences())) {
                 if (!protocol->conferencePrivileges(room))
                     continue;
                 menu->addAction(tr("Invite to conference %1", "conferences")
@@ -443,7 +444,7 @@ void VeskGuiPluginHelper::addServicesToMenu(VeskContextMenu *menu, const VeskBud
     if (!protocol)
         return;
     const VeskBuddy target = buddy.getType() == VeskBuddy::Meta ? VeskBuddyMeta(buddy).getCurrentBuddy() : buddy;
-    for (const VeskService &service : protocol->getServices()) {
+    for (const VeskService &service : vesk_constRange(protocol->getServices())) {
         if (!service.isValid())
             continue;
         const QString id = service.getService();
@@ -622,7 +623,7 @@ void addAccountPresences(VeskContextMenu *menu, VeskAccountConnection *account, 
     if (!protocol)
         return;
     const VeskPresence current = account->getPresence();
-    for (const VeskPresence &type : protocol->getAllPresences()) {
+    for (const VeskPresence &type : vesk_constRange(protocol->getAllPresences())) {
         const VeskPresence carried =
             marked ? protocol->createPresenceWithId(type.getId(), current.getDescription()) : type;
         auto *entry = new VeskAction(type.getDisplay(), rosterThemeIcon(type.getIcon()), action,
@@ -645,7 +646,8 @@ void VeskGuiPlugin::addDescriptionEntries(VeskContextMenu *menu, VeskAccountConn
     } else {
         QSet<QString> descriptions;
         bool any = false;
-        for (VeskAccountConnection *loggedIn : VeskAccountManager::getInstance()->getLoggedInAccounts()) {
+        for (VeskAccountConnection *loggedIn :
+             vesk_constRange(VeskAccountManager::getInstance()->getLoggedInAccounts())) {
             const QString description = loggedIn->getPresence().getDescription();
             descriptions.insert(description);
             any = any || !description.isEmpty();
@@ -686,7 +688,7 @@ VeskContextMenu *VeskGuiPlugin::generateStatusMenu(const QString &menuId, const 
         VeskProtocol *main = VeskPluginManager::getInstance()->getProtocolByName(QStringLiteral("VeskNet"));
         if (!main)
             main = accounts.first()->getProtocol();
-        for (const VeskPresence &type : main ? main->getAllPresences() : QList<VeskPresence>()) {
+        for (const VeskPresence &type : vesk_constRange(main ? main->getAllPresences() : QList<VeskPresence>())) {
             if (type.getFlag() == VeskPresence::Extra) {
                 const bool everywhere =
                     std::all_of(accounts.cbegin(), accounts.cend(), [&type](VeskAccountConnection *each) {
@@ -729,7 +731,7 @@ VeskContextMenu *VeskGuiPlugin::generateStatusMenu(const QString &menuId, const 
             auto *submenu = new VeskContextMenu(
                 QString(), remoteLabel(info->getAlias()),
                 rosterThemeIcon(protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString()).getIcon()), {});
-            for (const VeskPresence &type : protocol->getAllPresences()) {
+            for (const VeskPresence &type : vesk_constRange(protocol->getAllPresences())) {
                 submenu->addAction(type.getDisplay(), rosterThemeIcon(type.getIcon()),
                                    menuAction(&VeskGuiPlugin::setDisabledAccountPresence),
                                    {VeskArg(info->getId()), VeskArg(protocolName),
@@ -760,7 +762,7 @@ VeskContextMenu *VeskGuiPlugin::generateAccountsMenu()
                        menuAction(&VeskGuiPlugin::addAccount), {VeskArg(static_cast<VeskPlugin *>(protocol))});
     }
     for (VeskProtocol *protocol : protocols) {
-        for (const QString &configuration : vesk_ownTexts(protocol->predefinedConfigurations())) {
+        for (const QString &configuration : vesk_constRange(vesk_ownTexts(protocol->predefinedConfigurations()))) {
             QString icon = QStringLiteral(":/predefined_") + configuration.toLower() + QStringLiteral(".png");
             if (!QFile::exists(icon))
                 icon.clear();
@@ -771,12 +773,13 @@ VeskContextMenu *VeskGuiPlugin::generateAccountsMenu()
     root->addMenu(add);
     root->addSeparator();
 
-    for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts()) {
+    for (VeskAccountConnection *account : vesk_constRange(VeskAccountManager::getInstance()->getAccounts())) {
         auto *submenu = new VeskContextMenu(QString(), remoteLabel(account->getAlias()),
                                             rosterThemeIcon(account->getPresence().getIcon()), {VeskArg(account)});
         VeskProtocol *protocol = account->getProtocol();
         const QString current = account->getPresence().getId();
-        for (const VeskPresence &type : protocol ? protocol->getAllPresences() : QList<VeskPresence>()) {
+        for (const VeskPresence &type :
+             vesk_constRange(protocol ? protocol->getAllPresences() : QList<VeskPresence>())) {
             auto *entry =
                 new VeskAction(type.getDisplay(), rosterThemeIcon(type.getIcon()),
                                menuAction(&VeskGuiPlugin::setAccountPresence), {VeskArg(account), VeskArg(type)});

@@ -24,6 +24,7 @@
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
 #include "veskconferencechatmanager.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskguipluginhelper.h"
 #include "veskpluginmanager.h"
@@ -360,7 +361,7 @@ void VeskGuiPlugin::notifyWhenAvailable(QList<VeskArg> &args)
     const VeskBuddy parent = contact.getParent();
     if (parent.getType() == VeskBuddy::Meta) {
         contacts.clear();
-        for (const VeskBuddy &member : VeskBuddyMeta(parent).getBuddies()) {
+        for (const VeskBuddy &member : vesk_constRange(VeskBuddyMeta(parent).getBuddies())) {
             const VeskBuddyContact memberContact(member);
             if (memberContact.isValid())
                 contacts << memberContact;
@@ -385,9 +386,9 @@ void VeskGuiPlugin::updateAutoHideStatus(bool on)
     autoHideStatus = on;
     const VeskLifeWatch alive = vesk_watch(helper);
     VeskRoster *roster = VeskRoster::getInstance();
-    for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts()) {
+    for (VeskAccountConnection *account : vesk_constRange(VeskAccountManager::getInstance()->getAccounts())) {
         const VeskLifeWatch accountAlive = vesk_watch(account);
-        for (const VeskBuddy &buddy : roster->getBuddiesForAccount(account)) {
+        for (const VeskBuddy &buddy : vesk_constRange(roster->getBuddiesForAccount(account))) {
             const VeskBuddyContact contact(buddy);
             if (contact.isValid())
                 hideFromBuddy(contact, on);
@@ -425,7 +426,7 @@ void VeskGuiPlugin::accountDisabled(const QString &, QList<VeskArg> &args)
     if (!rooms)
         return;
     const QList<VeskConferenceChatWindow *> windows = rooms->getConferencesForAccount(account);
-    for (const QString &room : rooms->listConferences()) {
+    for (const QString &room : vesk_constRange(rooms->listConferences())) {
         if (windows.contains(rooms->getConferenceChatWindow(room)))
             rooms->removeConference(room);
     }
@@ -467,7 +468,7 @@ void VeskGuiPlugin::updateChatWindowAccounts()
 {
     if (!VeskChatManager::instance)
         return;
-    for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows())
+    for (VeskChatWindow *window : vesk_constRange(VeskChatManager::instance->getExistingChatWindows()))
         window->updateAccounts();
 }
 
@@ -484,7 +485,7 @@ void VeskGuiPlugin::accountPresenceChanged(const QString &, QList<VeskArg> &args
         return;
     const VeskPresence offline = protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
     VeskRoster *roster = VeskRoster::getInstance();
-    for (const VeskBuddy &buddy : roster->getBuddiesForAccount(account)) {
+    for (const VeskBuddy &buddy : vesk_constRange(roster->getBuddiesForAccount(account))) {
         const VeskBuddyContact contact(buddy);
         if (!contact.isValid())
             continue;

@@ -46,6 +46,7 @@
 #include "veskadvertisewindow.h"
 #include "veskcallout.h"
 #include "veskchattext.h"
+#include "veskconstrange.h"
 #include "veskfilechoose.h"
 #include "veskguiutils.h"
 #include "veskguiwidgetattribute.h"
@@ -247,7 +248,7 @@ void VeskGuiPluginHelper::allPluginsLoaded()
         return;
     }
 
-    for (VeskAccountConnection *account : accounts->getAccounts()) {
+    for (VeskAccountConnection *account : vesk_constRange(accounts->getAccounts())) {
         if (!askStatus && !account->getPassword().isEmpty())
             continue;
         auto *login = new VeskLoginWindow;
@@ -736,7 +737,7 @@ void VeskGuiPluginHelper::setPluginGuiItems(QWidget *widget, const VeskArg &valu
         if (!holds(value, VeskArg::StringList))
             return;
         const QPointer<QListWidget> guard(list);
-        for (const QString &text : ownStrings(value)) {
+        for (const QString &text : vesk_constRange(ownStrings(value))) {
             if (!guard)
                 return;
             auto *item = new QListWidgetItem(text, list);
@@ -996,7 +997,7 @@ void VeskGuiPluginHelper::prepareApplicationQuit(bool askConfirmation, bool rest
     }
 
     VeskUpnp::getInstance()->quit();
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (!widget->isHidden())
             widget->hide();
     }
@@ -1064,7 +1065,7 @@ void VeskGuiPluginHelper::storeChatGeometry()
                                   value);
     };
     if (VeskChatManager *chats = VeskChatManager::instance) {
-        for (VeskChatWindow *window : chats->getExistingChatWindows()) {
+        for (VeskChatWindow *window : vesk_constRange(chats->getExistingChatWindows())) {
             const VeskBuddy buddy = window->getBuddy();
             VeskAccountConnection *account = buddyAccount(buddy);
             // Without an account there is no protocol to name the window by.

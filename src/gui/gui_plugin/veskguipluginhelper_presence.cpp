@@ -9,6 +9,7 @@
 #include "veskcallout.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskguiplugin.h"
 #include "veskguiutils.h"
@@ -120,7 +121,7 @@ void VeskGuiPluginHelper::updateTray()
 {
     VeskNotificationModule *notifications = VeskNotificationModule::getInstance();
     wireTrayIcon(notifications->getTrayIcon());
-    for (VeskTrayIcon *tray : notifications->getTrayIcons())
+    for (VeskTrayIcon *tray : vesk_constRange(notifications->getTrayIcons()))
         wireTrayIcon(tray);
 }
 
@@ -191,14 +192,14 @@ void VeskGuiPluginHelper::timeout()
     };
     const auto loggedIn = [] {
         QList<QPair<VeskAccountConnection *, VeskLifeWatch>> accounts;
-        for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getLoggedInAccounts())
+        for (VeskAccountConnection *account : vesk_constRange(VeskAccountManager::getInstance()->getLoggedInAccounts()))
             accounts.append(qMakePair(account, vesk_watch(account)));
         return accounts;
     };
 
     if (settings.doNotDisturb) {
         if (VeskGuiUtils::isFullScreenMode()) {
-            for (const auto &entry : loggedIn()) {
+            for (const auto &entry : vesk_constRange(loggedIn())) {
                 VeskAccountConnection *account = entry.first;
                 if (!entry.second.isAlive())
                     continue;
@@ -226,7 +227,7 @@ void VeskGuiPluginHelper::timeout()
         : QString();
 
     if (idleMinutes >= 1) {
-        for (const auto &entry : loggedIn()) {
+        for (const auto &entry : vesk_constRange(loggedIn())) {
             VeskAccountConnection *account = entry.first;
             if (!entry.second.isAlive())
                 continue;
@@ -264,7 +265,7 @@ void VeskGuiPluginHelper::timeout()
     // Back at the keyboard.
     if (VeskIdleTime::current() / 1000 >= 2 || (settings.awayMinutes < 1 && settings.extendedAwayMinutes < 1))
         return;
-    for (const auto &entry : loggedIn()) {
+    for (const auto &entry : vesk_constRange(loggedIn())) {
         VeskAccountConnection *account = entry.first;
         if (!entry.second.isAlive() || !autoAwayTable.contains(account))
             continue;
@@ -285,7 +286,7 @@ void VeskGuiPluginHelper::cleanUnused()
         return;
     const qint64 gap = settingNumber(QStringLiteral("conversation_gap"), INT_MAX, 0, 30);
     const QDateTime now = QDateTime::currentDateTime();
-    for (VeskChatWindow *window : chats->getExistingChatWindows()) {
+    for (VeskChatWindow *window : vesk_constRange(chats->getExistingChatWindows())) {
         if (window->isClosed() && window->getLastActivity().msecsTo(now) > gap * 60 * 1000)
             chats->removeChatWindow(window);
     }

@@ -7,6 +7,7 @@
 #include "veskchats.h"
 #include "veskchatwindow_p.h"
 #include "veskconferencechatmanager.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskfield.h"
 #include "veskformat.h"
@@ -446,7 +447,8 @@ void VeskMainWindowPrivate::reload()
         m_rosterView->setVerticalScrollBarPolicy(isOn(f, "show_scrollbars") ? Qt::ScrollBarAsNeeded
                                                                             : Qt::ScrollBarAlwaysOff);
     }
-    for (QAbstractButton *button : m_filterButtons ? m_filterButtons->buttons() : QList<QAbstractButton *>())
+    for (QAbstractButton *button :
+         vesk_constRange(m_filterButtons ? m_filterButtons->buttons() : QList<QAbstractButton *>()))
         button->setVisible(isOn(f, "show_tabs"));
 
     if (m_settingsPending) {
@@ -530,7 +532,8 @@ void VeskMainWindowPrivate::loadStyleSheets(const QString &folder)
     qApp->setStyleSheet(QString());
     QString styleSheet;
     const QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*.css")}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+    for (const QString &name :
+         vesk_constRange(dir.entryList({QStringLiteral("*.css")}, QDir::Files, QDir::Name | QDir::IgnoreCase))) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
@@ -545,7 +548,7 @@ void VeskMainWindowPrivate::loadStyleSheets(const QString &folder)
 QRect VeskMainWindowPrivate::desktopRect()
 {
     QRect rect;
-    for (const QScreen *screen : QGuiApplication::screens())
+    for (const QScreen *screen : vesk_constRange(QGuiApplication::screens()))
         rect = rect.united(screen->geometry());
     return rect;
 }

@@ -10,6 +10,7 @@
 #include "veskchatmanager_p.h"
 #include "veskchats.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskformat.h"
 #include "veskgemius.h"
 #include "veskguiplugin.h"
@@ -69,7 +70,7 @@ void VeskMainWindowPrivate::openLastClosedChat()
 void VeskMainWindowPrivate::openArchive()
 {
     VeskArchiveWindow *archive = VeskArchiveWindow::getInstance();
-    for (VeskChatWindow *window : VeskChatManager::getInstance()->getExistingChatWindows()) {
+    for (VeskChatWindow *window : vesk_constRange(VeskChatManager::getInstance()->getExistingChatWindows())) {
         if (window && window->hasFocus()) {
             archive->openBuddyArchive(window->getBuddy());
             return;

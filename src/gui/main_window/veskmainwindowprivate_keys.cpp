@@ -5,6 +5,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskbuddyfunctions.h"
+#include "veskconstrange.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "veskmainsearchwidget.h"
@@ -193,7 +194,7 @@ void VeskMainWindowPrivate::runCommand(const QString &command, const QString &fi
     } else if (command == QLatin1String("css")) {
         // Hidden while the sheet changes, so each window is polished once with the new one.
         QList<QPointer<QWidget>> shown;
-        for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets())) {
             if (top->isVisible())
                 shown.append(top);
         }

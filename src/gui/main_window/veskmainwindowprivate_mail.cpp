@@ -8,6 +8,7 @@
 #include "veskaccountmanager.h"
 #include "veskattachmentname.h"
 #include "veskbuddycontact.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskmodalrunner.h"
 #include "veskprotocol.h"
@@ -223,7 +224,7 @@ void VeskMainWindowPrivate::createMailView()
     if (m_rosterView)
         m_rosterView->hide();
     if (m_filterButtons) {
-        for (QAbstractButton *button : m_filterButtons->buttons())
+        for (QAbstractButton *button : vesk_constRange(m_filterButtons->buttons()))
             button->hide();
     }
 
@@ -280,7 +281,7 @@ void VeskMainWindowPrivate::closeMailView()
     const bool tabs =
         settings()->readGlobalSetting(VeskField::checkBox(QString(), QStringLiteral("show_tabs"), true)).isChecked();
     if (m_filterButtons) {
-        for (QAbstractButton *button : m_filterButtons->buttons())
+        for (QAbstractButton *button : vesk_constRange(m_filterButtons->buttons()))
             button->setVisible(tabs);
     }
     settings()->writeGlobalSettings({anyInt(QStringLiteral("mail_view_geometry/width"), width()),
@@ -373,7 +374,7 @@ void VeskMainWindowPrivate::composeContactMail()
     const VeskBuddyContact contact(m_rosterView->currentBuddy());
     if (!contact.isValid())
         return;
-    for (const VeskField &field : contact.getExtraInfo()) {
+    for (const VeskField &field : vesk_constRange(contact.getExtraInfo())) {
         if (field.getId() != QLatin1String("email"))
             continue;
         if (!field.getText().isEmpty())

@@ -7,6 +7,7 @@
 #include "veskaccountmanager.h"
 #include "veskactionguard.h"
 #include "veskavatarquicksetwidget.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskcontextmenubuilder.h"
 #include "veskcontextmenuevent.h"
@@ -396,7 +397,7 @@ void VeskMainWindowPrivate::updateProfiles()
 
     VeskProfileManager *profiles = VeskProfileManager::getInstance();
     const QString current = profiles->getCurrentProfile();
-    for (const QString &name : profiles->getProfilesList()) {
+    for (const QString &name : vesk_constRange(profiles->getProfilesList())) {
         QAction *entry = m_profilesMenu->addAction(label(name));
         entry->setData(name);
         entry->setCheckable(true);

@@ -5,6 +5,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskconstrange.h"
 #include "veskeditaccountdialog.h"
 #include "veskfield.h"
 #include "veskpresence.h"
@@ -138,7 +139,7 @@ void VeskMainWindowPrivate::updateFilterTabs()
         auto *sortGroup = new QActionGroup(sortMenu);
         sortGroup->setExclusive(true);
         const QString currentSorter = sorters->getCurrentSorter();
-        for (const QString &name : sorters->getSorters()) {
+        for (const QString &name : vesk_constRange(sorters->getSorters())) {
             QAction *entry = sortMenu->addAction(label(name), this, SLOT(setSorting()));
             entry->setData(name);
             entry->setCheckable(true);
@@ -164,7 +165,7 @@ void VeskMainWindowPrivate::setFilter()
     if (!entry)
         return;
     const QString name = entry->property(nameProperty).toString();
-    for (QAbstractButton *tab : m_filterButtons->buttons()) {
+    for (QAbstractButton *tab : vesk_constRange(m_filterButtons->buttons())) {
         if (tab->property(nameProperty).toString() == name) {
             tab->click();
             return;

@@ -3,6 +3,7 @@
 #include "vesknotification.h"
 #include "vesknotifywidget.h"
 
+#include "veskconstrange.h"
 #include "veskguiutils.h"
 #include "vesksettingsmanager.h"
 
@@ -140,6 +141,6 @@ void VeskHintNotificationMethod::notifyClosed(QString)
     for (int c = index + 1; c < m_widgets.size(); ++c)
         m_widgets.at(c)->placeWidget(c >= 2 ? m_widgets.at(c - 2) : nullptr);
     m_widgets.removeAt(index);
-    for (const QString &key : closing->hintKeys())
+    for (const QString &key : vesk_constRange(closing->hintKeys()))
         m_keys.remove(key);
 }

@@ -9,6 +9,7 @@
 #include "vesksoundnotificationmethod.h"
 #include "vesktaskbarnotificationmethod.h"
 
+#include "veskconstrange.h"
 #include "veskprofilemanager.h"
 #include "veskprofilemanager_p.h"
 #include "vesksettingsmanager.h"
@@ -268,7 +269,7 @@ void VeskNotificationModule::postNotification(const QString &eventId, const QStr
         quint64 serial;
     };
     QList<Pending> pending;
-    for (VeskNotificationRule *rule : notificationRules.values(event))
+    for (VeskNotificationRule *rule : vesk_constRange(notificationRules.values(event)))
         pending.append({rule, liveRules.value(rule)});
 
     const QPointer<VeskNotificationModule> alive(this);
@@ -356,7 +357,7 @@ VeskNotificationRule *VeskNotificationModule::getNotificationRule(const QString 
     VeskNotificationMethod *method = notificationMethods.value(methodId);
     if (!event || !method)
         return nullptr;
-    for (VeskNotificationRule *rule : notificationRules.values(event)) {
+    for (VeskNotificationRule *rule : vesk_constRange(notificationRules.values(event))) {
         if (rule->getMethod() == method)
             return rule;
     }
@@ -400,7 +401,7 @@ void VeskNotificationModule::storeNotificationRules(VeskNotification *event)
     const QList<VeskNotification *> events = event ? QList<VeskNotification *> {event} : notificationRules.uniqueKeys();
     for (VeskNotification *target : events) {
         QList<VeskNotificationRule> rules;
-        for (const VeskNotificationRule *rule : notificationRules.values(target))
+        for (const VeskNotificationRule *rule : vesk_constRange(notificationRules.values(target)))
             rules.append(*rule);
         QString error;
         const QString path = VeskNotificationRulesFile::path(dir, target->getId());

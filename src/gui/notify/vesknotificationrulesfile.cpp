@@ -1,5 +1,6 @@
 #include "vesknotificationrulesfile.h"
 
+#include "veskconstrange.h"
 #include "veskfilesystem.h"
 #include "vesknotificationmethod.h"
 #include "veskxmlnode.h"
@@ -49,7 +50,7 @@ bool plainName(QStringView name)
 void writeStart(QXmlStreamWriter &writer, const QXmlStreamReader &reader)
 {
     writer.writeStartElement(reader.qualifiedName().toString());
-    for (const QXmlStreamAttribute &attribute : ordered(reader.attributes())) {
+    for (const QXmlStreamAttribute &attribute : vesk_constRange(ordered(reader.attributes()))) {
         if (plainName(attribute.qualifiedName()) && attribute.qualifiedName() != QLatin1String("xmlns"))
             writer.writeAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
     }

@@ -23,6 +23,7 @@
 #include "veskweblink.h"
 
 #include "veskarchiveimporter.h"
+#include "veskconstrange.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
@@ -353,9 +354,9 @@ void VeskRegistrationWizard::fillMainProtocolRecord()
     auto *data = new _VeskProtocolData;
     m_mainProtocol.protocolData = data;
     // Copies, so that the option editor never edits the protocol's own template.
-    for (const VeskField &field : plugin->getAccountSettings())
+    for (const VeskField &field : vesk_constRange(plugin->getAccountSettings()))
         data->accountSettings.append(field.deepCopy());
-    for (const VeskPresence &presence : plugin->getAllPresences()) {
+    for (const VeskPresence &presence : vesk_constRange(plugin->getAllPresences())) {
         auto *record = new _VeskProtocolPresenceData;
         record->id = presence.getId();
         record->display = presence.getDisplay();

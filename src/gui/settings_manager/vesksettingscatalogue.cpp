@@ -180,7 +180,7 @@ VeskField VeskSettingsCatalogue::startAfterBoot(bool on)
     static const Group booting {"booting", "settings panel section name"};
     return fields({check("start_after_boot", "start automatically after boot", on, &booting, nullptr,
                          "should application start after user login into system")})
-        .first();
+        .constFirst();
 }
 
 QList<VeskField> VeskSettingsCatalogue::mainWindow()

@@ -16,6 +16,7 @@
 #include "veskchatwindow.h"
 #include "veskconferencechatmanager.h"
 #include "veskconferencechatwindow.h"
+#include "veskconstrange.h"
 #include "veskdesktopassociations.h"
 #include "veskextensions.h"
 #include "veskfieldwidget.h"
@@ -497,7 +498,7 @@ void VeskSettingsManagerWindow::highlight(const QRegExp &pattern)
 {
     if (!currentPanel || !currentPanel->frame())
         return;
-    for (QWidget *child : currentPanel->frame()->findChildren<QWidget *>()) {
+    for (QWidget *child : vesk_constRange(currentPanel->frame()->findChildren<QWidget *>())) {
         QString text;
         if (auto *label = qobject_cast<QLabel *>(child))
             text = label->text();
@@ -696,7 +697,7 @@ bool VeskSettingsManagerWindow::applyGlobalChanges(const QList<VeskField> &chang
     if (containsAnyId(keys, themeSettingIds))
         VeskSettingsManager::getInstance()->readThemes();
     if (has("roster_theme")) {
-        for (VeskProtocol *protocol : VeskPluginManager::getInstance()->getRegisteredProtocols())
+        for (VeskProtocol *protocol : vesk_constRange(VeskPluginManager::getInstance()->getRegisteredProtocols()))
             if (protocol)
                 protocol->updateProtocolPresenceIcons();
         repaintRoster();
@@ -777,7 +778,7 @@ _VeskPluginData *VeskSettingsManagerWindow::liveDescription(_VeskPluginData *dat
     VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance;
     if (!manager)
         return nullptr;
-    for (_VeskPluginData *known : manager->availablePlugins)
+    for (_VeskPluginData *known : qAsConst(manager->availablePlugins))
         if (known == data)
             return data;
     return nullptr;
@@ -1037,14 +1038,14 @@ void VeskSettingsManagerWindow::updateThemes(const QString &kind, const QString 
     VeskSettingsManagerPrivate *settings = VeskSettingsManagerPrivate::settingsMgrPrivInstance;
     bool lookAndFeelShown = false;
     if (currentPanel && currentPanel->hasFields() && currentPanel->fieldWidget()) {
-        for (const VeskField &field : currentPanel->currentFields())
+        for (const VeskField &field : vesk_constRange(currentPanel->currentFields()))
             if (field.getId() == QLatin1String("main_theme"))
                 lookAndFeelShown = true;
     }
     if (lookAndFeelShown && position >= 0 && settings) {
         const VeskField blank = getThemeFields().at(position);
         QString shown;
-        for (const VeskField &field : currentPanel->currentFields())
+        for (const VeskField &field : vesk_constRange(currentPanel->currentFields()))
             if (field.getId() == blank.getId())
                 shown = field.getSelectedId();
         VeskField filled = readDirField(settings->readGlobalSetting(blank),
@@ -1116,7 +1117,7 @@ void VeskSettingsManagerWindow::reloadChatWindowStyles()
                                                   VeskArchiveBackendConversation::Chat, maxMessages)
                 : archive->getLastConversationForBuddy(buddyId(buddy), uid, account->getProtocolName(),
                                                        VeskArchiveBackendConversation::Chat);
-            for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries()) {
+            for (const VeskArchiveBackendConversationEntry *entry : vesk_constRange(conversation.getEntries())) {
                 int style = 0;
                 if (entry->getType() == VeskArchiveBackendConversationEntry::Received)
                     style = VeskChatWindow::BuddyMessage;
@@ -1138,7 +1139,7 @@ void VeskSettingsManagerWindow::reloadChatWindowStyles()
     }
 
     if (VeskConferenceChatManager *conferences = VeskConferenceChatManager::instance) {
-        for (const QString &id : conferences->listConferences()) {
+        for (const QString &id : vesk_constRange(conferences->listConferences())) {
             VeskConferenceChatWindow *window = conferences->getConferenceChatWindow(id);
             VeskStyledChat *view = window ? window->styledChat() : nullptr;
             if (!view)

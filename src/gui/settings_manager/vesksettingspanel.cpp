@@ -4,6 +4,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskcallout.h"
+#include "veskconstrange.h"
 #include "veskdesktopassociations.h"
 #include "veskfieldwidget.h"
 #include "veskformat.h"
@@ -112,7 +113,7 @@ QString wrapped(const QString &text, const QFontMetrics &metrics, int width)
 {
     QStringList lines;
     QString line;
-    for (const QString &word : text.split(QLatin1Char(' '))) {
+    for (const QString &word : vesk_constRange(text.split(QLatin1Char(' ')))) {
         const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
         if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
             lines << line;
@@ -129,11 +130,11 @@ QString wrapped(const QString &text, const QFontMetrics &metrics, int width)
 // not wrap by themselves, so their text gets its breaks here.
 void fitToWidth(QWidget *fields, int width)
 {
-    for (QFormLayout *form : fields->findChildren<QFormLayout *>())
+    for (QFormLayout *form : vesk_constRange(fields->findChildren<QFormLayout *>()))
         form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    for (QLabel *label : fields->findChildren<QLabel *>())
+    for (QLabel *label : vesk_constRange(fields->findChildren<QLabel *>()))
         label->setWordWrap(true);
-    for (QAbstractButton *button : fields->findChildren<QAbstractButton *>()) {
+    for (QAbstractButton *button : vesk_constRange(fields->findChildren<QAbstractButton *>())) {
         if (!qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button)
             && !qobject_cast<QPushButton *>(button))
             continue;
@@ -210,7 +211,7 @@ QList<VeskField> associationFields()
                           QStringLiteral("associate_jve"),
                           static_cast<VeskPluginAction::Member>(&VeskGuiPlugin::associateJve));
     VeskAccountManager *accounts = VeskAccountManager::getInstance();
-    for (VeskProtocol *protocol : VeskPluginManager::getInstance()->getRegisteredProtocols()) {
+    for (VeskProtocol *protocol : vesk_constRange(VeskPluginManager::getInstance()->getRegisteredProtocols())) {
         if (!protocol || protocol->getProtocolUrl().isEmpty())
             continue;
         const QString name = protocol->name();
@@ -236,7 +237,8 @@ QList<VeskField> associationFields()
     }
     QStringList ids {QStringLiteral("disabled")};
     QStringList labels {tr("Disabled")};
-    for (const VeskAccountConnection *account : accounts->getLoggedInAccountsForProtocol(QStringLiteral("VeskNet"))) {
+    for (const VeskAccountConnection *account :
+         vesk_constRange(accounts->getLoggedInAccountsForProtocol(QStringLiteral("VeskNet")))) {
         ids << account->getUid();
         labels << outsideLabel(account->getUid());
     }
@@ -255,7 +257,7 @@ QList<VeskField> associationFields()
 QList<VeskField> statusFields(const QList<VeskField> &fields)
 {
     QList<VeskField> boxes;
-    for (const VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts()) {
+    for (const VeskAccountConnection *account : vesk_constRange(VeskAccountManager::getInstance()->getAccounts())) {
         const QString uid = account->getUid();
         const QString protocol = account->getProtocolName();
         boxes << VeskField::checkBox(outsideLabel(QStringLiteral("%1 (%2)").arg(uid, protocol)),
@@ -389,13 +391,13 @@ void VeskSettingsPanel::fillPluginPage(VeskSettingsFrame *frame)
     QStringList depends;
     for (const QString &dependency : data->dependencies) {
         QString found;
-        for (const _VeskPluginData *other : all)
+        for (const _VeskPluginData *other : qAsConst(all))
             if (other->name == dependency)
                 found = other->friendlyName;
         depends << (found.isNull() ? tr("Plugin \"%1\" not found!").arg(dependency).toHtmlEscaped() : panelLink(found));
     }
     QStringList allows;
-    for (const _VeskPluginData *other : all)
+    for (const _VeskPluginData *other : qAsConst(all))
         if (other->dependencies.contains(data->name))
             allows << panelLink(other->friendlyName);
     QStringList connections;

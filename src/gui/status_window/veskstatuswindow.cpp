@@ -621,7 +621,7 @@ void VeskStatusWindow::save()
     } else {
         settings()->writeGlobalSetting(VeskField::checkBox(QString(), QLatin1String(keyMore), false));
         const QPointer<VeskStatusWindow> alive(this);
-        for (VeskAccountConnection *account : m_accounts) {
+        for (VeskAccountConnection *account : qAsConst(m_accounts)) {
             if (!isLive(account))
                 continue;
             account->setPresence(presenceId, description);
@@ -647,7 +647,7 @@ void VeskStatusWindow::cancel()
 void VeskStatusWindow::logoutAllAccounts()
 {
     const QPointer<VeskStatusWindow> alive(this);
-    for (VeskAccountConnection *account : m_accounts) {
+    for (VeskAccountConnection *account : qAsConst(m_accounts)) {
         if (!isLive(account))
             continue;
         account->logoutAccount();

@@ -6,6 +6,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddyfunctions.h"
 #include "veskbuddymeta.h"
+#include "veskconstrange.h"
 #include "veskguiutils.h"
 #include "veskprotocol.h"
 #include "vesksettingsmanager.h"
@@ -338,7 +339,7 @@ void VeskToolTip::fillDirectoryTable(VeskAccountConnection *account, const QList
     QHash<QString, QString> captions;
     VeskProtocol *protocol = account ? account->getProtocol() : nullptr;
     if (protocol) {
-        for (const VeskField &column : protocol->getPubdirResultColumns())
+        for (const VeskField &column : vesk_constRange(protocol->getPubdirResultColumns()))
             captions.insert(column.getId(), column.getLabel());
     }
 

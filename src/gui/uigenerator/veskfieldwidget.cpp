@@ -1,5 +1,6 @@
 #include "veskfieldwidget.h"
 
+#include "veskconstrange.h"
 #include "veskfilechoose.h"
 #include "vesktimescale.h"
 
@@ -319,7 +320,7 @@ VeskFieldWidget::VeskFieldWidget(const QList<VeskField> &fields, QWidget *parent
         auto *button = qobject_cast<QAbstractButton *>(m_editors.value(editorKey(field.getId())));
         if (!button)
             continue;
-        for (const QString &dependent : field.getDepends()) {
+        for (const QString &dependent : vesk_constRange(field.getDepends())) {
             const QString key = editorKey(dependent);
             if (QWidget *editor = m_editors.value(key)) {
                 editor->setStyleSheet(QStringLiteral("QAbstractButton { margin-left: 15px;}"));

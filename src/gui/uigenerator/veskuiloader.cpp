@@ -1,6 +1,7 @@
 #include "veskuiloader.h"
 #include "veskuiloader_p.h"
 
+#include "veskconstrange.h"
 #include "veskguiutils.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
@@ -97,7 +98,7 @@ QStringList VeskUILoader::pluginPaths() const
 QWidget *VeskUILoader::loadUI(const QString &name, const QString &dir)
 {
     QString path;
-    for (const QString &candidate : candidateFiles(name, dir)) {
+    for (const QString &candidate : vesk_constRange(candidateFiles(name, dir))) {
         if (QFile::exists(candidate)) {
             path = candidate;
             break;

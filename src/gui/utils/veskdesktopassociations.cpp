@@ -1,4 +1,5 @@
 #include "veskdesktopassociations.h"
+#include "veskconstrange.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -102,7 +103,7 @@ QByteArray withSchemeType(const QByteArray &entry, const QString &type, bool add
     QStringList types;
     if (mimeLine >= 0) {
         const QString value = lines.at(mimeLine).section(QLatin1Char('='), 1);
-        for (const QString &part : value.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        for (const QString &part : vesk_constRange(value.split(QLatin1Char(';'), Qt::SkipEmptyParts)))
             types << part.trimmed();
     }
     if (!add)
@@ -194,10 +195,11 @@ QByteArray schemeEntry(const QString &exec)
 QStringList mimeTypesOf(const QByteArray &entry)
 {
     QStringList types;
-    for (const QString &line : QString::fromUtf8(entry).split(QLatin1Char('\n'))) {
+    for (const QString &line : vesk_constRange(QString::fromUtf8(entry).split(QLatin1Char('\n')))) {
         if (line.section(QLatin1Char('='), 0, 0).trimmed() != QLatin1String("MimeType"))
             continue;
-        for (const QString &part : line.section(QLatin1Char('='), 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        for (const QString &part :
+             vesk_constRange(line.section(QLatin1Char('='), 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)))
             types << part.trimmed();
     }
     return types;
@@ -322,7 +324,8 @@ QByteArray VeskDesktopAssociations::withoutDefault(const QByteArray &mimeapps, c
         if (!keys.contains(key))
             continue;
         QStringList handlers;
-        for (const QString &part : lines.at(i).section(QLatin1Char('='), 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        for (const QString &part :
+             vesk_constRange(lines.at(i).section(QLatin1Char('='), 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)))
             handlers << part.trimmed();
         if (!handlers.contains(handler))
             continue;
@@ -487,7 +490,7 @@ bool VeskDesktopAssociations::writeProfileAssociations(const QString &programPat
     const QString execLine = QStringLiteral("Exec=") + exec + QStringLiteral(" %u");
     if (!QString::fromUtf8(entry).split(QLatin1Char('\n')).contains(execLine)) {
         QByteArray fresh = schemeEntry(exec);
-        for (const QString &type : mimeTypesOf(entry))
+        for (const QString &type : vesk_constRange(mimeTypesOf(entry)))
             fresh = withSchemeType(fresh, type, true);
         written = writeWhole(entryPath, withSchemeType(fresh, schemeType(QStringLiteral("vesk")), true)) && written;
     }

@@ -78,7 +78,8 @@ QRect availableGeometryOf(const QScreen *screen)
     return screen ? screen->availableGeometry() : QRect();
 }
 
-std::unique_ptr<VeskDesktopProbe> platformProbe;
+// Used only after main(); no static initialiser reads it.
+std::unique_ptr<VeskDesktopProbe> platformProbe;  // clazy:exclude=non-pod-global-static
 
 void dropPlatformProbe()
 {

@@ -63,7 +63,8 @@ bool hasDesktopSession()
 }
 
 VeskIdleTime *installedSource = nullptr;
-std::unique_ptr<VeskIdleTime> platformSource;
+// Used only after main(); no static initialiser reads it.
+std::unique_ptr<VeskIdleTime> platformSource;  // clazy:exclude=non-pod-global-static
 
 void dropPlatformSource()
 {

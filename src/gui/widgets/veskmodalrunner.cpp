@@ -12,7 +12,7 @@ public:
     int exec(QDialog *dialog) override { return dialog->exec(); }
 };
 
-ExecRunner execRunner;
+ExecRunner execRunner;  // clazy:exclude=non-pod-global-static used only after main(); no static initialiser reads it
 VeskModalRunner *current = &execRunner;
 
 } // namespace

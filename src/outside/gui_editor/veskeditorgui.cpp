@@ -1,5 +1,6 @@
 #include "veskeditorgui.h"
 
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskeditorcanvas.h"
 #include "veskpluginaction.h"
@@ -73,10 +74,10 @@ QImage VeskEditorGui::image() const
 
 void VeskEditorGui::addEntries(VeskContextMenu *menu, QWidget *into)
 {
-    for (VeskAction *entry : menu->actionList()) {
+    for (VeskAction *entry : vesk_constRange(menu->actionList())) {
         if (entry->isSeparator()) {
             into->addAction(new QAction(into));
-            into->actions().last()->setSeparator(true);
+            into->actions().constLast()->setSeparator(true);
         } else if (entry->isMenu()) {
             auto *sub = static_cast<VeskContextMenu *>(entry);
             auto *popup = new QMenu(sub->getLabel(), this);

@@ -1,5 +1,6 @@
 #include "veskprofileswindow.h"
 
+#include "veskconstrange.h"
 #include "veskmessagebox.h"
 #include "veskmodalrunner.h"
 #include "veskprofilemanager.h"
@@ -86,7 +87,7 @@ void VeskProfilesWindow::fill(const QString &selected)
     m_list->clear();
     const VeskProfileManager *profiles = VeskProfileManager::getInstance();
     const QString defaultProfile = profiles->getDefaultProfile();
-    for (const QString &name : profiles->getProfilesList()) {
+    for (const QString &name : vesk_constRange(profiles->getProfilesList())) {
         auto *item = new QListWidgetItem(name, m_list);
         QFont font = item->font();
         font.setBold(name.compare(defaultProfile, Qt::CaseInsensitive) == 0);

@@ -1,4 +1,5 @@
 #include "veskattachmentname.h"
+#include "veskconstrange.h"
 
 #include <QByteArray>
 #include <QList>
@@ -82,7 +83,7 @@ QString fromContentDisposition(const QByteArray &header)
 {
     QString extended;
     QString plain;
-    for (const auto &parameter : parameters(header)) {
+    for (const auto &parameter : vesk_constRange(parameters(header))) {
         if (parameter.first == "filename*" && extended.isEmpty())
             extended = cleaned(extendedValue(parameter.second));
         else if (parameter.first == "filename" && plain.isEmpty())

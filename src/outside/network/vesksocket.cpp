@@ -9,7 +9,7 @@
 #include <QSet>
 
 namespace {
-QMutex trustMutex;
+QMutex trustMutex;  // clazy:exclude=non-pod-global-static used only after main(); no static initialiser reads it
 struct TrustedChains
 {
     QSet<QByteArray> servers; // the certificates the server itself may present

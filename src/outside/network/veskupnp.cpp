@@ -1,4 +1,5 @@
 #include "veskupnp.h"
+#include "veskconstrange.h"
 #include "veskupnp_p.h"
 
 #include <QDeadlineTimer>
@@ -14,8 +15,8 @@
 namespace {
 VeskUpnp *instance = nullptr;
 std::atomic<int> discoveryTimeout {2000};
-QMutex routerUrlMutex;
-QString routerUrl;
+QMutex routerUrlMutex;  // clazy:exclude=non-pod-global-static used only after main(); no static initialiser reads it
+QString routerUrl;  // clazy:exclude=non-pod-global-static used only after main(); no static initialiser reads it
 
 const char *protocolName(quint32 type)
 {
@@ -69,7 +70,7 @@ QStringList VeskUpnpPrivate::searchRouters(int timeoutMs)
     while (!deadline.hasExpired() && socket.waitForReadyRead(int(deadline.remainingTime()))) {
         while (socket.hasPendingDatagrams()) {
             const QByteArray answer = socket.receiveDatagram(8192).data();
-            for (const QByteArray &line : answer.split('\n')) {
+            for (const QByteArray &line : vesk_constRange(answer.split('\n'))) {
                 const int colon = line.indexOf(':');
                 if (colon > 0 && line.left(colon).trimmed().toLower() == "location") {
                     const QString location = QString::fromLatin1(line.mid(colon + 1).trimmed());

@@ -2,7 +2,7 @@
 #include "veskautoblockerplugin.h"
 
 namespace {
-VeskAutoBlockerPlugin plugin;
+VeskAutoBlockerPlugin plugin;  // clazy:exclude=non-pod-global-static the plug-in's own object, made at load
 } // namespace
 
 extern "C" Q_DECL_EXPORT int get_api_version()

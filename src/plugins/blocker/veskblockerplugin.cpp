@@ -11,6 +11,7 @@
 #include "veskcallout.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskfield.h"
 #include "veskfilesystem.h"
@@ -394,7 +395,7 @@ void VeskBlockerPlugin::refreshToolbars()
     if (!VeskChatManager::instance)
         return;
     const QList<VeskAccountConnection *> accounts = VeskAccountManager::getInstance()->getAccounts();
-    for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows()) {
+    for (VeskChatWindow *window : vesk_constRange(VeskChatManager::instance->getExistingChatWindows())) {
         const VeskBuddy buddy = window->getBuddy();
         if (!accounts.contains(buddyAccount(buddy)))
             continue;
@@ -423,7 +424,7 @@ void VeskBlockerPlugin::loadLists()
     }
     if (!VeskChatManager::instance)
         return;
-    for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows()) {
+    for (VeskChatWindow *window : vesk_constRange(VeskChatManager::instance->getExistingChatWindows())) {
         QList<VeskArg> args {VeskArg(static_cast<void *>(window))};
         addToolbarEntries(QString(), args);
     }

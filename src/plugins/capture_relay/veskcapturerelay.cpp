@@ -11,6 +11,7 @@
 #include "veskcapturewidget.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskeditorgui.h"
 #include "veskfield.h"
@@ -174,7 +175,7 @@ bool VeskCaptureRelay::load()
         slotConnect(gui, text("chat_window_created"), static_cast<Slot>(&VeskCaptureRelay::onChatWindowCreated));
     m_loaded = true;
     if (VeskChatManager::instance) {
-        for (VeskChatWindow *window : VeskChatManager::instance->getExistingChatWindows()) {
+        for (VeskChatWindow *window : vesk_constRange(VeskChatManager::instance->getExistingChatWindows())) {
             QList<VeskArg> args {VeskArg(static_cast<void *>(window))};
             onChatWindowCreated(getPluginId(), args);
         }

@@ -1,5 +1,6 @@
 #include "veskscreencapture.h"
 
+#include "veskconstrange.h"
 #include "veskx11windowpicker.h"
 
 #include <QCursor>
@@ -28,7 +29,7 @@ QPixmap VeskScreenCapture::grabDesktop()
     QPixmap whole(desktop.size() * ratio);
     whole.fill(Qt::black);
     QPainter painter(&whole);
-    for (QScreen *screen : primary->virtualSiblings()) {
+    for (QScreen *screen : vesk_constRange(primary->virtualSiblings())) {
         const QRect place = screen->geometry();
         QPixmap shot = screen->grabWindow(0, place.x(), place.y(), place.width(), place.height());
         if (shot.isNull())

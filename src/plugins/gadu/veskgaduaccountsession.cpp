@@ -5,6 +5,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddycustom.h"
 #include "veskcallout.h"
+#include "veskconstrange.h"
 #include "veskformat.h"
 #include "veskgaduavatars.h"
 #include "veskgadudcc.h"
@@ -222,7 +223,7 @@ void VeskGaduAccountSession::loginSucceeded()
         m_protocol->sendPacket(m_connection, get.wireBytes());
     }
     // The contacts' avatars are brought up to date, one at a time.
-    for (const VeskBuddy &item : VeskRoster::getInstance()->getBuddiesForAccount(m_connection)) {
+    for (const VeskBuddy &item : vesk_constRange(VeskRoster::getInstance()->getBuddiesForAccount(m_connection))) {
         if (m_avatars && item.isValid() && item.getType() == VeskBuddy::Contact)
             m_avatars->queueContact(VeskBuddyContact(item));
     }
@@ -243,7 +244,7 @@ void VeskGaduAccountSession::apiReplyReceived(const VeskXmlNode &root)
         return;
     // The first element; text between elements is no user.
     VeskXmlNode user;
-    for (const VeskXmlNode &node : users.getChildNodes()) {
+    for (const VeskXmlNode &node : vesk_constRange(users.getChildNodes())) {
         if (!node.isNull()) {
             user = node;
             break;

@@ -5,6 +5,7 @@
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
 #include "veskcallout.h"
+#include "veskconstrange.h"
 #include "veskformat.h"
 #include "veskgaduavatars.h"
 #include "veskgaduprotocolnew.h"
@@ -33,7 +34,7 @@ void VeskGaduAccountSession::userDataReceived(const QByteArray &payload)
         return;
     const int year = QDate::currentDate().year();
     VeskRoster *roster = VeskRoster::getInstance();
-    for (const VeskGaduUserAttribute &attribute : veskGaduUserData(payload)) {
+    for (const VeskGaduUserAttribute &attribute : vesk_constRange(veskGaduUserData(payload))) {
         if (attribute.key != QLatin1String("birthday_data"))
             continue;
         const QDate date = veskGaduBirthday(attribute.value);
@@ -48,7 +49,7 @@ void VeskGaduAccountSession::userDataReceived(const QByteArray &payload)
         QList<VeskField> fields;
         bool found = false;
         bool changed = false;
-        for (const VeskField &stored : contact.getExtraInfo()) {
+        for (const VeskField &stored : vesk_constRange(contact.getExtraInfo())) {
             // Fields share their data: the roster's own must not change under it.
             VeskField field = stored.deepCopy();
             if (field.getId() == QLatin1String("birthday")) {
@@ -78,7 +79,7 @@ void VeskGaduAccountSession::xmlActionReceived(const QByteArray &payload)
     if (!root.setContent(payload) || root.isNull())
         return;
     VeskRoster *roster = VeskRoster::getInstance();
-    for (const VeskXmlNode &event : root.getChildNodes()) {
+    for (const VeskXmlNode &event : vesk_constRange(root.getChildNodes())) {
         if (event.isNull())
             continue;
         const QString type = event.getChild(QStringLiteral("type")).getData();

@@ -3,6 +3,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskgaduaccountsession.h"
 #include "vesksettingsmanager.h"
@@ -85,7 +86,7 @@ void VeskGaduProtocolNew::contextMenuRequested(const QString &, QList<VeskArg> &
     if (id != QLatin1String("vesk_status_menu") && id != QLatin1String("vesk_tray_menu")
         && id != QLatin1String("accounts_menu"))
         return;
-    for (VeskAction *entry : menu->actionList()) {
+    for (VeskAction *entry : vesk_constRange(menu->actionList())) {
         if (!entry->isMenu())
             continue;
         const QList<VeskArg> data = entry->getActionData();
@@ -112,7 +113,7 @@ void VeskGaduProtocolNew::contextMenuRequested(const QString &, QList<VeskArg> &
         submenu->addAction(translated("Erase contact list on server", "gg"), QString(),
                            action(&VeskGaduProtocolNew::askEraseUserList), account);
         if (VeskGaduAccountSession *current = m_sessions.value(connection)) {
-            for (const VeskGaduSessionInfo &other : current->otherSessions())
+            for (const VeskGaduSessionInfo &other : vesk_constRange(current->otherSessions()))
                 submenu->addAction(translated("Logout session (%1)", "gg").arg(plainLabel(other.text)), QString(),
                                    action(&VeskGaduProtocolNew::logoutSession),
                                    {data.first(), VeskArg(qint64(other.id))});

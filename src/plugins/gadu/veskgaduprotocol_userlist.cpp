@@ -5,6 +5,7 @@
 #include "veskaccountmanager.h"
 #include "veskbuddycontact.h"
 #include "veskcallout.h"
+#include "veskconstrange.h"
 #include "veskformat.h"
 #include "veskgaduaccountsession.h"
 #include "veskgaduavatars.h"
@@ -184,7 +185,7 @@ QByteArray VeskGaduProtocolNew::buildContactBook(VeskAccountConnection *connecti
     VeskXmlNode contacts = root.addChild(QStringLiteral("Contacts"));
     QList<VeskBuddyContact> written;
     QStringList parents;
-    for (const VeskBuddy &item : VeskRoster::getInstance()->getBuddiesForAccount(connection)) {
+    for (const VeskBuddy &item : vesk_constRange(VeskRoster::getInstance()->getBuddiesForAccount(connection))) {
         if (!item.isValid() || item.getType() != VeskBuddy::Contact)
             continue;
         const VeskBuddyContact contact(item);
@@ -240,11 +241,11 @@ void VeskGaduProtocolNew::importUserList(const QByteArray &document, VeskAccount
     const auto text = [](const VeskXmlNode &node, const char *name) {
         return node.getChild(QString::fromLatin1(name)).getData();
     };
-    for (const VeskXmlNode &part : root.getChildNodes()) {
+    for (const VeskXmlNode &part : vesk_constRange(root.getChildNodes())) {
         if (part.isNull())
             continue;
         if (part.name() == QLatin1String("Groups")) {
-            for (const VeskXmlNode &group : part.getChildNodes()) {
+            for (const VeskXmlNode &group : vesk_constRange(part.getChildNodes())) {
                 if (!group.isNull())
                     groupNames.insert(text(group, "Id"), singleLineText(text(group, "Name")));
             }
@@ -252,7 +253,7 @@ void VeskGaduProtocolNew::importUserList(const QByteArray &document, VeskAccount
         }
         if (part.name() != QLatin1String("Contacts"))
             continue;
-        for (const VeskXmlNode &entry : part.getChildNodes()) {
+        for (const VeskXmlNode &entry : vesk_constRange(part.getChildNodes())) {
             if (entry.isNull())
                 continue;
             const QString name = singleLineText(text(entry, "ShowName"));
@@ -266,7 +267,8 @@ void VeskGaduProtocolNew::importUserList(const QByteArray &document, VeskAccount
                 }
                 // One spelling per number: "007" is contact 7.
                 const QString number = QString::number(uin);
-                for (const VeskXmlNode &groupId : entry.getChild(QStringLiteral("Groups")).getChildNodes()) {
+                for (const VeskXmlNode &groupId :
+                     vesk_constRange(entry.getChild(QStringLiteral("Groups")).getChildNodes())) {
                     if (groupId.isNull())
                         continue;
                     const QString group = groupNames.value(groupId.getData());

@@ -4,6 +4,7 @@
 #include "veskboundedpicture.h"
 #include "veskbuddycontact.h"
 #include "veskcallout.h"
+#include "veskconstrange.h"
 #include "veskgaduaccountsession.h"
 #include "veskgaduavatars.h"
 #include "veskgadudcc.h"
@@ -464,11 +465,11 @@ void VeskGaduProtocolNew::sendConferenceMessage(VeskAccountConnection *connectio
     if (!current)
         return;
     QList<VeskGaduUin> recipients;
-    for (const quint32 number : current->conferences[room])
+    for (const quint32 number : qAsConst(current->conferences[room]))
         recipients.append(VeskGaduUin(number, 3, false));
     // Conference messages wait for no acknowledgement; their numbers still rise.
     const quint32 sequence = current->nextSequence();
-    for (const VeskGaduMessageSendPacket &packet : conferencePackets(recipients, text, sequence))
+    for (const VeskGaduMessageSendPacket &packet : vesk_constRange(conferencePackets(recipients, text, sequence)))
         sendPacket(connection, packet.wireBytes());
     conferenceMessageSent(connection, room, text);
 }

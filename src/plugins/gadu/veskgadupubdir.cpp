@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskgaduhosts.h"
 #include "veskgaduprotocolnew.h"
@@ -103,7 +104,7 @@ void VeskGaduPubdir::requestFinished(QNetworkReply *reply)
     const QString themeIcons =
         VeskSettingsManager::getInstance()->getCurrentRosterThemeDir() + QStringLiteral("icons/");
     QList<VeskArg> rows;
-    for (const VeskXmlNode &user : root.getChild(QStringLiteral("users")).getChildNodes()) {
+    for (const VeskXmlNode &user : vesk_constRange(root.getChild(QStringLiteral("users")).getChildNodes())) {
         if (user.isNull())
             continue;
         QString uin = user.getAttribute(QStringLiteral("uin"));

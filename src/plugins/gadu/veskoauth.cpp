@@ -23,7 +23,8 @@ namespace {
 
 const int transferTimeout = 30000;
 const qint64 maxReplySize = 1024 * 1024;
-const QByteArray userAgent = "Gadu-Gadu Client build 8.0.0.9453";
+// Used only after main(); no static initialiser reads it.
+const QByteArray userAgent = "Gadu-Gadu Client build 8.0.0.9453";  // clazy:exclude=non-pod-global-static
 const QString formType = QStringLiteral("application/x-www-form-urlencoded");
 // Where the authorization form says the user would be sent back; nobody fetches it.
 const QString callbackUrl = QStringLiteral("http://www.gadu.invalid/");

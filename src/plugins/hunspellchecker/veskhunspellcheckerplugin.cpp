@@ -12,7 +12,8 @@
 namespace {
 
 const char *const defaultSystemDir = "/usr/share/hunspell/";
-QString systemDirOverride;
+// Used only after main(); no static initialiser reads it.
+QString systemDirOverride;  // clazy:exclude=non-pod-global-static
 
 QString translated(const char *source, const char *comment)
 {

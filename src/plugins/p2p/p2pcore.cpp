@@ -2,7 +2,7 @@
 #include "veskp2pcore.h"
 
 namespace {
-VeskP2PCore plugin;
+VeskP2PCore plugin;  // clazy:exclude=non-pod-global-static the plug-in's own object, made at load
 } // namespace
 
 extern "C" Q_DECL_EXPORT int get_api_version()

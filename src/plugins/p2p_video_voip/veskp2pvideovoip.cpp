@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskbuddyresource.h"
+#include "veskconstrange.h"
 #include "veskformat.h"
 #include "vesklibrarypin.h"
 #include "veskmainwindow.h"
@@ -322,7 +323,7 @@ void VeskP2PVideoVoip::showFrames(VeskGui gui, bool asking, bool waiting, bool c
 
 bool VeskP2PVideoVoip::isAsking(VeskP2PSingleConnectionInfo *info) const
 {
-    for (VeskP2PSingleConnectionInfo *other : records()) {
+    for (VeskP2PSingleConnectionInfo *other : vesk_constRange(records())) {
         if (other != info && other->account() == info->account() && other->state == VeskP2PSingleConnectionInfo::Asked
             && samePeer(other->peerId, info->peerId))
             return true;

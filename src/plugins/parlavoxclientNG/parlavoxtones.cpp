@@ -1,4 +1,5 @@
 #include "parlavoxtones.h"
+#include "veskconstrange.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +46,7 @@ QByteArray parlavoxToneWav(ParlavoxTone tone)
 {
     QByteArray samples;
     const double pi = std::acos(-1.0);
-    for (const Segment &segment : segments(tone)) {
+    for (const Segment &segment : vesk_constRange(segments(tone))) {
         const int on = sampleRate * segment.onMs / 1000;
         for (int i = 0; i < on; ++i) {
             const double t = double(i) / sampleRate;

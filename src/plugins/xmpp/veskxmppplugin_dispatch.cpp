@@ -2,6 +2,7 @@
 #include "veskxmppplugin.h"
 
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void VeskXmppPlugin::onIq(const VeskXmlNode &iq, VeskAccountConnection *connecti
     if (stream != streams.end())
         stream->ownReads.remove(id);
     bool hasChildren = false;
-    for (const VeskXmlNode &child : iq.getChildNodes())
+    for (const VeskXmlNode &child : vesk_constRange(iq.getChildNodes()))
         hasChildren = hasChildren || !child.isNull();
     if (!hasChildren && id.startsWith(QLatin1String("session"))) {
         onSessionEstablished(id, connection);
@@ -96,7 +97,7 @@ void VeskXmppPlugin::onIq(const VeskXmlNode &iq, VeskAccountConnection *connecti
         onActiveListResult(connection);
         return;
     }
-    for (const VeskXmlNode &child : iq.getChildNodes()) {
+    for (const VeskXmlNode &child : vesk_constRange(iq.getChildNodes())) {
         if (child.isNull())
             continue;
         const QString name = child.name();
@@ -190,7 +191,7 @@ void VeskXmppPlugin::onIqError(const VeskXmlNode &iq, VeskAccountConnection *con
             return;
         }
     }
-    for (const VeskXmlNode &child : iq.getChildNodes()) {
+    for (const VeskXmlNode &child : vesk_constRange(iq.getChildNodes())) {
         if (!child.isNull() && child.name() == QLatin1String("query") && child.namespaceUri() == discoItemsNs)
             onServicesItems(child, connection, id);
     }

@@ -2,6 +2,7 @@
 #include "veskxmppplugin.h"
 
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -127,7 +128,7 @@ void VeskXmppPlugin::onMessageNode(const VeskXmlNode &node, VeskAccountConnectio
         if (!delay.isNull()) {
             stamp = delayStamp(delay.getAttribute(QStringLiteral("stamp")));
         } else {
-            for (const VeskXmlNode &child : node.getChildNodes()) {
+            for (const VeskXmlNode &child : vesk_constRange(node.getChildNodes())) {
                 if (!child.isNull() && child.name() == QLatin1String("x")
                     && child.namespaceUri() == QLatin1String("jabber:x:delay"))
                     stamp = delayStamp(child.getAttribute(QStringLiteral("stamp")));

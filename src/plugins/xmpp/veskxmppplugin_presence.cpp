@@ -3,6 +3,7 @@
 #include "veskxmppplugin.h"
 
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 #include "veskowntext.h"
 #include "veskroster.h"
 
@@ -17,7 +18,7 @@ const QString privacyNs = QStringLiteral("jabber:iq:privacy");
 QStringList VeskXmppPlugin::hiddenContacts(VeskAccountConnection *connection)
 {
     QStringList hidden;
-    for (const VeskBuddy &buddy : VeskRoster::getInstance()->getBuddiesForAccount(connection)) {
+    for (const VeskBuddy &buddy : vesk_constRange(VeskRoster::getInstance()->getBuddiesForAccount(connection))) {
         if (buddy.getType() != VeskBuddy::Contact)
             continue;
         const VeskBuddyContact contact(buddy);
@@ -167,7 +168,7 @@ void VeskXmppPlugin::onPresence(const VeskXmlNode &node, VeskAccountConnection *
         type = QStringLiteral("unavailable");
 
     const VeskLifeWatch watch = vesk_watch(connection);
-    for (const VeskXmlNode &x : node.getChildNodes()) {
+    for (const VeskXmlNode &x : vesk_constRange(node.getChildNodes())) {
         if (x.isNull() || x.name() != QLatin1String("x") || x.namespaceUri() != QLatin1String("vcard-temp:x:update"))
             continue;
         const QString photo = x.getChild(QStringLiteral("photo")).getData();

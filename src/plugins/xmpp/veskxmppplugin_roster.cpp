@@ -6,6 +6,7 @@
 #include "veskblockinginterface.h"
 #include "veskbuddygroup.h"
 #include "veskbuddymeta.h"
+#include "veskconstrange.h"
 #include "veskmessagebox.h"
 #include "veskpluginaction.h"
 #include "veskroster.h"
@@ -42,7 +43,7 @@ void VeskXmppPlugin::onRosterResult(const VeskXmlNode &query, VeskAccountConnect
 {
     const VeskLifeWatch watch = vesk_watch(connection);
     if (!rosterSyncDisabled(connection)) {
-        for (const VeskXmlNode &item : query.getChildNodes()) {
+        for (const VeskXmlNode &item : vesk_constRange(query.getChildNodes())) {
             if (item.isNull())
                 continue;
             onRosterItem(item, connection);
@@ -52,7 +53,7 @@ void VeskXmppPlugin::onRosterResult(const VeskXmlNode &query, VeskAccountConnect
     }
     // Blocks the blocker keeps outlive the stream: the list below carries them again.
     QSet<QString> &blocked = blockedJids[connection];
-    for (const VeskBuddy &buddy : VeskRoster::getInstance()->getBuddiesForAccount(connection)) {
+    for (const VeskBuddy &buddy : vesk_constRange(VeskRoster::getInstance()->getBuddiesForAccount(connection))) {
         if (buddy.getType() != VeskBuddy::Contact)
             continue;
         const QString id = VeskBuddyContact(buddy).getId();

@@ -3,6 +3,7 @@
 #include "veskxmppplugin.h"
 
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskformat.h"
 #include "veskuiloader.h"
@@ -104,7 +105,7 @@ void VeskXmppPlugin::onServicesItems(const VeskXmlNode &query, VeskAccountConnec
             continue;
         browser->lastId.clear();
         browser->tree->clear();
-        for (const VeskXmlNode &child : query.getChildNodes()) {
+        for (const VeskXmlNode &child : vesk_constRange(query.getChildNodes())) {
             if (child.isNull())
                 continue;
             const QString jid = child.getAttribute(QStringLiteral("jid"));
@@ -144,7 +145,7 @@ void VeskXmppPlugin::contextMenuRequested(const QString &, QList<VeskArg> &args)
     if (id != QLatin1String("vesk_status_menu") && id != QLatin1String("vesk_tray_menu")
         && id != QLatin1String("accounts_menu"))
         return;
-    for (VeskAction *entry : menu->actionList()) {
+    for (VeskAction *entry : vesk_constRange(menu->actionList())) {
         if (!entry || !entry->isMenu())
             continue;
         const QList<VeskArg> data = entry->getActionData();

@@ -3,6 +3,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskconstrange.h"
 #include "veskmessagebox.h"
 #include "veskpluginaction.h"
 #include "veskxmppsasl.h"
@@ -21,7 +22,7 @@ const QString streamNs = QStringLiteral("http://etherx.jabber.org/streams");
 QList<VeskXmlNode> childElements(const VeskXmlNode &node)
 {
     QList<VeskXmlNode> elements;
-    for (const VeskXmlNode &child : node.getChildNodes()) {
+    for (const VeskXmlNode &child : vesk_constRange(node.getChildNodes())) {
         if (!child.isNull())
             elements.append(child);
     }
@@ -30,7 +31,7 @@ QList<VeskXmlNode> childElements(const VeskXmlNode &node)
 
 bool hasChildNamed(const VeskXmlNode &node, const QString &name)
 {
-    for (const VeskXmlNode &child : childElements(node)) {
+    for (const VeskXmlNode &child : vesk_constRange(childElements(node))) {
         if (child.name() == name)
             return true;
     }
@@ -131,7 +132,7 @@ void VeskXmppPlugin::onFeatures(const VeskXmlNode &features, VeskAccountConnecti
         endStream(connection, tr("The server offers no TLS encryption, which this account requires", "xmpp"), true);
         return;
     }
-    for (const VeskXmlNode &child : childElements(features)) {
+    for (const VeskXmlNode &child : vesk_constRange(childElements(features))) {
         const QString name = child.name();
         if (name == QLatin1String("bind")) {
             VeskXmlNode iq = makeIqSet(connection);
@@ -158,7 +159,7 @@ void VeskXmppPlugin::chooseMechanism(const VeskXmlNode &mechanisms, VeskAccountC
 {
     bool digest = false;
     bool plain = false;
-    for (const VeskXmlNode &child : childElements(mechanisms)) {
+    for (const VeskXmlNode &child : vesk_constRange(childElements(mechanisms))) {
         const QString text = child.getData();
         digest = digest || text == QLatin1String("DIGEST-MD5");
         plain = plain || text == QLatin1String("PLAIN");

@@ -3,6 +3,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskboundedpicture.h"
+#include "veskconstrange.h"
 #include "veskdigest.h"
 #include "veskfilesystem.h"
 #include "veskroster.h"
@@ -242,7 +243,7 @@ void VeskXmppPlugin::onVCardResult(const QString &from, const VeskXmlNode &vcard
     }
     const VeskLifeWatch watch = vesk_watch(connection);
     QList<VeskField> fields {VeskField::lineEdit(QString(), QStringLiteral("id"), from, 32767)};
-    for (const VeskXmlNode &child : vcard.getChildNodes()) {
+    for (const VeskXmlNode &child : vesk_constRange(vcard.getChildNodes())) {
         if (child.isNull())
             continue;
         const QString name = child.name();

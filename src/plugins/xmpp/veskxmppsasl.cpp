@@ -1,4 +1,5 @@
 #include "veskxmppsasl.h"
+#include "veskconstrange.h"
 
 #include <QCryptographicHash>
 
@@ -94,7 +95,7 @@ bool offersAuth(const Directives &challenge)
 {
     if (!hasKey(challenge, "qop"))
         return true;
-    for (const QByteArray &option : value(challenge, "qop").split(',')) {
+    for (const QByteArray &option : vesk_constRange(value(challenge, "qop").split(','))) {
         if (option.trimmed() == "auth")
             return true;
     }

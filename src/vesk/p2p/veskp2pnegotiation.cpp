@@ -1,5 +1,6 @@
 #include "veskp2pnegotiation.h"
 
+#include "veskconstrange.h"
 #include "veskp2pbase64.h"
 
 #include <QStringList>
@@ -63,7 +64,7 @@ bool fail(QString *error, const QString &reason)
 QList<VeskXmlNode> elementsOf(const VeskXmlNode &node)
 {
     QList<VeskXmlNode> elements;
-    for (const VeskXmlNode &child : node.getChildNodes()) {
+    for (const VeskXmlNode &child : vesk_constRange(node.getChildNodes())) {
         if (!child.isNull())
             elements.append(child);
     }

@@ -2,6 +2,7 @@
 
 #include "accountstestprotocol.h"
 #include "veskaddaccountdialog.h"
+#include "veskconstrange.h"
 #include "veskfieldwidget.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
@@ -43,7 +44,7 @@ private:
     }
     static QString setting(QDialog *dialog, const char *id)
     {
-        for (const VeskField &field : dialog->findChild<VeskFieldWidget *>()->getFields()) {
+        for (const VeskField &field : vesk_constRange(dialog->findChild<VeskFieldWidget *>()->getFields())) {
             if (field.getId() == QLatin1String(id))
                 return field.getText();
         }
@@ -79,7 +80,8 @@ void tst_AddAccount::run(VeskProtocol *protocol, const QString &configuration, c
     bool finished = false;
     modals.enqueue([&](QDialog *dialog) {
         shown = dialog;
-        connect(dialog, &QDialog::finished, this, [&finished] { finished = true; });
+        QObject context;
+        connect(dialog, &QDialog::finished, &context, [&finished] { finished = true; });  // clazy:exclude=lambda-in-connect context ends first
         check(dialog);
         if (!finished)
             dialog->reject();
@@ -264,8 +266,8 @@ void tst_AddAccount::unrememberedPasswordIsNotStored()
     const QByteArray stored = file.readAll();
     QVERIFY(!stored.isEmpty());
     QVERIFY(!stored.contains("s3cret"));
-    for (const VeskField &field :
-         VeskSettingsManager::getInstance()->d->readAccountGlobals(QStringLiteral("carol"), QStringLiteral("Conf"))) {
+    for (const VeskField &field : vesk_constRange(VeskSettingsManager::getInstance()->d->readAccountGlobals(
+             QStringLiteral("carol"), QStringLiteral("Conf")))) {
         if (field.getId() == QLatin1String("password"))
             QCOMPARE(field.getText(), QString());
     }

@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "accountstestprotocol.h"
+#include "veskconstrange.h"
 #include "veskloginfailedwindow.h"
 #include "veskloginwindow.h"
 #include "vesksettingsmanager.h"
@@ -56,7 +57,8 @@ private:
     }
     static QString storedPassword(const QString &uid, const QString &protocol)
     {
-        for (const VeskField &field : VeskSettingsManager::getInstance()->d->readAccountGlobals(uid, protocol)) {
+        for (const VeskField &field :
+             vesk_constRange(VeskSettingsManager::getInstance()->d->readAccountGlobals(uid, protocol))) {
             if (field.getId() == QLatin1String("password"))
                 return field.getText();
         }

@@ -12,7 +12,7 @@
 #include <QWidget>
 
 namespace {
-QDateTime fixedNow;
+QDateTime fixedNow;  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
 }
 
 QStringList ArchiveWindowProbe::children(QTreeWidgetItem *group) const

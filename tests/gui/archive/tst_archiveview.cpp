@@ -6,6 +6,7 @@
 #include "veskarchivemanager.h"
 #include "veskbuddyfunctions.h"
 #include "veskchatbrowser.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
@@ -260,7 +261,7 @@ void tst_ArchiveView::closingWhileDetached()
     QPointer<QWidget> frame(p.conversationFrame());
     closeArchiveWindow();
     QVERIFY(!frame);
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
 }
 
@@ -283,7 +284,7 @@ void tst_ArchiveView::removeSelected()
     QCOMPARE(m_modals->seen.at(0).title, QStringLiteral("Removing selected conversations"));
     const QStringList left = p.rows();
     QCOMPARE(left.size(), 2);
-    for (const QString &name : removed)
+    for (const QString &name : qAsConst(removed))
         QVERIFY(!left.contains(name));
     QCOMPARE(archived(), 2);
 }

@@ -20,6 +20,7 @@
 #include "veskconferencechatmanager_p.h"
 #include "veskconferencechatwindow.h"
 #include "veskconferencechatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskguiutils.h"
 #include "vesknewchatwindow.h"
@@ -72,7 +73,7 @@ public:
     QList<QList<VeskArg>> heard(const QString &name) const
     {
         QList<QList<VeskArg>> found;
-        for (const VeskBusRecorder::Call &call : m_listeners.calls(name))
+        for (const VeskBusRecorder::Call &call : vesk_constRange(m_listeners.calls(name)))
             found << call.args;
         return found;
     }
@@ -526,7 +527,7 @@ void VeskChatManagerTestAccess::destructionDeletesWindows()
     delete VeskChatManager::instance;
     QVERIFY(!VeskChatManager::instance && !VeskChatManagerPrivate::instance);
     QVERIFY(!container);
-    for (const QPointer<VeskChatWindowPrivate> &window : windows)
+    for (const QPointer<VeskChatWindowPrivate> &window : qAsConst(windows))
         QVERIFY(!window);
     QVERIFY(VeskChatWindowPrivate::closedChats.isEmpty());
     // A new manager starts empty.
@@ -787,7 +788,7 @@ void VeskChatManagerTestAccess::newChatEnds()
     manager();
     priv()->newChat(QStringLiteral("Test"), QStringLiteral("ann@host"));
     VeskNewChatWindow *found = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (auto *dialog = qobject_cast<VeskNewChatWindow *>(widget))
             found = dialog;
     }

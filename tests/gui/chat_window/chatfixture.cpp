@@ -1,5 +1,6 @@
 #include "chatfixture.h"
 
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "vesksettingsmanager.h"
 
@@ -68,7 +69,7 @@ QString useEmoticonTheme(const QString &dataDir, const QString &name, const QStr
     const QString dir = dataDir + QStringLiteral("themes/emoticons/") + name + QLatin1Char('/');
     QDir().mkpath(dir);
     const QDir from(source);
-    for (const QString &file : from.entryList(QDir::Files)) {
+    for (const QString &file : vesk_constRange(from.entryList(QDir::Files))) {
         QFile::remove(dir + file);
         if (!QFile::copy(from.filePath(file), dir + file))
             return QString();

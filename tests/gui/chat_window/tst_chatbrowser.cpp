@@ -2,6 +2,7 @@
 
 #include "chatfixture.h"
 #include "veskchatbrowser.h"
+#include "veskconstrange.h"
 #include "veskprofilefixture.h"
 #include "veskscriptedmodals.h"
 
@@ -222,7 +223,7 @@ void tst_ChatBrowser::menuEndsWithSelectAll()
     std::unique_ptr<QMenu> empty(m_view->createContextMenu(QPoint(390, 290)));
     const auto visible = [](QMenu *menu) {
         QStringList texts;
-        for (QAction *action : menu->actions()) {
+        for (QAction *action : vesk_constRange(menu->actions())) {
             if (action->isVisible())
                 texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
         }

@@ -4,6 +4,7 @@
 #include "veskchatbrowser.h"
 #include "veskchattext.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskmessagetext.h"
 #include "veskprofilefixture.h"
@@ -428,7 +429,7 @@ void tst_ChatRender::hostileText()
             QVERIFY2(doc.findAll(QLatin1String(tag)).count() == 0, tag);
         QCOMPARE(doc.findAll(QStringLiteral("style")).count(), 1);
         for (const QWebElement &e : doc.findAll(QStringLiteral("*"))) {
-            for (const QString &attribute : e.attributeNames())
+            for (const QString &attribute : vesk_constRange(e.attributeNames()))
                 QVERIFY2(!attribute.startsWith(QLatin1String("on"), Qt::CaseInsensitive), qPrintable(attribute));
             QVERIFY(!e.attribute(QStringLiteral("style")).contains(QLatin1String("url(")));
             if (e.hasAttribute(QStringLiteral("href")))

@@ -3,6 +3,7 @@
 #include "chatfixture.h"
 #include "veskaccountconnection.h"
 #include "veskchats.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskprofilefixture.h"
 #include "veskscriptedmodals.h"
@@ -65,7 +66,7 @@ VeskField favorites()
 QList<QWidget *> nickDialogs()
 {
     QList<QWidget *> dialogs;
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         if (widget->objectName() == QLatin1String("ChatsEnter") && widget->isVisible())
             dialogs << widget;
     return dialogs;
@@ -105,7 +106,7 @@ void tst_Chats::init()
 
 void tst_Chats::cleanup()
 {
-    for (QWidget *dialog : nickDialogs())
+    for (QWidget *dialog : vesk_constRange(nickDialogs()))
         delete dialog;
     delete VeskChats::instance;
     flushDeletes();
@@ -215,7 +216,7 @@ void tst_Chats::eachDialogKeepsItsRoom()
     VeskChats::getInstance()->listNicks({QStringLiteral("nick1")});
     VeskChats::getInstance()->enterRoom(QStringLiteral("older"));
     QCOMPARE(nickDialogs().size(), 1);
-    QWidget *older = nickDialogs().first();
+    QWidget *older = nickDialogs().constFirst();
     VeskChats::getInstance()->enterRoom(QStringLiteral("newer"));
     QList<QWidget *> dialogs = nickDialogs();
     QCOMPARE(dialogs.size(), 2);
@@ -241,7 +242,7 @@ void tst_Chats::eachDialogKeepsItsRoom()
     QCOMPARE(nickDialogs().size(), 1);
     protocol().accountLoggedOut(account);
     protocol().roomRequests.clear();
-    nickDialogs().first()->findChild<QAbstractButton *>(QStringLiteral("ChatsEnter_EnterRoomButton"))->click();
+    nickDialogs().constFirst()->findChild<QAbstractButton *>(QStringLiteral("ChatsEnter_EnterRoomButton"))->click();
     QVERIFY(protocol().roomRequests.isEmpty());
 }
 
@@ -269,9 +270,9 @@ void tst_Chats::createNeedsGroupAndName()
     Access::part<QLineEdit>("Chats_CreateRoomName")->setText(QStringLiteral("mine"));
     Access::createRoom();
     QCOMPARE(nickDialogs().size(), 1);
-    auto *nicks = nickDialogs().first()->findChild<QComboBox *>(QStringLiteral("ChatsEnter_AnonymousLogin"));
+    auto *nicks = nickDialogs().constFirst()->findChild<QComboBox *>(QStringLiteral("ChatsEnter_AnonymousLogin"));
     nicks->setEditText(QStringLiteral("me1"));
-    nickDialogs().first()->findChild<QAbstractButton *>(QStringLiteral("ChatsEnter_EnterRoomButton"))->click();
+    nickDialogs().constFirst()->findChild<QAbstractButton *>(QStringLiteral("ChatsEnter_EnterRoomButton"))->click();
     QCOMPARE(protocol().roomRequests.last(), QStringList({"createConferenceRoom", "mine", "g1", "1", "me1"}));
 }
 

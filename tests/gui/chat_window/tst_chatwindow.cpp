@@ -13,6 +13,7 @@
 #include "veskbuddyfunctions.h"
 #include "veskchatbrowser.h"
 #include "veskchooseemoticon.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskguiutils.h"
 #include "veskscriptedmodals.h"
@@ -277,7 +278,7 @@ void VeskChatWindowTestAccess::construction()
     // each name, the shortcut of the window made last).
     d = stranger.d();
     QHash<QKeySequence, int> keys;
-    for (QShortcut *shortcut : d->findChildren<QShortcut *>())
+    for (QShortcut *shortcut : vesk_constRange(d->findChildren<QShortcut *>()))
         ++keys[shortcut->key()];
     for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
         QVERIFY2(it.value() == 1, qPrintable(it.key().toString()));
@@ -922,7 +923,7 @@ void VeskChatWindowTestAccess::pluginEntries()
     VeskChatWindowPrivate *d = window.d();
     auto texts = [](QMenu *menu) {
         QStringList result;
-        for (QAction *action : menu->actions())
+        for (QAction *action : vesk_constRange(menu->actions()))
             result << action->text();
         return result;
     };
@@ -947,12 +948,12 @@ void VeskChatWindowTestAccess::pluginEntries()
     window->updateToolbarAction(QStringLiteral("unknown"), keyed); // nothing to update
 
     // The member gets the window handle first, then the entry's own data.
-    d->m_sendMenu->actions().first()->trigger();
+    d->m_sendMenu->actions().constFirst()->trigger();
     QCOMPARE(first.calls.size(), 1);
     QCOMPARE(first.calls.at(0).size(), 2);
     QCOMPARE(first.calls.at(0).at(0).toPointer(), static_cast<void *>(window.window));
     QCOMPARE(first.calls.at(0).at(1).toString(), QStringLiteral("x"));
-    d->m_menuMenu->actions().first()->trigger();
+    d->m_menuMenu->actions().constFirst()->trigger();
     QCOMPARE(first.calls.size(), 2);
     QCOMPARE(first.calls.at(1).size(), 1);
 
@@ -961,7 +962,7 @@ void VeskChatWindowTestAccess::pluginEntries()
     QVERIFY(QTest::qWaitForWindowActive(d));
     QTest::keyClick(d, Qt::Key_K, Qt::ControlModifier);
     QCOMPARE(second.calls.size(), 1);
-    QCOMPARE(d->m_chatMenu->actions().first()->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+    QCOMPARE(d->m_chatMenu->actions().constFirst()->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
 
     // Unloading a plug-in removes exactly its entries.
     d->removePluginActions(first.getPluginId());

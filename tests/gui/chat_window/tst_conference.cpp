@@ -10,6 +10,7 @@
 #include "veskchats.h"
 #include "veskconferencechatwindow.h"
 #include "veskconferencechatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskpluginmanager.h"
 #include "veskprofilefixture.h"
@@ -86,13 +87,13 @@ public:
     {
         QStringList texts;
         if (QMenu *menu = h->d->m_adminButton->menu())
-            for (QAction *action : menu->actions())
+            for (QAction *action : vesk_constRange(menu->actions()))
                 texts << action->text();
         return texts;
     }
     static QAction *menuAction(VeskConferenceChatWindow *h, const QString &text)
     {
-        for (QAction *action : h->d->m_adminButton->menu()->actions())
+        for (QAction *action : vesk_constRange(h->d->m_adminButton->menu()->actions()))
             if (action->text() == text)
                 return action;
         return nullptr;
@@ -348,8 +349,9 @@ void tst_Conference::escapeLeavesAndMayDeleteAtOnce()
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
     bool deleted = false;
+    QObject context;
     // As the conference manager does: the handle, and with it the window, goes at once.
-    connect(window, &VeskConferenceChatWindowPrivate::leaveConference, this, [&] {
+    connect(window, &VeskConferenceChatWindowPrivate::leaveConference, &context, [&] {
         delete handle;
         deleted = true;
     });
@@ -388,7 +390,7 @@ void tst_Conference::joinLinesAfterTheQuietPeriod()
     QCOMPARE(late->text(), QStringLiteral("late"));
     QCOMPARE(late->toolTip(), QStringLiteral("<qt>&lt;i&gt;guest&lt;/i&gt;</qt>"));
     Access::add(window, participant("later"));
-    QCOMPARE(lines(window).last(), QStringLiteral("INFO:later joined chat"));
+    QCOMPARE(lines(window).constLast(), QStringLiteral("INFO:later joined chat"));
 }
 
 void tst_Conference::rolesAndLeaving()
@@ -532,7 +534,7 @@ void tst_Conference::logging()
     const Conversation &first = stored.first();
     QCOMPARE(first.getRecipientId(), QStringLiteral("lobby@rooms"));
     QStringList got;
-    for (const VeskArchiveBackendConversationEntry *entry : first.getEntries())
+    for (const VeskArchiveBackendConversationEntry *entry : vesk_constRange(first.getEntries()))
         got << QStringLiteral("%1|%2")
                    .arg(int(entry->getType()))
                    .arg(entry->getType() == VeskArchiveBackendConversationEntry::Notice
@@ -719,13 +721,13 @@ void tst_Conference::roomMenu()
     QCOMPARE(Access::menu(window), menu);
     QVERIFY(Access::admin(window)->isVisibleTo(Access::window(window)));
     QStringList got;
-    for (QAction *action : Access::memberActions(window))
+    for (QAction *action : vesk_constRange(Access::memberActions(window)))
         got << action->text();
     QCOMPARE(got, members);
     // Rebuilt, not added to; the logging entry follows the logging.
     Access::toggleLogging(window);
     Access::privileges(window, privileges);
-    QCOMPARE(Access::menu(window).first(), QStringLiteral("stop logging"));
+    QCOMPARE(Access::menu(window).constFirst(), QStringLiteral("stop logging"));
     QCOMPARE(Access::menu(window).size(), menu.size());
     QCOMPARE(Access::memberActions(window).size(), members.size());
     // The topic bar stays hidden without the right to see it.
@@ -740,7 +742,7 @@ void tst_Conference::kickAtOnce()
     VeskConferenceChatWindow *window = open(QString(), {participant("anna"), participant("bob"), participant("carl")});
     Access::members(window)->item(0)->setSelected(true);
     Access::members(window)->item(2)->setSelected(true);
-    Access::memberActions(window).first()->trigger();
+    Access::memberActions(window).constFirst()->trigger();
     const QList<QStringList> expected = {{"kickFromConference", "lobby@rooms", "anna", "", "0"},
                                          {"kickFromConference", "lobby@rooms", "carl", "", "0"}};
     QCOMPARE(m_accounts->protocol().roomRequests, expected);
@@ -752,7 +754,7 @@ void tst_Conference::kickForm()
     m_accounts->protocol().privileges = 0x2 | 0x8;
     VeskConferenceChatWindow *window = open(QString(), {participant("anna"), participant("bob")});
     Access::members(window)->item(1)->setSelected(true);
-    Access::memberActions(window).first()->trigger();
+    Access::memberActions(window).constFirst()->trigger();
     QVERIFY(m_accounts->protocol().roomRequests.isEmpty());
     QPointer<QWidget> form = Access::kickForm(window);
     QVERIFY(form);
@@ -767,7 +769,7 @@ void tst_Conference::kickForm()
     QVERIFY(form.isNull());
 
     // A form left open goes with its window.
-    Access::memberActions(window).first()->trigger();
+    Access::memberActions(window).constFirst()->trigger();
     form = Access::kickForm(window);
     QVERIFY(form);
     delete window;
@@ -780,7 +782,7 @@ void tst_Conference::grants()
     m_accounts->protocol().privileges = 0x40 | 0x80;
     VeskConferenceChatWindow *window = open(QString(), {participant("anna")});
     Access::members(window)->item(0)->setSelected(true);
-    for (QAction *action : Access::memberActions(window))
+    for (QAction *action : vesk_constRange(Access::memberActions(window)))
         action->trigger();
     const QList<QStringList> expected = {{"grantBuddyConference", "lobby@rooms", "anna", "0"},
                                          {"grantBuddyConference", "lobby@rooms", "anna", "3"},

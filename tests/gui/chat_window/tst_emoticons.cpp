@@ -2,6 +2,7 @@
 
 #include "chatfixture.h"
 #include "veskchooseemoticon.h"
+#include "veskconstrange.h"
 #include "veskemoticon.h"
 #include "veskemoticonbutton.h"
 #include "veskmessagetext.h"
@@ -110,8 +111,8 @@ void tst_Emoticons::setsPerProtocol()
     QVERIFY(!texts.contains(QStringLiteral("(g)")));
     QVERIFY(!texts.contains(QStringLiteral("(noprotocol)")));
     // The last one read comes first.
-    QCOMPARE(chat.getEmoticons().first().file(), QString());
-    QCOMPARE(chat.getEmoticons().last().file(), QStringLiteral("a.gif"));
+    QCOMPARE(chat.getEmoticons().constFirst().file(), QString());
+    QCOMPARE(chat.getEmoticons().constLast().file(), QStringLiteral("a.gif"));
 
     // A text of two icons, or two texts differing in case, map to the later picture.
     QCOMPARE(StyleProbe::fileOf(QStringLiteral("VeskNet"), QStringLiteral(":)")), QStringLiteral("moved.gif"));
@@ -125,7 +126,7 @@ void tst_Emoticons::setsPerProtocol()
     QVERIFY(chooser);
     QCOMPARE(buttons(chooser).size(), chat.getEmoticons().size());
     QStringList tips;
-    for (VeskEmoticonButton *button : buttons(chooser))
+    for (VeskEmoticonButton *button : vesk_constRange(buttons(chooser)))
         tips << button->toolTip();
     QVERIFY(!tips.contains(QStringLiteral("(g)")));
     QVERIFY(tips.contains(QStringLiteral("(v)")));
@@ -231,7 +232,7 @@ void tst_Emoticons::builtInSet()
     QVERIFY(texts.contains(QStringLiteral("(vesk)")));
     QVERIFY(!texts.contains(QStringLiteral("@}->--")));
     int animated = 0;
-    for (const VeskEmoticon &emoticon : chat.getEmoticons()) {
+    for (const VeskEmoticon &emoticon : vesk_constRange(chat.getEmoticons())) {
         QImageReader reader(dir + emoticon.file());
         QVERIFY2(reader.canRead(), qPrintable(emoticon.file()));
         animated += reader.imageCount() > 1 ? 1 : 0;
@@ -335,7 +336,7 @@ void tst_Emoticons::clickInsertsTheFirstText()
     chooser->setInput(input);
     chooser->show();
     QVERIFY(chooser->isVisible());
-    buttons(chooser).first()->click();
+    buttons(chooser).constFirst()->click();
     QCOMPARE(input->toPlainText(), QStringLiteral("a:)d"));
     QVERIFY(input->hasFocus());
     QVERIFY(!chooser->isVisible());
@@ -345,7 +346,7 @@ void tst_Emoticons::clickInsertsTheFirstText()
 
     // Without an input a click only closes it.
     chooser->show();
-    buttons(chooser).first()->click();
+    buttons(chooser).constFirst()->click();
     QVERIFY(!chooser->isVisible());
     QCOMPARE(input->toPlainText(), QStringLiteral("a:)d"));
     delete chooser;

@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskconstrange.h"
 #include "veskextensionpackage.h"
 #include "veskextensions.h"
 #include "veskplugindata.h"
@@ -142,7 +143,7 @@ private:
     QStringList pluginNames() const
     {
         QStringList names;
-        for (const _VeskPluginData *data : VeskPluginManager::getInstance()->getPlugins())
+        for (const _VeskPluginData *data : vesk_constRange(VeskPluginManager::getInstance()->getPlugins()))
             names << data->name;
         return names;
     }

@@ -4,6 +4,7 @@
 #include "veskarchivebackendconversationentry.h"
 #include "veskarchivebackendsearchcriteria.h"
 #include "veskarchivemanager.h"
+#include "veskconstrange.h"
 
 #include <QStringList>
 
@@ -20,7 +21,7 @@ inline QStringList archivedChatLines()
               [](const Conversation &a, const Conversation &b) { return a.getId() < b.getId(); });
     QStringList lines;
     for (const Conversation &conversation : stored) {
-        for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries())
+        for (const VeskArchiveBackendConversationEntry *entry : vesk_constRange(conversation.getEntries()))
             lines << QStringLiteral("%1|%2|%3|%4|%5")
                          .arg(conversation.getRecipientId(), conversation.getOwnerId(), conversation.getProtocolId())
                          .arg(int(entry->getType()))

@@ -5,12 +5,13 @@
 #include "veskbuddycustom.h"
 #include "veskbuddygroup.h"
 #include "veskbuddymeta.h"
+#include "veskbuddytemporary.h"
 #include "veskchangegroupwindow.h"
 #include "veskchangetagswindow.h"
 #include "veskchatmanager.h"
-#include "veskbuddytemporary.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
@@ -60,12 +61,12 @@ class UrlCatcher : public QObject
 public:
     UrlCatcher()
     {
-        for (const QString &scheme : schemes())
+        for (const QString &scheme : vesk_constRange(schemes()))
             QDesktopServices::setUrlHandler(scheme, this, "open");
     }
     ~UrlCatcher() override
     {
-        for (const QString &scheme : schemes())
+        for (const QString &scheme : vesk_constRange(schemes()))
             QDesktopServices::unsetUrlHandler(scheme);
     }
     static QStringList schemes()
@@ -83,7 +84,7 @@ public slots:
 template<typename Window> QList<Window *> openWindows()
 {
     QList<Window *> found;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (auto *window = qobject_cast<Window *>(widget); window && window->isVisible())
             found << window;
     }
@@ -147,7 +148,7 @@ void TestGuiBuddyActions::init()
 
 void TestGuiBuddyActions::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->isVisible() && qobject_cast<QDialog *>(widget))
             widget->close();
     }
@@ -272,7 +273,7 @@ void TestGuiBuddyActions::removeMeta()
     addContact(QStringLiteral("b@host"), QStringLiteral("B"), QStringLiteral("G"), QStringLiteral("M1"));
     addContact(QStringLiteral("c@host"), QStringLiteral("C"), QStringLiteral("H"), QStringLiteral("M2"));
     QList<VeskArg> selection;
-    for (const VeskBuddyMeta &meta : VeskRoster::getInstance()->getMetas())
+    for (const VeskBuddyMeta &meta : vesk_constRange(VeskRoster::getInstance()->getMetas()))
         selection << VeskArg(VeskBuddy(meta));
     QCOMPARE(selection.size(), 2);
     VeskTestProtocol &protocol = m_world->accounts().protocol();
@@ -388,10 +389,10 @@ void TestGuiBuddyActions::openAvatar()
     QVERIFY(image.save(outside.filePath(QStringLiteral("far.png")), "PNG"));
     QVERIFY(QFile::link(outside.filePath(QStringLiteral("far.png")), root + QStringLiteral("avatars/link.png")));
 
-    for (const QString &refused :
-         QStringList {QStringLiteral("/etc/passwd"), root + QStringLiteral("avatars/notes.png"),
-                      root + QStringLiteral("avatars/link.png"), outside.filePath(QStringLiteral("far.png")),
-                      root + QStringLiteral("avatars/missing.png"), root + QStringLiteral("avatars"), QString()}) {
+    for (const QString &refused : vesk_constRange(
+             QStringList {QStringLiteral("/etc/passwd"), root + QStringLiteral("avatars/notes.png"),
+                          root + QStringLiteral("avatars/link.png"), outside.filePath(QStringLiteral("far.png")),
+                          root + QStringLiteral("avatars/missing.png"), root + QStringLiteral("avatars"), QString()})) {
         QList<VeskArg> args {VeskArg(refused)};
         m_world->plugin->openAvatar(args);
     }
@@ -535,7 +536,7 @@ void TestGuiBuddyActions::actionsOpenTheDialogs()
     m_world->plugin->changeBuddyGroupAction(selection);
     QCOMPARE(openWindows<VeskChangeGroupWindow>().size(), 1);
     // The first valid entry decides.
-    QCOMPARE(openWindows<VeskChangeGroupWindow>().first()->findChild<QComboBox *>()->currentText(),
+    QCOMPARE(openWindows<VeskChangeGroupWindow>().constFirst()->findChild<QComboBox *>()->currentText(),
              QStringLiteral("B"));
     m_world->plugin->changeBuddyTagsAction(selection);
     QCOMPARE(openWindows<VeskChangeTagsWindow>().size(), 1);

@@ -9,6 +9,7 @@
 #include "veskchatmanager_p.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
@@ -56,7 +57,7 @@ namespace {
 
 QWidget *quickFindWindow()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->objectName() == QLatin1String("QuickFind") && widget->isVisible())
             return widget;
     }
@@ -384,12 +385,13 @@ void TestGuiChatTools::quickFindOptionsAfterRestart()
     QWidget *form = quickFindWindow();
     QVERIFY(form);
     QStringList written;
-    const QMetaObject::Connection watch =
-        QObject::connect(VeskSettingsManagerPrivate::settingsMgrPrivInstance,
-                         &VeskSettingsManagerPrivate::settingsChanged, [&written](const QList<VeskField> &fields) {
-                             for (const VeskField &field : fields)
-                                 written << field.getId();
-                         });
+    QObject context;
+    const QMetaObject::Connection watch = QObject::connect(VeskSettingsManagerPrivate::settingsMgrPrivInstance,
+                                                           &VeskSettingsManagerPrivate::settingsChanged, &context,
+                                                           [&written](const QList<VeskField> &fields) {
+                                                               for (const VeskField &field : fields)
+                                                                   written << field.getId();
+                                                           });
     const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
     box(form, "QuickFind_Highlight")->setChecked(true);
     box(form, "QuickFind_WrapsAround")->setChecked(true);

@@ -12,6 +12,7 @@
 #include "veskconferencechatmanager.h"
 #include "veskconferencechatwindow.h"
 #include "veskconferencechatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
@@ -79,7 +80,7 @@ int count(const QString &text, const QString &part)
 int shownEverywhere(const QString &text)
 {
     int shown = 0;
-    for (QWidget *widget : QApplication::allWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::allWidgets())) {
         if (auto *view = qobject_cast<QWebView *>(widget))
             shown += view->page()->mainFrame()->documentElement().toPlainText().count(text);
     }
@@ -163,7 +164,7 @@ VeskConferenceChatWindow *TestGuiConferences::startRoom(const QStringList &membe
 QList<VeskBuddyCustom> TestGuiConferences::conferences() const
 {
     QList<VeskBuddyCustom> found;
-    for (const VeskBuddyCustom &entry : VeskRoster::getInstance()->getCustomBuddiesByOwner(guiId)) {
+    for (const VeskBuddyCustom &entry : vesk_constRange(VeskRoster::getInstance()->getCustomBuddiesByOwner(guiId))) {
         if (entry.getSubType() == QLatin1String("conference"))
             found << entry;
     }
@@ -410,7 +411,7 @@ void TestGuiConferences::conferenceEntries()
     QList<VeskArg> forward {VeskArg(bob), VeskArg(ann)};
     m_world->plugin->addConferenceToRosterAction(forward);
     QCOMPARE(conferences().size(), 1);
-    const VeskBuddyCustom entry = conferences().first();
+    const VeskBuddyCustom entry = conferences().constFirst();
     QCOMPARE(entry.getDisplay(), QStringLiteral("Conference"));
     QCOMPARE(entry.getParent().getDisplay(), QStringLiteral("Chats"));
     QCOMPARE(entry.getDescription(), QStringLiteral("Bob, Ann"));
@@ -466,14 +467,14 @@ void TestGuiConferences::conferenceEntrySurvivesARestart()
     QVERIFY(account);
 
     QCOMPARE(conferences().size(), 1);
-    QList<VeskArg> activate {VeskArg(VeskBuddy(conferences().first()))};
+    QList<VeskArg> activate {VeskArg(VeskBuddy(conferences().constFirst()))};
     VeskPluginAction activated = m_world->plugin->customBuddyActivated();
     activated(activate);
     QCOMPARE(protocol().roomRequests, QList<QStringList>({{"startConference", "ann@host", "bob@host"}}));
     QCOMPARE(protocol().roomAccounts, QList<VeskAccountConnection *>({account}));
 
     QList<VeskBuddyCustom> rooms;
-    for (const VeskBuddyCustom &entry : VeskRoster::getInstance()->getCustomBuddiesByOwner(guiId)) {
+    for (const VeskBuddyCustom &entry : vesk_constRange(VeskRoster::getInstance()->getCustomBuddiesByOwner(guiId))) {
         if (entry.getSubType() == QLatin1String("chat_room"))
             rooms << entry;
     }
@@ -530,10 +531,10 @@ void TestGuiConferences::storedEntryShapes()
 
     // Stored lists of the wrong type or too short start nothing and do not break the
     // duplicate test.
-    for (const QHash<QString, VeskArg> &attribs :
-         QList<QHash<QString, VeskArg>>({{{QStringLiteral("buddies"), VeskArg(QStringLiteral("me@host"))}},
-                                         {{QStringLiteral("buddies"), VeskArg(QStringList({"me@host", "Test"}))}},
-                                         {}})) {
+    for (const QHash<QString, VeskArg> &attribs : vesk_constRange(
+             QList<QHash<QString, VeskArg>>({{{QStringLiteral("buddies"), VeskArg(QStringLiteral("me@host"))}},
+                                             {{QStringLiteral("buddies"), VeskArg(QStringList({"me@host", "Test"}))}},
+                                             {}}))) {
         const VeskBuddyCustom odd =
             roster->addCustom(QStringLiteral("Odd"), QStringLiteral("Chats"), QStringLiteral("conference"), guiId,
                               attribs, QString(), QStringLiteral("chat.png"), QString());

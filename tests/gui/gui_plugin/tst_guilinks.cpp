@@ -6,6 +6,7 @@
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskdataroot.h"
 #include "veskdesktopassociations.h"
 #include "veskextensions.h"
@@ -68,7 +69,7 @@ QList<VeskChatWindow *> chats()
 QList<VeskNewChatWindow *> newChatDialogs()
 {
     QList<VeskNewChatWindow *> found;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (auto *dialog = qobject_cast<VeskNewChatWindow *>(widget))
             found << dialog;
     }
@@ -83,7 +84,7 @@ QByteArray fileContent(const QString &path)
 
 QString fieldText(const VeskBuddyContact &contact, const QString &id)
 {
-    for (const VeskField &field : contact.getExtraInfo()) {
+    for (const VeskField &field : vesk_constRange(contact.getExtraInfo())) {
         if (field.getId() == id)
             return field.getText();
     }
@@ -156,7 +157,7 @@ void TestGuiLinks::init()
 
 void TestGuiLinks::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->isVisible() && qobject_cast<QDialog *>(widget))
             widget->close();
     }
@@ -248,7 +249,7 @@ void TestGuiLinks::askOpensNewChatDialog()
     QCOMPARE(dialogs.size(), 1);
     QTRY_VERIFY(dialogs.at(0)->isVisible());
     QStringList texts;
-    for (QLineEdit *edit : dialogs.at(0)->findChildren<QLineEdit *>())
+    for (QLineEdit *edit : vesk_constRange(dialogs.at(0)->findChildren<QLineEdit *>()))
         texts << edit->text();
     QVERIFY2(texts.contains(QStringLiteral("carol")), qPrintable(texts.join(QLatin1Char(','))));
 }

@@ -7,6 +7,7 @@
 #include "veskbuddymeta.h"
 #include "veskbusrecorder.h"
 #include "veskconferencechatmanager.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
@@ -308,7 +309,7 @@ void TestGuiMenus::linkWords()
     m_world->plugin->addBuddyMenu(menu, a, false);
     QStringList shown;
     QStringList opened;
-    for (VeskAction *entry : menu->actionList()) {
+    for (VeskAction *entry : vesk_constRange(menu->actionList())) {
         if (entry->getLabel().startsWith(QStringLiteral("Open link"))) {
             shown << entry->getLabel().replace(QStringLiteral("&&"), QStringLiteral("&"));
             opened << entry->getActionData().value(0).toString();
@@ -400,12 +401,12 @@ void TestGuiMenus::contactEntries()
         menu = std::make_unique<VeskContextMenu>(QStringLiteral("x"), QString(), QString(), QList<VeskArg>());
         m_world->plugin->addBuddyMenu(menu.get(), a, false);
         QStringList labels;
-        for (VeskAction *entry : menu->actionList())
+        for (VeskAction *entry : vesk_constRange(menu->actionList()))
             labels << entry->getLabel();
         return labels;
     };
     const auto find = [](const std::unique_ptr<VeskContextMenu> &menu, const QString &prefix) -> VeskAction * {
-        for (VeskAction *entry : menu->actionList()) {
+        for (VeskAction *entry : vesk_constRange(menu->actionList())) {
             if (entry->getLabel().startsWith(prefix))
                 return entry;
         }
@@ -492,7 +493,7 @@ void TestGuiMenus::servicesPlacedAndMetaMembers()
     modals.enqueueMenu(VeskScriptedModals::pick({QStringLiteral("Send"), QStringLiteral("Picture")}));
     requestMenu({meta});
     QCOMPARE(services.calls.size(), 2);
-    for (const QList<VeskArg> &call : services.calls)
+    for (const QList<VeskArg> &call : qAsConst(services.calls))
         QCOMPARE(call, QList<VeskArg> {VeskArg(current)});
     QCOMPARE(modals.unexpected, 0);
 }

@@ -12,6 +12,7 @@
 #include "veskchatmanager.h"
 #include "veskchatmanager_p.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
@@ -91,7 +92,7 @@ VeskScriptedModals::Answer typeAndSend(MultiMessageDialog *seen, const QString &
 QList<QTimer *> multiMessageTimers(QObject *helper)
 {
     QList<QTimer *> timers;
-    for (QTimer *timer : helper->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QTimer *timer : vesk_constRange(helper->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))) {
         if (timer->property("multiMessage").isValid())
             timers << timer;
     }
@@ -177,7 +178,7 @@ void TestGuiMessages::cleanup()
 {
     m_listener->leaveTable();
     m_listener.reset();
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         // Hints close themselves only on a timer; they go on close.
         if (widget->isVisible() && (qobject_cast<QDialog *>(widget) || widget->inherits("VeskNotifyWidget")))
             widget->close();
@@ -341,7 +342,7 @@ void TestGuiMessages::noticeTexts()
     receive(QStringLiteral("ann@host"), text);
     QCOMPARE(lastPost().at(2).toString(), notice);
     // The archive keeps the text itself.
-    QCOMPARE(archivedChatLines().last().section(QLatin1Char('|'), 4), text);
+    QCOMPARE(archivedChatLines().constLast().section(QLatin1Char('|'), 4), text);
 }
 
 void TestGuiMessages::badStampGivesNow()
@@ -431,7 +432,7 @@ void TestGuiMessages::systemMessageLater()
     QList<VeskArg> args {VeskArg(m_account), VeskArg(QStringLiteral("<b>down</b>"))};
     m_world->plugin->systemMessageReceived(QStringLiteral("VeskNet"), args);
     const auto findBox = []() -> QMessageBox * {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
+        for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
             if (widget->objectName() == QLatin1String("VeskSystemMessage") && widget->isVisible())
                 return qobject_cast<QMessageBox *>(widget);
         }
@@ -687,7 +688,8 @@ void TestGuiMessages::sentKeptBeforeShownWithOwnAvatar()
     QStringList keptAtShow {QStringLiteral("no window made")};
     QObject context;
     QObject::connect(VeskChatManagerPrivate::instance, &VeskChatManagerPrivate::chatWindowCreated, &context,
-                     [&](VeskChatWindow *) { keptAtShow = archivedChatLines(); });
+                     // Context is declared after the local.
+                     [&](VeskChatWindow *) { keptAtShow = archivedChatLines(); });  // clazy:exclude=lambda-in-connect
     protocol.signalEmit(
         QStringLiteral("message_sent"),
         {VeskArg(m_account), VeskArg(QStringLiteral("ann@host")), VeskArg(QStringLiteral("hi")), VeskArg(QString())});
@@ -741,7 +743,7 @@ void TestGuiMessages::multiMessageInTurns()
     QCOMPARE(ticksAtSend, QList<int>({0, 1, 2}));
     QCOMPARE(sentLines(protocol),
              QStringList({"cid@host|hello all||", "ann@host|hello all||", "bob@host|hello all||"}));
-    for (const VeskTestProtocol::SentMessage &sent : protocol.sentMessages)
+    for (const VeskTestProtocol::SentMessage &sent : qAsConst(protocol.sentMessages))
         QCOMPARE(sent.connection, m_account);
     // No temporary contact is made for the recipients, who are all in the roster anyway.
     QCOMPARE(roster->getBuddiesForAccount(m_account).size(), 4);
@@ -798,7 +800,7 @@ void TestGuiMessages::multiMessageNotSent()
     QCOMPARE(seen.names, QString());
     QVERIFY(multiMessageTimers(m_world->plugin->helper).isEmpty());
     // The dialogs are gone with their answers.
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         QVERIFY(widget->objectName() != QLatin1String("MultiMessage"));
     QVERIFY(m_world->accounts().protocol().sentMessages.isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "veskbusrecorder.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
@@ -98,7 +99,7 @@ void writeCheck(const QString &key, bool on)
 QList<QWidget *> shown(const QString &objectName)
 {
     QList<QWidget *> found;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->isVisible() && widget->objectName() == objectName)
             found << widget;
     }
@@ -185,7 +186,7 @@ void TestGuiPlugin::init()
 
 void TestGuiPlugin::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->isVisible() && qobject_cast<QDialog *>(widget))
             widget->close();
     }
@@ -304,7 +305,7 @@ void TestGuiPlugin::pluginSubscriptions()
     VeskBusRecorder plain(QStringLiteral("Plain"));
     for (VeskBusRecorder *plugin : {&both, &plain}) {
         plugin->enterTable();
-        for (const QString &name : guiSignals + transferSignals)
+        for (const QString &name : vesk_constRange(guiSignals + transferSignals))
             plugin->signalRegister(name, {VeskArg::Undefined});
     }
     auto leave = qScopeGuard([&] {
@@ -489,7 +490,7 @@ void TestGuiPlugin::firstWindow()
         return;
     }
     QVERIFY(!stub->isVisible());
-    shown(window).first()->close();
+    shown(window).constFirst()->close();
     QTRY_VERIFY(stub->isVisible());
 }
 
@@ -575,7 +576,8 @@ void TestGuiPlugin::oneRosterRefresh()
     QElapsedTimer clock;
     qint64 firstRefresh = -1;
     int refreshes = 0;
-    QMetaObject::Connection counting = connect(proxy, &QAbstractItemModel::layoutChanged, this, [&] {
+    QObject context;
+    QMetaObject::Connection counting = connect(proxy, &QAbstractItemModel::layoutChanged, &context, [&] {
         if (refreshes++ == 0)
             firstRefresh = clock.elapsed();
     });
@@ -620,7 +622,7 @@ void TestGuiPlugin::storedRoomsComeBack()
     QVERIFY(rooms().isEmpty());
     m_world->plugin = VeskGuiPlugin::getInstance();
     QCOMPARE(rooms().size(), 1);
-    const VeskBuddyCustom back = rooms().first();
+    const VeskBuddyCustom back = rooms().constFirst();
     QCOMPARE(back.getDisplay(), QStringLiteral("Room"));
     QCOMPARE(back.getParent().getDisplay(), QStringLiteral("Rooms"));
     QCOMPARE(back.getAttrib(QStringLiteral("room_id")).toString(), QStringLiteral("room@rooms.host"));
@@ -637,8 +639,8 @@ void TestGuiPlugin::storedRoomsComeBack()
     QVERIFY(rooms().isEmpty());
     m_world->plugin->helper->setMainWindow(m_world->mainWindow);
     QCOMPARE(rooms().size(), 1);
-    QCOMPARE(rooms().first().getDisplay(), QStringLiteral("Lobby"));
-    QCOMPARE(rooms().first().getParent().getDisplay(), QStringLiteral("Chats"));
+    QCOMPARE(rooms().constFirst().getDisplay(), QStringLiteral("Lobby"));
+    QCOMPARE(rooms().constFirst().getParent().getDisplay(), QStringLiteral("Chats"));
 }
 
 void TestGuiPlugin::notificationsPassTheBus()
@@ -700,7 +702,7 @@ void TestGuiPlugin::testNotificationBuddy()
 
     // The first buddy of the last account that has any.
     VeskBuddy expected;
-    for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts()) {
+    for (VeskAccountConnection *account : vesk_constRange(VeskAccountManager::getInstance()->getAccounts())) {
         const QList<VeskBuddy> buddies = roster->getBuddiesForAccount(account);
         if (!buddies.isEmpty())
             expected = buddies.first();
@@ -717,11 +719,11 @@ void TestGuiPlugin::testNotificationBuddy()
 
     // The buddy of the last chat window, when there are windows.
     VeskChatManager *chats = VeskChatManager::getInstance();
-    chats->createChatWindow(roster->getBuddiesForAccount(first).last());
-    chats->createChatWindow(roster->getBuddiesForAccount(second).last());
+    chats->createChatWindow(roster->getBuddiesForAccount(first).constLast());
+    chats->createChatWindow(roster->getBuddiesForAccount(second).constLast());
     plugin->testNotification(QStringLiteral("info_notify"));
     QCOMPARE(listener.log->size(), 2);
-    QVERIFY(postedBuddy() == chats->getExistingChatWindows().last()->getBuddy());
+    QVERIFY(postedBuddy() == chats->getExistingChatWindows().constLast()->getBuddy());
 }
 
 void TestGuiPlugin::testNotificationRepeat()

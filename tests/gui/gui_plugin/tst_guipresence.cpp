@@ -15,6 +15,7 @@
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
 #include "veskconferencechatmanager.h"
+#include "veskconstrange.h"
 #include "veskdesktopprobe.h"
 #include "veskfaketray.h"
 #include "veskfield.h"
@@ -112,7 +113,7 @@ QStringList presenceLog()
               });
     QStringList lines;
     for (const VeskArchiveBackendConversation &conversation : stored) {
-        for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries())
+        for (const VeskArchiveBackendConversationEntry *entry : vesk_constRange(conversation.getEntries()))
             lines << conversation.getRecipientId() + QLatin1Char('|') + entry->getMessage();
     }
     return lines;
@@ -212,7 +213,7 @@ void TestGuiPresence::cleanup()
 {
     m_listener->leaveTable();
     m_listener.reset();
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->isVisible() && (qobject_cast<QDialog *>(widget) || widget->inherits("VeskNotifyWidget")))
             widget->close();
     }
@@ -266,7 +267,7 @@ QList<QList<VeskArg>> TestGuiPresence::posts() const
 QStringList TestGuiPresence::kinds() const
 {
     QStringList list;
-    for (const QList<VeskArg> &post : posts())
+    for (const QList<VeskArg> &post : vesk_constRange(posts()))
         list << post.at(0).toString();
     return list;
 }
@@ -333,7 +334,7 @@ void TestGuiPresence::presenceTable()
     if (expected.isEmpty())
         return;
 
-    const QList<VeskArg> post = posts().last();
+    const QList<VeskArg> post = posts().constLast();
     QCOMPARE(post.at(1).toString(), QStringLiteral("Ann"));
     const QString iconPath =
         VeskSettingsManager::getInstance()->getCurrentRosterThemeDir() + QStringLiteral("icons/") + next.getIcon();
@@ -367,8 +368,8 @@ void TestGuiPresence::quietAfterLogin()
     m_listener->log->clear();
     setPresence(ann, presence(VeskPresence::Away, QStringLiteral("back soon")));
     QCOMPARE(kinds(), QStringList {"info_notify"});
-    QCOMPARE(posts().first().at(1).toString(), QStringLiteral("Ann"));
-    QCOMPARE(posts().first().at(2).toString(), QStringLiteral("Is now available"));
+    QCOMPARE(posts().constFirst().at(1).toString(), QStringLiteral("Ann"));
+    QCOMPARE(posts().constFirst().at(2).toString(), QStringLiteral("Is now available"));
     QVERIFY(presenceLog().isEmpty());
     QCOMPARE(ann.getAttrib(QStringLiteral("notify_when_available")).getType(), VeskArg::Type(0));
 
@@ -425,7 +426,7 @@ void TestGuiPresence::sameNamesGetTheId()
     VeskRoster::getInstance()->updateContact(bob, QStringLiteral("Ann"), QStringLiteral("Friends"), QString(), {}, {});
     m_listener->log->clear();
     setPresence(bob, presence(VeskPresence::Away));
-    QCOMPARE(posts().first().at(1).toString(), QStringLiteral("Ann\n(bob@host)"));
+    QCOMPARE(posts().constFirst().at(1).toString(), QStringLiteral("Ann\n(bob@host)"));
 }
 
 void TestGuiPresence::archivingPresences()
@@ -473,7 +474,7 @@ void TestGuiPresence::waitingForAMetaContact()
 
     setPresence(work, presence(VeskPresence::Available));
     QCOMPARE(kinds().count(QStringLiteral("info_notify")), 1);
-    QCOMPARE(posts().first().at(1).toString(), QStringLiteral("Ann at work"));
+    QCOMPARE(posts().constFirst().at(1).toString(), QStringLiteral("Ann at work"));
     QVERIFY(ann.getAttrib(QStringLiteral("notify_when_available")).toBool());
     setPresence(work, presence(VeskPresence::Away));
     QCOMPARE(kinds().count(QStringLiteral("info_notify")), 1);
@@ -573,7 +574,7 @@ void TestGuiPresence::loggedInNotice()
     m_account->setPresence(VeskPresence::Away, QStringLiteral("busy"));
     logIn(m_account);
     QCOMPARE(kinds(), QStringList {"logged_in"});
-    const QList<VeskArg> post = posts().first();
+    const QList<VeskArg> post = posts().constFirst();
     const VeskPresence own = m_account->getPresence();
     QCOMPARE(post.at(1).toString(), m_account->getAlias());
     QCOMPARE(post.at(2).toString(),
@@ -658,7 +659,7 @@ void TestGuiPresence::loginFailedOffersTheSettings()
 {
     const auto failedWindows = [] {
         QList<QWidget *> found;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
+        for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
             if (widget->isVisible() && widget->findChild<QAbstractButton *>(QStringLiteral("LoginFailed_Modify")))
                 found << widget;
         }
@@ -667,7 +668,7 @@ void TestGuiPresence::loginFailedOffersTheSettings()
     m_world->accounts().protocol().accountAuthorizationError(m_account);
     m_world->accounts().protocol().accountAuthorizationError(m_account);
     QCOMPARE(failedWindows().size(), 2);
-    failedWindows().first()->findChild<QAbstractButton *>(QStringLiteral("LoginFailed_Modify"))->click();
+    failedWindows().constFirst()->findChild<QAbstractButton *>(QStringLiteral("LoginFailed_Modify"))->click();
     QVERIFY(m_world->mainWindow->calls.contains(QStringLiteral("showSettingsManager Accounts")));
     QTRY_COMPARE(failedWindows().size(), 1);
 
@@ -766,7 +767,7 @@ void TestGuiPresence::autoAway()
 
     writeChoice(QStringLiteral("auto_away_description"), QStringLiteral("gone"));
     writeChoice(QStringLiteral("auto_ext_away_description"), QStringLiteral("far"));
-    for (const QString &setting : settings.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &setting : vesk_constRange(settings.split(QLatin1Char(','), Qt::SkipEmptyParts))) {
         const QString key = setting.section(QLatin1Char('='), 0, 0);
         const int value = setting.section(QLatin1Char('='), 1).toInt();
         if (key.startsWith(QLatin1String("change_to")))

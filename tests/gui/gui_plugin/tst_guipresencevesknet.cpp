@@ -4,6 +4,7 @@
 #include "veskaccountmanager.h"
 #include "veskbuddycontact.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
@@ -62,7 +63,7 @@ void TestGuiPresenceVeskNet::cleanup()
 {
     m_listener->leaveTable();
     m_listener.reset();
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->isVisible() && (qobject_cast<QDialog *>(widget) || widget->inherits("VeskNotifyWidget")))
             widget->close();
     }
@@ -145,7 +146,7 @@ void TestGuiPresenceVeskNet::wrongPasswordOpensTheLoginFailedWindow()
     m_server->addAccount(m_plugin->toFullId(QStringLiteral("reksio")), QStringLiteral("secret"));
     VeskAccountConnection *account = addAccount(QStringLiteral("reksio"), QStringLiteral("wrong"));
     const auto failedWindow = [] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
+        for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
             if (widget->isVisible() && widget->findChild<QAbstractButton *>(QStringLiteral("LoginFailed_Modify")))
                 return widget;
         }

@@ -3,6 +3,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountstab.h"
 #include "veskbuddycontact.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
@@ -27,7 +28,7 @@ VeskField line(const QString &id, const QString &text)
 QStringList extra(const VeskBuddyContact &contact)
 {
     QStringList shown;
-    for (const VeskField &field : contact.getExtraInfo())
+    for (const VeskField &field : vesk_constRange(contact.getExtraInfo()))
         shown << field.getId() + QLatin1Char('=') + field.getText();
     shown.sort();
     return shown;
@@ -112,7 +113,7 @@ VeskBuddyContact TestGuiPubdir::addContact(const QString &id, const QString &dis
 QStringList TestGuiPubdir::searched() const
 {
     QStringList ids;
-    for (const auto &search : m_world->accounts().protocol().pubdirSearches)
+    for (const auto &search : qAsConst(m_world->accounts().protocol().pubdirSearches))
         ids << search.second;
     return ids;
 }
@@ -212,7 +213,8 @@ void TestGuiPubdir::everyResultIsPassedOn()
     int (QObject::*receivers)(const char *) const = &HelperPeek::receivers;
     QCOMPARE((helper->*receivers)(SIGNAL(pubdirSearchResultReceived(QList<VeskArg>))), 3);
     QList<QList<VeskArg>> passed;
-    QObject::connect(helper, &VeskGuiPluginHelper::pubdirSearchResultReceived,
+    QObject context;
+    QObject::connect(helper, &VeskGuiPluginHelper::pubdirSearchResultReceived, &context,
                      [&passed](const QList<VeskArg> &args) { passed << args; });
     const VeskBuddyContact ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
     QList<VeskArg> selection {VeskArg(VeskBuddy(ann))};
@@ -233,7 +235,7 @@ void TestGuiPubdir::searchActions()
 {
     // The chat window's entry acts only for a window the chat manager lists.
     QWidget *dialog = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->objectName() == QLatin1String("Search"))
             dialog = widget;
     }

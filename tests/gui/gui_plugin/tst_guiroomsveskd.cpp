@@ -7,6 +7,7 @@
 #include "veskconferencechatmanager.h"
 #include "veskconferencechatwindow.h"
 #include "veskconferencechatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
@@ -46,7 +47,7 @@ const QString coreId = QStringLiteral("__VeskPluginCore");
 int shownEverywhere(const QString &text)
 {
     int shown = 0;
-    for (QWidget *widget : QApplication::allWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::allWidgets())) {
         if (auto *view = qobject_cast<QWebView *>(widget))
             shown += view->page()->mainFrame()->documentElement().toPlainText().count(text);
     }
@@ -194,7 +195,8 @@ void TestGuiRoomsVeskd::roomBetweenTwoAccounts()
         QStringLiteral("conference_message_about_to_send"),
         {VeskArg(a), VeskArg(room), VeskArg(QStringLiteral("Smacznego")), VeskArg(QList<VeskTextFormat>())});
     QTRY_VERIFY([&] {
-        for (const VeskBusRecorder::Call &call : calls(QStringLiteral("conference_message_received"), a)) {
+        for (const VeskBusRecorder::Call &call :
+             vesk_constRange(calls(QStringLiteral("conference_message_received"), a))) {
             if (call.args.at(3).toString() == QLatin1String("Smacznego"))
                 return true;
         }
@@ -203,7 +205,7 @@ void TestGuiRoomsVeskd::roomBetweenTwoAccounts()
     QCOMPARE(Room::pageText(window).count(QStringLiteral("Smacznego")), 1);
 
     // A's private line to B: one own line in A's chat with B.
-    const QString bobId = calls(QStringLiteral("conference_buddy_joined"), a).last().args.at(2).toString();
+    const QString bobId = calls(QStringLiteral("conference_buddy_joined"), a).constLast().args.at(2).toString();
     VeskPluginManagerPrivate::instance->emitCoreSignal(
         QStringLiteral("conference_private_message_about_to_send"),
         {VeskArg(a), VeskArg(room), VeskArg(bobId), VeskArg(QStringLiteral("Psst")), VeskArg(QList<VeskTextFormat>())});
@@ -212,7 +214,7 @@ void TestGuiRoomsVeskd::roomBetweenTwoAccounts()
     QVERIFY(VeskChatManager::getInstance()->getChatWindow(bob));
     QTRY_COMPARE(shownEverywhere(QStringLiteral("Psst")), 1);
     QTRY_VERIFY([&] {
-        for (const VeskBusRecorder::Call &call : calls(QStringLiteral("message_received"), m_b)) {
+        for (const VeskBusRecorder::Call &call : vesk_constRange(calls(QStringLiteral("message_received"), m_b))) {
             if (call.args.at(2).toString() == QLatin1String("Psst"))
                 return true;
         }

@@ -4,6 +4,7 @@
 #include "veskaccountmanager.h"
 #include "veskaudio.h"
 #include "veskbuslisteners.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskcontextmenubuilder.h"
 #include "veskcontextmenuevent.h"
@@ -40,7 +41,7 @@ namespace {
 QStringList lines(const VeskContextMenu *menu, const QString &prefix = QString())
 {
     QStringList result;
-    for (const VeskAction *entry : menu->actionList()) {
+    for (const VeskAction *entry : vesk_constRange(menu->actionList())) {
         const QString label = entry->getLabel().replace(QStringLiteral("&&"), QStringLiteral("&"));
         if (entry->isSeparator()) {
             result << prefix + QStringLiteral("-");
@@ -57,7 +58,7 @@ QStringList lines(const VeskContextMenu *menu, const QString &prefix = QString()
 // The entry reached through the labels of its sub-menus and its own; null when absent.
 VeskAction *entryAt(const VeskContextMenu *menu, const QStringList &path)
 {
-    for (VeskAction *entry : menu->actionList()) {
+    for (VeskAction *entry : vesk_constRange(menu->actionList())) {
         if (entry->isSeparator()
             || entry->getLabel().replace(QStringLiteral("&&"), QStringLiteral("&")) != path.first())
             continue;
@@ -405,13 +406,13 @@ void TestGuiStatusMenu::disabledAccountFromTheMenu()
     QVERIFY(back);
     QVERIFY(back->isEnabled());
     QCOMPARE(core.calls(QStringLiteral("account_enabled")).size(), 1);
-    QCOMPARE(core.calls(QStringLiteral("account_enabled")).first().args.value(0).toAccount(), back);
+    QCOMPARE(core.calls(QStringLiteral("account_enabled")).constFirst().args.value(0).toAccount(), back);
     QCOMPARE(back->getDesiredPresence().getId(), QStringLiteral("away"));
     QCOMPARE(back->getDesiredPresence().getDescription(), QStringLiteral("back"));
     QVERIFY(m_other->protocol().calls.contains(QStringLiteral("loginAccount")));
     bool storedEnabled = false;
-    for (const VeskField &field : VeskSettingsManagerPrivate::getInstance()->readAccountGlobals(
-             QStringLiteral("gone@host"), QStringLiteral("Other"))) {
+    for (const VeskField &field : vesk_constRange(VeskSettingsManagerPrivate::getInstance()->readAccountGlobals(
+             QStringLiteral("gone@host"), QStringLiteral("Other")))) {
         if (field.getId() == QLatin1String("enabled"))
             storedEnabled = field.isChecked();
     }

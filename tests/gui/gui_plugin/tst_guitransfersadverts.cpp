@@ -3,6 +3,7 @@
 #include "veskaccountconnection.h"
 #include "veskadvertisewindow.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
@@ -46,7 +47,7 @@ void settle()
 QList<VeskAdvertiseWindow *> advertisements()
 {
     QList<VeskAdvertiseWindow *> found;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (auto *window = qobject_cast<VeskAdvertiseWindow *>(widget))
             found << window;
     }
@@ -57,7 +58,7 @@ QList<VeskAdvertiseWindow *> advertisements()
 VeskAdvertiseWindow *opened(const QList<VeskAdvertiseWindow *> &before)
 {
     VeskAdvertiseWindow *found = nullptr;
-    for (VeskAdvertiseWindow *window : advertisements()) {
+    for (VeskAdvertiseWindow *window : vesk_constRange(advertisements())) {
         if (!before.contains(window)) {
             if (found)
                 return nullptr;
@@ -96,7 +97,7 @@ private:
     }
     QWidget *transfersWindow() const
     {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
+        for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
             if (widget->objectName() == QLatin1String("Transfers"))
                 return widget;
         }
@@ -124,10 +125,10 @@ void TestGuiTransfersAdverts::init()
 
 void TestGuiTransfersAdverts::cleanup()
 {
-    for (VeskAdvertiseWindow *window : advertisements())
+    for (VeskAdvertiseWindow *window : vesk_constRange(advertisements()))
         delete window;
     // The pop-up hints of the transfers' notices.
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->isVisible() && widget->inherits("VeskNotifyWidget"))
             widget->close();
     }
@@ -258,7 +259,7 @@ void TestGuiTransfersAdverts::closableOnlyAfterTheDelay()
     VeskTimeScale::setFactor(0.2);
     advertise(account, stub.url(QStringLiteral("/ad")).toString(), 5, 300, 120);
     QCOMPARE(advertisements().size(), 1);
-    QPointer<VeskAdvertiseWindow> window = advertisements().first();
+    QPointer<VeskAdvertiseWindow> window = advertisements().constFirst();
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Offer"));
     QCOMPARE(window->view->size(), QSize(300, 120));

@@ -8,6 +8,7 @@
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
@@ -76,7 +77,7 @@ bool wentOffline(Veskd &server, const QString &account)
     const int connection = server.connectionOf(account);
     if (connection < 0)
         return false;
-    for (const VeskdElement &presence : server.received(QStringLiteral("presence"), connection)) {
+    for (const VeskdElement &presence : vesk_constRange(server.received(QStringLiteral("presence"), connection))) {
         if (presence.attribute(QStringLiteral("type")) == QLatin1String("unavailable"))
             return true;
     }
@@ -217,7 +218,7 @@ void TestGuiWhole::startTalkQuit()
         QCOMPARE(modals.seenMenus.size(), 1);
         QCOMPARE(modals.unexpected, 0);
         QWidget *archive = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
+        for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
             if (widget->objectName() == QLatin1String("History") && widget->isVisible())
                 archive = widget;
         }
@@ -236,7 +237,7 @@ void TestGuiWhole::startTalkQuit()
     };
     const int shownWidth = VeskChatWindowTestAccess::geometry(window).width();
     QCOMPARE(storedWidth(), std::numeric_limits<int>::min());
-    for (const QString &file : rosterFiles())
+    for (const QString &file : vesk_constRange(rosterFiles()))
         QVERIFY(QFile::remove(VeskSettingsManager::getInstance()->getAccountsDir() + QStringLiteral("roster/") + file));
 
     plugin->helper->prepareApplicationQuit(false, false);

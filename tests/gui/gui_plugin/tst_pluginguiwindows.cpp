@@ -3,6 +3,7 @@
 #include "fixtures/voxaplugin.h"
 
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskfilechoose.h"
 #include "veskguifixture.h"
@@ -162,7 +163,7 @@ void TestPluginGuiWindows::cleanup()
 {
     // Deleting a window also deletes the top-levels it owns, later in the same list.
     QList<QPointer<QWidget>> windows;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->objectName().startsWith(QLatin1String("Voxa_")))
             windows << widget;
     }
@@ -183,7 +184,7 @@ void TestPluginGuiWindows::openedHiddenWithEveryWidgetRegistered()
     QVERIFY(opened->testAttribute(Qt::WA_DeleteOnClose));
     const VeskGuiPluginHelper *helper = m_world->plugin->helper;
     QCOMPARE(helper->pluginGuiWidgets.value(opened), &m_receiver);
-    for (QWidget *widget : opened->findChildren<QWidget *>()) {
+    for (QWidget *widget : vesk_constRange(opened->findChildren<QWidget *>())) {
         if (!helper->pluginGuiWidgets.contains(widget) && !widget->objectName().startsWith(QLatin1String("qt_"))) {
             // Only what the created placeholders hold themselves is left out.
             QWidget *holder = widget->parentWidget();

@@ -102,7 +102,8 @@ void TestMainSearchWidget::showWhileClosingIsIgnored()
 void TestMainSearchWidget::hideWhileOpeningShrinksFromNaturalHeight()
 {
     QList<int> heights;
-    connect(m_widget->animation(), &QTimeLine::frameChanged, this, [&heights](int h) { heights << h; });
+    // cleanup() deletes the sender first.
+    connect(m_widget->animation(), &QTimeLine::frameChanged, this, [&heights](int h) { heights << h; });  // clazy:exclude=lambda-in-connect
     m_widget->show();
     QVERIFY(m_widget->animation()->state() == QTimeLine::Running);
     heights.clear();

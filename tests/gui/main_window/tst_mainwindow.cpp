@@ -2,6 +2,7 @@
 #include "mainwindowloader.h"
 #include "veskavatarquicksetwidget.h"
 #include "veskchatmanager.h"
+#include "veskconstrange.h"
 #include "veskdataroot.h"
 #include "veskfaketray.h"
 #include "veskfield.h"
@@ -233,7 +234,7 @@ void TestMainWindow::displayModeAndClear()
     // The new-chat and transfers entries reach the windows that serve them.
     auto shownWindows = [] {
         int shown = 0;
-        for (QWidget *top : QApplication::topLevelWidgets())
+        for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets()))
             shown += top->isVisible() ? 1 : 0;
         return shown;
     };

@@ -1,6 +1,7 @@
 #include "mainwindowcase.h"
 #include "mainwindowloader.h"
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 #include "veskdataroot.h"
 #include "veskfaketray.h"
 #include "veskfield.h"
@@ -148,7 +149,8 @@ void TestMainWindowDesktop::screenshotWithAccountButtons()
     QVERIFY(m_window->blinkTimer()->isActive());
 
     QList<QToolButton *> shown;
-    for (QToolButton *button : m_window->findChildren<QToolButton *>(QStringLiteral("MainWindow_StatusButton"))) {
+    for (QToolButton *button :
+         vesk_constRange(m_window->findChildren<QToolButton *>(QStringLiteral("MainWindow_StatusButton")))) {
         if (button->isVisible())
             shown << button;
     }

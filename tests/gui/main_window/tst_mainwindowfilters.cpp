@@ -2,6 +2,7 @@
 #include "mainwindowloader.h"
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
+#include "veskconstrange.h"
 #include "veskdataroot.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
@@ -284,7 +285,7 @@ void TestMainWindowFilters::manageOpensTheSettingsWindow()
     QVERIFY(!VeskSettingsManagerWindow::instance);
     QMenu *menu = menuOf("MainWindow_ActionFilterBy");
     QVERIFY(menu);
-    menu->actions().last()->trigger();
+    menu->actions().constLast()->trigger();
     VeskSettingsManagerWindow *preferences = VeskSettingsManagerWindow::instance;
     QVERIFY(preferences);
     QVERIFY(preferences->widget()->isVisible());
@@ -337,7 +338,7 @@ void TestMainWindowFilters::displayModeAndSorters()
     QMenu *sort = menuOf("MainWindow_ActionSortBy");
     QVERIFY(sort);
     QAction *down = nullptr;
-    for (QAction *entry : sort->actions())
+    for (QAction *entry : vesk_constRange(sort->actions()))
         down = entry->text() == QLatin1String("down") ? entry : down;
     QVERIFY(down);
     QCOMPARE(checkedText(sort->actions()), QStringLiteral("up"));
@@ -397,7 +398,7 @@ void TestMainWindowFilters::commands()
     VeskMainSearchWidget *search = m_window->searchWidget();
     auto windows = [] {
         QStringList names;
-        for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets())) {
             if (top->isVisible())
                 names << top->objectName();
         }

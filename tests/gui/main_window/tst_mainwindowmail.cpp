@@ -3,6 +3,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskbuddycontact.h"
+#include "veskconstrange.h"
 #include "veskfaketray.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
@@ -289,7 +290,7 @@ void TestMainWindowMail::openInbox(VeskHttpStub &stub, VeskAccountConnection *ac
 QString TestMainWindowMail::transferText(const QString &fileName)
 {
     QWidget *window = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->objectName() == QLatin1String("Transfers"))
             window = widget;
     }
@@ -319,7 +320,8 @@ void TestMainWindowMail::noticesMarkAndLaunch()
 
     // Per-account buttons: only the first shows the mail icon.
     QList<QToolButton *> shown;
-    for (QToolButton *button : m_window->findChildren<QToolButton *>(QStringLiteral("MainWindow_StatusButton"))) {
+    for (QToolButton *button :
+         vesk_constRange(m_window->findChildren<QToolButton *>(QStringLiteral("MainWindow_StatusButton")))) {
         if (!button->isHidden())
             shown << button;
     }
@@ -357,7 +359,8 @@ void TestMainWindowMail::noticesMarkAndLaunch()
     m_window->newMail(one, QStringLiteral("http://mail.example/3"));
     m_window->newMail(two, QStringLiteral("http://mail.example/4"));
     QToolButton *twoButton = nullptr;
-    for (QToolButton *button : m_window->findChildren<QToolButton *>(QStringLiteral("MainWindow_StatusButton"))) {
+    for (QToolButton *button :
+         vesk_constRange(m_window->findChildren<QToolButton *>(QStringLiteral("MainWindow_StatusButton")))) {
         if (!button->isHidden() && showsPicture(button->icon(), themeIcon(QStringLiteral("small_mail.png"))))
             twoButton = button;
     }
@@ -367,7 +370,7 @@ void TestMainWindowMail::noticesMarkAndLaunch()
     twoButton->click();
     QTRY_COMPARE(launches().size(), 3);
     QCOMPARE(m_window->newMails().size(), 1);
-    const QString launched = launches().last();
+    const QString launched = launches().constLast();
     QVERIFY(launched == QStringLiteral("one@vesk http://mail.example/3")
             || launched == QStringLiteral("two@vesk http://mail.example/4"));
     QVERIFY(!m_window->newMails().contains(launched.startsWith(QLatin1String("one")) ? one : two));
@@ -541,11 +544,11 @@ void TestMainWindowMail::mailButtonAndCommands()
     QCOMPARE(m_modals->seenMenus.size(), 1);
     QStringList uids;
     for (VeskAccountConnection *each :
-         VeskAccountManager::getInstance()->getLoggedInAccountsForProtocol(QStringLiteral("VeskNet")))
+         vesk_constRange(VeskAccountManager::getInstance()->getLoggedInAccountsForProtocol(QStringLiteral("VeskNet"))))
         uids << each->getUid();
     QCOMPARE(uids.size(), 2);
     QCOMPARE(m_modals->seenMenus.last().texts, uids);
-    QCOMPARE(launches().last(), QStringLiteral("two@vesk "));
+    QCOMPARE(launches().constLast(), QStringLiteral("two@vesk "));
     QCOMPARE(m_window->mailAccount(), two);
     QVERIFY(!button->isChecked());
     QCOMPARE(m_modals->unexpected, 0);
@@ -632,7 +635,7 @@ void TestMainWindowMail::contactMail()
     QVERIFY(VeskSettingsManagerWindow::instance);
     emit VeskSettingsManagerWindow::instance->setMailHandler();
     QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:z@mail.example")));
-    QCOMPARE(launches().last(), QStringLiteral("me@vesk mailto:z@mail.example"));
+    QCOMPARE(launches().constLast(), QStringLiteral("me@vesk mailto:z@mail.example"));
     delete VeskSettingsManagerWindow::instance;
 }
 
@@ -684,8 +687,8 @@ void TestMainWindowMail::links()
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("0123456789"));
-    QCOMPARE(stub.requests().last().target, QByteArray("/?cmd=getpart&uid=7"));
-    QCOMPARE(stub.requests().last().header("Cookie"), QByteArray("ssid=S1"));
+    QCOMPARE(stub.requests().constLast().target, QByteArray("/?cmd=getpart&uid=7"));
+    QCOMPARE(stub.requests().constLast().header("Cookie"), QByteArray("ssid=S1"));
     QCOMPARE(transferText(QStringLiteral("ten.bin")), QStringLiteral("completed"));
     QCOMPARE(m_modals->seen.last().title, QStringLiteral("Save file"));
 }

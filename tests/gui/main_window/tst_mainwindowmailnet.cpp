@@ -90,8 +90,8 @@ void TestMainWindowMailNet::openEmailShowsInbox()
 
     // Back to the roster: the web-mail login ends.
     window->openEmailDialog(false);
-    QTRY_VERIFY_WITH_TIMEOUT(stub.requests().last().path == QLatin1String("/mail/logout"), 10000);
-    QCOMPARE(stub.requests().last().header("Cookie"), QByteArray("ssid=E2E"));
+    QTRY_VERIFY_WITH_TIMEOUT(stub.requests().constLast().path == QLatin1String("/mail/logout"), 10000);
+    QCOMPARE(stub.requests().constLast().header("Cookie"), QByteArray("ssid=E2E"));
     window.reset();
 }
 

@@ -2,9 +2,10 @@
 #include "mainwindowloader.h"
 #include "veskaccountconnection.h"
 #include "veskaction.h"
-#include "veskarchivewindow.h"
 #include "veskactionrecorder.h"
+#include "veskarchivewindow.h"
 #include "veskbuddycontact.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskcontextmenuevent.h"
 #include "veskdataroot.h"
@@ -90,7 +91,7 @@ VeskScriptedModals::Answer type(const QString &text)
 
 QAction *entryNamed(QMenu *menu, const QString &text)
 {
-    for (QAction *entry : menu->actions()) {
+    for (QAction *entry : vesk_constRange(menu->actions())) {
         if (entry->text() == text)
             return entry;
     }
@@ -217,7 +218,7 @@ void TestMainWindowMenus::menuEntries()
     VeskMainWindow::getInstance()->addMenuAction(entry, QStringLiteral("Chat"));
     VeskMainWindow::getInstance()->addMenuAction(entry, QStringLiteral("Chat"));
     QCOMPARE(chat->actions().size(), before + 1);
-    QAction *added = chat->actions().last();
+    QAction *added = chat->actions().constLast();
     QCOMPARE(added->text(), QStringLiteral("New video chat"));
     QCOMPARE(added->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+V")));
     added->trigger();
@@ -350,10 +351,10 @@ void TestMainWindowMenus::accountsMenu()
     };
     sendMenu(model());
     QCOMPARE(accounts->actions().size(), 3);
-    QCOMPARE(accounts->actions().last()->text(), QStringLiteral("Logout All"));
-    QMenu *sub = accounts->actions().first()->menu();
+    QCOMPARE(accounts->actions().constLast()->text(), QStringLiteral("Logout All"));
+    QMenu *sub = accounts->actions().constFirst()->menu();
     QVERIFY(sub);
-    QPointer<QAction> pluginEntry(sub->actions().first());
+    QPointer<QAction> pluginEntry(sub->actions().constFirst());
     pluginEntry->trigger();
     QCOMPARE(recorder.calls.size(), 1);
 
@@ -515,7 +516,7 @@ void TestMainWindowMenus::contactCommands()
     QVERIFY(load());
     auto shownWindows = [] {
         int shown = 0;
-        for (QWidget *top : QApplication::topLevelWidgets())
+        for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets()))
             shown += top->isVisible() ? 1 : 0;
         return shown;
     };
@@ -563,7 +564,7 @@ void TestMainWindowMenus::historyEntryOpensTheHistory()
     m_window->findChild<QAction *>(QStringLiteral("MainWindow_ActionChatArchive"))->trigger();
     QVERIFY(VeskArchiveWindow::instance);
     QWidget *history = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
+    for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets())) {
         if (top->isVisible() && top->findChild<QTreeWidget *>(QStringLiteral("History_BuddiesList")))
             history = top;
     }
@@ -590,13 +591,13 @@ void TestMainWindowMenus::aboutAndLicences()
     licences->click();
     licences->click();
     QList<QTextEdit *> texts;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
+    for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets())) {
         if (top->isVisible() && top->objectName() == QLatin1String("License"))
             texts << top->findChild<QTextEdit *>(QStringLiteral("License_Text"));
     }
     QCOMPARE(texts.size(), 2);
     QVERIFY(texts.first()->toPlainText().contains(QStringLiteral("Technische Universität Berlin")));
-    for (QTextEdit *text : texts)
+    for (QTextEdit *text : qAsConst(texts))
         text->window()->close();
 
     window->findChild<QPushButton *>(QStringLiteral("AboutWindow_CloseButton"))->click();

@@ -7,6 +7,7 @@
 #include "veskbusrecorder.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskdataroot.h"
 #include "veskfaketray.h"
@@ -361,7 +362,7 @@ void TestMainWindowPresence::accountsMenuRebuilt()
     QMenu *menu = m_window->findChild<QMenu *>(QStringLiteral("MainWindow_MenuAccounts"));
     m_window->accountsMenuChanged();
     QVERIFY(menu->actions().size() > 2);
-    QCOMPARE(menu->actions().last()->text(), QStringLiteral("Logout All"));
+    QCOMPARE(menu->actions().constLast()->text(), QStringLiteral("Logout All"));
     const int size = menu->actions().size();
     m_window->accountsMenuChanged();
     QCOMPARE(menu->actions().size(), size);
@@ -503,7 +504,7 @@ void TestMainWindowPresence::trayClicks()
     QObject::disconnect(tray, nullptr, m_world->mainWindow, nullptr);
     auto shownWindows = [] {
         int shown = 0;
-        for (QWidget *top : QApplication::topLevelWidgets())
+        for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets()))
             shown += top->isVisible() ? 1 : 0;
         return shown;
     };
@@ -561,7 +562,7 @@ VeskTrayIcon *accountTrayIcon(VeskAccountConnection *account, QObject *standIn)
 int shownTopLevels()
 {
     int shown = 0;
-    for (QWidget *top : QApplication::topLevelWidgets())
+    for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets()))
         shown += top->isVisible() ? 1 : 0;
     return shown;
 }
@@ -654,7 +655,7 @@ void TestMainWindowPresence::reconnectingToolTip()
     m_window->accountPresenceChanged(nullptr);
     // In the account manager's order, no separator after the last.
     QStringList uids;
-    for (VeskAccountConnection *account : VeskAccountManager::getInstance()->getAccounts())
+    for (VeskAccountConnection *account : vesk_constRange(VeskAccountManager::getInstance()->getAccounts()))
         uids << account->getUid();
     QCOMPARE(uids.size(), 2);
     const QString tail = QStringLiteral("Reconnecting accounts:\n") + uids.join(QStringLiteral(", "));

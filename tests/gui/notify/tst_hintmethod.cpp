@@ -2,6 +2,7 @@
 
 #include "veskactionrecorder.h"
 #include "veskaudio.h"
+#include "veskconstrange.h"
 #include "veskdesktopprobe.h"
 #include "veskfakeaudiobackend.h"
 #include "veskfaketray.h"
@@ -119,7 +120,7 @@ void TestHintMethod::init()
 
 void TestHintMethod::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         delete widget;
     m_method.reset();
     m_profile.reset();
@@ -218,7 +219,7 @@ void TestHintMethod::sticky()
     VeskNotifyWidget *widget = m_method->openHints().first();
     const auto activeTimers = [widget] {
         int active = 0;
-        for (QTimer *timer : widget->findChildren<QTimer *>())
+        for (QTimer *timer : vesk_constRange(widget->findChildren<QTimer *>()))
             active += timer->isActive();
         return active;
     };
@@ -286,7 +287,7 @@ void TestHintMethod::closingSlidesTheOthers()
     std::unique_ptr<VeskNotificationModule> module(VeskNotificationModule::getInstance());
     module->init();
     VeskHintNotificationMethod *hints = nullptr;
-    for (VeskNotificationMethod *method : module->getRegisteredNotificationMethods()) {
+    for (VeskNotificationMethod *method : vesk_constRange(module->getRegisteredNotificationMethods())) {
         if (!hints)
             hints = dynamic_cast<VeskHintNotificationMethod *>(method);
     }
@@ -311,7 +312,7 @@ void TestHintMethod::closingSlidesTheOthers()
     QTRY_COMPARE(open.at(1)->y(), y0);
     QTRY_COMPARE(open.at(2)->y(), y0 - h - 4);
     QCOMPARE(open.at(2)->x(), open.at(1)->x());
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         delete widget;
 }
 

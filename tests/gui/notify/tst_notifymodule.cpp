@@ -3,6 +3,7 @@
 #include "recordingmethod.h"
 
 #include "veskaudio.h"
+#include "veskconstrange.h"
 #include "veskfakeaudiobackend.h"
 #include "veskfaketray.h"
 #include "vesknotificationmodule.h"
@@ -212,10 +213,10 @@ void TestNotifyModule::pluginMethodDefaults()
     post(f.module.get(), "with_value", "t");
     QCOMPARE(method.posts.size(), 3);
     int rulesOfMethod = 0;
-    for (VeskNotificationRule *rule : f.module->getNotificationRules())
+    for (VeskNotificationRule *rule : vesk_constRange(f.module->getNotificationRules()))
         rulesOfMethod += rule->getMethod() == &method;
     QCOMPARE(rulesOfMethod, 2);
-    for (VeskNotificationRule *rule : f.module->getNotificationRules()) {
+    for (VeskNotificationRule *rule : vesk_constRange(f.module->getNotificationRules())) {
         if (rule->getMethod() == &method)
             f.module->removeNotificationRule(rule);
     }
@@ -247,7 +248,7 @@ void TestNotifyModule::pluginMethodInstalledLateTakesFileOrDefaults()
     QCOMPARE(method.tone(1), QString("default"));
     QCOMPARE(f.module->getNotificationRules().size(), 2);
 
-    for (VeskNotificationRule *rule : f.module->getNotificationRules())
+    for (VeskNotificationRule *rule : vesk_constRange(f.module->getNotificationRules()))
         f.module->removeNotificationRule(rule);
     f.module->uninstallNotificationMethod(&method);
 }
@@ -333,7 +334,7 @@ void TestNotifyModule::beforeInit()
     ModuleFixture f;
     QVERIFY(f.module->getRegisteredNotifications().isEmpty());
     QStringList methods;
-    for (VeskNotificationMethod *method : f.module->getRegisteredNotificationMethods())
+    for (VeskNotificationMethod *method : vesk_constRange(f.module->getRegisteredNotificationMethods()))
         methods.append(method->getId());
     QCOMPARE(methods,
              QStringList({"vesk_hint_notification_method", "vesk_sound_notification_method",

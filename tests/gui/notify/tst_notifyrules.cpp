@@ -3,6 +3,7 @@
 #include "recordingmethod.h"
 
 #include "veskaudio.h"
+#include "veskconstrange.h"
 #include "veskfakeaudiobackend.h"
 #include "veskfaketray.h"
 #include "vesknotificationmodule.h"
@@ -50,7 +51,7 @@ QByteArray hintRule(bool sticky, bool group)
         + box("group", group) + "</fieldlist></vesk_hint_notification_method>";
 }
 
-const QByteArray chatWindowRule =
+const QByteArray chatWindowRule =  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
     "<vesk_chat_window_notification_method><fieldlist/></vesk_chat_window_notification_method>";
 
 QByteArray taskbarRule(int seconds)
@@ -106,7 +107,7 @@ QMap<QString, QByteArray> rulesFiles()
 {
     QMap<QString, QByteArray> files;
     const QDir dir(rulesDir());
-    for (const QString &name : dir.entryList(QDir::Files))
+    for (const QString &name : vesk_constRange(dir.entryList(QDir::Files)))
         files.insert(name, readFile(dir.filePath(name)));
     return files;
 }
@@ -135,7 +136,7 @@ void post(VeskNotificationModule *module, const QString &event, const QString &t
 QStringList methodsOf(VeskNotificationModule *module, const QString &event)
 {
     QStringList methods;
-    for (VeskNotificationRule *rule : module->getNotificationRules()) {
+    for (VeskNotificationRule *rule : vesk_constRange(module->getNotificationRules())) {
         if (rule->getNotification()->getId() == event)
             methods.append(rule->getMethod()->getId());
     }
@@ -325,7 +326,7 @@ void TestNotifyRules::fileContents()
     QCOMPARE(seen, tones);
     // Reading never writes.
     QCOMPARE(readFile(rulesDir() + "event"), file);
-    for (VeskNotificationRule *rule : f.module->getNotificationRules()) {
+    for (VeskNotificationRule *rule : vesk_constRange(f.module->getNotificationRules())) {
         if (rule->getMethod() == &method)
             f.module->removeNotificationRule(rule);
     }
@@ -395,7 +396,7 @@ void TestNotifyRules::readingAndWritingReversesTheOrder()
     QCOMPARE(first.posts.size(), 2);
     QCOMPARE(second.posts.size(), 1);
 
-    for (VeskNotificationRule *rule : f.module->getNotificationRules()) {
+    for (VeskNotificationRule *rule : vesk_constRange(f.module->getNotificationRules())) {
         if (rule->getMethod() == &first || rule->getMethod() == &second)
             f.module->removeNotificationRule(rule);
     }
@@ -441,18 +442,18 @@ void TestNotifyRules::ruleConfiguration()
     VeskNotificationRule rule(&event, &method,
                               {VeskField::lineEdit("T", "tone", "x"), VeskField::lineEdit("V", "volume", "9")});
     QCOMPARE(rule.getConfig().size(), 1);
-    QCOMPARE(rule.getConfig().first().getText(), QString("x"));
+    QCOMPARE(rule.getConfig().constFirst().getText(), QString("x"));
     rule.setConfig({VeskField::lineEdit("V", "volume", "1")});
-    QCOMPARE(rule.getConfig().first().getText(), QString("x"));
+    QCOMPARE(rule.getConfig().constFirst().getText(), QString("x"));
     QCOMPARE(rule.getActionName(), QString("record"));
 
     rule.setMethod(&other);
-    QCOMPARE(rule.getConfig().first().getText(), QString("plain"));
+    QCOMPARE(rule.getConfig().constFirst().getText(), QString("plain"));
     QCOMPARE(rule.getMethod(), &other);
 
     // The method's defaults: none stored gives one null field; a second setting replaces the first.
     QCOMPARE(method.getDefaultNotificationConfig("unknown").size(), 1);
-    QCOMPARE(method.getDefaultNotificationConfig("unknown").first().getType(), VeskField::None);
+    QCOMPARE(method.getDefaultNotificationConfig("unknown").constFirst().getType(), VeskField::None);
     method.setDefaultNotificationConfig("e", {});
     method.setDefaultNotificationConfig("e", {VeskField::lineEdit("T", "tone", "y")});
     QCOMPARE(method.getDefaultNotificationConfig("e").size(), 1);

@@ -347,7 +347,7 @@ void TestNotifyWidget::overlappingBoxes()
 void TestNotifyWidget::singleLineTitle()
 {
     const auto widget = popUp("text", "info_notify", QString("Ev\u202Eil\nname\x01"));
-    const QString bad(QChar(QChar::ReplacementCharacter));
+    const QString bad {QChar(QChar::ReplacementCharacter)};
     QCOMPARE(plainText(widget->titleHtml()), QString("Evil" + bad + "name" + bad));
 }
 

@@ -4,6 +4,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddygroup.h"
 #include "veskbuddytemporary.h"
+#include "veskconstrange.h"
 #include "veskdesktopprobe.h"
 #include "veskfakeaudiobackend.h"
 #include "veskfaketray.h"
@@ -60,7 +61,7 @@ void fillDefaultSounds()
 {
     const QString target = VeskSettingsManager::getInstance()->getThemesDir() + "sounds/default/";
     QDir().mkpath(target);
-    for (const QString &name : QDir(":/common/sounds").entryList(QDir::Files))
+    for (const QString &name : vesk_constRange(QDir(":/common/sounds").entryList(QDir::Files)))
         QFile::copy(":/common/sounds/" + name, target + name);
 }
 
@@ -295,7 +296,7 @@ void TestSoundMethod::description()
         QCOMPARE(config.size(), 1);
         QVERIFY2(QFile::exists(":/common/sounds/" + config.first().getText()), event);
     }
-    QCOMPARE(f.method.getDefaultNotificationConfig("message_sent").first().getType(), VeskField::None);
+    QCOMPARE(f.method.getDefaultNotificationConfig("message_sent").constFirst().getType(), VeskField::None);
 }
 
 void TestSoundMethod::rulesThroughTheModule()

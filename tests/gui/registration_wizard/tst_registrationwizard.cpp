@@ -4,6 +4,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskaccountstab.h"
+#include "veskconstrange.h"
 #include "veskfieldwidget.h"
 #include "vesknetfixture.h"
 #include "veskoldinstallation.h"
@@ -18,9 +19,9 @@
 #include "veskregistrationanswer.h"
 #include "veskregistrationwizard.h"
 #include "veskscriptedmodals.h"
-#include "vesktestaccounts.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
+#include "vesktestaccounts.h"
 #include "vesktimescale.h"
 
 #include <QCheckBox>
@@ -77,7 +78,7 @@ QHash<QString, QString> accountValues(const QString &login)
     if (!QFile::exists(accountPath(login)))
         return values;
     QSettings raw(accountPath(login), QSettings::IniFormat);
-    for (const QString &key : raw.allKeys())
+    for (const QString &key : vesk_constRange(raw.allKeys()))
         values.insert(key, raw.value(key).toString());
     const QList<VeskField> fields =
         VeskSettingsManagerPrivate::settingsMgrPrivInstance->readAccountGlobals(login, QStringLiteral("VeskNet"));
@@ -359,7 +360,8 @@ void tst_RegistrationWizard::failedLoadsBackOff()
     // What the wizard arranged after each finished load.
     QList<int> waits;
     connect(browser, &QWebView::loadFinished, this,
-            [&waits, timer] { waits.append(timer->isActive() ? timer->interval() : -1); });
+            // cleanup() deletes the sender first.
+            [&waits, timer] { waits.append(timer->isActive() ? timer->interval() : -1); });  // clazy:exclude=lambda-in-connect
     QTRY_VERIFY_WITH_TIMEOUT(browser->page()->mainFrame()->toPlainText().contains(QLatin1String("could not be loaded")),
                              10000);
     QVERIFY(waits.size() >= 6);
@@ -390,7 +392,8 @@ int tst_RegistrationWizard::runFirstRun(const Drive &drive)
     VeskScriptedModals modals;
     modals.enqueue([&](QDialog *dialog) {
         bool finished = false;
-        connect(dialog, &QDialog::finished, this, [&finished] { finished = true; });
+        QObject context;
+        connect(dialog, &QDialog::finished, &context, [&finished] { finished = true; });
         drive(dialog);
         if (!finished)
             dialog->reject();
@@ -590,7 +593,7 @@ void tst_RegistrationWizard::protocolChangeAdaptsThePage()
             const QList<VeskFieldWidget *> editors = dialog->findChildren<VeskFieldWidget *>();
             QStringList ids;
             for (VeskFieldWidget *editor : editors) {
-                for (const VeskField &field : editor->getFields())
+                for (const VeskField &field : vesk_constRange(editor->getFields()))
                     ids << field.getId();
             }
             return ids;
@@ -603,7 +606,7 @@ void tst_RegistrationWizard::protocolChangeAdaptsThePage()
         QCOMPARE(protocols->currentIndex(), 0);
         QCOMPARE(mask(), VeskProtocolPlugin::getInstance()->validIdMask());
         QStringList mainPresences;
-        for (const VeskPresence &presence : VeskProtocolPlugin::getInstance()->getAllPresences())
+        for (const VeskPresence &presence : vesk_constRange(VeskProtocolPlugin::getInstance()->getAllPresences()))
             mainPresences << presence.getId();
         QCOMPARE(presenceIds(), mainPresences);
 

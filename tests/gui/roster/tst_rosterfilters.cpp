@@ -261,7 +261,7 @@ void tst_RosterFilters::newFiltersOffer()
     VeskDisplayFilter display;
     // Never configured: the empty pattern passes only an empty name.
     QVERIFY(!display.filter(entry("contact")));
-    QCOMPARE(display.getConfiguration().first().getSelectedId(), QString("contains"));
+    QCOMPARE(display.getConfiguration().constFirst().getSelectedId(), QString("contains"));
     display.setConfiguration(display.getConfiguration());
     QCOMPARE(display.textPattern().mode, QString("contains"));
     QVERIFY(display.filter(entry("contact"))); // contains ""

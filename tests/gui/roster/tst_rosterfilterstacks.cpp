@@ -132,7 +132,7 @@ void tst_RosterFilterStacks::shortCircuit()
     none.appendFilter(new CountingFilter(false, &asked));
     QVERIFY(!none.filter(m_contact));
     QCOMPARE(asked, 2);
-    QCOMPARE(none.getFilters().first()->getParent(), &none);
+    QCOMPARE(none.getFilters().constFirst()->getParent(), &none);
 
     // A stack whose type never became known passes nothing.
     VeskRosterFiltersStack unknown(QString(), VeskRosterFilter::Undetermined);
@@ -188,12 +188,12 @@ void tst_RosterFilterStacks::nestedStackWrittenAndRead()
     QVERIFY(top->isAdvancedMode());
     QVERIFY(!top->isEnabled());
     QCOMPARE(top->getFilters().size(), 1);
-    auto *readBack = dynamic_cast<VeskRosterFiltersStack *>(top->getFilters().first());
+    auto *readBack = dynamic_cast<VeskRosterFiltersStack *>(top->getFilters().constFirst());
     QVERIFY(readBack);
     QCOMPARE(readBack->name(), QString("OR"));
     QCOMPARE(readBack->getType(), VeskRosterFilter::OR);
     QCOMPARE(readBack->getFilters().size(), 2);
-    const VeskRosterFilter *group = readBack->getFilters().first();
+    const VeskRosterFilter *group = readBack->getFilters().constFirst();
     QCOMPARE(group->id(), QString("group"));
     QCOMPARE(group->getConfiguration().at(1).getSelectedId(), QString("<b>"));
     QVERIFY(group->filter(m_contact));
@@ -212,7 +212,7 @@ void tst_RosterFilterStacks::damagedMembersAndDepth()
     QVERIFY(stack.isEnabled());
     QVERIFY(!stack.isAdvancedMode());
     QCOMPARE(stack.getFilters().size(), 1);
-    QCOMPARE(static_cast<VeskTagFilter *>(stack.getFilters().first())->tags(), QStringList({"a", "b"}));
+    QCOMPARE(static_cast<VeskTagFilter *>(stack.getFilters().constFirst())->tags(), QStringList({"a", "b"}));
 
     // Nesting past the bound is refused as a whole, before anything is built.
     QByteArray deep;

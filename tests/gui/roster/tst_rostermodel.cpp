@@ -5,6 +5,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskbuddyfunctions.h"
+#include "veskconstrange.h"
 #include "veskroster_p.h"
 #include "veskrosterfilterkinds.h"
 #include "veskrosterfilterproxy.h"
@@ -150,7 +151,7 @@ void tst_RosterModel::staysConsistentThroughRandomOperations()
             const VeskBuddy temporary = roster->addTemporaryContact(account(), QString("t%1").arg(random.bounded(10)),
                                                                     m_world->presence(VeskPresence::Away));
             if (!temporary.isValid()) {
-                for (const VeskBuddy &buddy : roster->getBuddiesForAccount(nullptr)) {
+                for (const VeskBuddy &buddy : vesk_constRange(roster->getBuddiesForAccount(nullptr))) {
                     if (buddy.getType() == VeskBuddy::Temporary) {
                         roster->removeTemporary(buddy);
                         break;
@@ -184,7 +185,7 @@ void tst_RosterModel::staysConsistentThroughRandomOperations()
         QVERIFY2(item, qPrintable(buddyId(buddy)));
         QCOMPARE(item->getParent()->getBuddy(), buddyParent(buddy));
     }
-    for (const VeskBuddyCustom &custom : roster->getCustomBuddies())
+    for (const VeskBuddyCustom &custom : vesk_constRange(roster->getCustomBuddies()))
         QVERIFY(m_model->itemForBuddy(custom));
     QCOMPARE(m_model->rowCount(), roster->getGroupsNames().size());
 
@@ -443,8 +444,9 @@ void tst_RosterModel::proxyShowsAMetaWithItsMembers()
     m_proxy->sort(0, Qt::DescendingOrder);
     QSignalSpy expand(m_proxy.get(), &VeskRosterFilterProxy::expandRow);
     QList<VeskBuddy> expandedLater;
+    QObject context;
     connect(
-        m_proxy.get(), &VeskRosterFilterProxy::expandRow, this,
+        m_proxy.get(), &VeskRosterFilterProxy::expandRow, &context,
         [&expandedLater](const VeskBuddy &buddy) { expandedLater << buddy; }, Qt::QueuedConnection);
     m_proxy->setFilterFixedString("yv");
     const QModelIndex group = m_proxy->index(0, 0);

@@ -2,6 +2,7 @@
 
 #include "rosterworld.h"
 
+#include "veskconstrange.h"
 #include "veskrosterfiltersmanager.h"
 #include "veskrosterfiltersstack.h"
 #include "veskrostersortersmanager.h"
@@ -120,7 +121,7 @@ void tst_RosterSorters::descendingView()
     m_world->roster->updateContactAttrib(people.at(3), "chats_count", VeskArg(5));
     m_world->roster->updateContactAttrib(people.at(0), "chats_count", VeskArg("9"));
     m_sorters->setCurrentSorter("By chats count");
-    QCOMPARE(shown(people).first(), QString("dora"));
+    QCOMPARE(shown(people).constFirst(), QString("dora"));
 
     // A descending sorter reverses its own criterion only.
     m_sorters->addSorter("Offline first", {"presence", "name"});
@@ -136,7 +137,7 @@ void tst_RosterSorters::groupsFollowTheRosterOrder()
     m_world->contact(m_world->alphaAccount, "c", "c", VeskPresence::Available, "Alpha");
     QList<VeskBuddy> groups;
     const QStringList order = m_world->roster->getGroupsNames();
-    for (const VeskBuddy &buddy : m_world->roster->getBuddiesForAccount(nullptr))
+    for (const VeskBuddy &buddy : vesk_constRange(m_world->roster->getBuddiesForAccount(nullptr)))
         groups << VeskBuddyContact(buddy).getParent();
     QCOMPARE(shown(groups), order);
 }

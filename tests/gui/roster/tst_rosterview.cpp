@@ -7,6 +7,7 @@
 #include "veskbuddydialog.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskpluginrosterhandler.h"
@@ -522,7 +523,7 @@ void tst_RosterView::addTemporaryContactsOpensADialogEach()
     QVERIFY(tomDialog);
     QTest::keyClick(tomDialog->findChild<QComboBox *>("BuddyDialog_Group"), Qt::Key_Return);
     QCOMPARE(roster->getContactById("tom@alpha", alpha()).getType(), VeskBuddy::Contact);
-    for (VeskBuddyDialog *dialog : m_scene->view->findChildren<VeskBuddyDialog *>())
+    for (VeskBuddyDialog *dialog : vesk_constRange(m_scene->view->findChildren<VeskBuddyDialog *>()))
         dialog->reject();
     QTRY_VERIFY(m_scene->view->findChildren<VeskBuddyDialog *>().isEmpty());
     QCOMPARE(m_scene->modals.unexpected, 0);

@@ -1,4 +1,5 @@
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 #include "veskdesktopassociations.h"
 #include "veskextensions.h"
 #include "veskfieldwidget.h"
@@ -38,7 +39,8 @@ VeskSettingsManagerPrivate *store()
     return VeskSettingsManagerPrivate::settingsMgrPrivInstance;
 }
 
-const QStringList kinds {"main", "chat", "emoticons", "roster", "notify", "sounds", "tooltip"};
+// Test data; no static initialiser reads it.
+const QStringList kinds {"main", "chat", "emoticons", "roster", "notify", "sounds", "tooltip"};  // clazy:exclude=non-pod-global-static
 
 QList<VeskField> themeFields()
 {
@@ -215,7 +217,7 @@ void TestSettingsPages::lookAndFeelFillsThemesAndRemovesInvalidOnes()
     QCOMPARE(m_modals->seen.at(0).title, QStringLiteral("Invalid themes"));
     QVERIFY(noWasDefault);
     QStringList invalid;
-    for (const QString &path : m_window->getInvalidThemes())
+    for (const QString &path : vesk_constRange(m_window->getInvalidThemes()))
         invalid << clean(path);
     QCOMPARE(invalid, (QStringList {clean(themes + "main/broken"), clean(themes + "chat/linked")}));
     QVERIFY(m_modals->seen.at(0).text.contains("broken") && m_modals->seen.at(0).text.contains("linked"));

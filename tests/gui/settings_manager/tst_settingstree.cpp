@@ -1,4 +1,5 @@
 #include "veskaccountstab.h"
+#include "veskconstrange.h"
 #include "veskextensions.h"
 #include "veskfieldwidget.h"
 #include "veskguifixture.h"
@@ -194,7 +195,7 @@ void TestSettingsTree::treeInBothViews()
     QCOMPARE(selected.first().data().toString(), QStringLiteral("Accounts"));
 
     m_window->widget()->findChild<QAbstractButton *>("Preferences_PluginsButton")->click();
-    for (const QString &row : shownRows())
+    for (const QString &row : vesk_constRange(shownRows()))
         QVERIFY2(row.startsWith("Plugins") || row.startsWith("Protocols"), qPrintable(row));
     QVERIFY(shownRows().contains("Plugins") && shownRows().contains("Protocols"));
 
@@ -352,12 +353,12 @@ void TestSettingsTree::privacyListsP2pPlugins()
     QVERIFY(frame);
     auto *fields = frame->findChild<VeskFieldWidget *>();
     QStringList ids;
-    for (const VeskField &field : fields->getFields())
+    for (const VeskField &field : vesk_constRange(fields->getFields()))
         ids << field.getId();
     QCOMPARE(ids,
              (QStringList {"video_accept", "video_accept", "chats_deny", "images_deny", "video_deny", "video_deny",
                            "auto_request_authorization"}));
-    const VeskField accept = fields->getFields().first();
+    const VeskField accept = fields->getFields().constFirst();
     QCOMPARE(accept.getLabel(), QStringLiteral("Fixture && video"));
     QCOMPARE(accept.getGroup(), QStringLiteral("accept from buddies from my list"));
     QVERIFY(!accept.isChecked());

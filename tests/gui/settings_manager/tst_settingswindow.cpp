@@ -1,3 +1,4 @@
+#include "veskconstrange.h"
 #include "veskextensions.h"
 #include "veskfieldwidget.h"
 #include "veskplugin.h"
@@ -32,7 +33,8 @@
 #include <memory>
 
 namespace {
-const QStringList fixtureNames {"base", "dependant", "formed", "failing"};
+// Test data; no static initialiser reads it.
+const QStringList fixtureNames {"base", "dependant", "formed", "failing"};  // clazy:exclude=non-pod-global-static
 
 QString key(const QString &name)
 {
@@ -100,10 +102,10 @@ void TestSettingsWindow::tearDownWindowAndPlugins()
     delete VeskSettingsManagerWindow::instance;
     m_window = nullptr;
     QVERIFY(!VeskSettingsManagerWindow::instance);
-    for (QWidget *top : QApplication::topLevelWidgets())
+    for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets()))
         top->deleteLater();
     if (VeskPluginManager::instance) {
-        for (_VeskPluginData *description : VeskPluginManager::getInstance()->getPlugins())
+        for (_VeskPluginData *description : vesk_constRange(VeskPluginManager::getInstance()->getPlugins()))
             d()->pluginUnload(description, true);
         d()->pluginLoaderUnregister(m_loader);
         d()->pluginsById.remove(m_loader->getPluginId());
@@ -436,7 +438,7 @@ void TestSettingsWindow::linksAndLicence()
     QVERIFY(!licence->isHidden());
     licence->click();
     QTextEdit *text = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
+    for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets()))
         if (top->isVisible() && top->objectName() == QLatin1String("License"))
             text = top->findChild<QTextEdit *>(QStringLiteral("License_Text"));
     QVERIFY(text);

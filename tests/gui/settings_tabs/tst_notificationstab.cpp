@@ -7,6 +7,7 @@
 #include "vesktestaccounts.h"
 
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 #include "veskguiplugin.h"
 #include "vesknotificationactiondialog.h"
 #include "vesknotificationmodule.h"
@@ -73,7 +74,7 @@ private slots:
     void cleanup()
     {
         m_tab.reset();
-        for (VeskNotificationRule *rule : m_module->getNotificationRules()) {
+        for (VeskNotificationRule *rule : vesk_constRange(m_module->getNotificationRules())) {
             if (rule->getMethod() == &m_recording || rule->getMethod() == &m_bare)
                 m_module->removeNotificationRule(rule);
         }

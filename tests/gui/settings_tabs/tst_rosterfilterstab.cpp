@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
@@ -94,7 +95,7 @@ QListWidgetItem *tst_RosterFiltersTab::entry(const QString &stored)
 
 QWidget *tst_RosterFiltersTab::editor()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         if (widget->findChild<QLineEdit *>(QStringLiteral("EditFilter_NameEdit")) && widget->isVisible())
             return widget;
     return nullptr;
@@ -218,7 +219,7 @@ void tst_RosterFiltersTab::addAndApplyStoresNewFilter()
     QWidget *first = editor();
     button("Filters_AddEasy")->click();
     int editors = 0;
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         editors += widget->findChild<QLineEdit *>(QStringLiteral("EditFilter_NameEdit")) && widget->isVisible();
     QCOMPARE(editors, 1);
     QCOMPARE(editor(), first);

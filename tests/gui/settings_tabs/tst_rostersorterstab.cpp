@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskconstrange.h"
 #include "veskguifixture.h"
 #include "veskrosterfiltersmanager.h"
 #include "veskrostersortersmanager.h"
@@ -63,7 +64,7 @@ void tst_RosterSortersTab::cleanup()
     for (const QPointer<VeskEditSorter> &editor : qAsConst(m_editors))
         delete editor.data();
     m_editors.clear();
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         if (widget->findChild<QLineEdit *>(QStringLiteral("EditSorter_Name")))
             widget->close();
     QTest::qWait(0);
@@ -99,7 +100,7 @@ VeskEditSorter *tst_RosterSortersTab::open(const QString &name)
 int tst_RosterSortersTab::editorWindows()
 {
     int count = 0;
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         count += widget->isVisible() && widget->findChild<QLineEdit *>(QStringLiteral("EditSorter_Name"));
     return count;
 }
@@ -149,7 +150,7 @@ void tst_RosterSortersTab::addAndApplyStoresAChain()
     // Moving an entry back drops its direction; adding it again starts ascending.
     current->setCurrentRow(0);
     press(editor, "EditSorter_Remove");
-    QCOMPARE(texts(available).last(), first);
+    QCOMPARE(texts(available).constLast(), first);
     available->setCurrentRow(available->count() - 1);
     press(editor, "EditSorter_Add");
     QCOMPARE(directions(current), QStringList({"t", "t"}));

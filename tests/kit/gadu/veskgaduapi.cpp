@@ -1,4 +1,5 @@
 #include "veskgaduapi.h"
+#include "veskconstrange.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -43,7 +44,7 @@ QHash<QString, QString> oauthPairs(const QByteArray &header)
     QHash<QString, QString> pairs;
     if (!header.startsWith("OAuth "))
         return pairs;
-    for (const QByteArray &item : header.mid(6).split(',')) {
+    for (const QByteArray &item : vesk_constRange(header.mid(6).split(','))) {
         const int equals = item.indexOf('=');
         if (equals < 0)
             continue;
@@ -143,7 +144,7 @@ QList<VeskGaduApi::Call> VeskGaduApi::calls() const
 QList<VeskGaduApi::Call> VeskGaduApi::calls(const QString &path) const
 {
     QList<Call> out;
-    for (const Call &call : calls()) {
+    for (const Call &call : vesk_constRange(calls())) {
         if (call.path == path)
             out.append(call);
     }
@@ -248,7 +249,7 @@ VeskHttpStub::Answer VeskGaduApi::answer(const VeskHttpStub::Request &request, c
         QByteArray body = request.body;
         if (body.startsWith('?'))
             body.remove(0, 1);
-        for (const QByteArray &pair : body.split('&')) {
+        for (const QByteArray &pair : vesk_constRange(body.split('&'))) {
             const int equals = pair.indexOf('=');
             if (equals > 0)
                 form.insert(QString::fromUtf8(pair.left(equals)),

@@ -1,5 +1,6 @@
 #include "veskgaduserver.h"
 
+#include "veskconstrange.h"
 #include "vesktestcerts.h"
 
 #include <QCryptographicHash>
@@ -215,7 +216,7 @@ QList<VeskGaduServer::Frame> VeskGaduServer::frames(int connection) const
 QList<quint32> VeskGaduServer::frameTypes(int connection) const
 {
     QList<quint32> types;
-    for (const Frame &f : frames(connection))
+    for (const Frame &f : vesk_constRange(frames(connection)))
         types.append(f.type);
     return types;
 }
@@ -229,7 +230,7 @@ QHash<quint32, int> VeskGaduServer::notifyList(int connection) const
 QList<VeskGaduServer::Frame> VeskGaduServer::notifyFrames(int connection) const
 {
     QList<Frame> out;
-    for (const Frame &f : frames(connection)) {
+    for (const Frame &f : vesk_constRange(frames(connection))) {
         if (f.type == 0x0d || f.type == 0x0e || f.type == 0x0f || f.type == 0x10 || f.type == 0x12)
             out.append(f);
     }

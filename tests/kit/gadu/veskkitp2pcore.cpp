@@ -59,7 +59,7 @@ private:
     }
 };
 
-VeskKitP2PCore plugin;
+VeskKitP2PCore plugin;  // clazy:exclude=non-pod-global-static the plug-in's own object, made at load
 
 } // namespace
 

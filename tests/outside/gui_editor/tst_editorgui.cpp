@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "veskactionrecorder.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskeditorgui.h"
 #include "veskscriptedmodals.h"
@@ -23,7 +24,7 @@ QImage picture()
 
 QAction *entry(QWidget *editor, const QString &text)
 {
-    for (QAction *action : editor->findChildren<QAction *>()) {
+    for (QAction *action : vesk_constRange(editor->findChildren<QAction *>())) {
         if (action->text() == text)
             return action;
     }

@@ -7,6 +7,7 @@
 #include "veskarchivemanager.h"
 #include "veskbuddycontact.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskguifixture.h"
 #include "veskplugin.h"
 #include "veskpluginlibrary.h"
@@ -49,7 +50,7 @@ QStringList archived()
     QList<Conversation> stored = VeskArchiveManager::getInstance()->searchForConversations(criteria, true);
     QStringList lines;
     for (const Conversation &conversation : stored) {
-        for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries())
+        for (const VeskArchiveBackendConversationEntry *entry : vesk_constRange(conversation.getEntries()))
             lines << entry->getMessage();
     }
     return lines;
@@ -168,7 +169,7 @@ QStringList TestAutoBlocker::passed() const
 QStringList TestAutoBlocker::sent() const
 {
     QStringList lines;
-    for (const VeskTestProtocol::SentMessage &message : m_world->accounts().protocol().sentMessages)
+    for (const VeskTestProtocol::SentMessage &message : qAsConst(m_world->accounts().protocol().sentMessages))
         lines << message.to + QLatin1Char(' ') + message.text;
     return lines;
 }
@@ -198,7 +199,7 @@ void TestAutoBlocker::identity()
     QVERIFY(!QImage(plugin()->icon(0)).isNull());
     QVERIFY(!QImage(plugin()->icon(1)).isNull());
     QStringList ids;
-    for (const VeskField &field : plugin()->getPluginPrefs())
+    for (const VeskField &field : vesk_constRange(plugin()->getPluginPrefs()))
         ids << field.getId() + (field.getVisible() ? QString() : QStringLiteral(" (hidden)"));
     QCOMPARE(ids, QStringList({"ask_message", "answer_message", "grant_message", "authorized_buddies (hidden)"}));
 }

@@ -14,6 +14,7 @@
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
@@ -75,8 +76,9 @@ QStringList archived()
     VeskArchiveBackendSearchCriteria criteria;
     criteria.types = {Conversation::Chat};
     QStringList lines;
-    for (const Conversation &conversation : VeskArchiveManager::getInstance()->searchForConversations(criteria, true)) {
-        for (const VeskArchiveBackendConversationEntry *entry : conversation.getEntries())
+    for (const Conversation &conversation :
+         vesk_constRange(VeskArchiveManager::getInstance()->searchForConversations(criteria, true))) {
+        for (const VeskArchiveBackendConversationEntry *entry : vesk_constRange(conversation.getEntries()))
             lines << entry->getMessage();
     }
     return lines;
@@ -244,7 +246,7 @@ QStringList TestBlocker::menu(const QList<VeskBuddy> &buddies, const QStringList
     if (modals.seenMenus.size() != 1)
         return {QStringLiteral("no menu")};
     QStringList entries;
-    for (const QString &text : modals.seenMenus.first().texts) {
+    for (const QString &text : qAsConst(modals.seenMenus.first().texts)) {
         // The sub-menu's own line comes without a text of its own.
         if (text.startsWith(QLatin1String("Blocker/")) && text.size() > 8)
             entries << text.mid(8);
@@ -326,7 +328,7 @@ void TestBlocker::identity()
     QVERIFY(!QImage(plugin()->icon(1)).isNull());
     QCOMPARE(plugin()->getPluginSettingsUi(), QStringLiteral("Settings"));
     QStringList ids;
-    for (const VeskField &field : plugin()->getPluginPrefs())
+    for (const VeskField &field : vesk_constRange(plugin()->getPluginPrefs()))
         ids << field.getId();
     QCOMPARE(ids,
              QStringList({"Blocker_Settings_BuddiesBlocked", "Blocker_Settings_BuddiesIgnored",
@@ -368,7 +370,7 @@ void TestBlocker::blockSwallowsAndTellsEveryAccount()
     QVERIFY(VeskChatManager::getInstance()->getExistingChatWindows().isEmpty());
 
     m_log->clear();
-    QCOMPARE(toggle(contact, QStringLiteral("Unblock buddy")).first(), QStringLiteral("Unblock buddy"));
+    QCOMPARE(toggle(contact, QStringLiteral("Unblock buddy")).constFirst(), QStringLiteral("Unblock buddy"));
     QVERIFY(!strike(contact));
     QCOMPARE(m_block->calls.size(), 4);
     QCOMPARE(m_block->calls.at(2).at(1).toBool(), false);

@@ -4,6 +4,7 @@
 #include "veskbuddyfunctions.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskeditorgui.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
@@ -36,7 +37,7 @@ public:
     static QStringList sendEntries(VeskChatWindow *window)
     {
         QStringList texts;
-        for (const QAction *action : window->d->m_sendMenuButton->menu()->actions())
+        for (const QAction *action : vesk_constRange(window->d->m_sendMenuButton->menu()->actions()))
             texts << action->text();
         return texts;
     }
@@ -102,7 +103,7 @@ QStringList CaptureRelayWorld::menu(const VeskBuddy &buddy, const QStringList &p
     if (modals.seenMenus.size() != shown + 1)
         return {QStringLiteral("no menu")};
     QStringList entries;
-    for (const QString &text : modals.seenMenus.last().texts) {
+    for (const QString &text : qAsConst(modals.seenMenus.last().texts)) {
         if (text.startsWith(QLatin1String("Send/")))
             entries << text.mid(5);
     }
@@ -112,7 +113,7 @@ QStringList CaptureRelayWorld::menu(const VeskBuddy &buddy, const QStringList &p
 QList<VeskEditorGui *> CaptureRelayWorld::editors()
 {
     QList<VeskEditorGui *> found;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (auto *editor = qobject_cast<VeskEditorGui *>(widget))
             found << editor;
     }
@@ -121,7 +122,7 @@ QList<VeskEditorGui *> CaptureRelayWorld::editors()
 
 QWidget *CaptureRelayWorld::window(const QString &name)
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->objectName() == name && widget->isVisible())
             return widget;
     }
@@ -130,7 +131,7 @@ QWidget *CaptureRelayWorld::window(const QString &name)
 
 bool CaptureRelayWorld::choose(VeskEditorGui *editor, const QString &label)
 {
-    for (QAction *action : editor->findChildren<QAction *>()) {
+    for (QAction *action : vesk_constRange(editor->findChildren<QAction *>())) {
         if (action->text() == label) {
             action->trigger();
             return true;

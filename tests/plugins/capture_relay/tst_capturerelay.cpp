@@ -6,6 +6,7 @@
 #include "veskbuddytemporary.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskeditorgui.h"
 #include "veskplugin.h"
 #include "veskroster.h"
@@ -29,7 +30,8 @@ namespace {
 
 const QString ann = QStringLiteral("ann@host");
 const QString bob = QStringLiteral("bob@host");
-const QStringList fourEntries = {"Screen region", "Screenshot", "Window screen", "Image from clipboard"};
+// Test data; no static initialiser reads it.
+const QStringList fourEntries = {"Screen region", "Screenshot", "Window screen", "Image from clipboard"};  // clazy:exclude=non-pod-global-static
 
 QImage picture(const QSize &size = QSize(64, 48))
 {
@@ -80,7 +82,7 @@ void TestCaptureRelay::init()
 
 void TestCaptureRelay::cleanup()
 {
-    for (VeskEditorGui *editor : CaptureRelayWorld::editors())
+    for (VeskEditorGui *editor : vesk_constRange(CaptureRelayWorld::editors()))
         delete editor;
     m.reset();
 }
@@ -119,7 +121,7 @@ void TestCaptureRelay::identity()
     }
 
     QStringList fields;
-    for (const VeskField &field : plugin->getPluginPrefs())
+    for (const VeskField &field : vesk_constRange(plugin->getPluginPrefs()))
         fields << field.getId() + QLatin1Char('/') + field.getGroup();
     QCOMPARE(fields,
              QStringList({"format/Format", "quality/Format", "default_editor/Image editor",
@@ -158,7 +160,7 @@ void TestCaptureRelay::menus()
         QCOMPARE(entries.mid(entries.size() - 4), fourEntries);
         QCOMPARE(entries.count(QStringLiteral("Screenshot")), 1);
     }
-    for (const QString &entry : m->menu(temporary))
+    for (const QString &entry : vesk_constRange(m->menu(temporary)))
         QVERIFY2(!fourEntries.contains(entry), qPrintable(entry));
 }
 
@@ -231,7 +233,7 @@ void TestCaptureRelay::sendFromChatWindow()
     QGuiApplication::clipboard()->setImage(picture());
     CaptureRelayWorld::trigger(window, QStringLiteral("ss_clipboard"));
     QCOMPARE(CaptureRelayWorld::editors().size(), 1);
-    sendAndWait(CaptureRelayWorld::editors().first(), 1);
+    sendAndWait(CaptureRelayWorld::editors().constFirst(), 1);
     QCOMPARE(m->sent.at(0).buddyId, ann);
     QCOMPARE(chats->getExistingChatWindows().size(), 1);
     delete CaptureRelayWorld::editors().value(0);
@@ -368,7 +370,7 @@ void TestCaptureRelay::captureUnavailableOffscreen()
         QCOMPARE(seen.title, QStringLiteral("Screen sender"));
     }
     QCOMPARE(modals.unexpected, 0);
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         QVERIFY2(!widget->objectName().startsWith(QLatin1String("CaptureRelay_")), qPrintable(widget->objectName()));
     QVERIFY(CaptureRelayWorld::editors().isEmpty());
 }

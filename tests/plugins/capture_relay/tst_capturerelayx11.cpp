@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "capturerelayworld.h"
+#include "veskconstrange.h"
 #include "veskdataroot.h"
 #include "veskeditorgui.h"
 #include "vesktimescale.h"
@@ -88,7 +89,7 @@ void TestCaptureRelayX11::init()
 
 void TestCaptureRelayX11::cleanup()
 {
-    for (VeskEditorGui *editor : CaptureRelayWorld::editors())
+    for (VeskEditorGui *editor : vesk_constRange(CaptureRelayWorld::editors()))
         delete editor;
     m_pattern.reset();
     m.reset();
@@ -138,8 +139,8 @@ void TestCaptureRelayX11::regionEitherWay()
         mouse(widget, QEvent::MouseButtonRelease, ends.second);
         QTRY_VERIFY(!widget);
         QCOMPARE(CaptureRelayWorld::editors().size(), 1);
-        pictures << rgb(CaptureRelayWorld::editors().first()->image());
-        delete CaptureRelayWorld::editors().first();
+        pictures << rgb(CaptureRelayWorld::editors().constFirst()->image());
+        delete CaptureRelayWorld::editors().constFirst();
         // What the editor covered is drawn again before the next capture freezes the screen.
         m_pattern->repaint();
     }
@@ -189,7 +190,7 @@ void TestCaptureRelayX11::windowUnderCrosshair()
     mouse(picker, QEvent::MouseButtonRelease, picker->mapFromGlobal(over));
     QTRY_VERIFY(!picker);
     QCOMPARE(CaptureRelayWorld::editors().size(), 1);
-    const QImage shot = rgb(CaptureRelayWorld::editors().first()->image());
+    const QImage shot = rgb(CaptureRelayWorld::editors().constFirst()->image());
     // The whole top-level window, not the control under the pointer.
     QCOMPARE(shot.size(), QSize(300, 200));
     QCOMPARE(shot, expected);
@@ -208,7 +209,7 @@ void TestCaptureRelayX11::delayedScreen()
     // Ten seconds, scaled: half a second.
     QTRY_COMPARE(CaptureRelayWorld::editors().size(), 1);
     QTRY_VERIFY(!form);
-    QCOMPARE(CaptureRelayWorld::editors().first()->image().size(), QSize(1024, 768));
+    QCOMPARE(CaptureRelayWorld::editors().constFirst()->image().size(), QSize(1024, 768));
     // OK a second time is not possible: the form is gone, and with it the grabber.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(CaptureRelayWorld::editors().size(), 1);
@@ -231,7 +232,7 @@ void TestCaptureRelayX11::unloadClosesEverything()
     QGuiApplication::clipboard()->setImage(pattern(QSize(40, 30)).toImage());
     m->menu(m_contact, {QStringLiteral("Send"), QStringLiteral("Image from clipboard")});
     QCOMPARE(CaptureRelayWorld::editors().size(), 1);
-    QPointer<VeskEditorGui> editor = CaptureRelayWorld::editors().first();
+    QPointer<VeskEditorGui> editor = CaptureRelayWorld::editors().constFirst();
     QVERIFY(widget && form && editor);
 
     m->library->unload();

@@ -2,6 +2,7 @@
 // and keeps a received message in its archive.
 #include "vesktest.h"
 
+#include "veskconstrange.h"
 #include "veskgaduserver.h"
 #include "veskstoredpassword.h"
 #include "veskxserver.h"
@@ -15,7 +16,7 @@ namespace {
 
 const quint32 ownUin = 4242;
 const quint32 peerUin = 5353;
-const QByteArray password = "sekret";
+const QByteArray password = "sekret";  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
 
 QByteArray le32(quint32 value)
 {
@@ -80,7 +81,7 @@ bool seedProfile(const QString &root, quint16 port)
 bool archived(const QString &root, const QByteArray &text)
 {
     const QString archive = root + QStringLiteral("/VeskNet/vesk_profiles/ala/accounts/archive.db");
-    for (const QString &path : QStringList {archive, archive + QStringLiteral("-wal")}) {
+    for (const QString &path : vesk_constRange(QStringList {archive, archive + QStringLiteral("-wal")})) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
             return true;
@@ -128,8 +129,8 @@ void TestGaduHost::accountLogsInAndArchives()
     program.start(QStringLiteral(VESK_PROGRAM), QStringList());
     QVERIFY(program.waitForStarted(10000));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!server.logins().isEmpty() && server.logins().last().accepted, 120000);
-    const VeskGaduServer::Login login = server.logins().last();
+    QTRY_VERIFY_WITH_TIMEOUT(!server.logins().isEmpty() && server.logins().constLast().accepted, 120000);
+    const VeskGaduServer::Login login = server.logins().constLast();
     QCOMPARE(login.uin, ownUin);
     QCOMPARE(login.hash, VeskGaduServer::loginHash(password, server.seed()));
     QCOMPARE(program.state(), QProcess::Running);

@@ -4,6 +4,7 @@
 
 #include "veskgaduworld.h"
 
+#include "veskconstrange.h"
 #include "veskgaduaccountsession.h"
 #include "veskgaduapi.h"
 #include "veskgaduavatars.h"
@@ -42,7 +43,8 @@ QByteArray pngBytes()
     return out;
 }
 
-const QByteArray users = "<?xml version=\"1.0\"?><result><users>"
+// Test data; no static initialiser reads it.
+const QByteArray users = "<?xml version=\"1.0\"?><result><users>"  // clazy:exclude=non-pod-global-static
                          "<user uin=\"111\"><name>Ala</name><surname>Kot</surname><nick>ak</nick><age>30</age>"
                          "<city>Kraków</city><gender>2</gender><status>3</status></user>"
                          "<user><uin>222</uin><name>Ola</name><gender>1</gender><status>1</status></user>"
@@ -89,7 +91,7 @@ public:
     QList<QList<VeskArg>> calls(const QString &receiver) const
     {
         QList<QList<VeskArg>> out;
-        for (const VeskBusRecorder::Call &call : *log) {
+        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
             if (call.receiver == receiver)
                 out << call.args;
         }
@@ -200,15 +202,15 @@ void TestGaduHttp::searchResults()
     VeskAccountConnection *account = world.addAccount();
     world.protocol->searchPubdir(account, world.protocol->getPubdirBaseSearchFields(), 2);
     QTRY_COMPARE(world.calls(QStringLiteral("results")).size(), 1);
-    QVERIFY(world.api.calls(QStringLiteral("/users.xml")).first().oauth.isEmpty());
-    QVERIFY(world.api.api.requests().last().target.startsWith("/users.xml?offset=40&"));
-    const QList<VeskArg> call = world.calls(QStringLiteral("results")).first();
+    QVERIFY(world.api.calls(QStringLiteral("/users.xml")).constFirst().oauth.isEmpty());
+    QVERIFY(world.api.api.requests().constLast().target.startsWith("/users.xml?offset=40&"));
+    const QList<VeskArg> call = world.calls(QStringLiteral("results")).constFirst();
     QCOMPARE(call.at(0).toAccount(), account);
     QCOMPARE(call.at(1).toInt(), 2);
     QCOMPARE(call.at(3).toBool(), true);
     // The rows travel as one list, each starting at its "id".
     QList<QList<VeskField>> rows;
-    for (const VeskField &field : call.at(2).toFieldList()) {
+    for (const VeskField &field : vesk_constRange(call.at(2).toFieldList())) {
         if (field.getId() == QLatin1String("id"))
             rows.append(QList<VeskField>());
         rows.last().append(field);
@@ -234,8 +236,8 @@ void TestGaduHttp::searchResults()
     world.api.serve(QStringLiteral("/users.xml"), "<result/>");
     world.protocol->searchPubdir(account, world.protocol->getPubdirBaseSearchFields(), 0);
     QTRY_COMPARE(world.calls(QStringLiteral("results")).size(), 2);
-    QCOMPARE(world.calls(QStringLiteral("results")).last().at(1).toInt(), 0);
-    QCOMPARE(world.calls(QStringLiteral("results")).last().at(3).toBool(), false);
+    QCOMPARE(world.calls(QStringLiteral("results")).constLast().at(1).toInt(), 0);
+    QCOMPARE(world.calls(QStringLiteral("results")).constLast().at(3).toBool(), false);
 }
 
 void TestGaduHttp::lookUpOneNumber()
@@ -245,7 +247,7 @@ void TestGaduHttp::lookUpOneNumber()
     VeskAccountConnection *account = world.addAccount();
     world.protocol->searchPubdir(account, QStringLiteral("111"));
     QTRY_COMPARE(world.calls(QStringLiteral("results")).size(), 1);
-    QCOMPARE(world.calls(QStringLiteral("results")).first().at(1).toInt(), 2);
+    QCOMPARE(world.calls(QStringLiteral("results")).constFirst().at(1).toInt(), 2);
     // Only a number becomes part of the address.
     world.protocol->searchPubdir(account, QStringLiteral("../request_token"));
     world.protocol->searchPubdir(account, QStringLiteral("111"));
@@ -272,7 +274,7 @@ void TestGaduHttp::removedAccountGetsNothing()
     QTRY_COMPARE(world.api.calls(QStringLiteral("/users.xml")).size(), 2);
     QTRY_COMPARE(world.protocol->httpRequestCount(), 0);
     QCOMPARE(world.calls(QStringLiteral("results")).size(), 1);
-    QCOMPARE(world.calls(QStringLiteral("results")).first().at(0).toAccount(), other);
+    QCOMPARE(world.calls(QStringLiteral("results")).constFirst().at(0).toAccount(), other);
 }
 
 // Read through the OAuth client, and written with the birth pair and an intact city.
@@ -286,14 +288,14 @@ void TestGaduHttp::ownEntry()
     QVERIFY(world.logIn(account));
     world.protocol->getAccountPubdirInfo(account);
     QTRY_COMPARE(world.calls(QStringLiteral("entries")).size(), 1);
-    const QList<VeskField> fields = world.calls(QStringLiteral("entries")).first().at(1).toFieldList();
+    const QList<VeskField> fields = world.calls(QStringLiteral("entries")).constFirst().at(1).toFieldList();
     QCOMPARE(fieldText(fields, "first"), QStringLiteral("Jan"));
     QCOMPARE(fieldText(fields, "last"), QStringLiteral("Nowak"));
     QCOMPARE(fieldText(fields, "c"), QStringLiteral("A&B"));
     QCOMPARE(fieldText(fields, "s"), QStringLiteral("male"));
     QCOMPARE(fields.at(2).getId(), QStringLiteral("b"));
     QCOMPARE(fields.at(2).getDate(), QDate(1980, 5, 17));
-    QCOMPARE(world.api.calls(QStringLiteral("/users/4242")).first().method, QByteArray("GET"));
+    QCOMPARE(world.api.calls(QStringLiteral("/users/4242")).constFirst().method, QByteArray("GET"));
 
     QList<VeskField> update = world.protocol->getPubdirAccountFields();
     for (VeskField &field : update) {
@@ -309,7 +311,7 @@ void TestGaduHttp::ownEntry()
     }
     world.protocol->updateAccountPubdirInfo(account, update);
     QTRY_COMPARE(world.api.calls(QStringLiteral("/users/4242")).size(), 2);
-    const VeskGaduApi::Call put = world.api.calls(QStringLiteral("/users/4242")).last();
+    const VeskGaduApi::Call put = world.api.calls(QStringLiteral("/users/4242")).constLast();
     QCOMPARE(put.method, QByteArray("PUT"));
     QVERIFY(put.signatureValid);
     QCOMPARE(put.body, QByteArray("name=J%3Dn&surname=&gender=1&city=K%26k%2B1&birth=1980-05-17T11:00:00%2B00:00"));
@@ -379,7 +381,8 @@ void TestGaduHttp::avatarUploadIsSigned()
     QVERIFY(QTest::qWaitFor(
         [&] {
             posts.clear();
-            for (const VeskGaduApi::Call &call : world.api.calls(QStringLiteral("/avatars/4242/0.xml"))) {
+            for (const VeskGaduApi::Call &call :
+                 vesk_constRange(world.api.calls(QStringLiteral("/avatars/4242/0.xml")))) {
                 if (call.method != "GET")
                     posts << call;
             }
@@ -449,7 +452,7 @@ void TestGaduHttp::ownAvatar()
     QCOMPARE(world.calls(QStringLiteral("avatars")).size(), 1);
     const QString path = world.protocol->getCacheDir() + QStringLiteral("avatars/")
         + QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Md5).toHex()) + extension;
-    QCOMPARE(world.calls(QStringLiteral("avatars")).first().at(0).toAccount(), account);
+    QCOMPARE(world.calls(QStringLiteral("avatars")).constFirst().at(0).toAccount(), account);
     QCOMPARE(account->getCurrentAvatarPath(), path);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -599,7 +602,7 @@ void TestGaduHttp::graphicStatus()
     QTRY_COMPARE(world.protocol->httpRequestCount(), 0);
     const QList<VeskGaduApi::Call> calls = world.api.calls();
     QCOMPARE(calls.size(), 1);
-    QCOMPARE(world.api.api.requests().last().target, "/userbar/get/id/" + id.toUtf8().toPercentEncoding());
+    QCOMPARE(world.api.api.requests().constLast().target, "/userbar/get/id/" + id.toUtf8().toPercentEncoding());
     const QDir images(world.protocol->getCacheDir() + QStringLiteral("images/"));
     const QString name = QStringLiteral("gfx_")
         + QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Md5).toHex())
@@ -607,7 +610,7 @@ void TestGaduHttp::graphicStatus()
     QCOMPARE(images.entryList(QDir::Files | QDir::Hidden), withAbout ? QStringList {name} : QStringList());
     QVERIFY(!QFile::exists(world.protocol->getCacheDir() + QStringLiteral("../../.bashrc")));
     QStringList texts;
-    for (const VeskBusRecorder::Call &call : *world.log) {
+    for (const VeskBusRecorder::Call &call : qAsConst(*world.log)) {
         if (call.receiver == QLatin1String("received"))
             texts << call.args.value(1).toString() + "|" + call.args.value(2).toString();
     }

@@ -5,6 +5,7 @@
 #include "veskgaduworld.h"
 
 #include "veskbuddycustom.h"
+#include "veskconstrange.h"
 #include "veskgaduaccountsession.h"
 #include "veskgadutypes.h"
 #include "veskscriptedmodals.h"
@@ -129,7 +130,7 @@ public:
     QList<QList<VeskArg>> of(const QString &signal, VeskAccountConnection *account) const
     {
         QList<QList<VeskArg>> out;
-        for (const VeskBusRecorder::Call &call : *log) {
+        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
             if (call.receiver == signal && !call.args.isEmpty() && call.args.first().toAccount() == account)
                 out.append(call.args.mid(1));
         }
@@ -139,14 +140,14 @@ public:
     QStringList texts(const QString &signal, VeskAccountConnection *account, int at = 1) const
     {
         QStringList out;
-        for (const QList<VeskArg> &args : of(signal, account))
+        for (const QList<VeskArg> &args : vesk_constRange(of(signal, account)))
             out << args.value(at).toString();
         return out;
     }
     QStringList order() const
     {
         QStringList out;
-        for (const VeskBusRecorder::Call &call : *log)
+        for (const VeskBusRecorder::Call &call : qAsConst(*log))
             out << call.receiver;
         return out;
     }
@@ -242,7 +243,7 @@ void TestGaduMessages::textTravelsBothWays()
     const QString text = QStringLiteral("Za\u017c\u00f3\u0142\u0107 <&> g\u0119\u015bl\u0105 ja\u017a\u0144");
     world.protocol->sendMessage(a, QStringLiteral("5353"), text, QStringLiteral("r"), QString());
     QTRY_COMPARE(events.of(QStringLiteral("message_received"), b).size(), 1);
-    const QList<VeskArg> received = events.of(QStringLiteral("message_received"), b).first();
+    const QList<VeskArg> received = events.of(QStringLiteral("message_received"), b).constFirst();
     QCOMPARE(received.at(0).toString(), QStringLiteral("4242"));
     QCOMPARE(received.at(1).toString(), text);
     QVERIFY(QDateTime::fromString(received.at(2).toString(), QStringLiteral("ddMMyyyyHHmmss")).isValid());
@@ -251,7 +252,7 @@ void TestGaduMessages::textTravelsBothWays()
     QVERIFY(events.of(QStringLiteral("message_sent"), a).isEmpty());
     world.server.releaseAcks();
     QTRY_COMPARE(events.texts(QStringLiteral("message_sent"), a), QStringList {text});
-    QCOMPARE(events.of(QStringLiteral("message_sent"), a).first().at(2).toString(), QStringLiteral("r"));
+    QCOMPARE(events.of(QStringLiteral("message_sent"), a).constFirst().at(2).toString(), QStringLiteral("r"));
 
     world.protocol->sendMessage(b, QStringLiteral("4242"), QStringLiteral("back"), QString(), QString());
     QTRY_COMPARE(events.texts(QStringLiteral("message_received"), a), QStringList {"back"});
@@ -335,7 +336,7 @@ void TestGaduMessages::waitingMessageAtDisconnect()
     QTRY_COMPARE(world.payloads(connectionOf(world, ownUin), 0x2d).size(), 1);
     world.server.drop(connectionOf(world, ownUin));
     QTRY_COMPARE(events.texts(QStringLiteral("message_sent"), a), QStringList {"Message not delivered: lost?"});
-    QCOMPARE(events.of(QStringLiteral("message_sent"), a).first().at(0).toString(), QStringLiteral("5353"));
+    QCOMPARE(events.of(QStringLiteral("message_sent"), a).constFirst().at(0).toString(), QStringLiteral("5353"));
 }
 
 void TestGaduMessages::ownMessagesFromOtherSessions_data()
@@ -358,7 +359,7 @@ void TestGaduMessages::ownMessagesFromOtherSessions()
     QVERIFY(events.of(QStringLiteral("message_received"), a).isEmpty());
     if (show) {
         QCOMPARE(events.of(QStringLiteral("message_sent"), a).size(), 1);
-        QCOMPARE(events.of(QStringLiteral("message_sent"), a).first().at(0).toString(), QStringLiteral("5353"));
+        QCOMPARE(events.of(QStringLiteral("message_sent"), a).constFirst().at(0).toString(), QStringLiteral("5353"));
         QCOMPARE(events.texts(QStringLiteral("message_sent"), a), QStringList {"elsewhere"});
     } else {
         QVERIFY(events.of(QStringLiteral("message_sent"), a).isEmpty());
@@ -427,7 +428,7 @@ void TestGaduMessages::startedConference()
     QVERIFY(own);
     world.protocol->startConference(own, {QStringLiteral("20"), QStringLiteral("100")});
     QCOMPARE(events.of(QStringLiteral("conference_started"), own).size(), 1);
-    const QList<VeskArg> started = events.of(QStringLiteral("conference_started"), own).first();
+    const QList<VeskArg> started = events.of(QStringLiteral("conference_started"), own).constFirst();
     QCOMPARE(started.at(0).toString(), QStringLiteral("5.100.20"));
     QCOMPARE(started.at(1).toString(), own->getAlias());
     QCOMPARE(started.at(2).toString(), QStringLiteral("gadu conference"));
@@ -447,9 +448,9 @@ void TestGaduMessages::startedConference()
     VeskScriptedModals modals;
     world.server.inject(connection, 0x2e, incoming(20, "hey", "hey", recipientsBlock({100})));
     QTRY_COMPARE(events.of(QStringLiteral("conference_message_received"), own).size(), 1);
-    QCOMPARE(events.of(QStringLiteral("conference_message_received"), own).first().at(0).toString(),
+    QCOMPARE(events.of(QStringLiteral("conference_message_received"), own).constFirst().at(0).toString(),
              QStringLiteral("5.100.20"));
-    QCOMPARE(events.of(QStringLiteral("conference_message_received"), own).first().at(1).toString(),
+    QCOMPARE(events.of(QStringLiteral("conference_message_received"), own).constFirst().at(1).toString(),
              QStringLiteral("20"));
     QCOMPARE(modals.seen.size(), 0);
 }
@@ -491,9 +492,9 @@ void TestGaduMessages::incomingConferenceAsksOnce()
     QCOMPARE(started.value(4).toStringList(), (QStringList {"100", "30"}));
     QCOMPARE(events.texts(QStringLiteral("conference_message_received"), own, 2),
              (QStringList {"first", "second", "third"}));
-    QCOMPARE(events.of(QStringLiteral("conference_message_received"), own).first().at(1).toString(),
+    QCOMPARE(events.of(QStringLiteral("conference_message_received"), own).constFirst().at(1).toString(),
              QStringLiteral("30"));
-    QCOMPARE(events.of(QStringLiteral("conference_message_received"), own).first().at(3).toString(),
+    QCOMPARE(events.of(QStringLiteral("conference_message_received"), own).constFirst().at(3).toString(),
              QStringLiteral("02011970000000"));
     const QStringList order = events.order().filter(QStringLiteral("conference"));
     QCOMPARE(order.first(), QStringLiteral("conference_started"));
@@ -654,7 +655,7 @@ void TestGaduMessages::pictureTravels()
     const quint32 crc = veskGaduCrc32(bytes);
     const QString stored = world.protocol->pictureFolder() + QStringLiteral("%1_big.bin").arg(crc, 8, 16, QChar('0'));
     QCOMPARE(events.texts(QStringLiteral("message_received"), b), QStringList {"image>" + stored + "<image"});
-    QCOMPARE(events.of(QStringLiteral("message_received"), b).first().at(0).toString(), QStringLiteral("4242"));
+    QCOMPARE(events.of(QStringLiteral("message_received"), b).constFirst().at(0).toString(), QStringLiteral("4242"));
     QFile received(stored);
     QVERIFY(received.open(QIODevice::ReadOnly));
     QCOMPARE(received.readAll(), bytes);
@@ -767,7 +768,7 @@ void TestGaduMessages::pictureNames()
     const int connection = connectionOf(world, ownUin);
     world.server.inject(connection, 0x2e, pictureReference(uinC, quint32(data.size()), crc));
     QTRY_COMPARE(world.payloads(connection, 0x0b).size(), 1);
-    const QByteArray request = world.payloads(connection, 0x0b).first();
+    const QByteArray request = world.payloads(connection, 0x0b).constFirst();
     QCOMPARE(word(request, 0), uinC);
     QCOMPARE(request.mid(13), QByteArray(1, '\x04') + le32(quint32(data.size())) + le32(crc));
     world.server.inject(connection, 0x2e, incoming(uinC, "", "", pictureData(name, data, crc)));

@@ -8,6 +8,7 @@
 #include "veskbuddytemporary.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskgaduaccountsession.h"
 #include "veskgaduapi.h"
@@ -56,7 +57,7 @@ QByteArray userData(const QList<QByteArray> &users)
 
 QDate birthdayOf(const VeskBuddyContact &contact)
 {
-    for (const VeskField &field : contact.getExtraInfo()) {
+    for (const VeskField &field : vesk_constRange(contact.getExtraInfo())) {
         if (field.getId() == QLatin1String("birthday"))
             return field.getDate();
     }
@@ -122,7 +123,7 @@ struct NoticeWorld : World
     QList<QList<VeskArg>> messages() const
     {
         QList<QList<VeskArg>> out;
-        for (const VeskBusRecorder::Call &call : *log) {
+        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
             if (call.receiver == QLatin1String("received"))
                 out << call.args;
         }
@@ -132,7 +133,7 @@ struct NoticeWorld : World
     QList<QList<VeskArg>> notifications() const
     {
         QList<QList<VeskArg>> out;
-        for (const VeskBusRecorder::Call &call : *log) {
+        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
             if (call.ownerId == QLatin1String("__VeskPluginCore") && call.args.size() == 7)
                 out << call.args;
         }
@@ -147,12 +148,12 @@ struct NoticeWorld : World
 QStringList labels(const VeskContextMenu *menu)
 {
     QStringList out;
-    for (const VeskAction *entry : menu->actionList())
+    for (const VeskAction *entry : vesk_constRange(menu->actionList()))
         out << (entry->isSeparator() ? QStringLiteral("-") : entry->getLabel());
     return out;
 }
 
-const QStringList accountEntries {"-",
+const QStringList accountEntries {"-",  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
                                   "Private status on",
                                   "Import contact list from server",
                                   "Export contact list to server",
@@ -310,7 +311,7 @@ void TestGaduNotices::liveMessages()
                         "<bodyXML><msg>hello</msg></bodyXML></event>"
                         "<event><type>1</type><sender>5x5</sender><time>0</time></event></events>");
     QTRY_COMPARE(world.messages().size(), 1);
-    const QList<VeskArg> message = world.messages().first();
+    const QList<VeskArg> message = world.messages().constFirst();
     QCOMPARE(message.at(1).toString(), QStringLiteral("555"));
     QCOMPARE(message.at(2).toString(), QStringLiteral("GG live message: hello"));
     QCOMPARE(message.at(3).toString(), QStringLiteral("01011970000000"));
@@ -404,7 +405,7 @@ void TestGaduNotices::accountMenus()
         QCOMPARE(labels(static_cast<VeskContextMenu *>(entries.at(0))), accountEntries);
         QCOMPARE(labels(static_cast<VeskContextMenu *>(entries.at(1))), QStringList());
         QCOMPARE(labels(static_cast<VeskContextMenu *>(entries.at(2))), QStringList());
-        for (VeskAction *entry : static_cast<VeskContextMenu *>(entries.at(0))->actionList()) {
+        for (VeskAction *entry : vesk_constRange(static_cast<VeskContextMenu *>(entries.at(0))->actionList())) {
             if (!entry->isSeparator())
                 QCOMPARE(entry->getActionData().size(), 1);
         }
@@ -439,7 +440,7 @@ void TestGaduNotices::directoryPage()
     QList<VeskArg> args {VeskArg(world.account)};
     world.protocol->openDirectoryPage(args);
     QWebView *view = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (auto *found = qobject_cast<QWebView *>(widget))
             view = found;
     }
@@ -464,7 +465,7 @@ void TestGaduNotices::directoryPage()
         if (!window)
             return false;
         // With tabs, the window shows as a tab of the shared chat window.
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
+        for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
             if (widget != view && widget->isVisible() && widget->isAncestorOf(window->styledChat()->view()))
                 return true;
         }

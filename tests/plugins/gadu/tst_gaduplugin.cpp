@@ -2,6 +2,7 @@
 
 #include "veskaccountmanager_p.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskgaduprotocolnew.h"
 #include "veskgaduworld.h"
 #include "veskplugin.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-const QStringList transferSignals {
+const QStringList transferSignals {  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
     QStringLiteral("transfer_manager_start"), QStringLiteral("transfer_manager_set_total_size"),
     QStringLiteral("transfer_manager_set_current_size"), QStringLiteral("transfer_manager_set_current_file"),
     QStringLiteral("transfer_manager_set_status")};
@@ -154,7 +155,7 @@ void TestGaduPlugin::identity()
     QCOMPARE(protocol.getProtocolUrl(), QStringLiteral("gg"));
     QCOMPARE(protocol.maxDescriptionLength(), 255);
     QStringList ids;
-    for (const VeskField &field : protocol.getAccountSettings())
+    for (const VeskField &field : vesk_constRange(protocol.getAccountSettings()))
         ids << field.getId();
     QCOMPARE(ids,
              (QStringList {"wait_for_ack", "private_status", "maximum_picture_size", "gg_specify_server",
@@ -215,7 +216,7 @@ void TestGaduPlugin::unloadDuringTransfer()
     VeskAccountConnection *account = gaduworld::addGaduAccount(protocol, server.port(), uin, "b");
     account->setPresence(VeskPresence::Available, QString());
     QTRY_VERIFY(account->isLoggedIn());
-    const int connection = server.logins().last().connection;
+    const int connection = server.logins().constLast().connection;
 
     VeskScriptedModals modals;
     modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
@@ -231,7 +232,7 @@ void TestGaduPlugin::unloadDuringTransfer()
     QTRY_COMPARE(modals.seen.size(), 1);
     QTRY_VERIFY(server.frameTypes(connection).contains(0x1f));
     QByteArray info;
-    for (const VeskGaduServer::Frame &frame : server.frames(connection)) {
+    for (const VeskGaduServer::Frame &frame : vesk_constRange(server.frames(connection))) {
         if (frame.type == 0x1f)
             info = frame.payload;
     }

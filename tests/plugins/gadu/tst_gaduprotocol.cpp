@@ -8,6 +8,7 @@
 #include "veskblockinginterface.h"
 #include "veskbuddycontact.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskgaduaccountsession.h"
 #include "veskgaduprotocolnew.h"
 #include "veskgaduserver.h"
@@ -105,7 +106,7 @@ void TestGaduProtocol::loginSendsHashedPasswordAndNotifyListBeforeLoggedIn()
     // The empty notify list goes out before the account counts as logged in; then the
     // user list is asked for.
     QTRY_COMPARE(world.server.frameTypes(world.conn()), (QList<quint32> {0x31, 0x12, 0x2f}));
-    QCOMPARE(world.payloads(world.conn(), 0x2f).first(), QByteArray(1, '\x02'));
+    QCOMPARE(world.payloads(world.conn(), 0x2f).constFirst(), QByteArray(1, '\x02'));
     QCOMPARE(world.loggedIn.log->size(), 1);
     QCOMPARE(world.server.acceptedCount(), 1);
     QCOMPARE(world.protocol->sessionCount(), 1);
@@ -144,9 +145,9 @@ void TestGaduProtocol::presenceAtWelcomeIsSent()
     qToLittleEndian(world.server.seed(), seed.data());
     world.server.inject(1, 0x01, seed);
     QTRY_COMPARE(world.server.logins().size(), 1);
-    QCOMPARE(world.server.logins().first().statusWord, quint32(0x4005));
-    QCOMPARE(world.server.logins().first().description, QStringLiteral("x"));
-    QVERIFY(world.server.logins().first().accepted);
+    QCOMPARE(world.server.logins().constFirst().statusWord, quint32(0x4005));
+    QCOMPARE(world.server.logins().constFirst().description, QStringLiteral("x"));
+    QVERIFY(world.server.logins().constFirst().accepted);
 }
 
 void TestGaduProtocol::repeatedLoginKeepsOneSession()
@@ -223,9 +224,9 @@ void TestGaduProtocol::bigNotifyList()
     QVERIFY(world.logIn(account));
     QTRY_COMPARE(world.server.notifyList(world.conn()).size(), 401);
     QCOMPARE(world.payloads(world.conn(), 0x0f).size(), 1);
-    QCOMPARE(world.payloads(world.conn(), 0x0f).first().size(), 2000);
+    QCOMPARE(world.payloads(world.conn(), 0x0f).constFirst().size(), 2000);
     QCOMPARE(world.payloads(world.conn(), 0x10).size(), 1);
-    QCOMPARE(world.payloads(world.conn(), 0x10).first().size(), 5);
+    QCOMPARE(world.payloads(world.conn(), 0x10).constFirst().size(), 5);
     QCOMPARE(world.server.notifyList(world.conn()).size(), 401);
 }
 
@@ -312,7 +313,7 @@ void TestGaduProtocol::ownStatusChanges()
     QVERIFY(world.logIn(account));
     account->setPresence(VeskPresence::Invisible, QStringLiteral("x"));
     QTRY_COMPARE(world.payloads(world.conn(), 0x38).size(), 1);
-    const QByteArray status = world.payloads(world.conn(), 0x38).first();
+    const QByteArray status = world.payloads(world.conn(), 0x38).constFirst();
     QCOMPARE(status.size(), 13);
     QCOMPARE(word(status, 0), quint32(0x4016));
     QCOMPARE(word(status, 4), quint32(0x00800000));
@@ -352,7 +353,7 @@ void TestGaduProtocol::multilogonSessions()
     QList<VeskArg> args {VeskArg(account), VeskArg(qint64(0x1122334455667788ll))};
     world.protocol->logoutSession(args);
     QTRY_COMPARE(world.payloads(world.conn(), 0x62).size(), 1);
-    QCOMPARE(world.payloads(world.conn(), 0x62).first(), QByteArray::fromHex("8877665544332211"));
+    QCOMPARE(world.payloads(world.conn(), 0x62).constFirst(), QByteArray::fromHex("8877665544332211"));
 
     // An empty list clears the sessions and tells nothing.
     const int notifications = world.notificationTexts().size();
@@ -370,8 +371,8 @@ void TestGaduProtocol::serverDisconnecting()
     QSignalSpy connections(&world.server, &VeskGaduServer::loginChecked);
     world.server.inject(world.conn(), 0x0b, QByteArray());
     QTRY_COMPARE(world.payloads(world.conn(), 0x38).size(), 1);
-    QCOMPARE(word(world.payloads(world.conn(), 0x38).first(), 0), quint32(0x0001));
-    QCOMPARE(word(world.payloads(world.conn(), 0x38).first(), 8), quint32(0));
+    QCOMPARE(word(world.payloads(world.conn(), 0x38).constFirst(), 0), quint32(0x0001));
+    QCOMPARE(word(world.payloads(world.conn(), 0x38).constFirst(), 8), quint32(0));
     world.server.drop(world.conn());
     QTRY_VERIFY(!account->isLoggedIn());
     QVERIFY(!connections.wait(500));
@@ -384,7 +385,7 @@ void TestGaduProtocol::pings()
     VeskAccountConnection *account = world.addAccount();
     QVERIFY(world.logIn(account));
     QTRY_VERIFY_WITH_TIMEOUT(world.payloads(world.conn(), 0x08).size() >= 2, 15000);
-    QCOMPARE(world.payloads(world.conn(), 0x08).first(), QByteArray());
+    QCOMPARE(world.payloads(world.conn(), 0x08).constFirst(), QByteArray());
 }
 
 void TestGaduProtocol::contactChanges()
@@ -426,7 +427,7 @@ void TestGaduProtocol::blockAndHideServices()
     QTRY_COMPARE(world.server.notifyList(world.conn()).value(600), 3);
     VeskService hide;
     VeskService block;
-    for (const VeskService &service : world.protocol->getProvidedServices()) {
+    for (const VeskService &service : vesk_constRange(world.protocol->getProvidedServices())) {
         if (service.getService() == QLatin1String("hide"))
             hide = service;
         else if (service.getService() == QLatin1String("block"))
@@ -480,7 +481,7 @@ void TestGaduProtocol::encryptedConnections()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("certificate .* did not verify")));
     account->setPresence(VeskPresence::Available, QString());
     QTRY_VERIFY(!tls.connectTargets().isEmpty());
-    QCOMPARE(tls.connectTargets().first(), QStringLiteral("gg.gadu.invalid:443"));
+    QCOMPARE(tls.connectTargets().constFirst(), QStringLiteral("gg.gadu.invalid:443"));
     QVERIFY(!logins.wait(1000));
     QCOMPARE(tls.logins().size(), 0);
     QVERIFY(!account->isLoggedIn());
@@ -518,7 +519,7 @@ void TestGaduProtocol::port443WithoutProxy()
         QTRY_VERIFY(account->isLoggedIn());
         QCOMPARE(tls.encryptedCount(), 1);
         QCOMPARE(tls.logins().size(), 1);
-        QVERIFY(tls.logins().first().accepted);
+        QVERIFY(tls.logins().constFirst().accepted);
     } else {
         QVERIFY(!logins.wait(1000));
         QCOMPARE(tls.encryptedCount(), 0);
@@ -555,7 +556,7 @@ void TestGaduProtocol::lookup()
     QSignalSpy accepted(&world.server, &VeskGaduServer::loginChecked);
     account->setPresence(VeskPresence::Available, QString());
     QTRY_COMPARE(stub.requestCount(), 1);
-    const VeskHttpStub::Request request = stub.requests().first();
+    const VeskHttpStub::Request request = stub.requests().constFirst();
     QCOMPARE(request.target, QByteArray("/appsvc/appmsg_ver10.asp?fmnumber=4242&fmt=0&lastmsg=0&version=10.1.1.11119"));
     if (connects) {
         QTRY_COMPARE(accepted.count(), 1);

@@ -1,3 +1,4 @@
+#include "veskconstrange.h"
 #include "veskgadupacket.h"
 #include "veskgadupacketreader.h"
 #include "veskgadutext.h"
@@ -299,11 +300,11 @@ void TestGaduReader::stream_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("log");
-    for (const Row &row : rows())
+    for (const Row &row : vesk_constRange(rows()))
         QTest::newRow(row.name) << row.frames.join() << row.log;
     QByteArray all;
     QStringList allLog;
-    for (const Row &row : rows()) {
+    for (const Row &row : vesk_constRange(rows())) {
         all += row.frames.join();
         allLog += row.log;
     }
@@ -332,7 +333,7 @@ void TestGaduReader::truncatedPackets()
     // Every packet cut at every length: nothing is read outside its payload (the sanitizers
     // watch), and the frame after it is still read.
     int checked = 0;
-    for (const Row &row : rows()) {
+    for (const Row &row : vesk_constRange(rows())) {
         for (const QByteArray &whole : row.frames) {
             const quint32 type = qFromLittleEndian<quint32>(whole.constData());
             const QByteArray payload = whole.mid(8);

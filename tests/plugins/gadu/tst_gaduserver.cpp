@@ -154,14 +154,14 @@ void TestGaduServer::loginVerdicts()
     QVERIFY(server.listen());
     RawClient client;
     QVERIFY(client.open(server.port()));
-    QCOMPARE(client.payloads(0x01).first(), QByteArray::fromHex("04030201"));
+    QCOMPARE(client.payloads(0x01).constFirst(), QByteArray::fromHex("04030201"));
     client.send(0x31, client.loginPayload(uin, password, hashType));
     QVERIFY(client.waitFor(accepted ? 0x35 : 0x09));
     QCOMPARE(server.logins().size(), 1);
-    QCOMPARE(server.logins().first().uin, uin);
-    QCOMPARE(server.logins().first().statusWord, 0x0002u);
-    QCOMPARE(server.logins().first().maximumImageSize, 255);
-    QCOMPARE(server.logins().first().accepted, accepted);
+    QCOMPARE(server.logins().constFirst().uin, uin);
+    QCOMPARE(server.logins().constFirst().statusWord, 0x0002u);
+    QCOMPARE(server.logins().constFirst().maximumImageSize, 255);
+    QCOMPARE(server.logins().constFirst().accepted, accepted);
 }
 
 void TestGaduServer::notifyListAndStatuses()
@@ -177,7 +177,7 @@ void TestGaduServer::notifyListAndStatuses()
     client.send(0x0f, le32(100) + '\x03');
     client.send(0x10, le32(200) + '\x01');
     QVERIFY(client.waitFor(0x37));
-    const QByteArray entry = client.payloads(0x37).first();
+    const QByteArray entry = client.payloads(0x37).constFirst();
     const QByteArray description = QStringLiteral("opis \xc5\x82").toUtf8();
     QCOMPARE(entry.size(), 28 + description.size());
     QCOMPARE(word(entry, 0), 100u);
@@ -195,10 +195,10 @@ void TestGaduServer::notifyListAndStatuses()
     server.setStatus(200, {VeskGaduServer::statusWord(6, false), QString(), false});
     server.setStatus(999, {VeskGaduServer::statusWord(1, false), QString(), false});
     QVERIFY(client.waitFor(0x36));
-    QCOMPARE(word(client.payloads(0x36).first(), 0), 200u);
-    QCOMPARE(word(client.payloads(0x36).first(), 4), 0x0006u);
+    QCOMPARE(word(client.payloads(0x36).constFirst(), 0), 200u);
+    QCOMPARE(word(client.payloads(0x36).constFirst(), 4), 0x0006u);
     client.send(0x08, QByteArray());
-    QTRY_COMPARE(server.frameTypes(0).last(), 0x08u);
+    QTRY_COMPARE(server.frameTypes(0).constLast(), 0x08u);
     QCOMPARE(client.count(0x36), 1);
 }
 
@@ -217,7 +217,7 @@ void TestGaduServer::messagesAreRouted()
     const QByteArray attributes = QByteArray(1, '\x01') + le32(1) + le32(30);
     a.send(0x2d, messagePayload(20, 0x11223344, "<b>&lt;</b>", "<\xb3", attributes));
     QVERIFY(b.waitFor(0x2e));
-    const QByteArray received = b.payloads(0x2e).first();
+    const QByteArray received = b.payloads(0x2e).constFirst();
     QCOMPARE(word(received, 0), 10u);
     QCOMPARE(word(received, 4), 0x11223344u);
     QVERIFY(qAbs(qint64(word(received, 8)) - QDateTime::currentSecsSinceEpoch()) < 60);
@@ -230,10 +230,10 @@ void TestGaduServer::messagesAreRouted()
     QCOMPARE(received.mid(int(attributesAt)), attributes);
 
     QVERIFY(otherA.waitFor(0x5a));
-    QCOMPARE(word(otherA.payloads(0x5a).first(), 0), 20u);
-    QCOMPARE(otherA.payloads(0x5a).first().mid(4), received.mid(4));
+    QCOMPARE(word(otherA.payloads(0x5a).constFirst(), 0), 20u);
+    QCOMPARE(otherA.payloads(0x5a).constFirst().mid(4), received.mid(4));
     QVERIFY(a.waitFor(0x05));
-    QCOMPARE(a.payloads(0x05).first(), le32(4) + le32(20) + le32(0x11223344));
+    QCOMPARE(a.payloads(0x05).constFirst(), le32(4) + le32(20) + le32(0x11223344));
     QCOMPARE(a.count(0x5a) + a.count(0x2e) + b.count(0x5a) + otherA.count(0x05), 0);
 }
 
@@ -255,7 +255,7 @@ void TestGaduServer::picturesAndTypingAreRouted()
     a.send(0x0b, le32(20) + le32(0) + le32(4) + '\0' + part);
     a.send(0x59, QByteArray::fromHex("0100") + le32(20));
     QVERIFY(b.waitFor(0x59));
-    QCOMPARE(b.payloads(0x59).first(), QByteArray::fromHex("0100") + le32(10));
+    QCOMPARE(b.payloads(0x59).constFirst(), QByteArray::fromHex("0100") + le32(10));
     QCOMPARE(b.count(0x2e), 2);
     for (int i = 0; i < 2; ++i) {
         const QByteArray routed = b.payloads(0x2e).at(i);
@@ -307,7 +307,7 @@ void TestGaduServer::transferBroker()
 
     a.send(0x23, le32(4));
     QVERIFY(a.waitFor(0x23));
-    QCOMPARE(a.payloads(0x23).first(), le32(4) + le64(0x500));
+    QCOMPARE(a.payloads(0x23).constFirst(), le32(4) + le64(0x500));
     QByteArray name("file.txt");
     name.append(QByteArray(255 - name.size(), '\0'));
     const QByteArray offer = le64(0x500) + le32(10) + le32(20) + le32(4) + name + le64(77) + QByteArray(20, '\0');
@@ -331,15 +331,15 @@ void TestGaduServer::transferBroker()
     const QByteArray check = QByteArray("12345").append(QByteArray(27, '\0'));
     a.send(0x1f, le32(20) + le32(1) + le64(0x500) + info + check);
     QVERIFY(b.waitFor(0x1f));
-    QCOMPARE(b.payloads(0x1f).first(), le32(10) + le32(1) + le64(0x500) + info + check);
+    QCOMPARE(b.payloads(0x1f).constFirst(), le32(10) + le32(1) + le64(0x500) + info + check);
     b.send(0x22, le32(10) + le64(0x500) + le32(2));
     QVERIFY(a.waitFor(0x22));
-    QCOMPARE(a.payloads(0x22).first(), le32(20) + le64(0x500) + le32(2));
+    QCOMPARE(a.payloads(0x22).constFirst(), le32(20) + le64(0x500) + le32(2));
 
     server.abortTransfer(0x500);
     QVERIFY(a.waitFor(0x25));
     QVERIFY(b.waitFor(0x25));
-    QCOMPARE(a.payloads(0x25).first(), le64(0x500));
+    QCOMPARE(a.payloads(0x25).constFirst(), le64(0x500));
     // The stranger saw nothing of it: a message to it now arrives first.
     b.send(0x59, QByteArray::fromHex("0100") + le32(30));
     QVERIFY(c.waitFor(0x59));

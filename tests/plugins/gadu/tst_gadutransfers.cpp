@@ -196,7 +196,7 @@ void TestGaduTransfers::unreadableFileIsNotOffered()
                           QStringLiteral("transfer_manager_set_total_size"),
                           QStringLiteral("transfer_manager_set_current_file"),
                           QStringLiteral("transfer_manager_set_status")}));
-    QCOMPARE(pair.events.of(QStringLiteral("transfer_manager_set_status")).last().value(2).toString(),
+    QCOMPARE(pair.events.of(QStringLiteral("transfer_manager_set_status")).constLast().value(2).toString(),
              QStringLiteral("Can't open file"));
     QVERIFY(pair.world.payloads(pair.connOf(ownUin), 0x20).isEmpty());
 }
@@ -387,13 +387,13 @@ void TestGaduTransfers::unloadDuringTransfer()
             pair.world.gui.signalEmit(QStringLiteral("transfer_manager_stopped"), {id});
             QVERIFY(connectionsOf(pair).isEmpty());
         }
-        for (const QPointer<VeskGaduDcc> &dcc : connections)
+        for (const QPointer<VeskGaduDcc> &dcc : qAsConst(connections))
             QVERIFY(dcc);
         QVERIFY(!pair.events.statuses().contains(5));
         pair.world.protocol->unload();
     }
     QCOMPARE(connections.size(), 2);
-    for (const QPointer<VeskGaduDcc> &dcc : connections)
+    for (const QPointer<VeskGaduDcc> &dcc : qAsConst(connections))
         QVERIFY(!dcc);
     QVERIFY(QDir(pair.downloads).entryList(QDir::Files).isEmpty());
     // Whatever the loop still holds runs now, with nothing of the transfer left to reach.

@@ -5,6 +5,7 @@
 
 #include "veskgadutransferpair.h"
 
+#include "veskconstrange.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
 #include "vesktransfersmanager.h"
@@ -26,7 +27,7 @@ enum Column { PeerColumn = 0, ProgressColumn = 3 };
 
 QWidget *transfersWindow()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->objectName() == QLatin1String("Transfers"))
             return widget;
     }
@@ -94,7 +95,7 @@ void TestGaduTransfersGui::sentThroughTheWindow()
 
     pair.offer(file.fileName());
     QTRY_COMPARE(pair.world.payloads(conn, 0x20).size(), 1);
-    const quint64 id = qFromLittleEndian<quint64>(pair.world.payloads(conn, 0x20).first().constData());
+    const quint64 id = qFromLittleEndian<quint64>(pair.world.payloads(conn, 0x20).constFirst().constData());
     QVERIFY(transfersWindow() && transfersWindow()->isVisible());
     QCOMPARE(shown(PeerColumn), QString::number(uinB));
     QCOMPARE(shown(ProgressColumn), QStringLiteral("waiting for acceptation"));
@@ -102,7 +103,7 @@ void TestGaduTransfersGui::sentThroughTheWindow()
     // The peer accepts; the account asks the core for an address, listens and says where.
     pair.world.server.inject(conn, 0x21, le32(uinB) + le64(id) + le32(0) + le32(0));
     QTRY_COMPARE(pair.world.payloads(conn, 0x1f).size(), 1);
-    const int port = announcedPort(pair.world.payloads(conn, 0x1f).first());
+    const int port = announcedPort(pair.world.payloads(conn, 0x1f).constFirst());
     QVERIFY(port > 0);
     QTcpSocket peer;
     peer.connectToHost(QHostAddress::LocalHost, quint16(port));

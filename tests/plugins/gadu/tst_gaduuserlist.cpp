@@ -5,6 +5,7 @@
 #include "veskgaduworld.h"
 
 #include "veskbuddycustom.h"
+#include "veskconstrange.h"
 #include "veskgaduaccountsession.h"
 #include "veskgaduuserdata.h"
 #include "veskscriptedmodals.h"
@@ -116,7 +117,8 @@ QByteArray book(const QByteArray &inner)
     return "<ContactBook>" + inner + "</ContactBook>";
 }
 
-const QByteArray twoGroups = "<Groups><Group><Id>g1</Id><Name>Friends</Name></Group>"
+// Test data; no static initialiser reads it.
+const QByteArray twoGroups = "<Groups><Group><Id>g1</Id><Name>Friends</Name></Group>"  // clazy:exclude=non-pod-global-static
                              "<Group><Id>g2</Id><Name>Work</Name></Group></Groups>";
 
 } // namespace
@@ -176,19 +178,19 @@ void TestGaduUserlist::exportThenImport()
     QCOMPARE(modals.seen.first().title, QStringLiteral("Export user list"));
     QCOMPARE(modals.seen.first().text, QStringLiteral("Do you want to export user list to server?"));
     QTRY_VERIFY(!world.server.userlist().isEmpty());
-    QCOMPARE(world.notificationTexts().last(), QStringLiteral("exported 4 users to server"));
+    QCOMPARE(world.notificationTexts().constLast(), QStringLiteral("exported 4 users to server"));
 
     const QByteArray plain = uncompressed(world.server.userlist());
     QVERIFY(plain.startsWith("<ContactBook><Groups><Group><Id>00000000-0000-0000-0001-000000000000</Id>"));
     VeskXmlNode root;
     QVERIFY(root.setContent(plain));
     QHash<QString, QString> groups;
-    for (const VeskXmlNode &group : root.getChild(QStringLiteral("Groups")).getChildNodes())
+    for (const VeskXmlNode &group : vesk_constRange(root.getChild(QStringLiteral("Groups")).getChildNodes()))
         groups.insert(group.getChild(QStringLiteral("Id")).getData(), group.getChild(QStringLiteral("Name")).getData());
     QCOMPARE(groups.size(), 3);
     QStringList guids;
     QHash<QString, QString> groupOfNumber;
-    for (const VeskXmlNode &contact : root.getChild(QStringLiteral("Contacts")).getChildNodes()) {
+    for (const VeskXmlNode &contact : vesk_constRange(root.getChild(QStringLiteral("Contacts")).getChildNodes())) {
         guids << contact.getChild(QStringLiteral("Guid")).getData();
         groupOfNumber.insert(contact.getChild(QStringLiteral("GGNumber")).getData(),
                              groups.value(contact.getChild(QStringLiteral("Groups/GroupId")).getData()));
@@ -210,7 +212,7 @@ void TestGaduUserlist::exportThenImport()
     modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
     world.protocol->askImportUserList(menu);
     QCOMPARE(modals.seen.last().title, QStringLiteral("Import user list"));
-    QTRY_COMPARE(world.notificationTexts().last(), QStringLiteral("imported 4 users"));
+    QTRY_COMPARE(world.notificationTexts().constLast(), QStringLiteral("imported 4 users"));
     QCOMPARE(groupOf(world.contact(world.account, "11")), QStringLiteral("Friends"));
     QCOMPARE(groupOf(world.contact(world.account, "12")), QStringLiteral("Friends"));
     QCOMPARE(groupOf(world.contact(world.account, "13")), QStringLiteral("Work"));
@@ -267,7 +269,7 @@ void TestGaduUserlist::importCases()
     QVERIFY(world.ok);
     const int notifyFrom = world.server.notifyFrames(world.conn()).size();
     QVERIFY(world.importFromServer(compressed(document)));
-    QCOMPARE(world.notificationTexts().last(), notice);
+    QCOMPARE(world.notificationTexts().constLast(), notice);
     for (const QString &entry : present) {
         const QStringList parts = entry.split(QLatin1Char(':'));
         QCOMPARE(groupOf(world.contact(world.account, parts.first())), parts.last());
@@ -294,10 +296,10 @@ void TestGaduUserlist::phoneEntries()
         if (!smsLoaded)
             world.sms.leaveTable();
         QVERIFY(world.importFromServer(compressed(document)));
-        QCOMPARE(world.notificationTexts().last(), QStringLiteral("imported 2 users"));
+        QCOMPARE(world.notificationTexts().constLast(), QStringLiteral("imported 2 users"));
         const VeskBuddyContact contact = world.contact(world.account, "31");
         QString phone;
-        for (const VeskField &field : contact.getExtraInfo()) {
+        for (const VeskField &field : vesk_constRange(contact.getExtraInfo())) {
             if (field.getId() == QLatin1String("phone"))
                 phone = field.getText();
         }
@@ -338,7 +340,7 @@ void TestGaduUserlist::notAContactBook()
     QVERIFY(world.ok);
     const int notifyFrom = world.server.notifyFrames(world.conn()).size();
     QVERIFY(world.importFromServer(serverBytes));
-    QCOMPARE(world.notificationTexts().last(), QStringLiteral("could not read the user list"));
+    QCOMPARE(world.notificationTexts().constLast(), QStringLiteral("could not read the user list"));
     QVERIFY(!world.contact(world.account, "41").isValid());
     // A ping after the import: had a notify list gone out, it would stand before it.
     world.protocol->ping(world.account);
@@ -359,7 +361,7 @@ void TestGaduUserlist::erase()
     QCOMPARE(modals.seen.last().title, QStringLiteral("Erase user list"));
     QTRY_VERIFY(world.server.userlist() != "old");
     QCOMPARE(uncompressed(world.server.userlist()), QByteArray("<ContactBook><Groups/><Contacts/></ContactBook>"));
-    QCOMPARE(world.notificationTexts().last(), QStringLiteral("erased user list on server"));
+    QCOMPARE(world.notificationTexts().constLast(), QStringLiteral("erased user list on server"));
 }
 
 // No: nothing is sent, nothing is posted.
@@ -413,7 +415,7 @@ void TestGaduUserlist::fileRoundTrip()
     world.protocol->chooseImportFile(menu);
     QCOMPARE(modals.seen.last().title, QStringLiteral("Choose file"));
     QCOMPARE(world.notificationTexts().size(), notices + 1);
-    QCOMPARE(world.notificationTexts().last(), QStringLiteral("imported 2 users"));
+    QCOMPARE(world.notificationTexts().constLast(), QStringLiteral("imported 2 users"));
     QCOMPARE(groupOf(world.contact(world.account, "71")), QStringLiteral("Friends"));
     QCOMPARE(groupOf(world.contact(world.account, "72")), QStringLiteral("Work"));
 

@@ -4,6 +4,7 @@
 // core handing out loopback addresses, and a log of the protocol's transfer signals.
 #include "veskgaduworld.h"
 
+#include "veskconstrange.h"
 #include "veskgaduaccountsession.h"
 #include "veskpluginlibrary.h"
 #include "vesksettingsmanager.h"
@@ -58,7 +59,7 @@ public:
     QList<QList<VeskArg>> of(const QString &signal) const
     {
         QList<QList<VeskArg>> out;
-        for (const VeskBusRecorder::Call &call : *log) {
+        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
             if (call.receiver == signal)
                 out.append(call.args);
         }
@@ -67,21 +68,21 @@ public:
     QList<int> statuses() const
     {
         QList<int> out;
-        for (const QList<VeskArg> &args : of(QStringLiteral("transfer_manager_set_status")))
+        for (const QList<VeskArg> &args : vesk_constRange(of(QStringLiteral("transfer_manager_set_status"))))
             out.append(args.value(1).toInt());
         return out;
     }
     QList<quint64> steps() const
     {
         QList<quint64> out;
-        for (const QList<VeskArg> &args : of(QStringLiteral("transfer_manager_set_current_size")))
+        for (const QList<VeskArg> &args : vesk_constRange(of(QStringLiteral("transfer_manager_set_current_size"))))
             out.append(args.value(1).toUInt64());
         return out;
     }
     QStringList names() const
     {
         QStringList out;
-        for (const VeskBusRecorder::Call &call : *log)
+        for (const VeskBusRecorder::Call &call : qAsConst(*log))
             out.append(call.receiver);
         return out;
     }
@@ -130,7 +131,7 @@ public:
     // The connection index of an account's login on the server.
     int connOf(quint32 uin) const
     {
-        for (const VeskGaduServer::Login &login : world.server.logins()) {
+        for (const VeskGaduServer::Login &login : vesk_constRange(world.server.logins())) {
             if (login.uin == uin)
                 return login.connection;
         }

@@ -6,6 +6,7 @@
 #include "veskaccountmanager_p.h"
 #include "veskbuddycontact.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskgaduprotocolnew.h"
 #include "veskgaduserver.h"
 #include "veskpluginmanager.h"
@@ -148,7 +149,7 @@ public:
     QStringList notificationTexts() const
     {
         QStringList texts;
-        for (const VeskBusRecorder::Call &call : *log) {
+        for (const VeskBusRecorder::Call &call : qAsConst(*log)) {
             if (call.ownerId == QLatin1String("__VeskPluginCore") && call.args.size() > 2)
                 texts << call.args.at(2).toString();
         }
@@ -159,7 +160,7 @@ public:
     QList<QByteArray> payloads(int connection, quint32 type) const
     {
         QList<QByteArray> out;
-        for (const VeskGaduServer::Frame &frame : server.frames(connection)) {
+        for (const VeskGaduServer::Frame &frame : vesk_constRange(server.frames(connection))) {
             if (frame.type == type)
                 out << frame.payload;
         }
@@ -167,7 +168,7 @@ public:
     }
 
     // The connection of the latest login.
-    int conn() const { return server.logins().isEmpty() ? -1 : server.logins().last().connection; }
+    int conn() const { return server.logins().isEmpty() ? -1 : server.logins().constLast().connection; }
 
     VeskBuddyContact contact(VeskAccountConnection *account, const QString &id) const
     {

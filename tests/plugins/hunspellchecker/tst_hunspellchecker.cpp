@@ -30,8 +30,10 @@ const char *const fixtureAffix = "TRY aeiouyzżźćńółęąśrlwkt\n"
                                  "MAP 3\nMAP zżź\nMAP oó\nMAP lł\n"
                                  "REP 1\nREP rz ż\n";
 // The longest word that still gets suggestions.
-const QString longFixtureWord = QString("kot").repeated(21) + 'a';
-const QStringList fixtureWords {"żółw", "kot", "łąka", "świeca", "ręka", "żaba", longFixtureWord};
+// Test data; no static initialiser reads it.
+const QString longFixtureWord = QString("kot").repeated(21) + 'a';  // clazy:exclude=non-pod-global-static
+// Test data; no static initialiser reads it.
+const QStringList fixtureWords {"żółw", "kot", "łąka", "świeca", "ręka", "żaba", longFixtureWord};  // clazy:exclude=non-pod-global-static
 
 // Writes "pl_PL.aff" and "pl_PL.dic" into folder in the given encoding, declared by its
 // Hunspell name; words replaces the fixture's words.

@@ -1,4 +1,5 @@
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "vesknattestserver.h"
 #include "vesknetfixture.h"
@@ -179,7 +180,7 @@ auto fasterClocks()
 QList<int> progressOf(VeskP2PFixtureClient *client, VeskP2PSingleConnectionInfo *record)
 {
     QList<int> steps;
-    for (const auto &event : client->events(QStringLiteral("p2p_connection_progress"))) {
+    for (const auto &event : vesk_constRange(client->events(QStringLiteral("p2p_connection_progress")))) {
         if (event.args.at(0).toPointer() == record)
             steps << event.args.at(1).toInt() * 10 + event.args.at(2).toInt();
     }
@@ -189,7 +190,7 @@ QList<int> progressOf(VeskP2PFixtureClient *client, VeskP2PSingleConnectionInfo 
 int countFor(VeskP2PFixtureClient *client, const QString &signal, VeskP2PSingleConnectionInfo *record)
 {
     int count = 0;
-    for (const auto &event : client->events(signal))
+    for (const auto &event : vesk_constRange(client->events(signal)))
         count += event.args.at(0).toPointer() == record;
     return count;
 }
@@ -359,7 +360,7 @@ void TestP2PCore::routing()
     world.inject("bob", stanza);
     world.inject("bob", QStringLiteral("<iq from='%1'><query xmlns='p2p'><marker/></query></iq>").arg(from));
     QTRY_VERIFY(!client->events().isEmpty()
-                && client->events().last().args.at(0).toString() == QLatin1String("marker"));
+                && client->events().constLast().args.at(0).toString() == QLatin1String("marker"));
     const auto events = client->events();
     QCOMPARE(events.size(), signal.isEmpty() ? 1 : 2);
     if (signal.isEmpty())
@@ -441,7 +442,7 @@ void TestP2PCore::establishedOnBothSides()
         packet += QByteArray("hello ") + pair.first->peerId.toUtf8();
         from->send(packet);
         QTRY_COMPARE(client->received(pair.second).size(), 1);
-        QVERIFY(client->received(pair.second).first().endsWith(pair.first->peerId.toUtf8()));
+        QVERIFY(client->received(pair.second).constFirst().endsWith(pair.first->peerId.toUtf8()));
     }
 }
 
@@ -475,7 +476,7 @@ void TestP2PCore::secondMethodConnects()
     packet += "over UDP";
     from->send(packet);
     QTRY_COMPARE(client->received(waiting).size(), 1);
-    QVERIFY(client->received(waiting).first().endsWith("over UDP"));
+    QVERIFY(client->received(waiting).constFirst().endsWith("over UDP"));
     world.net.server().options().filter = nullptr;
 }
 
@@ -517,7 +518,7 @@ void TestP2PCore::everyMethodFails()
     QTRY_COMPARE_WITH_TIMEOUT(countFor(client, QStringLiteral("p2p_connection_failed"), record), 1, 60000);
     QCOMPARE(tried, methods);
     QCOMPARE(progressOf(client, record), QList<int>({16, 26, 36, 46, 56, 66, 76}));
-    QCOMPARE(client->events().last().signal, QStringLiteral("p2p_connection_failed"));
+    QCOMPARE(client->events().constLast().signal, QStringLiteral("p2p_connection_failed"));
     QTRY_VERIFY(!world.net.server().received(QStringLiteral("message"), world.connectionOf("alice")).isEmpty());
     const VeskdElement report =
         world.net.server().received(QStringLiteral("message"), world.connectionOf("alice")).last();
@@ -571,7 +572,8 @@ void TestP2PCore::abortEndsTheAttempt()
     QCOMPARE(client->events().size(), before);
     QCOMPARE(driving->state, 0);
     QCOMPARE(waiting->state, 4);
-    for (const VeskdElement &stanza : world.net.server().received(QStringLiteral("iq"), world.connectionOf("bob")))
+    for (const VeskdElement &stanza :
+         vesk_constRange(world.net.server().received(QStringLiteral("iq"), world.connectionOf("bob"))))
         QVERIFY2(!stanza.toXml().contains("<dc"), stanza.toXml().constData());
     client->deleteRecord(driving);
     client->deleteRecord(waiting);

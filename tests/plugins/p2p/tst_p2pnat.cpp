@@ -1,3 +1,4 @@
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "vesknattestserver.h"
 #include "vesktest.h"
@@ -231,10 +232,11 @@ void TestP2PNat::insideNamespaces()
         for (int site = 0; site < SiteCount; ++site)
             qWarning("site %d:\n%s", site + 1, qPrintable(sites.at(site)->lines().join(QLatin1Char('\n'))));
         for (const QString &uid : uids) {
-            for (const VeskdElement &stanza : veskd.received(QStringLiteral("iq"), veskd.connectionOf(uid)))
+            for (const VeskdElement &stanza :
+                 vesk_constRange(veskd.received(QStringLiteral("iq"), veskd.connectionOf(uid))))
                 qWarning("%s sent %s", qPrintable(uid), stanza.toXml().constData());
         }
-        for (const VeskNatTestServer::Probe &probe : nat.probes())
+        for (const VeskNatTestServer::Probe &probe : vesk_constRange(nat.probes()))
             qWarning("probe %d id %d flags %d from %s:%d", probe.server, probe.id, probe.flags,
                      qPrintable(probe.from.toString()), probe.fromPort);
     });
@@ -251,7 +253,7 @@ void TestP2PNat::insideNamespaces()
     QVERIFY(sites.front()->has(QStringLiteral("progress 2 6")));
     // The NAT test servers saw the sites only through their routers' public addresses.
     QSet<QString> seen;
-    for (const VeskNatTestServer::Probe &probe : nat.probes())
+    for (const VeskNatTestServer::Probe &probe : vesk_constRange(nat.probes()))
         seen.insert(probe.from.toString());
     QCOMPARE(seen, QSet<QString>({routerPublic(1), routerPublic(2)}));
 

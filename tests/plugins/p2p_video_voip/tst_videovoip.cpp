@@ -7,6 +7,7 @@
 #include "veskaudio.h"
 #include "veskaudioframer.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "veskfakeaudiobackend.h"
 #include "veskfield.h"
@@ -160,7 +161,7 @@ struct World
     void call(VeskAccountConnection *from, const char *to, const char *service)
     {
         const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(id(to), from);
-        for (const VeskService &offered : chat->plugin()->getProvidedServices()) {
+        for (const VeskService &offered : vesk_constRange(chat->plugin()->getProvidedServices())) {
             if (offered.getService() == QLatin1String(service)) {
                 QList<VeskArg> args {VeskArg(buddy)};
                 offered.getAction()(args);
@@ -178,7 +179,7 @@ struct World
     QList<Sent> sent(const char *uid)
     {
         QList<Sent> out;
-        for (const VeskdElement &iq : net.server().received(QStringLiteral("iq"), connectionOf(uid))) {
+        for (const VeskdElement &iq : vesk_constRange(net.server().received(QStringLiteral("iq"), connectionOf(uid)))) {
             for (const char *kind : {"vv", "vid", "vs"}) {
                 const VeskdElement element = iq.child(QStringLiteral("query")).child(QString::fromLatin1(kind));
                 if (element.isNull())
@@ -197,7 +198,7 @@ struct World
     QWidget *window(const char *peer) const
     {
         const QString bare = id(peer);
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
+        for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
             if (!widget->objectName().startsWith(Prefix) || !widget->isVisible())
                 continue;
             auto *label = widget->findChild<QLabel *>(Prefix + QStringLiteral("BuddyLabel"));
@@ -210,7 +211,7 @@ struct World
     // Feeds every running recorder a tone, as a microphone would.
     void speak()
     {
-        for (const auto &recorder : audio->recorders) {
+        for (const auto &recorder : qAsConst(audio->recorders)) {
             if (recorder->framer && recorder->started && !recorder->stopped) {
                 const QByteArray tone = toneBytes(1000, recorder->rate, recorder->bufferBytes / 2);
                 recorder->framer->append(tone.constData(), tone.size());
@@ -339,7 +340,7 @@ void TestVideoVoip::versionDecidesTheRequest()
     world.call(world.alice, "bob", qPrintable(service));
     QTRY_COMPARE(world.sent("alice").size(), expected.size());
     QStringList got;
-    for (const Sent &element : world.sent("alice")) {
+    for (const Sent &element : vesk_constRange(world.sent("alice"))) {
         QStringList attributes;
         for (auto it = element.attributes.constBegin(); it != element.attributes.constEnd(); ++it) {
             if (it.key() != QLatin1String("i"))
@@ -431,7 +432,7 @@ void TestVideoVoip::acceptedCallRunsAndEnds()
     asked->close();
     QTRY_VERIFY(!world.window("alice"));
     // Every recorder stopped once both records are gone.
-    for (const auto &recorder : world.audio->recorders)
+    for (const auto &recorder : qAsConst(world.audio->recorders))
         QTRY_VERIFY(!recorder->framer || recorder->stopped);
 }
 
@@ -580,7 +581,7 @@ void TestVideoVoip::answersOfTheAskedSide()
     QTRY_VERIFY(!world.window("alice"));
     if (!answer.isEmpty()) {
         QTRY_COMPARE(world.sent("bob").size(), 1);
-        QCOMPARE(world.sent("bob").first().attribute("s"), answer);
+        QCOMPARE(world.sent("bob").constFirst().attribute("s"), answer);
         QTRY_COMPARE(status(world.window("bob")), askerStatus);
         QVERIFY(!shown(world.window("bob"), "WaitingForAcceptationFrame"));
     } else {
@@ -649,7 +650,7 @@ void TestVideoVoip::rosterAcceptedStrangerRefused()
     world.inject("bob", "eve",
                  QStringLiteral("<query xmlns='p2p'><vv s='1' v='1' video='1' voip='1' i='55'/></query>"));
     QTRY_COMPARE(world.sent("bob").size(), 2);
-    const Sent refusal = world.sent("bob").last();
+    const Sent refusal = world.sent("bob").constLast();
     QCOMPARE(refusal.attribute("s"), QStringLiteral("3"));
     QCOMPARE(refusal.attribute("i"), QStringLiteral("55"));
     QVERIFY(!world.window("eve"));
@@ -677,7 +678,7 @@ void TestVideoVoip::thirdAccountChangesNothing()
     QVERIFY(world.start());
     world.call(world.alice, "bob", "voip");
     QTRY_COMPARE(world.sent("alice").size(), 1);
-    const QString key = world.sent("alice").first().attribute("i");
+    const QString key = world.sent("alice").constFirst().attribute("i");
     QTRY_VERIFY(world.window("bob") && world.window("alice"));
     world.inject("alice", "eve", QStringLiteral("<query xmlns='p2p'><vv s='2' v='1' k='1' i='%1'/></query>").arg(key));
     world.inject("alice", "eve",
@@ -699,7 +700,7 @@ void TestVideoVoip::probeIsAnsweredAtOnce()
     QVERIFY(world.start());
     world.inject("bob", "alice", QStringLiteral("<query xmlns='video'><vid s='1' v='1' k='2'/></query>"));
     QTRY_COMPARE(world.sent("bob").size(), 1);
-    const Sent answer = world.sent("bob").first();
+    const Sent answer = world.sent("bob").constFirst();
     QCOMPARE(answer.kind, QStringLiteral("vid"));
     QCOMPARE(answer.attribute("k"), QStringLiteral("2"));
     QCOMPARE(answer.attribute("s"), QStringLiteral("2"));
@@ -726,7 +727,7 @@ void TestVideoVoip::requestsFromTheWire()
     // A probe after them is answered: by then both were heard.
     world.inject("bob", "alice", QStringLiteral("<query xmlns='video'><vid s='1' v='1' k='2'/></query>"));
     QTRY_COMPARE(world.sent("bob").size(), 1);
-    QCOMPARE(world.sent("bob").first().attribute("k"), QStringLiteral("2"));
+    QCOMPARE(world.sent("bob").constFirst().attribute("k"), QStringLiteral("2"));
     QVERIFY(!world.window("alice"));
 }
 
@@ -765,9 +766,9 @@ void TestVideoVoip::unloadDuringACall()
     QTRY_COMPARE_WITH_TIMEOUT(status(world.window("alice")), QStringLiteral("connected"), 20000);
     world.chat->unload();
     QVERIFY(!world.window("alice") && !world.window("bob"));
-    for (const auto &recorder : world.audio->recorders)
+    for (const auto &recorder : qAsConst(world.audio->recorders))
         QVERIFY(!recorder->framer || recorder->stopped);
-    for (const auto &player : world.audio->players)
+    for (const auto &player : qAsConst(world.audio->players))
         QVERIFY(player->destroyed || player->stopped || !player->started);
     QTRY_VERIFY(!libraryMapped(QStringLiteral(VESK_VIDEOVOIP_PLUGIN)));
 }
@@ -782,7 +783,7 @@ void TestVideoVoip::mainWindowMenuEntries()
     auto *chat = window->findChild<QMenu *>(QStringLiteral("MainWindow_MenuChat"));
     QVERIFY(chat);
     auto entry = [&](const char *text) -> QAction * {
-        for (QAction *action : chat->actions()) {
+        for (QAction *action : vesk_constRange(chat->actions())) {
             if (action->text() == QLatin1String(text))
                 return action;
         }
@@ -805,7 +806,7 @@ void TestVideoVoip::mainWindowMenuEntries()
         action->trigger();
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = qobject_cast<QDialog *>([] {
-                         for (QWidget *top : QApplication::topLevelWidgets()) {
+                         for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets())) {
                              if (top->objectName() == QLatin1String("BuddySelectDialog") && top->isVisible())
                                  return top;
                          }
@@ -820,7 +821,7 @@ void TestVideoVoip::mainWindowMenuEntries()
         emit contact->returnPressed();
         auto requests = [&] {
             QList<Sent> out;
-            for (const Sent &element : world.sent("alice")) {
+            for (const Sent &element : vesk_constRange(world.sent("alice"))) {
                 if (element.attribute("s") == QLatin1String("1"))
                     out << element;
             }

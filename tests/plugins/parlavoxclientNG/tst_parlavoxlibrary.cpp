@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskconstrange.h"
 #include "veskextensions.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
@@ -100,7 +101,7 @@ void TestParlavoxLibrary::loadedThroughTheStandardLoader()
     QVERIFY(!manager->getPluginByName(QStringLiteral("VeskPluginLoader.Parlavox")));
     QVERIFY(!isMapped(library));
 
-    for (_VeskPluginData *description : manager->getPlugins())
+    for (_VeskPluginData *description : vesk_constRange(manager->getPlugins()))
         d->pluginUnload(description, true);
     d->pluginLoaderUnregister(loader);
     d->pluginsById.remove(loader->getPluginId());

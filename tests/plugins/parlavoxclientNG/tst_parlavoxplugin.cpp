@@ -7,6 +7,7 @@
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
 #include "veskbuddycustom.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskfarphone.h"
 #include "veskfield.h"
@@ -276,7 +277,7 @@ void TestParlavoxPlugin::dropPlugin()
     if (m_plugin->loaded)
         m_plugin->unload();
     if (VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance) {
-        for (const QString &signal : m_plugin->getRegisteredSignals())
+        for (const QString &signal : vesk_constRange(m_plugin->getRegisteredSignals()))
             manager->signalUnregister(m_plugin, signal);
         manager->removeSignalReceiver(m_plugin);
         manager->pluginsById.remove(m_plugin->getPluginId());
@@ -753,7 +754,7 @@ void TestParlavoxPlugin::unloadDuringCallWithTermsOpen()
     QTRY_VERIFY_WITH_TIMEOUT(m_bob->eventCount(QStringLiteral("CALL_CLOSED")) > closedBefore, callWait);
     settle();
     QVERIFY(m_plugin->findChildren<ParlavoxHTTPSRequester *>().isEmpty());
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         QTRY_VERIFY(!widget->objectName().startsWith(QLatin1String("Parlavox_")) || !widget->isVisible());
 }
 

@@ -7,6 +7,7 @@
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskdigest.h"
 #include "veskguifixture.h"
 #include "veskhttpstub.h"
@@ -153,7 +154,7 @@ void TestShowImage::identity()
     QCOMPARE(plugin()->friendlyName(), QStringLiteral("Show multimedia"));
     QVERIFY(!QImage(plugin()->icon(0)).isNull());
     QStringList prefs;
-    for (const VeskField &field : plugin()->getPluginPrefs())
+    for (const VeskField &field : vesk_constRange(plugin()->getPluginPrefs()))
         prefs << field.getId() + (field.getVisible() ? QString() : QStringLiteral(" (hidden)"));
     QCOMPARE(prefs,
              QStringList({"received_links", "sent_links", "youtube_links", "regexp", "show_images_only_from_roster",
@@ -254,7 +255,7 @@ void TestShowImage::redirects()
     const QString link = m_http->url(QStringLiteral("/start.png")).toString();
     receive(ann, link);
     QTRY_COMPARE(passed().size(), 1);
-    QCOMPARE(passed().first(), shown ? "image>" + cached(link) + "<image" : link);
+    QCOMPARE(passed().constFirst(), shown ? "image>" + cached(link) + "<image" : link);
     QCOMPARE(m_http->requestCount(), std::min(hops + 1, 6));
 }
 
@@ -293,7 +294,7 @@ void TestShowImage::strangersMakeNoRequest()
     QVERIFY(plugin()->setPluginPref(QStringLiteral("show_images_only_from_roster"), VeskArg(false), false));
     receive(QStringLiteral("eve@host"), text);
     QTRY_COMPARE(passed().size(), 3);
-    QCOMPARE(passed().last(), "image>" + cached(text) + "<image");
+    QCOMPARE(passed().constLast(), "image>" + cached(text) + "<image");
 }
 
 void TestShowImage::linksAsTheyStand_data()
@@ -313,7 +314,7 @@ void TestShowImage::linksAsTheyStand()
     m_http->queue(QUrl(decoded).path(), VeskHttpStub::Answer::ok(png(Qt::red), "image/png"));
     receive(ann, QStringLiteral("x ") + link + QStringLiteral(" y"));
     QTRY_COMPARE(passed().size(), 1);
-    QCOMPARE(passed().first(), "x image>" + cached(decoded) + "<image y");
+    QCOMPARE(passed().constFirst(), "x image>" + cached(decoded) + "<image y");
     QCOMPARE(m_http->requestCount(), 1);
 }
 

@@ -20,7 +20,8 @@ using Answer = VeskHttpStub::Answer;
 using Report = VeskSMSDriver::Report;
 
 namespace {
-const QStringList operatorNames {"Plus", "Orange", "Era"};
+// Test data; no static initialiser reads it.
+const QStringList operatorNames {"Plus", "Orange", "Era"};  // clazy:exclude=non-pod-global-static
 
 bool isMapped(const QString &path)
 {
@@ -142,7 +143,7 @@ void TestSMSOperators::identities()
         QCOMPARE(sms->getPluginDeps(), QStringList {"SMS"});
         QCOMPARE(sms->getRegisteredSignals(), QStringList({"sms_success", "sms_error"}));
         QCOMPARE(sms->getProvidedServices().size(), 1);
-        QCOMPARE(sms->getProvidedServices().first().getService(), QStringLiteral("sms"));
+        QCOMPARE(sms->getProvidedServices().constFirst().getService(), QStringLiteral("sms"));
         QVERIFY(m_sms->record(operatorNames.at(i))->loaded);
         QCOMPARE(VeskStandardPluginLoader().defaultPluginList().count(sms->getPluginId()), 1);
 

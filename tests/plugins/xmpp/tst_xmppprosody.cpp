@@ -6,6 +6,7 @@
 #include "vesktimescale.h"
 #include "xmppworld.h"
 
+#include "veskconstrange.h"
 #include "veskplugindata.h"
 #include "veskstandardpluginloader.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 QWidget *certificateWindow()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->isVisible() && widget->inherits("VeskCertificateWidget"))
             return widget;
     }
@@ -54,7 +55,7 @@ QStringList snapshot(const QString &root)
 
 bool sentContains(const XmppWorld &world, const QString &text)
 {
-    for (const QString &node : world.nodes(QStringLiteral("xml_protocol_node_sent"))) {
+    for (const QString &node : vesk_constRange(world.nodes(QStringLiteral("xml_protocol_node_sent")))) {
         if (node.contains(text))
             return true;
     }
@@ -72,7 +73,7 @@ private slots:
     void initTestCase() { VeskTimeScale::setFactor(0.01); }
     void cleanup()
     {
-        for (QWidget *widget : QApplication::topLevelWidgets())
+        for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
             widget->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -161,18 +162,18 @@ void TestXmppProsody::untrustedCertificateAsksThenLogsIn()
     QTRY_VERIFY_WITH_TIMEOUT(certificateWindow(), 20000);
     QWidget *window = certificateWindow();
     QVERIFY(window->findChild<QLabel *>() != nullptr);
-    for (QPushButton *button : window->findChildren<QPushButton *>())
+    for (QPushButton *button : vesk_constRange(window->findChildren<QPushButton *>()))
         QVERIFY2(!button->isDefault(), qPrintable(button->text()));
     // The question names the account's domain, not the loopback address it was reached on.
     bool named = false;
-    for (QLabel *label : window->findChildren<QLabel *>())
+    for (QLabel *label : vesk_constRange(window->findChildren<QLabel *>()))
         named = named || label->text().contains(QLatin1String("localhost"));
     QVERIFY(named);
     QCOMPARE(world.count(QStringLiteral("account_logged_in")), 0);
     QVERIFY(!sentContains(world, QStringLiteral("PLAIN")));
 
     QPushButton *proceed = nullptr;
-    for (QAbstractButton *button : window->findChild<QDialogButtonBox *>()->buttons()) {
+    for (QAbstractButton *button : vesk_constRange(window->findChild<QDialogButtonBox *>()->buttons())) {
         if (button->text() == QLatin1String("Continue"))
             proceed = static_cast<QPushButton *>(button);
     }
@@ -228,7 +229,7 @@ void TestXmppProsody::startTlsPlainBindSessionLogin()
     QVERIFY(sentContains(world, QStringLiteral("<starttls")));
     // The simple user name as authentication identity, no authorization identity, UTF-8.
     QByteArray payload;
-    for (const QString &node : world.nodes(QStringLiteral("xml_protocol_node_sent"))) {
+    for (const QString &node : vesk_constRange(world.nodes(QStringLiteral("xml_protocol_node_sent")))) {
         if (node.contains(QLatin1String("mechanism=\"PLAIN\""))) {
             const int start = node.indexOf(QLatin1Char('>')) + 1;
             payload = QByteArray::fromBase64(node.mid(start, node.indexOf(QLatin1Char('<'), start) - start).toLatin1());
@@ -244,7 +245,7 @@ void TestXmppProsody::startTlsPlainBindSessionLogin()
     // each of them; it never finds one malformed.
     auto pongs = [&] {
         int found = 0;
-        for (const QString &node : world.nodes(QStringLiteral("xml_protocol_on_node"))) {
+        for (const QString &node : vesk_constRange(world.nodes(QStringLiteral("xml_protocol_on_node")))) {
             if (node.contains(QLatin1String("type=\"result\"")) && node.contains(QLatin1String("id=\"ping")))
                 ++found;
         }
@@ -282,7 +283,8 @@ void TestXmppProsody::discoInfoAnsweredToAnotherAccount()
     QString answer;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            for (const VeskBusRecorder::Call &call : world.listeners->calls(QStringLiteral("xml_protocol_on_node"))) {
+            for (const VeskBusRecorder::Call &call :
+                 vesk_constRange(world.listeners->calls(QStringLiteral("xml_protocol_on_node")))) {
                 const VeskXmlNode node = call.args.value(1).toXmlNode();
                 if (call.args.value(0).toAccount() == eve
                     && node.getAttribute(QStringLiteral("id")) == QLatin1String("info42"))

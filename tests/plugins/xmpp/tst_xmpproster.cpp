@@ -3,6 +3,7 @@
 #include "veskactionrecorder.h"
 #include "veskblockinginterface.h"
 #include "veskbuslisteners.h"
+#include "veskconstrange.h"
 #include "veskprosody.h"
 #include "veskservice.h"
 #include "vesktestcerts.h"
@@ -46,7 +47,7 @@ public:
 QList<QMessageBox *> authorizationBoxes()
 {
     QList<QMessageBox *> boxes;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (box && box->isVisible() && box->windowTitle().contains(QLatin1String("Authorization request")))
             boxes << box;
@@ -56,7 +57,7 @@ QList<QMessageBox *> authorizationBoxes()
 
 void press(QMessageBox *box, const QString &label)
 {
-    for (QAbstractButton *button : box->buttons()) {
+    for (QAbstractButton *button : vesk_constRange(box->buttons())) {
         if (button->text() == label) {
             button->click();
             return;
@@ -136,7 +137,7 @@ void TestXmppRoster::init()
 
 void TestXmppRoster::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         widget->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_core.reset();
@@ -192,7 +193,7 @@ std::unique_ptr<VeskXmppPeerClient> TestXmppRoster::client(const QString &name, 
 QStringList TestXmppRoster::sentWith(const QString &text) const
 {
     QStringList found;
-    for (const QString &node : m_world->plugin.sent) {
+    for (const QString &node : qAsConst(m_world->plugin.sent)) {
         if (node.contains(text))
             found << node;
     }
@@ -202,7 +203,7 @@ QStringList TestXmppRoster::sentWith(const QString &text) const
 QStringList TestXmppRoster::sentPresences() const
 {
     QStringList found;
-    for (const QString &node : m_world->plugin.sent) {
+    for (const QString &node : qAsConst(m_world->plugin.sent)) {
         if (node.startsWith(QLatin1String("<presence ")) || node.startsWith(QLatin1String("<presence/"))
             || node.startsWith(QLatin1String("<presence>")))
             found << node.trimmed();
@@ -244,7 +245,8 @@ void TestXmppRoster::rosterAndPresences()
     // Exactly as the server holds it, and in the group the server names first.
     QCOMPARE(c2.getDisplay(), QStringLiteral("a<b>&c\"d"));
     QString rosterResult;
-    for (const VeskBusRecorder::Call &call : m_signals->calls(QStringLiteral("xml_protocol_on_node"))) {
+    for (const VeskBusRecorder::Call &call :
+         vesk_constRange(m_signals->calls(QStringLiteral("xml_protocol_on_node")))) {
         const QString node = call.args.value(1).toXmlNode().toString();
         if (node.contains(QLatin1String("jabber:iq:roster")) && node.contains(QLatin1String("c2@localhost")))
             rosterResult = node;
@@ -293,7 +295,7 @@ void TestXmppRoster::rosterAndPresences()
     QTRY_VERIFY(isUnavailable(lastPresenceFromBob(*two)));
     QVERIFY(sentWith(QStringLiteral("<show>invisible")).isEmpty());
     // The available presence went out only once the list was active, and was not let through.
-    QTRY_COMPARE(sentPresences().last().trimmed(), QStringLiteral("<presence/>"));
+    QTRY_COMPARE(sentPresences().constLast().trimmed(), QStringLiteral("<presence/>"));
     const int seen = one->stanzasWith({QStringLiteral("<presence"), bobFull}).size();
     QVERIFY(account->isLoggedIn());
 
@@ -404,14 +406,15 @@ void TestXmppRoster::subscriptions()
     one->send("<message to='bob@localhost' id='after'><body>m</body></message>");
     QTRY_VERIFY(!authorizationBoxes().isEmpty());
     QTRY_VERIFY([&] {
-        for (const VeskBusRecorder::Call &call : m_signals->calls(QStringLiteral("xml_protocol_on_node"))) {
+        for (const VeskBusRecorder::Call &call :
+             vesk_constRange(m_signals->calls(QStringLiteral("xml_protocol_on_node")))) {
             if (call.args.value(1).toXmlNode().getAttribute(QStringLiteral("id")) == QLatin1String("after"))
                 return true;
         }
         return false;
     }());
     QCOMPARE(authorizationBoxes().size(), 1);
-    QMessageBox *box = authorizationBoxes().first();
+    QMessageBox *box = authorizationBoxes().constFirst();
     QVERIFY(box->defaultButton() == nullptr);
     // Authorize: the account answers and asks back; the contact grants it.
     press(box, QStringLiteral("Authorize"));
@@ -444,7 +447,7 @@ void TestXmppRoster::subscriptions()
     QVERIFY(three);
     three->send("<presence to='bob@localhost' type='subscribe'/>");
     QTRY_COMPARE(authorizationBoxes().size(), 1);
-    press(authorizationBoxes().first(), QStringLiteral("Deny"));
+    press(authorizationBoxes().constFirst(), QStringLiteral("Deny"));
     QVERIFY(three->waitFor({QStringLiteral("type='unsubscribed'"), QStringLiteral("from='bob@localhost'")}));
     QVERIFY(!VeskBuddyContact(roster->getContactById(QStringLiteral("s3@localhost"), account)).isValid());
 }
@@ -461,7 +464,7 @@ void TestXmppRoster::subscriptionAnsweredAfterTheAccountWentAway()
     VeskAccountManager::getInstance()->disableAccount(bob, m_world->plugin.name());
     const int written = m_world->plugin.sent.size();
     if (!authorizationBoxes().isEmpty())
-        press(authorizationBoxes().first(), QStringLiteral("Authorize"));
+        press(authorizationBoxes().constFirst(), QStringLiteral("Authorize"));
     QCOMPARE(m_world->plugin.sent.size(), written);
     QVERIFY(!m_world->plugin.holdsState(account));
 }
@@ -518,7 +521,8 @@ void TestXmppRoster::blocking()
     QVERIFY(one->waitFor({QStringLiteral("<presence"), bobFull}));
 
     auto received = [&](const QString &id) {
-        for (const VeskBusRecorder::Call &call : m_signals->calls(QStringLiteral("xml_protocol_on_node"))) {
+        for (const VeskBusRecorder::Call &call :
+             vesk_constRange(m_signals->calls(QStringLiteral("xml_protocol_on_node")))) {
             const VeskXmlNode node = call.args.value(1).toXmlNode();
             if (node.name() == QLatin1String("message") && node.getAttribute(QStringLiteral("id")) == id)
                 return true;
@@ -531,12 +535,13 @@ void TestXmppRoster::blocking()
 
     // The server has accepted the latest activation of the list: it applies from here on.
     auto activeListAccepted = [&] {
-        const QString sent = sentWith(QStringLiteral("<active")).last();
+        const QString sent = sentWith(QStringLiteral("<active")).constLast();
         const QString id = QRegularExpression(QStringLiteral("id=\"([^\"]*)\"")).match(sent).captured(1);
         QString answer;
         QTRY_VERIFY2(
             [&] {
-                for (const VeskBusRecorder::Call &call : m_signals->calls(QStringLiteral("xml_protocol_on_node"))) {
+                for (const VeskBusRecorder::Call &call :
+                     vesk_constRange(m_signals->calls(QStringLiteral("xml_protocol_on_node")))) {
                     const VeskXmlNode node = call.args.value(1).toXmlNode();
                     if (node.getAttribute(QStringLiteral("id")) == id)
                         answer = node.toString();
@@ -571,7 +576,7 @@ void TestXmppRoster::blocking()
     account->setPresence(VeskPresence::Available, QString());
     QTRY_VERIFY_WITH_TIMEOUT(m_signals->calls(QStringLiteral("account_logged_in")).size() > logins, 20000);
     QTRY_VERIFY(sentWith(QStringLiteral("<active")).size() > activations);
-    QVERIFY(sentWith(QStringLiteral("<list name=\"invisible\"")).last().contains(QLatin1String("c1@localhost")));
+    QVERIFY(sentWith(QStringLiteral("<list name=\"invisible\"")).constLast().contains(QLatin1String("c1@localhost")));
     activeListAccepted();
     one->send(message("blocked2"));
     QVERIFY(one->waitFor({QStringLiteral("blocked2"), QStringLiteral("type='error'")}));
@@ -591,7 +596,7 @@ void TestXmppRoster::blocking()
     QList<VeskArg> again {VeskArg(QStringLiteral("c2@localhost")), VeskArg(true), VeskArg(account)};
     m_world->plugin.setBlocked(again);
     activeListAccepted();
-    QTRY_COMPARE(sentPresences().last(), QStringLiteral("<presence/>"));
+    QTRY_COMPARE(sentPresences().constLast(), QStringLiteral("<presence/>"));
 }
 
 void TestXmppRoster::invisibleWithoutPrivacyLists()
@@ -611,7 +616,7 @@ void TestXmppRoster::invisibleWithoutPrivacyLists()
     one->send("<iq type='get' id='mark2'><ping xmlns='urn:xmpp:ping'/></iq>");
     QVERIFY(one->waitFor({QStringLiteral("mark2")}));
     QVERIFY(isUnavailable(lastPresenceFromBob(*one)));
-    QCOMPARE(sentPresences().last().trimmed(), QStringLiteral("<presence type=\"unavailable\"/>"));
+    QCOMPARE(sentPresences().constLast().trimmed(), QStringLiteral("<presence type=\"unavailable\"/>"));
 }
 
 void TestXmppRoster::lastActivity()
@@ -741,7 +746,7 @@ void TestXmppRoster::hideAndShowAgain()
     QTRY_VERIFY(VeskBuddyContact(m_world->roster->getContactById(QStringLiteral("c1@localhost"), account)).isValid());
     const VeskBuddyContact contact(m_world->roster->getContactById(QStringLiteral("c1@localhost"), account));
     VeskPluginAction hide;
-    for (const VeskService &service : m_world->plugin.getProvidedServices()) {
+    for (const VeskService &service : vesk_constRange(m_world->plugin.getProvidedServices())) {
         if (service.getService() == QLatin1String("hide"))
             hide = service.getAction();
     }
@@ -751,12 +756,12 @@ void TestXmppRoster::hideAndShowAgain()
     hide(on);
     QCOMPARE(contact.getAttrib(QStringLiteral("hide_status")).toBool(), true);
     QCOMPARE(contact.getAttrib(QStringLiteral("italic")).toBool(), true);
-    QVERIFY(sentWith(QStringLiteral("<list name=\"invisible\"")).last().contains(QLatin1String("c1@localhost")));
+    QVERIFY(sentWith(QStringLiteral("<list name=\"invisible\"")).constLast().contains(QLatin1String("c1@localhost")));
     QList<VeskArg> off {VeskArg(VeskBuddy(contact)), VeskArg(false)};
     hide(off);
     QCOMPARE(contact.getAttrib(QStringLiteral("hide_status")).toBool(), false);
     QCOMPARE(contact.getAttrib(QStringLiteral("italic")).toBool(), false);
-    QVERIFY(!sentWith(QStringLiteral("<list name=\"invisible\"")).last().contains(QLatin1String("c1@localhost")));
+    QVERIFY(!sentWith(QStringLiteral("<list name=\"invisible\"")).constLast().contains(QLatin1String("c1@localhost")));
     QCOMPARE(sentPresences().size(), presences + 2);
 }
 

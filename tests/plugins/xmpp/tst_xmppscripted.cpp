@@ -10,9 +10,11 @@
 
 namespace {
 
-const QByteArray header = "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+// Test data; no static initialiser reads it.
+const QByteArray header = "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "  // clazy:exclude=non-pod-global-static
                           "xmlns:stream='http://etherx.jabber.org/streams' id='s1' from='example.org' version='1.0'>";
-const QByteArray saslNs = "urn:ietf:params:xml:ns:xmpp-sasl";
+// Test data; no static initialiser reads it.
+const QByteArray saslNs = "urn:ietf:params:xml:ns:xmpp-sasl";  // clazy:exclude=non-pod-global-static
 
 QByteArray features(const QByteArray &inner)
 {

@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "veskbuslisteners.h"
+#include "veskconstrange.h"
 #include "veskservice.h"
 #include "xmppstanzaworld.h"
 
@@ -67,7 +68,7 @@ QStringList outline(const QStringList &sent)
         const VeskXmlNode list = node.getChild(QStringLiteral("query/list"));
         if (!list.isNull()) {
             line += QStringLiteral(" list ") + list.getAttribute(QStringLiteral("name")) + QLatin1Char(':');
-            for (const VeskXmlNode &item : list.getChildNodes()) {
+            for (const VeskXmlNode &item : vesk_constRange(list.getChildNodes())) {
                 if (item.isNull())
                     continue;
                 line += QLatin1Char(' ') + item.getAttribute(QStringLiteral("order"))
@@ -329,11 +330,11 @@ void TestXmppStanzas::invisibleWaitsForTheActiveList()
     VeskAccountConnection *account = world.addAccount(QStringLiteral("me@example.org"));
     world.plugin.changePresence(account,
                                 world.plugin.createPresenceWithFlag(VeskPresence::Invisible, QStringLiteral("hidden")));
-    QCOMPARE(outline(world.plugin.sent).last(), QStringLiteral("iq set active invisible"));
+    QCOMPARE(outline(world.plugin.sent).constLast(), QStringLiteral("iq set active invisible"));
     const QString active = world.plugin.sent.last();
     const QByteArray id = QRegularExpression(QStringLiteral("id=\"([^\"]*)\"")).match(active).captured(1).toLatin1();
     world.plugin.receive(account, "<iq id='" + id + "' " + answer + (answer.endsWith("</iq") ? ">" : "/>"));
-    QCOMPARE(outline(world.plugin.sent).last(), last);
+    QCOMPARE(outline(world.plugin.sent).constLast(), last);
     QVERIFY(!world.plugin.sent.join(QString()).contains(QLatin1String("invisible</show>")));
     QCOMPARE(core.calls(QStringLiteral("post_notification")).size(), notifications);
 }
@@ -486,7 +487,7 @@ void TestXmppStanzas::services()
 {
     XmppStanzaWorld world;
     QStringList names;
-    for (const VeskService &service : world.plugin.getProvidedServices()) {
+    for (const VeskService &service : vesk_constRange(world.plugin.getProvidedServices())) {
         names << service.getService();
         QCOMPARE(service.getProtocol(), world.plugin.name());
         QVERIFY(service.getAction().isValid());

@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "veskbuslisteners.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskdigest.h"
 #include "veskprosody.h"
@@ -149,7 +150,7 @@ void TestXmppVCard::init()
 
 void TestXmppVCard::cleanup()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets())
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
         widget->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_signals.reset();
@@ -199,7 +200,7 @@ std::unique_ptr<VeskXmppPeerClient> TestXmppVCard::client(const QString &name)
 QStringList TestXmppVCard::sentWith(const QString &text) const
 {
     QStringList found;
-    for (const QString &node : m_world->plugin.sent) {
+    for (const QString &node : qAsConst(m_world->plugin.sent)) {
         if (node.contains(text))
             found << node;
     }
@@ -220,7 +221,7 @@ void TestXmppVCard::ownEntryWrittenAndReadBack()
     // The account has no picture: its vCard is read at login; the server has none yet.
     QTRY_COMPARE(m_signals->calls(QStringLiteral("pubdir_account_data_received")).size(), 1);
     QCOMPARE(lastOwnEntry().size(), 1);
-    QCOMPARE(lastOwnEntry().first().getId(), QStringLiteral("id"));
+    QCOMPARE(lastOwnEntry().constFirst().getId(), QStringLiteral("id"));
 
     // The form's order; the list read back starts with its "id" header, which stays home.
     QList<VeskField> form;
@@ -230,7 +231,7 @@ void TestXmppVCard::ownEntryWrittenAndReadBack()
                                         {QStringLiteral("GIVEN"), QStringLiteral("Bob")},
                                         {QStringLiteral("URL"), QStringLiteral("https://example.org/")}};
     form << VeskField::lineEdit(QString(), QStringLiteral("id"), bob);
-    for (VeskField field : m_world->plugin.getPubdirAccountFields()) {
+    for (VeskField field : vesk_constRange(m_world->plugin.getPubdirAccountFields())) {
         field = field.deepCopy();
         if (field.getType() == VeskField::Date)
             field.setDate(QDate(1990, 2, 28));
@@ -239,7 +240,7 @@ void TestXmppVCard::ownEntryWrittenAndReadBack()
         form << field;
     }
     m_world->plugin.updateAccountPubdirInfo(account, form);
-    const QString set = sentWith(QStringLiteral("type=\"set\"")).last();
+    const QString set = sentWith(QStringLiteral("type=\"set\"")).constLast();
     QStringList order;
     for (const char *name : {"<N>", "<FAMILY>", "<GIVEN>", "</N>", "<NICKNAME>", "<FN>", "<BDAY>", "<URL>"})
         order << QString::number(set.indexOf(QLatin1String(name)));
@@ -260,7 +261,7 @@ void TestXmppVCard::ownEntryWrittenAndReadBack()
     for (auto it = texts.cbegin(); it != texts.cend(); ++it)
         QCOMPARE(fieldText(entry, it.key()), it.value());
     QCOMPARE(fieldText(entry, QStringLiteral("BDAY")), QStringLiteral("1990-02-28"));
-    QCOMPARE(entry.at(3).getLabel(), m_world->plugin.getPubdirAccountFields().first().getLabel());
+    QCOMPARE(entry.at(3).getLabel(), m_world->plugin.getPubdirAccountFields().constFirst().getLabel());
     QVERIFY(entry.at(1).getLabel().isEmpty());
 }
 
@@ -284,8 +285,8 @@ void TestXmppVCard::newAvatarPublishedOnceAfterTwoChanges()
     // The server's vCard gets the old picture first.
     m_world->plugin.setAccountAvatar(account, oldPath);
     QTRY_COMPARE(sentWith(QStringLiteral("<PHOTO>")).size(), 1);
-    QVERIFY(sentWith(QStringLiteral("<PHOTO>")).first().contains(QString::fromLatin1(oldPicture.toBase64())));
-    QVERIFY(sentWith(QStringLiteral("<PHOTO>")).first().contains(QLatin1String("<TYPE>image/png</TYPE>")));
+    QVERIFY(sentWith(QStringLiteral("<PHOTO>")).constFirst().contains(QString::fromLatin1(oldPicture.toBase64())));
+    QVERIFY(sentWith(QStringLiteral("<PHOTO>")).constFirst().contains(QLatin1String("<TYPE>image/png</TYPE>")));
 
     // Two changes before an answer: both reads hold the old picture, which must not come back.
     const int reads = m_signals->calls(QStringLiteral("pubdir_account_data_received")).size();
@@ -310,7 +311,7 @@ void TestXmppVCard::newAvatarPublishedOnceAfterTwoChanges()
     // Removing the picture publishes the vCard without it.
     m_world->plugin.removeAccountAvatar(account);
     QTRY_COMPARE(sentWith(QStringLiteral("<vCard")).filter(QStringLiteral("type=\"set\"")).size(), 3);
-    QVERIFY(!sentWith(QStringLiteral("type=\"set\"")).last().contains(QLatin1String("<PHOTO>")));
+    QVERIFY(!sentWith(QStringLiteral("type=\"set\"")).constLast().contains(QLatin1String("<PHOTO>")));
     QVERIFY(account->getCurrentAvatarPath().isEmpty());
 }
 
@@ -332,7 +333,7 @@ void TestXmppVCard::avatarChangedWhileAwayPublishedAtLogin()
 
     account->setPresence(VeskPresence::Available, QString());
     QTRY_COMPARE_WITH_TIMEOUT(sentWith(QStringLiteral("<PHOTO>")).size(), 1, 20000);
-    QVERIFY(sentWith(QStringLiteral("<PHOTO>")).first().contains(QString::fromLatin1(bytes.toBase64())));
+    QVERIFY(sentWith(QStringLiteral("<PHOTO>")).constFirst().contains(QString::fromLatin1(bytes.toBase64())));
     QCOMPARE(sentWith(QStringLiteral("vcard-temp")).filter(QStringLiteral("type=\"get\"")).size(), 1);
 }
 
@@ -418,7 +419,8 @@ void TestXmppVCard::contactPhotoStoredAndHashesCompared()
              + photo("image/png", picture(Qt::yellow)) + "</vCard></iq>");
     c1->send("<message to='bob@localhost/Vesk' type='chat'><body>mark</body></message>");
     const auto marked = [this] {
-        for (const VeskBusRecorder::Call &call : m_signals->calls(QStringLiteral("xml_protocol_on_node"))) {
+        for (const VeskBusRecorder::Call &call :
+             vesk_constRange(m_signals->calls(QStringLiteral("xml_protocol_on_node")))) {
             if (call.args.value(1).toXmlNode().toString().contains(QLatin1String(">mark<")))
                 return true;
         }
@@ -469,7 +471,7 @@ void TestXmppVCard::contactPhotoRefused()
     QTRY_COMPARE_WITH_TIMEOUT(m_signals->calls(QStringLiteral("pubdir_search_result_received")).size(), 1, 20000);
     const VeskBuddyContact contact(m_world->roster->getContactById(QStringLiteral("c1@localhost"), account));
     QStringList added;
-    for (const QString &file : filesUnder(root)) {
+    for (const QString &file : vesk_constRange(filesUnder(root))) {
         if (!before.contains(file) && !file.endsWith(QLatin1String(".xml")) && !file.contains(QLatin1String("/roster")))
             added << file;
     }
@@ -480,7 +482,7 @@ void TestXmppVCard::contactPhotoRefused()
         QCOMPARE(contact.getServerAvatarPath(), avatarFolder() + stored);
         QCOMPARE(filesUnder(avatarFolder()), QStringList(avatarFolder() + stored));
     }
-    for (const QString &file : added)
+    for (const QString &file : qAsConst(added))
         QVERIFY2(!file.endsWith(QLatin1String("/x")) && !file.endsWith(QLatin1String("/y")), qPrintable(file));
 }
 
@@ -501,12 +503,12 @@ void TestXmppVCard::contactRequestsQueued()
     QCOMPARE(m_world->plugin.maxOutstanding, 4);
     QCOMPARE(m_world->plugin.outstandingVCardRequests(account), 0);
     // Each contact once, though the roster and presences may both ask.
-    for (const QString &contact : contacts)
+    for (const QString &contact : qAsConst(contacts))
         QCOMPARE(sentWith(QStringLiteral("to=\"%1@localhost\"").arg(contact)).filter(QStringLiteral("vcard")).size(),
                  1);
 
     // What is queued goes with the stream.
-    for (const QString &contact : contacts)
+    for (const QString &contact : qAsConst(contacts))
         m_world->plugin.searchPubdir(account, contact + QStringLiteral("@localhost"));
     QCOMPARE(m_world->plugin.outstandingVCardRequests(account), 4);
     account->setPresence(VeskPresence::Unavailable, QString());
@@ -526,7 +528,7 @@ void TestXmppVCard::servicesBrowser()
     QList<VeskArg> args {VeskArg(account)};
     m_world->plugin.openServicesBrowser(args);
     QWidget *window = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->findChild<QTreeWidget *>(QStringLiteral("Xmpp_ServicesBrowser_Tree")))
             window = widget;
     }
@@ -547,13 +549,14 @@ void TestXmppVCard::servicesBrowser()
     emit tree->itemActivated(tree->topLevelItem(0), 0);
     QCOMPARE(server->text(), QStringLiteral("conference.localhost"));
     QCOMPARE(sentWith(QStringLiteral("disco#items")).size(), queries + 1);
-    QVERIFY(sentWith(QStringLiteral("disco#items")).last().contains(QLatin1String("to=\"conference.localhost\"")));
+    QVERIFY(sentWith(QStringLiteral("disco#items")).constLast().contains(QLatin1String("to=\"conference.localhost\"")));
     QTRY_COMPARE(tree->topLevelItemCount(), 0);
 
     // An answer after the window closed changes nothing.
     const auto itemAnswers = [this] {
         int found = 0;
-        for (const VeskBusRecorder::Call &call : m_signals->calls(QStringLiteral("xml_protocol_on_node")))
+        for (const VeskBusRecorder::Call &call :
+             vesk_constRange(m_signals->calls(QStringLiteral("xml_protocol_on_node"))))
             found += call.args.value(1).toXmlNode().toString().contains(QLatin1String("disco#items")) ? 1 : 0;
         return found;
     };
@@ -570,7 +573,7 @@ void TestXmppVCard::servicesBrowser()
     account->setPresence(VeskPresence::Unavailable, QString());
     QTRY_VERIFY(!account->isConnectedToHost());
     QPointer<QWidget> second;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->objectName() == QLatin1String("Xmpp_ServicesBrowser") && widget->isVisible())
             second = widget;
     }
@@ -591,7 +594,7 @@ void TestXmppVCard::servicesBrowserWindowsApart()
     m_world->plugin.openServicesBrowser(args);
     m_world->plugin.openServicesBrowser(args);
     QList<QWidget *> windows;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
+    for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
         if (widget->objectName() == QLatin1String("Xmpp_ServicesBrowser"))
             windows << widget;
     }
@@ -657,7 +660,7 @@ void TestXmppVCard::accountsMenuEntry()
         QList<VeskArg> data = entry->getActionData();
         entry->getPluginAction()(data);
         QWidget *window = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
+        for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
             if (widget->objectName() == QLatin1String("Xmpp_ServicesBrowser"))
                 window = widget;
         }

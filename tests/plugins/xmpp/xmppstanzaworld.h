@@ -4,6 +4,7 @@
 #include "veskaccountmanager.h"
 #include "veskaccountmanager_p.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilefixture.h"
@@ -93,7 +94,7 @@ public:
                                       const QMap<QString, bool> &settings = {})
     {
         QList<VeskField> fields;
-        for (VeskField field : plugin.getAccountSettings()) {
+        for (VeskField field : vesk_constRange(plugin.getAccountSettings())) {
             field = field.deepCopy();
             if (field.getId() == QLatin1String("host"))
                 field.setText(host);

@@ -5,6 +5,7 @@
 #include "veskaccountmanager_p.h"
 #include "veskbuslisteners.h"
 #include "veskbusrecorder.h"
+#include "veskconstrange.h"
 #include "veskpluginlibrary.h"
 #include "veskprofilefixture.h"
 #include "veskprotocol.h"
@@ -54,7 +55,7 @@ public:
                                       const QMap<QString, QVariant> &settings = {})
     {
         QList<VeskField> fields;
-        for (VeskField field : protocol()->getAccountSettings()) {
+        for (VeskField field : vesk_constRange(protocol()->getAccountSettings())) {
             field = field.deepCopy();
             if (field.getId() == QLatin1String("host"))
                 field.setText(QStringLiteral("127.0.0.1"));
@@ -73,7 +74,7 @@ public:
     QStringList nodes(const QString &signal) const
     {
         QStringList found;
-        for (const VeskBusRecorder::Call &call : listeners->calls(signal))
+        for (const VeskBusRecorder::Call &call : vesk_constRange(listeners->calls(signal)))
             found << call.args.value(1).toXmlNode().toString();
         return found;
     }

@@ -49,8 +49,10 @@ public:
     std::function<void()> onClose;
 };
 
-const QByteArray keyBytes = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
-const QByteArray ivBytes = QByteArray::fromHex("a0a1a2a3a4a5a6a7a8a9aa");
+// Test data; no static initialiser reads it.
+const QByteArray keyBytes = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");  // clazy:exclude=non-pod-global-static
+// Test data; no static initialiser reads it.
+const QByteArray ivBytes = QByteArray::fromHex("a0a1a2a3a4a5a6a7a8a9aa");  // clazy:exclude=non-pod-global-static
 
 struct End
 {

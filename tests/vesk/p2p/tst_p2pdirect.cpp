@@ -197,7 +197,7 @@ void TestP2PDirect::rolesSwapWhenTheWaitingSideCannotConnect()
     QTRY_COMPARE(aUp.count(), 1);
     QTRY_COMPARE(bUp.count(), 1);
     QCOMPARE(world.steps(5).size(), 1);
-    QVERIFY(world.steps(5).first().startsWith(QLatin1String("2 ")));
+    QVERIFY(world.steps(5).constFirst().startsWith(QLatin1String("2 ")));
     QVERIFY(world.steps(6).isEmpty());
     QVERIFY(!world.first->server()->isListening());
     checkCarries(world.first->transmission(), world.second->transmission());
@@ -224,7 +224,7 @@ void TestP2PDirect::bothDirectionsFail()
     QVERIFY(bFailed);
     QTRY_COMPARE(bFailed->count(), 1);
     QCOMPARE(world.steps(6).size(), 1);
-    QVERIFY(world.steps(6).first().startsWith(QLatin1String("1 ")));
+    QVERIFY(world.steps(6).constFirst().startsWith(QLatin1String("1 ")));
     // Each connection object goes with its failed transmission.
     QTRY_VERIFY(!world.first && !world.second);
 }
@@ -284,7 +284,7 @@ void TestP2PDirect::unencryptedOffers()
     QCOMPARE(world.waiting.peerVersion, 1);
     QCOMPARE(world.waiting.encrypt, 0);
     QCOMPARE(world.driving.encrypt, 0);
-    QCOMPARE(attribute(world.steps(2).first(), QStringLiteral("v")), QStringLiteral("1"));
+    QCOMPARE(attribute(world.steps(2).constFirst(), QStringLiteral("v")), QStringLiteral("1"));
     checkCarries(world.first->transmission(), world.second->transmission());
 }
 

@@ -1,3 +1,4 @@
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "vesknattestserver.h"
 #include "veskp2pnatdiscovery.h"
@@ -244,7 +245,7 @@ void TestP2PNatDiscovery::discoveryAgainstServers()
     QVERIFY(ownPort != 0);
     // The probes came from the socket handed over.
     QVERIFY(!server.probes().isEmpty());
-    for (const VeskNatTestServer::Probe &probe : server.probes())
+    for (const VeskNatTestServer::Probe &probe : vesk_constRange(server.probes()))
         QCOMPARE(probe.fromPort, ownPort);
     QFETCH(int, publicPort);
     QCOMPARE(result.port, publicPort < 0 ? int(ownPort) : publicPort);
@@ -270,7 +271,7 @@ void TestP2PNatDiscovery::unansweredProbesGoFourTimes()
     QCOMPARE(server.probeCount(2), 1);
     QCOMPARE(server.probeCount(4), 4);
     QCOMPARE(server.probeCount(8), 4);
-    for (const VeskNatTestServer::Probe &probe : server.probes()) {
+    for (const VeskNatTestServer::Probe &probe : vesk_constRange(server.probes())) {
         const int expected = probe.id == 1 ? 0 : probe.id == 8 ? 4 : 6;
         QCOMPARE(probe.flags, expected);
         QCOMPARE(probe.server, probe.id == 2 ? 2 : 1);
@@ -411,7 +412,7 @@ void TestP2PNatDiscovery::tcpUsesTheMappedPort()
     QVERIFY(mapping.success);
     QCOMPARE(mapping.type, quint32(NatMapping::Tcp));
     QCOMPARE(socket->localPort(), mapping.internalPort);
-    for (const auto &request : server.tcpRequests())
+    for (const auto &request : vesk_constRange(server.tcpRequests()))
         QCOMPARE(request.second, mapping.internalPort);
 }
 

@@ -1,3 +1,4 @@
+#include "veskconstrange.h"
 #include "veskp2pnegotiation.h"
 #include "vesktest.h"
 
@@ -5,8 +6,10 @@
 
 namespace {
 
-const QByteArray Key = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
-const QByteArray Nonce = QByteArray::fromHex("000102030405060708090a");
+// Test data; no static initialiser reads it.
+const QByteArray Key = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");  // clazy:exclude=non-pod-global-static
+// Test data; no static initialiser reads it.
+const QByteArray Nonce = QByteArray::fromHex("000102030405060708090a");  // clazy:exclude=non-pod-global-static
 const QString KeyText = QStringLiteral("AAECAwQFBgcICQoLDA0ODw==");
 const QString NonceText = QStringLiteral("AAECAwQFBgcICQo=");
 
@@ -18,7 +21,7 @@ QString attributesOf(const VeskXmlNode &element)
     while (!reader.atEnd() && !reader.isStartElement())
         reader.readNext();
     QStringList words;
-    for (const QXmlStreamAttribute &attribute : reader.attributes())
+    for (const QXmlStreamAttribute &attribute : vesk_constRange(reader.attributes()))
         words << attribute.name().toString() + QLatin1Char('=') + attribute.value().toString();
     words.sort();
     return reader.name().toString() + QLatin1Char(' ') + words.join(QLatin1Char(' '));

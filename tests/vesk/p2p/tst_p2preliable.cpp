@@ -1,3 +1,4 @@
+#include "veskconstrange.h"
 #include "vesklossyudprelay.h"
 #include "veskreliabletransfer.h"
 #include "vesktest.h"
@@ -264,7 +265,7 @@ void TestP2PReliable::lossCostsAboutARoundTrip()
     int timeoutAtLoss = 0;
     for (int tick = 0; tick < 3000 && receiver.delivered.size() < 400; ++tick) {
         sender.ticks(1);
-        for (const Segment &s : sender.carried()) {
+        for (const Segment &s : vesk_constRange(sender.carried())) {
             if (s.seq == lost && !lostOnce) {
                 lostOnce = true;
                 lostAt = tick;
@@ -276,7 +277,7 @@ void TestP2PReliable::lossCostsAboutARoundTrip()
             receiver.feed(delivered(s));
         }
         receiver.ticks(1);
-        for (const Segment &ack : receiver.carried())
+        for (const Segment &ack : vesk_constRange(receiver.carried()))
             acksOnTheWay.append({tick + delay, ack});
         while (!acksOnTheWay.isEmpty() && acksOnTheWay.first().first <= tick)
             sender.feed(delivered(acksOnTheWay.takeFirst().second));
@@ -373,7 +374,7 @@ void TestP2PReliable::lostLastAcknowledgementRepeated()
         resent = sender.carried();
     }
     QCOMPARE(seqs(resent), range(1, 2));
-    for (const Segment &s : resent)
+    for (const Segment &s : qAsConst(resent))
         receiver.feed(VeskReliableTransfer::encode(s.seq, s.ack, s.flags, s.window, s.payload).mid(1));
     receiver.ticks(30);
     acks = receiver.carried();

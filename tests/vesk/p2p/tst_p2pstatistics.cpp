@@ -81,7 +81,7 @@ void TestP2PStatistics::cleanup()
 QList<VeskXmlNode> TestP2PStatistics::sent() const
 {
     QList<VeskXmlNode> nodes;
-    for (const VeskBusRecorder::Call &call : *m_listener->log) {
+    for (const VeskBusRecorder::Call &call : qAsConst(*m_listener->log)) {
         if (call.args.size() == 2 && call.args.at(0).toAccount() == m_account)
             nodes << call.args.at(1).toXmlNode();
     }

@@ -166,7 +166,8 @@ void TestP2PTraversal::firstDeletedWhileRunning()
     DiscoverySocket discovery(&m_testServer);
     auto *traversal = new VeskP2PTcpNatTraversal1;
     int connected = 0;
-    connect(traversal, &VeskP2PTcpNatTraversal::connected, this, [&connected](QTcpSocket *socket) {
+    QObject context;
+    connect(traversal, &VeskP2PTcpNatTraversal::connected, &context, [&connected](QTcpSocket *socket) {
         ++connected;
         delete socket;
     });

@@ -6,6 +6,7 @@
 #include "vesktestpatternfinder.h"
 
 #include "veskbuffer.h"
+#include "veskconstrange.h"
 #include "veskguieventsreceiver.h"
 #include "veskringbuffer.h"
 #include "vesktimescale.h"
@@ -175,7 +176,7 @@ private slots:
         QTRY_VERIFY((toA.pump(a), a.framesShown() >= 3));
         QCOMPARE(a.peerSize(), QSize(176, 144));
         QVERIFY(b.framesSent() >= 3);
-        for (const QByteArray &frame : toA.ofKind(2)) {
+        for (const QByteArray &frame : vesk_constRange(toA.ofKind(2))) {
             QCOMPARE(word(frame, 4), frame.size() - 8);
             QCOMPARE(word(frame, 8), sizeWord(176, 144));
             QCOMPARE(word(frame, 12), qint32(1 | 60 << 16));
@@ -359,7 +360,7 @@ private slots:
 
         VeskTimeScale::setFactor(0.001);
         QTRY_VERIFY((a.adapt(1), !toB.ofKind(7).isEmpty()));
-        const QByteArray announced = toB.ofKind(7).first();
+        const QByteArray announced = toB.ofKind(7).constFirst();
         QCOMPARE(word(announced, 8), sizeWord(176, 144));
         QCOMPARE(word(announced, 16), 27);
         const int quality = int(quint32(word(announced, 12)) >> 16);
@@ -368,9 +369,9 @@ private slots:
         VeskVideoEngine b(&toA);
         b.receive(7, announced);
         QCOMPARE(toA.ofKind(8).size(), 1);
-        QCOMPARE(toA.ofKind(8).first().mid(8), announced.mid(8));
+        QCOMPARE(toA.ofKind(8).constFirst().mid(8), announced.mid(8));
         keepSeed("video-encoding",
-                 {announced, toA.ofKind(8).first(), encodingPacket(9, 128, 96, 60, 15), words({11, 8, 352, 288}),
+                 {announced, toA.ofKind(8).constFirst(), encodingPacket(9, 128, 96, 60, 15), words({11, 8, 352, 288}),
                   words({12, 4, 2})});
 
         // With a ten-second gap, steady reductions send no second announcement.

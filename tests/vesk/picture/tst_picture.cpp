@@ -8,6 +8,7 @@
 #include "veskchatmanager.h"
 #include "veskchatmessage.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "veskdigest.h"
 #include "veskfield.h"
@@ -132,7 +133,8 @@ struct TestPicture::World
     QList<VeskdElement> picMessages(VeskAccountConnection *account) const
     {
         QList<VeskdElement> found;
-        for (const VeskdElement &message : server.received(QStringLiteral("message"), connectionOf(account))) {
+        for (const VeskdElement &message :
+             vesk_constRange(server.received(QStringLiteral("message"), connectionOf(account)))) {
             if (message.attribute(QStringLiteral("type")) == QLatin1String("pic"))
                 found << message;
         }
@@ -163,7 +165,7 @@ struct TestPicture::World
     QList<VeskdElement> offers(VeskAccountConnection *account) const
     {
         QList<VeskdElement> found;
-        for (const VeskdElement &message : picMessages(account)) {
+        for (const VeskdElement &message : vesk_constRange(picMessages(account))) {
             if (message.hasAttribute(QStringLiteral("crc")))
                 found << message;
         }
@@ -172,7 +174,7 @@ struct TestPicture::World
     // The account's "pic" message for this idt, null when there is none.
     VeskdElement picMessage(VeskAccountConnection *account, const QString &idt) const
     {
-        for (const VeskdElement &message : picMessages(account)) {
+        for (const VeskdElement &message : vesk_constRange(picMessages(account))) {
             if (message.attribute(QStringLiteral("idt")) == idt)
                 return message;
         }
@@ -198,7 +200,7 @@ struct TestPicture::World
         QFile::remove(cachePathOf(path));
         if (!QTest::qWaitFor([&] { return offers(alice).size() > before; }, 10000))
             return QString();
-        return offers(alice).last().attribute(QStringLiteral("idt"));
+        return offers(alice).constLast().attribute(QStringLiteral("idt"));
     }
     // Every stanza sent to the account before now has been handled once its client
     // answered this offer: one connection keeps its order.
@@ -281,7 +283,7 @@ void TestPicture::sendAndReceive()
     const QString pid = w->pictures.pictures().keys().first();
     const QString rt = w->pictures.pictures().value(pid).rt;
     bool presented = false;
-    for (const QByteArray &request : w->pictures.requests())
+    for (const QByteArray &request : vesk_constRange(w->pictures.requests()))
         presented |= request.contains("t=\"g\"") && request.contains(pid.toLatin1()) && request.contains(rt.toLatin1());
     QVERIFY(presented);
     const QList<VeskdElement> fromAlice = w->picMessages(w->alice);
@@ -389,7 +391,7 @@ void TestPicture::sizeLimits()
 {
     const int bob = w->connectionOf(w->bob);
     const auto answerTo = [this](const QString &idt) {
-        for (const VeskdElement &message : w->picMessages(w->bob)) {
+        for (const VeskdElement &message : vesk_constRange(w->picMessages(w->bob))) {
             if (message.attribute(QStringLiteral("idt")) == idt)
                 return message;
         }
@@ -466,7 +468,7 @@ void TestPicture::refusalInOpenWindow()
     QVERIFY(window);
     const auto shown = [window] {
         QStringList texts;
-        for (const VeskChatMessage &message : window->styledChat()->getRenderedMessages()) {
+        for (const VeskChatMessage &message : vesk_constRange(window->styledChat()->getRenderedMessages())) {
             if (message.style == VeskChatWindow::InfoMessage)
                 texts << message.text;
         }

@@ -2,6 +2,7 @@
 
 #include "veskarchivecastexception.h"
 #include "veskarchivetransactionguard.h"
+#include "veskconstrange.h"
 #include "veskdbconnection.h"
 #include "veskdbmodule.h"
 #include "veskdbresult.h"
@@ -494,7 +495,7 @@ QString VeskArchiveModule::searchIndexMatch(const QString &word)
     const int end = pattern.indexOf(QChar(0));
     if (end >= 0)
         pattern.truncate(end);
-    for (const uint c : pattern.toUcs4()) {
+    for (const uint c : vesk_constRange(pattern.toUcs4())) {
         if (c == '%' || c == '_')
             flush();
         else

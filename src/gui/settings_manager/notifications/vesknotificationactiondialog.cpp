@@ -1,5 +1,6 @@
 #include "vesknotificationactiondialog.h"
 
+#include "veskconstrange.h"
 #include "veskfieldwidget.h"
 #include "vesknotification.h"
 #include "vesknotificationmethod.h"
@@ -57,7 +58,7 @@ void VeskNotificationActionDialog::setupGui()
     connect(m_methods, qOverload<int>(&QComboBox::currentIndexChanged), m_pages, &QStackedWidget::setCurrentIndex);
 
     int current = 0;
-    for (VeskNotificationMethod *method : m_module->getRegisteredNotificationMethods()) {
+    for (VeskNotificationMethod *method : vesk_constRange(m_module->getRegisteredNotificationMethods())) {
         m_methods->addItem(QIcon(method->getActionIcon()), method->getActionName(),
                            QVariant::fromValue(reinterpret_cast<quintptr>(method)));
         auto *page = new VeskFieldWidget(method->getNotificationsConfigFields(), nullptr, VeskFieldWidget::Vertical);

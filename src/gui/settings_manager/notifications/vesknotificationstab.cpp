@@ -1,5 +1,6 @@
 #include "vesknotificationstab.h"
 
+#include "veskconstrange.h"
 #include "veskguiplugin.h"
 #include "vesknotification.h"
 #include "vesknotificationactiondialog.h"
@@ -83,7 +84,7 @@ void VeskNotificationsTab::showEvent(QShowEvent *event)
         }
         QTreeWidgetItem *item = it.key();
         it = m_eventItems.erase(it);
-        for (QTreeWidgetItem *child : item->takeChildren())
+        for (QTreeWidgetItem *child : vesk_constRange(item->takeChildren()))
             forgetRuleItem(child);
         delete item;
     }
@@ -101,7 +102,7 @@ void VeskNotificationsTab::showEvent(QShowEvent *event)
     }
 
     const QList<VeskNotificationRule *> rules = m_module->getNotificationRules();
-    for (QTreeWidgetItem *item : m_ruleItems.keys()) {
+    for (QTreeWidgetItem *item : vesk_constRange(m_ruleItems.keys())) {
         if (!rules.contains(m_ruleItems.value(item)))
             forgetRuleItem(item);
     }
@@ -195,7 +196,7 @@ void VeskNotificationsTab::removeNotificationAction()
         items = item->takeChildren();
     else
         items.append(item);
-    for (QTreeWidgetItem *ruleItem : items) {
+    for (QTreeWidgetItem *ruleItem : qAsConst(items)) {
         if (VeskNotificationRule *rule = m_ruleItems.value(ruleItem))
             m_module->removeNotificationRule(rule);
         forgetRuleItem(ruleItem);

@@ -1,5 +1,6 @@
 #include "veskrosterfilterstab.h"
 
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskfieldwidget.h"
 #include "veskguiplugin.h"
@@ -179,7 +180,7 @@ void VeskRosterFiltersTab::createFiltersList()
 {
     const QSignalBlocker blocker(m_list);
     m_list->clear();
-    for (const QString &name : filters()->getFilterNames()) {
+    for (const QString &name : vesk_constRange(filters()->getFilterNames())) {
         VeskRosterFiltersStack *stack = filters()->getStackFilter(name);
         if (!stack)
             continue;
@@ -322,7 +323,7 @@ void VeskRosterFiltersTab::editFilter(const QString &name)
             auto *subStack = dynamic_cast<VeskRosterFiltersStack *>(group);
             if (!subStack)
                 return;
-            for (VeskRosterFilter *filter : subStack->getFilters())
+            for (VeskRosterFilter *filter : vesk_constRange(subStack->getFilters()))
                 if (VeskRosterFilter *copy = cloneFilter(filter))
                     into.append(copy);
         };
@@ -375,7 +376,7 @@ VeskFieldWidget *VeskRosterFiltersTab::addGuiFilter(VeskRosterFilter *filter, QW
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *kinds = new QComboBox(row);
-    for (const QString &id : filters()->getAvailableFilters())
+    for (const QString &id : vesk_constRange(filters()->getAvailableFilters()))
         kinds->addItem(filters()->getFilterName(id));
     auto *settings = new VeskFieldWidget(filter->getConfiguration(), row, VeskFieldWidget::Horizontal);
     if (settings->layout())

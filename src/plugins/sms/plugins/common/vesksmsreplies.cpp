@@ -69,7 +69,7 @@ bool vesk_smsEraResultCode(const QString &target, int *code)
         digits = digits.mid(1);
     if (digits.isEmpty())
         return false;
-    for (const QChar c : digits) {
+    for (const QChar c : qAsConst(digits)) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     }

@@ -2,7 +2,7 @@
 #include "vesksmsorange.h"
 
 namespace {
-VeskSMSOrange plugin;
+VeskSMSOrange plugin;  // clazy:exclude=non-pod-global-static the plug-in's own object, made at load
 } // namespace
 
 extern "C" Q_DECL_EXPORT int get_api_version()
