@@ -45,8 +45,8 @@ packages=(
     zlib1g-dev
     # fuzz targets: clang with libFuzzer and its sanitizers
     clang-14 libclang-rt-14-dev
-    # make lint: Qt's own static analyser
-    clazy
+    # make lint: Qt's own static analyser, and jq to cut its compile commands
+    clazy jq
     # softphone: the SIP stack, and the registrar and far phone its tests run on loopback
     liblinphone-dev kamailio baresip-core
     # XMPP: the server its tests run on loopback
