@@ -111,7 +111,7 @@
     <message>
         <source>Couldn&apos;t connect to update server. Check your internet connection.</source>
         <comment>nc</comment>
-        <translation>Nie można nawiązać połączenie z serwerem aktualizacji. Sprawdź swoje połączenie internetowe.</translation>
+        <translation>Nie można nawiązać połączenia z serwerem aktualizacji. Sprawdź swoje połączenie internetowe.</translation>
     </message>
     <message>
         <source>An error occured while comunicating update server. Check your internet connection.</source>
@@ -126,22 +126,22 @@
     <message>
         <source>Installing package %1:</source>
         <comment>status information about currently installed package</comment>
-        <translation>Zainstalowano pakiet %1:</translation>
+        <translation>Instalowanie pakietu %1:</translation>
     </message>
     <message>
         <source>Failed installing package </source>
         <comment>nc</comment>
-        <translation>Błąd podczas instalowania paczki</translation>
+        <translation>Błąd podczas instalowania pakietu </translation>
     </message>
     <message>
         <source>Rollback update</source>
         <comment>restoring application to state before installing update</comment>
-        <translation>Cofanie akutalizacji</translation>
+        <translation>Cofanie aktualizacji</translation>
     </message>
     <message>
         <source>An error occured while rolling back update progress. Software may not work properly. Try reinstalling whole application</source>
         <comment>nc</comment>
-        <translation>Wystąpił bład podczas cofania procesu aktualizacji. Oprogramowanie może nie działać poprawnie. Zalecamy ręczną instalację najnowszej wersji komunikatora VeskNet ze strony https://vesknet.pl</translation>
+        <translation>Wystąpił błąd podczas cofania procesu aktualizacji. Oprogramowanie może nie działać poprawnie. Zalecamy ręczną instalację najnowszej wersji komunikatora VeskNet ze strony https://vesknet.pl</translation>
     </message>
     <message>
         <source>Installation failed</source>
@@ -151,7 +151,7 @@
     <message>
         <source>Please reinstall application with package from official web page</source>
         <comment>nc</comment>
-        <translation>Prosze pobrać i zainstalować vesk ze strony https://vesknet.pl</translation>
+        <translation>Proszę pobrać i zainstalować vesk ze strony https://vesknet.pl</translation>
     </message>
     <message>
         <source>Thank you for your patience.</source>
@@ -159,7 +159,7 @@
     </message>
     <message>
         <source>Upload finished</source>
-        <translation>Wgrywanie zakończne</translation>
+        <translation>Wgrywanie zakończone</translation>
     </message>
 </context>
 <context>
