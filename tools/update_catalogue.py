@@ -26,10 +26,10 @@ HELPER_CONTEXT = 'translation'
 
 LITERAL = r'"(?:[^"\\\n]|\\.)*"'
 LITERALS = r'(?:%s\s*)+' % LITERAL
-HELPER_DEF = re.compile(r'QString\s+translated\s*\(\s*const\s+char\s*\*\s*\w+\s*(,\s*const\s+char\s*\*\s*\w+\s*(=\s*(%s|nullptr))?)?\)\s*\{(.*?)\}' % LITERAL, re.S)
+HELPER_DEF = re.compile(r'QString\s+(?P<name>translated|tr)\s*\(\s*const\s+char\s*\*\s*\w+\s*(,\s*const\s+char\s*\*\s*\w+\s*(=\s*(%s|nullptr))?)?\)\s*\{(.*?)\}' % LITERAL, re.S)
 FIXED_COMMENT = re.compile(r'translate\(\s*"translation"\s*,\s*\w+\s*,\s*(%s)\s*\)' % LITERAL)
-DIRECT_CALL = re.compile(r'\btranslated\(\s*(%s)(?:,\s*(%s|nullptr))?\s*\)' % (LITERALS, LITERALS))
-INDIRECT_CALL = re.compile(r'\btranslated\(\s*(\w+)\s*\[')
+DIRECT_CALL = r'(?<![\w:.>])%s\(\s*(%s)(?:,\s*(%s|nullptr))?\s*\)'
+INDIRECT_CALL = r'(?<![\w:.>])%s\(\s*(\w+)\s*\['
 
 
 def unquote(literals):
@@ -49,33 +49,36 @@ def sources():
 
 
 def helper_messages(path):
-    """(context, source, comment) of each translated() call in a file that defines the helper."""
+    """(context, source, comment) of each call of a file-local translated() or tr() helper."""
     with open(path, encoding='utf-8') as f:
         code = f.read()
-    definition = HELPER_DEF.search(code)
-    if not definition:
-        return []
-    fixed = FIXED_COMMENT.search(definition.group(4))
-    default = unquote(definition.group(3)) if definition.group(3) else None
-
-    def comment_for(given):
-        if fixed:
-            return unquote(fixed.group(1))
-        return given if given is not None else default
-
     found = []
-    for call in DIRECT_CALL.finditer(code, definition.end()):
-        found.append((HELPER_CONTEXT, unquote(call.group(1)), comment_for(unquote(call.group(2)))))
-    # Tables of texts looked up as translated(table[i]) or translated(table[i][0], table[i][1]).
-    for name in set(INDIRECT_CALL.findall(code, definition.end())):
-        table = re.search(r'\b%s\s*\[\]\s*(\[2\])?\s*=\s*\{(.*?)\};' % re.escape(name), code, re.S)
-        if not table:
-            continue
-        texts = [unquote(t) for t in re.findall(LITERAL, table.group(2))]
-        if table.group(1):
-            found += [(HELPER_CONTEXT, texts[i], comment_for(texts[i + 1])) for i in range(0, len(texts) - 1, 2)]
-        else:
-            found += [(HELPER_CONTEXT, text, comment_for(None)) for text in texts]
+    for definition in HELPER_DEF.finditer(code):
+        body = definition.group(5)
+        fixed = FIXED_COMMENT.search(body)
+        fallback = re.search(r'\?\s*\w+\s*:\s*(%s)' % LITERAL, body)
+        default = unquote(definition.group(4)) if definition.group(4) else None
+        if fallback:
+            default = unquote(fallback.group(1))
+
+        def comment_for(given):
+            if fixed:
+                return unquote(fixed.group(1))
+            return given if given is not None else default
+
+        name = definition.group('name')
+        for call in re.compile(DIRECT_CALL % (name, LITERALS, LITERALS)).finditer(code, definition.end()):
+            found.append((HELPER_CONTEXT, unquote(call.group(1)), comment_for(unquote(call.group(2)))))
+        # Tables of texts looked up as translated(table[i]) or translated(table[i][0], table[i][1]).
+        for table_name in set(re.findall(INDIRECT_CALL % name, code[definition.end():])):
+            table = re.search(r'\b%s\s*\[\]\s*(\[2\])?\s*=\s*\{(.*?)\};' % re.escape(table_name), code, re.S)
+            if not table:
+                continue
+            texts = [unquote(t) for t in re.findall(LITERAL, table.group(2))]
+            if table.group(1):
+                found += [(HELPER_CONTEXT, texts[i], comment_for(texts[i + 1])) for i in range(0, len(texts) - 1, 2)]
+            else:
+                found += [(HELPER_CONTEXT, text, comment_for(None)) for text in texts]
     return found
 
 

@@ -161,6 +161,166 @@
             <source>Upload finished</source>
             <translation>Wgrywanie zakończone</translation>
         </message>
+        <message>
+            <source>All chats</source>
+            <comment>archive window</comment>
+            <translation>Wszystkie rozmowy</translation>
+        </message>
+        <message>
+            <source>Conversations</source>
+            <comment>archive window</comment>
+            <translation>Rozmowy</translation>
+        </message>
+        <message>
+            <source>With buddy</source>
+            <comment>archive window</comment>
+            <translation>Z kontaktem</translation>
+        </message>
+        <message>
+            <source>With temporary</source>
+            <comment>archive window</comment>
+            <translation>Z kontaktami tymczasowymi</translation>
+        </message>
+        <message>
+            <source>Doctor</source>
+            <comment>medical service</comment>
+            <translation>Lekarz</translation>
+        </message>
+        <message>
+            <source>Eliminate duplicated hints</source>
+            <comment>don't show same notifications at once</comment>
+            <translation>Pomijaj powtórzone dymki</translation>
+        </message>
+        <message>
+            <source>Farmer</source>
+            <comment>occupation name</comment>
+            <translation>Rolnik</translation>
+        </message>
+        <message>
+            <source>Manager</source>
+            <comment>occupation name</comment>
+            <translation>Kierownik</translation>
+        </message>
+        <message>
+            <source>Specialist/Free proffesion</source>
+            <comment>occupation name</comment>
+            <translation>Specjalista/wolny zawód</translation>
+        </message>
+        <message>
+            <source>Government</source>
+            <comment>government institution worker</comment>
+            <translation>Administracja publiczna</translation>
+        </message>
+        <message>
+            <source>Housewife</source>
+            <comment>doing house works</comment>
+            <translation>Gospodyni domowa</translation>
+        </message>
+        <message>
+            <source>Unemployed</source>
+            <comment>nc</comment>
+            <translation>Bezrobotny</translation>
+        </message>
+        <message>
+            <source>Pensioner/Annuitant</source>
+            <comment>retired person</comment>
+            <translation>Emeryt/rencista</translation>
+        </message>
+        <message>
+            <source>School pupil</source>
+            <comment>student in school below college</comment>
+            <translation>Uczeń</translation>
+        </message>
+        <message>
+            <source>Student</source>
+            <comment>student of college or university</comment>
+            <translation>Student</translation>
+        </message>
+        <message>
+            <source>Teacher</source>
+            <comment>person teaching in school</comment>
+            <translation>Nauczyciel</translation>
+        </message>
+        <message>
+            <source>Other</source>
+            <comment>other occupation</comment>
+            <translation>Inny</translation>
+        </message>
+        <message>
+            <source>Flirt/Romance</source>
+            <comment>looking for vesk im pubdir field</comment>
+            <translation>Flirtu/romansu</translation>
+        </message>
+        <message>
+            <source>Friendship</source>
+            <comment>looking for vesk im pubdir field</comment>
+            <translation>Przyjaźni</translation>
+        </message>
+        <message>
+            <source>Love</source>
+            <comment>looking for vesk im pubdir field</comment>
+            <translation>Miłości</translation>
+        </message>
+        <message>
+            <source>Nothing</source>
+            <comment>looking for vesk im pubdir field</comment>
+            <translation>Niczego</translation>
+        </message>
+        <message>
+            <source>Someone to talk</source>
+            <comment>looking for vesk im pubdir field</comment>
+            <translation>Kogoś do rozmowy</translation>
+        </message>
+        <message>
+            <source>Loading VeskNet protocol</source>
+            <comment>nc</comment>
+            <translation>Wczytywanie protokołu VeskNet</translation>
+        </message>
+        <message>
+            <source>Loading account manager</source>
+            <comment>nc</comment>
+            <translation>Wczytywanie menedżera kont</translation>
+        </message>
+        <message>
+            <source>Loading archive</source>
+            <comment>nc</comment>
+            <translation>Wczytywanie archiwum</translation>
+        </message>
+        <message>
+            <source>Loading chat manager</source>
+            <comment>nc</comment>
+            <translation>Wczytywanie menedżera rozmów</translation>
+        </message>
+        <message>
+            <source>Loading gui plugin</source>
+            <comment>nc</comment>
+            <translation>Wczytywanie wtyczki interfejsu</translation>
+        </message>
+        <message>
+            <source>Loading main window</source>
+            <comment>nc</comment>
+            <translation>Wczytywanie okna głównego</translation>
+        </message>
+        <message>
+            <source>Loading plugins</source>
+            <comment>nc</comment>
+            <translation>Wczytywanie wtyczek</translation>
+        </message>
+        <message>
+            <source>Loading pubdir search</source>
+            <comment>nc</comment>
+            <translation>Wczytywanie wyszukiwarki katalogu publicznego</translation>
+        </message>
+        <message>
+            <source>Loading roster</source>
+            <comment>nc</comment>
+            <translation>Wczytywanie listy kontaktów</translation>
+        </message>
+        <message>
+            <source>Loading settings</source>
+            <comment>nc</comment>
+            <translation>Wczytywanie ustawień</translation>
+        </message>
     </context>
     <context>
         <name>Updater_Changelog_MainWindow</name>
@@ -3882,6 +4042,897 @@ Opis: </translation>
             <source>No audio device found</source>
             <comment>nc</comment>
             <translation>Nie znaleziono urządzenia dźwiękowego</translation>
+        </message>
+        <message>
+            <source>edit</source>
+            <comment>chat window edit contact action</comment>
+            <translation>edytuj</translation>
+        </message>
+        <message>
+            <source>Search in pubdir</source>
+            <comment>chat window search in pubdir contact action</comment>
+            <translation>Szukaj w katalogu publicznym</translation>
+        </message>
+        <message>
+            <source>alert</source>
+            <comment>chat window send alert action</comment>
+            <translation>alert</translation>
+        </message>
+        <message>
+            <source>archive</source>
+            <comment>chat window open archive action</comment>
+            <translation>archiwum</translation>
+        </message>
+        <message>
+            <source>find</source>
+            <comment>chat window find action</comment>
+            <translation>znajdź</translation>
+        </message>
+        <message>
+            <source>add</source>
+            <comment>chat window add contact action</comment>
+            <translation>dodaj</translation>
+        </message>
+        <message>
+            <source>delete</source>
+            <comment>chat window del contact action</comment>
+            <translation>usuń</translation>
+        </message>
+        <message>
+            <source>attach</source>
+            <comment>attach chat window</comment>
+            <translation>dołącz</translation>
+        </message>
+        <message>
+            <source>Start conference</source>
+            <comment>nc</comment>
+            <translation>Rozpocznij konferencję</translation>
+        </message>
+        <message>
+            <source>Add conference to roster</source>
+            <comment>nc</comment>
+            <translation>Dodaj konferencję do listy kontaktów</translation>
+        </message>
+        <message>
+            <source>Send multi message</source>
+            <comment>nc</comment>
+            <translation>Wyślij wiadomość do wielu</translation>
+        </message>
+        <message>
+            <source>Change tags</source>
+            <comment>change contact tags</comment>
+            <translation>Zmień etykiety</translation>
+        </message>
+        <message>
+            <source>Change group</source>
+            <comment>change group in roster</comment>
+            <translation>Zmień grupę</translation>
+        </message>
+        <message>
+            <source>Fill contacts info from pubdir</source>
+            <comment>nc</comment>
+            <translation>Uzupełniaj dane kontaktów z katalogu publicznego</translation>
+        </message>
+        <message>
+            <source>Create meta contact from selected</source>
+            <comment>create grouped contact from selected items</comment>
+            <translation>Utwórz metakontakt z zaznaczonych</translation>
+        </message>
+        <message>
+            <source>Rename</source>
+            <comment>change contact name</comment>
+            <translation>Zmień nazwę</translation>
+        </message>
+        <message>
+            <source>Split</source>
+            <comment>split meta contacts</comment>
+            <translation>Rozdziel</translation>
+        </message>
+        <message>
+            <source>Add</source>
+            <comment>add contact</comment>
+            <translation>Dodaj</translation>
+        </message>
+        <message>
+            <source>Rename</source>
+            <comment>change group name</comment>
+            <translation>Zmień nazwę</translation>
+        </message>
+        <message>
+            <source>Up</source>
+            <comment>change group position</comment>
+            <translation>W górę</translation>
+        </message>
+        <message>
+            <source>Down</source>
+            <comment>change group position</comment>
+            <translation>W dół</translation>
+        </message>
+        <message>
+            <source>Remove</source>
+            <comment>remove contact from list</comment>
+            <translation>Usuń</translation>
+        </message>
+        <message>
+            <source>Rename</source>
+            <comment>remove contact from list</comment>
+            <translation>Zmień nazwę</translation>
+        </message>
+        <message>
+            <source>Edit</source>
+            <comment>edit contact information</comment>
+            <translation>Edytuj</translation>
+        </message>
+        <message>
+            <source>History</source>
+            <comment>contact conversation archive</comment>
+            <translation>Historia</translation>
+        </message>
+        <message>
+            <source>Open avatar</source>
+            <comment>context menu</comment>
+            <translation>Otwórz awatar</translation>
+        </message>
+        <message>
+            <source>Cancel notify when user become available</source>
+            <comment>context menu</comment>
+            <translation>Nie powiadamiaj, gdy użytkownik stanie się dostępny</translation>
+        </message>
+        <message>
+            <source>Notify when user become available</source>
+            <comment>context menu</comment>
+            <translation>Powiadom, gdy użytkownik stanie się dostępny</translation>
+        </message>
+        <message>
+            <source>Copy description</source>
+            <comment>copy description to clipboard </comment>
+            <translation>Kopiuj opis</translation>
+        </message>
+        <message>
+            <source>Open link %1</source>
+            <comment>open web page, %1 = url</comment>
+            <translation>Otwórz odnośnik %1</translation>
+        </message>
+        <message>
+            <source>Invite to conference %1</source>
+            <comment>conferences</comment>
+            <translation>Zaproś do konferencji %1</translation>
+        </message>
+        <message>
+            <source>Search in pubdir</source>
+            <comment>search in pubdir in roster</comment>
+            <translation>Szukaj w katalogu publicznym</translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <comment>send submenu</comment>
+            <translation>Wyślij</translation>
+        </message>
+        <message>
+            <source>Start voice chat</source>
+            <comment>context menu action</comment>
+            <translation>Rozpocznij rozmowę głosową</translation>
+        </message>
+        <message>
+            <source>Start video chat</source>
+            <comment>context menu action</comment>
+            <translation>Rozpocznij rozmowę wideo</translation>
+        </message>
+        <message>
+            <source>Picture</source>
+            <comment>context menu action</comment>
+            <translation>Obraz</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <comment>context menu action</comment>
+            <translation>Plik</translation>
+        </message>
+        <message>
+            <source>Remove description</source>
+            <comment>remove descriptive presence state</comment>
+            <translation>Usuń opis</translation>
+        </message>
+        <message>
+            <source>Set description</source>
+            <comment>set descriptive presence state</comment>
+            <translation>Ustaw opis</translation>
+        </message>
+        <message>
+            <source>All accounts</source>
+            <comment>nc</comment>
+            <translation>Wszystkie konta</translation>
+        </message>
+        <message>
+            <source>Disabled accounts</source>
+            <comment>menu</comment>
+            <translation>Wyłączone konta</translation>
+        </message>
+        <message>
+            <source>Unmute sounds</source>
+            <comment>nc</comment>
+            <translation>Włącz dźwięki</translation>
+        </message>
+        <message>
+            <source>Mute sounds</source>
+            <comment>nc</comment>
+            <translation>Wycisz dźwięki</translation>
+        </message>
+        <message>
+            <source>Manage</source>
+            <comment>manage accounts - menu</comment>
+            <translation>Zarządzaj</translation>
+        </message>
+        <message>
+            <source>Add</source>
+            <comment>add account - menu</comment>
+            <translation>Dodaj</translation>
+        </message>
+        <message>
+            <source>edit</source>
+            <comment>edit account - menu</comment>
+            <translation>edytuj</translation>
+        </message>
+        <message>
+            <source>Is now available</source>
+            <comment>nc</comment>
+            <translation>Jest teraz dostępny</translation>
+        </message>
+        <message>
+            <source>is now: image&gt;%1&lt;image %2</source>
+            <comment>contact changed presence to</comment>
+            <translation>ma teraz: image&gt;%1&lt;image %2</translation>
+        </message>
+        <message>
+            <source>is now: image&gt;%1&lt;image %2 - %3</source>
+            <comment>contact changed presence</comment>
+            <translation>ma teraz: image&gt;%1&lt;image %2 – %3</translation>
+        </message>
+        <message>
+            <source>logged in image&gt;%1&lt;image (%2)</source>
+            <comment>account logged in</comment>
+            <translation>zalogowano image&gt;%1&lt;image (%2)</translation>
+        </message>
+        <message>
+            <source>logged in image&gt;%1&lt;image (%2 - %3)</source>
+            <comment>account logged in</comment>
+            <translation>zalogowano image&gt;%1&lt;image (%2 – %3)</translation>
+        </message>
+        <message>
+            <source>%1</source>
+            <comment>account logged in</comment>
+            <translation>%1</translation>
+        </message>
+        <message>
+            <source>Accounts</source>
+            <comment>account managment section name</comment>
+            <translation>Konta</translation>
+        </message>
+        <message>
+            <source>Add</source>
+            <comment>nc</comment>
+            <translation>Dodaj</translation>
+        </message>
+        <message>
+            <source>Advanced</source>
+            <comment>nc</comment>
+            <translation>Zaawansowane</translation>
+        </message>
+        <message>
+            <source>New filter</source>
+            <comment>nc</comment>
+            <translation>Nowy filtr</translation>
+        </message>
+        <message>
+            <source>Basic</source>
+            <comment>nc</comment>
+            <translation>Podstawowe</translation>
+        </message>
+        <message>
+            <source>Group 1</source>
+            <comment>nc</comment>
+            <translation>Grupa 1</translation>
+        </message>
+        <message>
+            <source>Found themes invalid for this version of VeskNet: %1.
+Do you want to remove them?</source>
+            <comment>nc</comment>
+            <translation>Znaleziono motywy nieprawidłowe dla tej wersji VeskNet: %1.
+Czy chcesz je usunąć?</translation>
+        </message>
+        <message>
+            <source>Invalid themes</source>
+            <comment>nc</comment>
+            <translation>Nieprawidłowe motywy</translation>
+        </message>
+        <message>
+            <source>Install extension</source>
+            <comment>nc</comment>
+            <translation>Zainstaluj rozszerzenie</translation>
+        </message>
+        <message>
+            <source>Change default font</source>
+            <comment>nc</comment>
+            <translation>Zmień domyślną czcionkę</translation>
+        </message>
+        <message>
+            <source>Associate Vesk extension files (jve) and Vesk plugins (jvx) with Vesk</source>
+            <comment>nc</comment>
+            <translation>Skojarz pliki rozszerzeń Vesk (jve) i wtyczek Vesk (jvx) z programem Vesk</translation>
+        </message>
+        <message>
+            <source>Ask</source>
+            <comment>nc</comment>
+            <translation>Pytaj</translation>
+        </message>
+        <message>
+            <source>don't show account icon</source>
+            <comment>nc</comment>
+            <translation>nie pokazuj ikony konta</translation>
+        </message>
+        <message>
+            <source>No configuration required.</source>
+            <comment>nc</comment>
+            <translation>Nie wymaga konfiguracji.</translation>
+        </message>
+        <message>
+            <source>This plugin must be loaded to view preferences</source>
+            <comment>nc</comment>
+            <translation>Wtyczka musi być wczytana, aby wyświetlić jej ustawienia</translation>
+        </message>
+        <message>
+            <source>Plugin "%1" not found!</source>
+            <comment>nc</comment>
+            <translation>Nie znaleziono wtyczki „%1”!</translation>
+        </message>
+        <message>
+            <source>Profile password</source>
+            <comment>nc</comment>
+            <translation>Hasło profilu</translation>
+        </message>
+        <message>
+            <source>Password of the profile %1:</source>
+            <comment>nc</comment>
+            <translation>Hasło profilu %1:</translation>
+        </message>
+        <message>
+            <source>Profiles</source>
+            <comment>nc</comment>
+            <translation>Profile</translation>
+        </message>
+        <message>
+            <source>Wrong password.</source>
+            <comment>nc</comment>
+            <translation>Błędne hasło.</translation>
+        </message>
+        <message>
+            <source>New profile</source>
+            <comment>nc</comment>
+            <translation>Nowy profil</translation>
+        </message>
+        <message>
+            <source>Name of the new profile:</source>
+            <comment>nc</comment>
+            <translation>Nazwa nowego profilu:</translation>
+        </message>
+        <message>
+            <source>A profile cannot have this name.</source>
+            <comment>nc</comment>
+            <translation>Profil nie może mieć takiej nazwy.</translation>
+        </message>
+        <message>
+            <source>Rename profile</source>
+            <comment>nc</comment>
+            <translation>Zmień nazwę profilu</translation>
+        </message>
+        <message>
+            <source>New name of the profile:</source>
+            <comment>nc</comment>
+            <translation>Nowa nazwa profilu:</translation>
+        </message>
+        <message>
+            <source>Remove the profile %1 with all its settings and history?</source>
+            <comment>nc</comment>
+            <translation>Usunąć profil %1 wraz ze wszystkimi ustawieniami i historią?</translation>
+        </message>
+        <message>
+            <source>New password (empty for none):</source>
+            <comment>nc</comment>
+            <translation>Nowe hasło (puste – bez hasła):</translation>
+        </message>
+        <message>
+            <source>Address</source>
+            <comment>contact info address group name</comment>
+            <translation>Adres</translation>
+        </message>
+        <message>
+            <source>Street</source>
+            <comment>address street</comment>
+            <translation>Ulica</translation>
+        </message>
+        <message>
+            <source>Street number</source>
+            <comment>address street no</comment>
+            <translation>Numer domu</translation>
+        </message>
+        <message>
+            <source>Postal code</source>
+            <comment>address postal code</comment>
+            <translation>Kod pocztowy</translation>
+        </message>
+        <message>
+            <source>Country</source>
+            <comment>address country</comment>
+            <translation>Kraj</translation>
+        </message>
+        <message>
+            <source>www</source>
+            <comment>nc</comment>
+            <translation>www</translation>
+        </message>
+        <message>
+            <source>Birthdate</source>
+            <comment>nc</comment>
+            <translation>Data urodzenia</translation>
+        </message>
+        <message>
+            <source>Accounts</source>
+            <comment>settings tag</comment>
+            <translation>Konta</translation>
+        </message>
+        <message>
+            <source>Available</source>
+            <comment>presence name</comment>
+            <translation>Dostępny</translation>
+        </message>
+        <message>
+            <source>Away</source>
+            <comment>presence name</comment>
+            <translation>Zaraz wracam</translation>
+        </message>
+        <message>
+            <source>Invisible</source>
+            <comment>presence name</comment>
+            <translation>Niewidoczny</translation>
+        </message>
+        <message>
+            <source>Unavailable</source>
+            <comment>presence name</comment>
+            <translation>Niedostępny</translation>
+        </message>
+        <message>
+            <source>Stanza too large</source>
+            <translation>Stanza jest za duża</translation>
+        </message>
+        <message>
+            <source>Stanza nested too deep</source>
+            <translation>Zbyt głębokie zagnieżdżenie stanzy</translation>
+        </message>
+        <message>
+            <source>Format</source>
+            <comment>image format</comment>
+            <translation>Format</translation>
+        </message>
+        <message>
+            <source>JPG - best for pictures</source>
+            <comment>format description</comment>
+            <translation>JPG – najlepszy do zdjęć</translation>
+        </message>
+        <message>
+            <source>PNG - good quality/medium file size</source>
+            <comment>format description</comment>
+            <translation>PNG – dobra jakość, średni rozmiar pliku</translation>
+        </message>
+        <message>
+            <source>Quality (%)</source>
+            <comment>image quality</comment>
+            <translation>Jakość (%)</translation>
+        </message>
+        <message>
+            <source>Image editor</source>
+            <comment>nc</comment>
+            <translation>Edytor obrazów</translation>
+        </message>
+        <message>
+            <source>Default</source>
+            <comment>default image editor</comment>
+            <translation>Domyślne</translation>
+        </message>
+        <message>
+            <source>Custom</source>
+            <comment>custom image editor</comment>
+            <translation>Własne</translation>
+        </message>
+        <message>
+            <source>Command</source>
+            <comment>custom editor path</comment>
+            <translation>Polecenie</translation>
+        </message>
+        <message>
+            <source>Image gallery</source>
+            <comment>nc</comment>
+            <translation>Galeria obrazów</translation>
+        </message>
+        <message>
+            <source>Login</source>
+            <comment>nc</comment>
+            <translation>Login</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <comment>nc</comment>
+            <translation>Hasło</translation>
+        </message>
+        <message>
+            <source>Don't add to public gallery</source>
+            <comment>nc</comment>
+            <translation>Nie dodawaj do publicznej galerii</translation>
+        </message>
+        <message>
+            <source>Screen sender</source>
+            <comment>friendly plugin name</comment>
+            <translation>Wysyłanie ekranu</translation>
+        </message>
+        <message>
+            <source>Screen capture utility</source>
+            <comment>plugin description</comment>
+            <translation>Narzędzie do zrzutów ekranu</translation>
+        </message>
+        <message>
+            <source>screen capture</source>
+            <comment>nc</comment>
+            <translation>zrzut ekranu</translation>
+        </message>
+        <message>
+            <source>Screen capture is not available on this desktop.</source>
+            <comment>nc</comment>
+            <translation>Zrzut ekranu nie jest dostępny na tym pulpicie.</translation>
+        </message>
+        <message>
+            <source>Send to contact</source>
+            <comment>image action</comment>
+            <translation>Wyślij do kontaktu</translation>
+        </message>
+        <message>
+            <source>Save to file</source>
+            <comment>image action</comment>
+            <translation>Zapisz do pliku</translation>
+        </message>
+        <message>
+            <source>Save to clipboard</source>
+            <comment>image action</comment>
+            <translation>Zapisz do schowka</translation>
+        </message>
+        <message>
+            <source>The picture could not be saved for sending.</source>
+            <comment>nc</comment>
+            <translation>Nie można zapisać obrazu do wysłania.</translation>
+        </message>
+        <message>
+            <source>Save image</source>
+            <comment>nc</comment>
+            <translation>Zapisz obraz</translation>
+        </message>
+        <message>
+            <source>Windows Bitmap (*.bmp);;JPEG (*.jpg *.jpeg);;Portable Network Graphics (*.png);;X11 Pixmap (*.xpm)</source>
+            <comment>image formats</comment>
+            <translation>Mapa bitowa Windows (*.bmp);;JPEG (*.jpg *.jpeg);;Portable Network Graphics (*.png);;Pixmapa X11 (*.xpm)</translation>
+        </message>
+        <message>
+            <source>The picture could not be saved to %1.</source>
+            <comment>nc</comment>
+            <translation>Nie można zapisać obrazu w %1.</translation>
+        </message>
+        <message>
+            <source>region</source>
+            <translation>obszar</translation>
+        </message>
+        <message>
+            <source>screen</source>
+            <translation>ekran</translation>
+        </message>
+        <message>
+            <source>window</source>
+            <translation>okno</translation>
+        </message>
+        <message>
+            <source>clipboard</source>
+            <translation>schowek</translation>
+        </message>
+        <message>
+            <source>Width: %0 px Height: %1 px</source>
+            <comment>image info</comment>
+            <translation>Szerokość: %0 px Wysokość: %1 px</translation>
+        </message>
+        <message>
+            <source>Video/Voip</source>
+            <comment>friendly plugin name</comment>
+            <translation>Wideo/głos</translation>
+        </message>
+        <message>
+            <source>Video and voip connections over Vesk protocol</source>
+            <comment>plugin description</comment>
+            <translation>Połączenia wideo i głosowe przez protokół Vesk</translation>
+        </message>
+        <message>
+            <source>voice</source>
+            <comment>service name</comment>
+            <translation>głos</translation>
+        </message>
+        <message>
+            <source>video</source>
+            <comment>service name</comment>
+            <translation>wideo</translation>
+        </message>
+        <message>
+            <source>New video chat</source>
+            <comment>nc</comment>
+            <translation>Nowa rozmowa wideo</translation>
+        </message>
+        <message>
+            <source>New voip chat</source>
+            <comment>nc</comment>
+            <translation>Nowa rozmowa głosowa</translation>
+        </message>
+        <message>
+            <source>Connecting error</source>
+            <comment>nc</comment>
+            <translation>Błąd połączenia</translation>
+        </message>
+        <message>
+            <source>Can't start chat, user unavailable</source>
+            <comment>nc</comment>
+            <translation>Nie można rozpocząć rozmowy, użytkownik jest niedostępny</translation>
+        </message>
+        <message>
+            <source>waiting for acceptation</source>
+            <comment>nc</comment>
+            <translation>oczekiwanie na zgodę</translation>
+        </message>
+        <message>
+            <source>connecting...</source>
+            <comment>estabilishing connection</comment>
+            <translation>łączenie...</translation>
+        </message>
+        <message>
+            <source>connection refused</source>
+            <comment>nc</comment>
+            <translation>połączenie odrzucone</translation>
+        </message>
+        <message>
+            <source>connecting</source>
+            <comment>nc</comment>
+            <translation>łączenie</translation>
+        </message>
+        <message>
+            <source>connecting failed:(</source>
+            <comment>???</comment>
+            <translation>łączenie nie powiodło się :(</translation>
+        </message>
+        <message>
+            <source>connected</source>
+            <comment>nc</comment>
+            <translation>połączony</translation>
+        </message>
+        <message>
+            <source>connecting...</source>
+            <comment>nc</comment>
+            <translation>łączenie...</translation>
+        </message>
+        <message>
+            <source>disconnected</source>
+            <comment>nc</comment>
+            <translation>rozłączony</translation>
+        </message>
+        <message>
+            <source>Copy error: %1 (%2)</source>
+            <comment>program update</comment>
+            <translation>Błąd kopiowania: %1 (%2)</translation>
+        </message>
+        <message>
+            <source>Send pictures</source>
+            <comment>friendly plugin name</comment>
+            <translation>Wyślij obrazy</translation>
+        </message>
+        <message>
+            <source>Send images in Vesk</source>
+            <comment>plugin description</comment>
+            <translation>Wysyłaj obrazy w Vesk</translation>
+        </message>
+        <message>
+            <source>picture</source>
+            <comment>service name</comment>
+            <translation>obraz</translation>
+        </message>
+        <message>
+            <source>Image size (%1 KB) is bigger than your limit %2 KB. Do you want to receive this file?</source>
+            <comment>nc</comment>
+            <translation>Rozmiar obrazu (%1 KB) przekracza Twój limit %2 KB. Czy odebrać ten plik?</translation>
+        </message>
+        <message>
+            <source>Image size too large</source>
+            <comment>nc</comment>
+            <translation>Obraz jest za duży</translation>
+        </message>
+        <message>
+            <source>Picture</source>
+            <comment>nc</comment>
+            <translation>Obraz</translation>
+        </message>
+        <message>
+            <source>sending/receiving picture error</source>
+            <comment>nc</comment>
+            <translation>błąd wysyłania lub odbierania obrazu</translation>
+        </message>
+        <message>
+            <source>Unknown error</source>
+            <comment>setting avatar occured unknown error</comment>
+            <translation>Nieznany błąd</translation>
+        </message>
+        <message>
+            <source>The picture file is too large.</source>
+            <comment>avatar file too large</comment>
+            <translation>Plik obrazu jest za duży.</translation>
+        </message>
+        <message>
+            <source>The picture file cannot be read: %1</source>
+            <comment>avatar file unreadable</comment>
+            <translation>Nie można odczytać pliku obrazu: %1</translation>
+        </message>
+        <message>
+            <source>Vesk</source>
+            <comment>Vesk protocol name</comment>
+            <translation>Vesk</translation>
+        </message>
+        <message>
+            <source>Error launching webmail.</source>
+            <comment>an error occured while launching mail</comment>
+            <translation>Błąd uruchamiania poczty w przeglądarce.</translation>
+        </message>
+        <message>
+            <source>Chatty</source>
+            <comment>presence type</comment>
+            <translation>Chętny do rozmowy</translation>
+        </message>
+        <message>
+            <source>Extended away</source>
+            <comment>presence type</comment>
+            <translation>Nieosiągalny</translation>
+        </message>
+        <message>
+            <source>Do not Disturb</source>
+            <comment>presence type</comment>
+            <translation>Nie przeszkadzać</translation>
+        </message>
+        <message>
+            <source>No authorization</source>
+            <comment>subscription type</comment>
+            <translation>Brak autoryzacji</translation>
+        </message>
+        <message>
+            <source>No authorization</source>
+            <comment>subscription  type</comment>
+            <translation>Brak autoryzacji</translation>
+        </message>
+        <message>
+            <source>Awaiting authorization</source>
+            <comment>subscription  type</comment>
+            <translation>Oczekuje na autoryzację</translation>
+        </message>
+        <message>
+            <source>Authorized</source>
+            <comment>subscription  type</comment>
+            <translation>Autoryzowany</translation>
+        </message>
+        <message>
+            <source>Vesk</source>
+            <comment>account resource type</comment>
+            <translation>Vesk</translation>
+        </message>
+        <message>
+            <source>Home</source>
+            <comment>account resource type</comment>
+            <translation>Dom</translation>
+        </message>
+        <message>
+            <source>Work</source>
+            <comment>account resource type</comment>
+            <translation>Praca</translation>
+        </message>
+        <message>
+            <source>School</source>
+            <comment>account resource type</comment>
+            <translation>Szkoła</translation>
+        </message>
+        <message>
+            <source>Resource</source>
+            <comment>account resource name (xmpp)</comment>
+            <translation>Zasób</translation>
+        </message>
+        <message>
+            <source>Disable roster synchronization with server</source>
+            <comment>nc</comment>
+            <translation>Wyłącz synchronizację listy kontaktów z serwerem</translation>
+        </message>
+        <message>
+            <source>Check mail for this account</source>
+            <comment>nc</comment>
+            <translation>Sprawdzaj pocztę tego konta</translation>
+        </message>
+        <message>
+            <source>Plugin provides common polish protocol VeskNet support</source>
+            <comment>plugin description</comment>
+            <translation>Wtyczka obsługuje popularny polski protokół VeskNet</translation>
+        </message>
+        <message>
+            <source>Looking for</source>
+            <comment>who am i looking for vesk im pubdir field</comment>
+            <translation>Szukam</translation>
+        </message>
+        <message>
+            <source>Occupation</source>
+            <comment>person occupation, work he is doing</comment>
+            <translation>Zawód</translation>
+        </message>
+        <message>
+            <source>Year of birth</source>
+            <comment>nc</comment>
+            <translation>Rok urodzenia</translation>
+        </message>
+        <message>
+            <source>City</source>
+            <comment>nc</comment>
+            <translation>Miejscowość</translation>
+        </message>
+        <message>
+            <source>School</source>
+            <comment>pubdir field</comment>
+            <translation>Szkoła</translation>
+        </message>
+        <message>
+            <source>I can make voicecalls</source>
+            <comment>vesk im pubdir field</comment>
+            <translation>Mogę prowadzić rozmowy głosowe</translation>
+        </message>
+        <message>
+            <source>I can make videocalls</source>
+            <comment>vesk im pubdir field</comment>
+            <translation>Mogę prowadzić rozmowy wideo</translation>
+        </message>
+        <message>
+            <source>Don't show my presence in public directory</source>
+            <comment>vesk im pubdir field</comment>
+            <translation>Nie pokazuj mojego statusu w katalogu publicznym</translation>
+        </message>
+        <message>
+            <source>State</source>
+            <comment>person state, online or everyone</comment>
+            <translation>Województwo</translation>
+        </message>
+        <message>
+            <source>Everyone</source>
+            <comment>search everyone</comment>
+            <translation>Wszyscy</translation>
+        </message>
+        <message>
+            <source>Online only</source>
+            <comment>search only online</comment>
+            <translation>Tylko dostępni</translation>
+        </message>
+        <message>
+            <source>Can make voicecalls</source>
+            <comment>vesk im pubdir field</comment>
+            <translation>Może prowadzić rozmowy głosowe</translation>
+        </message>
+        <message>
+            <source>Can make videocalls</source>
+            <comment>vesk im pubdir field</comment>
+            <translation>Może prowadzić rozmowy wideo</translation>
+        </message>
+        <message>
+            <source>Mail</source>
+            <comment>nc</comment>
+            <translation>Poczta</translation>
         </message>
     </context>
     <context>
