@@ -74,7 +74,8 @@ QString withoutMnemonics(QString text)
 // The words of a text, in lower case, that are long enough to tell a language by.
 QStringList wordsOf(const QString &text)
 {
-    static const QRegularExpression separator(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression separator(QStringLiteral("[^\\w]+"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
     QStringList words;
     for (const QString &word : text.toLower().split(separator, Qt::SkipEmptyParts)) {
         if (word.size() >= 3)
@@ -109,8 +110,8 @@ QSet<QString> englishOnlyWords()
 
 // Read the same in both languages: names, protocol names and the data a new profile gets
 // (the default roster filter is named "online" in the user's own filter files).
-const QSet<QString> sameInBothLanguages {QStringLiteral("vesknet"), QStringLiteral("xmpp"), QStringLiteral("alice"),
-                                         QStringLiteral("bob"), QStringLiteral("online"), QStringLiteral("vesk")};
+const QSet<QString> sameInBothLanguages {QStringLiteral("vesknet"), QStringLiteral("xmpp"),   QStringLiteral("alice"),
+                                         QStringLiteral("bob"),     QStringLiteral("online"), QStringLiteral("vesk")};
 
 // A shown text that reads as English: it uses a word only the catalogue's English has.
 bool readsEnglish(const QString &shown, const QSet<QString> &englishWords)
@@ -268,8 +269,8 @@ void TestCatalogue::look(QWidget *window, const QString &name)
     // A button lower than its text and icon need is cut; a wrapping one needs its height
     // at the width it has.
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
-        const int needed = button->hasHeightForWidth() ? button->heightForWidth(button->width())
-                                                       : button->sizeHint().height();
+        const int needed =
+            button->hasHeightForWidth() ? button->heightForWidth(button->width()) : button->sizeHint().height();
         if (button->isVisible() && button->height() < needed)
             m_cut << QStringLiteral("%1: %2 (%3 of %4 px)")
                          .arg(name, withoutMnemonics(button->text()))
@@ -366,11 +367,13 @@ void TestCatalogue::windowsReadInPolish()
     missed.sort();
     for (const QString &text : qAsConst(missed))
         qWarning().noquote() << "not in the catalogue:" << text;
-    QVERIFY2(missed.isEmpty(), qPrintable(QString::number(missed.size()) + QStringLiteral(" texts not in the catalogue")));
+    QVERIFY2(missed.isEmpty(),
+             qPrintable(QString::number(missed.size()) + QStringLiteral(" texts not in the catalogue")));
     m_english.removeDuplicates();
     for (const QString &text : qAsConst(m_english))
         qWarning().noquote() << "shown in English:" << text;
-    QVERIFY2(m_english.isEmpty(), qPrintable(QString::number(m_english.size()) + QStringLiteral(" texts shown in English")));
+    QVERIFY2(m_english.isEmpty(),
+             qPrintable(QString::number(m_english.size()) + QStringLiteral(" texts shown in English")));
     m_cut.removeDuplicates();
     QVERIFY2(m_cut.isEmpty(), qPrintable(QStringLiteral("cut:\n") + m_cut.join(QLatin1Char('\n'))));
 }
@@ -402,8 +405,9 @@ void TestCatalogue::preferencesFitEveryPage()
         if (page.data().toString() == QCoreApplication::translate("translation", "Accounts", "nc"))
             preferences->grab().save(screenshotPath(QStringLiteral("preferences accounts")));
     }
-    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1x%2, scrolled: ").arg(opened.width()).arg(opened.height())
-                                       + cut.join(QLatin1String(", "))));
+    QVERIFY2(cut.isEmpty(),
+             qPrintable(QStringLiteral("%1x%2, scrolled: ").arg(opened.width()).arg(opened.height())
+                        + cut.join(QLatin1String(", "))));
     preferences->close();
 }
 
