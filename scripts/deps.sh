@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
     # toolchain
     g++ cmake ninja-build ccache pkg-config
+    # the catalogue's extraction step (tools/update_catalogue.py)
+    python3
     # Qt 5.15
     qtbase5-dev qttools5-dev qttools5-dev-tools libqt5sql5-sqlite
     # crypto of the home network's stream

@@ -509,7 +509,7 @@ void TestFullStart::manageProfiles()
     modals.enqueue(VeskScriptedModals::press(QMessageBox::No));
     app()->manageProfiles();
     QCOMPARE(modals.seen.size(), 1);
-    QCOMPARE(modals.seen.first().title, QStringLiteral("Manage profiles"));
+    QCOMPARE(modals.seen.first().title, translated("Manage profiles"));
     QCOMPARE(profiles->getCurrentProfile(), QStringLiteral("ala"));
     QVERIFY(accountsTab);
 

@@ -84,6 +84,7 @@ private slots:
     void inventory();
     void contentsLoad();
     void emoticonsNamed();
+    void callIconsDrawAShape();
     void defaultRosterFilter();
     void emptyDataRootUsesTheBuiltInTheme();
 };
@@ -133,6 +134,26 @@ void TestResources::contentsLoad()
     QVERIFY(page.startsWith("<html>"));
     for (const char *library : {"Qt 5", "OpenSSL", "SQLite", "QuaZIP", "zlib", "Hunspell", "libtheora", "Speex"})
         QVERIFY2(page.contains(library), library);
+}
+
+// The Chat menu's call entries show a figure on a clear ground, not a filled square.
+void TestResources::callIconsDrawAShape()
+{
+    for (const char *name : {":/windows/icons/video.png", ":/windows/icons/voice.png"}) {
+        const QImage icon = QImage(QLatin1String(name)).convertToFormat(QImage::Format_ARGB32);
+        int clear = 0;
+        int solid = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                const int alpha = qAlpha(icon.pixel(x, y));
+                clear += alpha == 0;
+                solid += alpha == 255;
+            }
+        }
+        const int area = icon.width() * icon.height();
+        QVERIFY2(clear > area / 4 && solid > area / 8, name);
+        QVERIFY2(qAlpha(icon.pixel(0, 0)) == 0, name);
+    }
 }
 
 void TestResources::emoticonsNamed()

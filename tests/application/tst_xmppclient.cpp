@@ -5,6 +5,7 @@
 #include "veskxmpppeerclient.h"
 #include "veskxserver.h"
 
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <signal.h>
@@ -68,6 +69,9 @@ void TestXmppClient::logsInArchivesAndEndsOnSigterm()
                           {QStringLiteral("--seed"), root.path(), QStringLiteral("bob@localhost"),
                            QStringLiteral("secret"), QString::number(server.port()), QStringLiteral("xmpp-only")});
     QCOMPARE(seeded, 0);
+    // The client reads as its user: the profile is named after the account's user.
+    const QSettings profiles(root.path() + QStringLiteral("/VeskNet/vesk_profiles/profiles.ini"), QSettings::IniFormat);
+    QCOMPARE(profiles.value(QStringLiteral("default")).toString(), QStringLiteral("bob"));
 
     VeskXmppPeerClient contact;
     QVERIFY(contact.logInAndWait(server.port(), QStringLiteral("c1"), QStringLiteral("pw")));
@@ -85,7 +89,7 @@ void TestXmppClient::logsInArchivesAndEndsOnSigterm()
     const QString text = QStringLiteral("Zażółć gęślą jaźń <&>");
     contact.send("<message to='bob@localhost' type='chat'><body>Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 "
                  "g\xc4\x99\xc5\x9bl\xc4\x85 ja\xc5\xba\xc5\x84 &lt;&amp;&gt;</body></message>");
-    const QString archive = root.path() + QStringLiteral("/VeskNet/vesk_profiles/demo/accounts/archive.db");
+    const QString archive = root.path() + QStringLiteral("/VeskNet/vesk_profiles/bob/accounts/archive.db");
     QTRY_VERIFY_WITH_TIMEOUT(archived(archive, text), 30000);
 
     ::kill(pid_t(program.processId()), SIGTERM);

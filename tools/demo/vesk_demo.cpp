@@ -4,7 +4,8 @@
 //   vesk_demo                 starts the server and both clients
 //   vesk_demo --seed ROOT JID PASSWORD PORT [xmpp-only]
 //                             stores an XMPP account for the server on PORT in a new default
-//                             profile "demo" of the data root ROOT, and ends; with
+//                             profile of the data root ROOT, named after the JID's user and
+//                             with that name as the account's description, and ends; with
 //                             "xmpp-only" the profile loads no other plug-in library
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
@@ -37,7 +38,6 @@ QString programDir()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
 }
 
-const QString profileName = QStringLiteral("demo");
 const QString password = QStringLiteral("demo");
 
 // What a stored account needs to reach the demo server: loopback, no TLS (the server has
@@ -69,6 +69,8 @@ int seed(const QString &root, const QString &jid, const QString &secret, quint16
     char name[] = "vesk_demo";
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    // Each client reads as its user: the profile and the description line carry the name.
+    const QString profileName = jid.section(QLatin1Char('@'), 0, 0);
     VeskProfileManager::getInstance()->addProfile(profileName);
     VeskProfileManager::getInstance()->loadProfile(profileName);
     VeskRoster::getInstance();
@@ -81,7 +83,7 @@ int seed(const QString &root, const QString &jid, const QString &secret, quint16
     {
         VeskPluginLibrary library(programDir() + QStringLiteral("/plugins/") + QStringLiteral(VESK_XMPP_PLUGIN_FILE));
         if (auto *protocol = library.load() ? dynamic_cast<VeskProtocol *>(library.plugin()) : nullptr) {
-            const VeskPresence available = protocol->createPresenceWithFlag(VeskPresence::Available, QString());
+            const VeskPresence available = protocol->createPresenceWithFlag(VeskPresence::Available, profileName);
             if (VeskAccountManager::getInstance()->createAccount(jid, jid, secret, true, protocol, available,
                                                                  accountSettings(protocol, port)))
                 result = 0;

@@ -62,6 +62,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QShortcut>
 #include <QStandardItemModel>
@@ -354,8 +356,49 @@ void VeskSettingsManagerWindow::clearItemData(QStandardItem *parent)
 
 void VeskSettingsManagerWindow::show()
 {
+    const bool first = !window->isVisible() && !fittedToPages;
     window->show();
+    if (first)
+        fitToPages();
     window->activateWindow();
+}
+
+// The first time it opens, the window grows to the size its largest page needs without
+// scrolling, within the screen. Pages are measured laid out, so this waits for the show.
+void VeskSettingsManagerWindow::fitToPages()
+{
+    auto *scroll = window->findChild<QScrollArea *>();
+    if (!scroll || scroll->widget() != contentFrame)
+        return;
+    fittedToPages = true;
+    QStandardItem *shown = lastMainItem ? lastMainItem : firstItem;
+    QList<QStandardItem *> items;
+    for (int row = 0; row < itemModel->rowCount(); ++row)
+        items << itemModel->item(row);
+    // Building a page hands a plug-in its form, which may close everything.
+    const VeskLifeWatch watch = vesk_watch(this);
+    QSize extra(0, 0);
+    for (int i = 0; i < items.size(); ++i) {
+        QStandardItem *item = items.at(i);
+        for (int row = 0; row < item->rowCount(); ++row)
+            items << item->child(row);
+        if (item->data(VeskSettingsPanel::pluginsViewRole).toBool() || !VeskSettingsPanel::of(item))
+            continue;
+        openPanel(item->index());
+        if (!watch.isAlive())
+            return;
+        contentFrame->layout()->activate();
+        extra = extra.expandedTo(contentFrame->sizeHint() - scroll->viewport()->size());
+    }
+    if (shown)
+        openPanel(shown->index());
+    if (!watch.isAlive() || (extra.width() <= 0 && extra.height() <= 0))
+        return;
+    const QScreen *screen = window->screen();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize room = screen ? screen->availableGeometry().size() - frame : window->size();
+    const QSize wanted = (window->size() + extra.expandedTo(QSize(0, 0))).expandedTo(window->minimumSizeHint());
+    window->resize(wanted.boundedTo(room));
 }
 
 bool VeskSettingsManagerWindow::eventFilter(QObject *watched, QEvent *event)

@@ -80,6 +80,7 @@ signals:
 protected slots:
     void openPanel(const QItemSelection &selected, const QItemSelection &deselected);
     void openPanel(QModelIndex index);
+    void fitToPages();
     void searchText(const QString &text);
     void saveButtonClicked();
     void applyButtonClicked();
@@ -133,6 +134,7 @@ private:
     QTreeView *treeView = nullptr;
     QWidget *contentFrame = nullptr;
     bool autoSave = false;
+    bool fittedToPages = false;
     QList<VeskField> pendingGlobalChanges;
     QStringList themeKinds;
     QStringList themeKindLabels;

@@ -242,8 +242,7 @@ QList<VeskField> associationFields()
         ids << account->getUid();
         labels << outsideLabel(account->getUid());
     }
-    VeskField mail =
-        VeskField::comboBox(QStringLiteral("Mail"), QStringLiteral("mail_assign"), ids, labels, ids.first());
+    VeskField mail = VeskField::comboBox(tr("Mail"), QStringLiteral("mail_assign"), ids, labels, ids.first());
     // Shown with what is stored, as the protocols' choices are.
     if (VeskSettingsManagerPrivate *store = settingsStore()) {
         const QString stored = store->readGlobalSetting(mail).getSelectedId();

@@ -1,0 +1,430 @@
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskapplication.h"
+#include "veskchatmanager.h"
+#include "veskchatwindow.h"
+#include "veskd.h"
+#include "veskdataroot.h"
+#include "veskfield.h"
+#include "veskprofilemanager.h"
+#include "veskprofilemanager_p.h"
+#include "veskprotocolplugin.h"
+#include "veskregistrationwizard.h"
+#include "veskroster.h"
+#include "veskscriptedmodals.h"
+#include "vesksettingsmanager.h"
+#include "vesksettingsmanager_p.h"
+#include "vesksettingsmanagerwindow.h"
+#include "veskupnp.h"
+#include "veskxserver.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTranslator>
+#include <QTreeView>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+VeskApplication *app()
+{
+    return VeskApplication::instance();
+}
+
+// Asked after every catalogue (it is installed before them): each lookup it sees is one no
+// catalogue answered. Qt's own classes look up in Qt's catalogue and are left to it.
+class MissedLookups : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *comment, int) const override
+    {
+        const QByteArray name(context ? context : "");
+        const bool qts = name.size() > 1 && name.at(0) == 'Q' && QChar::fromLatin1(name.at(1)).isUpper();
+        if (!qts && source && *source) {
+            missed.insert(QStringLiteral("%1 | %2 | %3")
+                              .arg(QString::fromUtf8(name), QString::fromUtf8(source), QString::fromUtf8(comment)));
+        }
+        return QString();
+    }
+    mutable QSet<QString> missed;
+};
+
+QString withoutMnemonics(QString text)
+{
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text.section(QLatin1Char('\t'), 0, 0).trimmed();
+}
+
+// The words of a text, in lower case, that are long enough to tell a language by.
+QStringList wordsOf(const QString &text)
+{
+    static const QRegularExpression separator(QStringLiteral("[^\\w]+"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    QStringList words;
+    for (const QString &word : text.toLower().split(separator, Qt::SkipEmptyParts)) {
+        if (word.size() >= 3)
+            words << word;
+    }
+    return words;
+}
+
+// The words of the catalogue's English texts that none of its Polish texts uses.
+QSet<QString> englishOnlyWords()
+{
+    QFile file(QStringLiteral(VESK_CATALOGUE_SOURCE));
+    QSet<QString> english;
+    QSet<QString> polish;
+    if (!file.open(QIODevice::ReadOnly))
+        return english;
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == QLatin1String("source")) {
+            for (const QString &word : wordsOf(withoutMnemonics(reader.readElementText())))
+                english.insert(word);
+        } else if (reader.name() == QLatin1String("translation")) {
+            for (const QString &word : wordsOf(withoutMnemonics(reader.readElementText())))
+                polish.insert(word);
+        }
+    }
+    return english.subtract(polish);
+}
+
+// Read the same in both languages: names, protocol names and the data a new profile gets
+// (the default roster filter is named "online" in the user's own filter files).
+const QSet<QString> sameInBothLanguages {QStringLiteral("vesknet"), QStringLiteral("xmpp"),   QStringLiteral("alice"),
+                                         QStringLiteral("bob"),     QStringLiteral("online"), QStringLiteral("vesk")};
+
+// A shown text that reads as English: it uses a word only the catalogue's English has.
+bool readsEnglish(const QString &shown, const QSet<QString> &englishWords)
+{
+    for (const QString &word : wordsOf(withoutMnemonics(shown))) {
+        if (englishWords.contains(word) && !sameInBothLanguages.contains(word))
+            return true;
+    }
+    return false;
+}
+
+bool insideCalendar(const QWidget *widget)
+{
+    for (const QWidget *above = widget; above; above = above->parentWidget()) {
+        if (qobject_cast<const QCalendarWidget *>(above))
+            return true;
+    }
+    return false;
+}
+
+QString plain(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+// What a user reads in a window: its title, labels, buttons, group and tab titles, and the
+// entries of its menus.
+QStringList shownTexts(QWidget *window)
+{
+    QStringList texts {window->windowTitle()};
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        // A calendar names its months and days in the locale's language, not the catalogue's.
+        if (!widget->isVisibleTo(window) || insideCalendar(widget))
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            texts << plain(label->text()).split(QLatin1Char('\n'));
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            texts << button->text();
+        else if (auto *group = qobject_cast<QGroupBox *>(widget))
+            texts << group->title();
+        if (auto *tabs = qobject_cast<QTabWidget *>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        }
+    }
+    const QList<QMenu *> menus = window->findChildren<QMenu *>();
+    for (QMenu *menu : menus) {
+        if (insideCalendar(menu))
+            continue;
+        texts << menu->title();
+        for (QAction *action : menu->actions()) {
+            if (action->isVisible() && !action->isSeparator())
+                texts << action->text();
+        }
+    }
+    return texts;
+}
+
+// A window shown since that list of top-level widgets was taken.
+QWidget *openedSince(const QWidgetList &before)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!before.contains(window) && window->isVisible() && !qobject_cast<QMenu *>(window))
+            return window;
+    }
+    return nullptr;
+}
+
+// Every item of the tree, parents before their children.
+QList<QModelIndex> allItems(const QAbstractItemModel *model)
+{
+    QList<QModelIndex> items {QModelIndex()};
+    for (int i = 0; i < items.size(); ++i) {
+        for (int row = 0; row < model->rowCount(items.at(i)); ++row)
+            items << model->index(row, 0, items.at(i));
+    }
+    items.removeFirst();
+    return items;
+}
+
+// A default profile without password, as an earlier run left it.
+void makeProfile(const QString &name)
+{
+    VeskProfileManager *profiles = VeskProfileManager::getInstance();
+    profiles->addProfile(name);
+    profiles->setProfileDefault(name, true);
+    profiles->loadProfile(name);
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSetting(
+        VeskField::checkBox(QString(), QStringLiteral("show_splash_screen"), false));
+    profiles->unloadCurrentProfile();
+    delete VeskProfileManagerPrivate::instance;
+    delete VeskSettingsManagerPrivate::settingsMgrInstance;
+    VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/"));
+}
+
+// Where the pictures of the windows go, beside the test program.
+QString screenshotPath(const QString &name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+} // namespace
+
+// The program's windows read in Polish: each window a user opens from the main window, the
+// first-run assistant and a chat window, walked in one started program on a private X server.
+class TestCatalogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void windowsReadInPolish();
+    void preferencesFitEveryPage();
+
+private:
+    void look(QWidget *window, const QString &name);
+    QSet<QString> m_englishWords;
+    QStringList m_english;
+    QStringList m_cut;
+    MissedLookups m_lookups;
+    VeskScriptedModals *m_modals = nullptr;
+    Veskd m_server;
+};
+
+void TestCatalogue::initTestCase()
+{
+    m_englishWords = englishOnlyWords();
+    QVERIFY(m_englishWords.contains(QStringLiteral("preferences")));
+    makeProfile(QStringLiteral("ala"));
+    QVERIFY(QCoreApplication::installTranslator(&m_lookups));
+    QVERIFY(m_server.listen());
+    m_modals = new VeskScriptedModals;
+    QVERIFY(app()->initApp());
+    QVERIFY(app()->mainWindowWidget());
+}
+
+void TestCatalogue::cleanupTestCase()
+{
+    app()->clearApp();
+    delete m_modals;
+}
+
+// Notes the English texts of a window and keeps its picture.
+void TestCatalogue::look(QWidget *window, const QString &name)
+{
+    // Measured as laid out after the texts and icons the window got while opening.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (const QString &text : shownTexts(window)) {
+        if (readsEnglish(text, m_englishWords))
+            m_english << name + QStringLiteral(": ") + text;
+    }
+    // A button lower than its text and icon need is cut; a wrapping one needs its height
+    // at the width it has.
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        const int needed =
+            button->hasHeightForWidth() ? button->heightForWidth(button->width()) : button->sizeHint().height();
+        if (button->isVisible() && button->height() < needed)
+            m_cut << QStringLiteral("%1: %2 (%3 of %4 px)")
+                         .arg(name, withoutMnemonics(button->text()))
+                         .arg(button->height())
+                         .arg(needed);
+    }
+    if (window->isVisible())
+        window->grab().save(screenshotPath(name));
+}
+
+void TestCatalogue::windowsReadInPolish()
+{
+    QWidget *main = app()->mainWindowWidget();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    look(main, QStringLiteral("main window"));
+
+    // A chat window with a contact of a logged-in account.
+    VeskProtocolPlugin *protocol = VeskProtocolPlugin::instance;
+    protocol->setCustomHostAndPort(QStringLiteral("127.0.0.1"), m_server.port());
+    m_server.addAccount(protocol->toFullId(QStringLiteral("alice")), QStringLiteral("secret"));
+    VeskField resource = protocol->getAccountSettings().value(0).deepCopy();
+    resource.setSelectedId(QStringLiteral("vesk"));
+    VeskAccountConnection *account = VeskAccountManager::getInstance()->createAccount(
+        QStringLiteral("alice"), QStringLiteral("alice"), QStringLiteral("secret"), true, protocol,
+        protocol->createPresenceWithFlag(VeskPresence::Available, QString()), {resource});
+    QVERIFY(account);
+    const VeskBuddy bob = VeskRoster::getInstance()->addTemporaryContact(
+        account, protocol->toFullId(QStringLiteral("bob")),
+        protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString()));
+    VeskChatWindow *chat = VeskChatManager::getInstance()->createChatWindow(bob);
+    QVERIFY(bob.isValid());
+    QVERIFY(chat);
+    const QWidgetList before = QApplication::topLevelWidgets();
+    chat->show();
+    QWidget *chatWindow = nullptr;
+    QTRY_VERIFY((chatWindow = openedSince(before)));
+    QVERIFY(QTest::qWaitForWindowExposed(chatWindow));
+    look(chatWindow, QStringLiteral("chat window"));
+    chatWindow->close();
+
+    // What the main window's menus open, dialogs answered by reading them.
+    const QStringList actions {"MainWindow_ActionVeskPreferences", "MainWindow_ActionChatArchive",
+                               "MainWindow_ActionContactsAdd",     "MainWindow_ActionChatChats",
+                               "MainWindow_ActionVeskAbout",       "MainWindow_ActionChatTransfers",
+                               "MainWindow_ActionContactsSearch"};
+    for (const QString &name : actions) {
+        auto *action = main->findChild<QAction *>(name);
+        QVERIFY2(action, qPrintable(name));
+        const QString window = withoutMnemonics(action->text());
+        m_modals->enqueue([this, window](QDialog *dialog) {
+            dialog->show();
+            look(dialog, window);
+            return int(QDialog::Rejected);
+        });
+        const QWidgetList before = QApplication::topLevelWidgets();
+        action->trigger();
+        QCoreApplication::processEvents();
+        for (QWidget *opened : QApplication::topLevelWidgets()) {
+            if (before.contains(opened) || !opened->isVisible() || qobject_cast<QMenu *>(opened))
+                continue;
+            QVERIFY(QTest::qWaitForWindowExposed(opened));
+            look(opened, window);
+            opened->close();
+        }
+    }
+
+    // Every page of Preferences.
+    VeskSettingsManagerWindow::getInstance()->show();
+    QWidget *preferences = VeskSettingsManagerWindow::getInstance()->widget();
+    auto *tree = preferences->findChild<QTreeView *>(QStringLiteral("Preferences_TreeView"));
+    QVERIFY(tree);
+    const QList<QModelIndex> pages = allItems(tree->model());
+    QVERIFY(pages.size() > 5);
+    for (const QModelIndex &page : qAsConst(pages)) {
+        tree->selectionModel()->setCurrentIndex(page, QItemSelectionModel::ClearAndSelect);
+        QCoreApplication::processEvents();
+        look(preferences, QStringLiteral("preferences - ") + page.data().toString());
+    }
+    preferences->close();
+
+    // The first-run assistant.
+    // The first-run assistant, each of its pages.
+    auto *wizard = new VeskRegistrationWizard(VeskRegistrationWizard::FirstRun);
+    wizard->show();
+    QWidget *assistant = wizard->getWindow();
+    QVERIFY(assistant);
+    QVERIFY(QTest::qWaitForWindowExposed(assistant));
+    look(assistant, QStringLiteral("first-run assistant"));
+    assistant->close();
+    delete wizard;
+
+    QStringList missed = m_lookups.missed.values();
+    missed.sort();
+    for (const QString &text : qAsConst(missed))
+        qWarning().noquote() << "not in the catalogue:" << text;
+    QVERIFY2(missed.isEmpty(),
+             qPrintable(QString::number(missed.size()) + QStringLiteral(" texts not in the catalogue")));
+    m_english.removeDuplicates();
+    for (const QString &text : qAsConst(m_english))
+        qWarning().noquote() << "shown in English:" << text;
+    QVERIFY2(m_english.isEmpty(),
+             qPrintable(QString::number(m_english.size()) + QStringLiteral(" texts shown in English")));
+    m_cut.removeDuplicates();
+    QVERIFY2(m_cut.isEmpty(), qPrintable(QStringLiteral("cut:\n") + m_cut.join(QLatin1Char('\n'))));
+}
+
+// Preferences opens at a size each page fits, without scrolling, within the screen.
+void TestCatalogue::preferencesFitEveryPage()
+{
+    VeskSettingsManagerWindow::getInstance()->show();
+    QWidget *preferences = VeskSettingsManagerWindow::getInstance()->widget();
+    QVERIFY(QTest::qWaitForWindowExposed(preferences));
+    const QSize opened = preferences->size();
+    const QSize room = preferences->screen()->availableGeometry().size();
+    QVERIFY2(opened.width() <= room.width() && opened.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(opened.width()).arg(opened.height())));
+    // Only a page taller than the screen allows scrolls, in a window as tall as the screen.
+    const bool heightLeft = opened.height() < room.height() - 60;
+    auto *tree = preferences->findChild<QTreeView *>(QStringLiteral("Preferences_TreeView"));
+    QStringList cut;
+    for (const QModelIndex &page : allItems(tree->model())) {
+        tree->selectionModel()->setCurrentIndex(page, QItemSelectionModel::ClearAndSelect);
+        QCoreApplication::processEvents();
+        QCOMPARE(preferences->size(), opened);
+        QVERIFY(preferences->minimumSizeHint().width() <= opened.width());
+        QVERIFY(preferences->minimumSizeHint().height() <= opened.height());
+        for (QScrollArea *area : preferences->findChildren<QScrollArea *>()) {
+            if (area->isVisible() && area->verticalScrollBar()->isVisible() && heightLeft)
+                cut << page.data().toString();
+        }
+        if (page.data().toString() == QCoreApplication::translate("translation", "Accounts", "nc"))
+            preferences->grab().save(screenshotPath(QStringLiteral("preferences accounts")));
+    }
+    QVERIFY2(cut.isEmpty(),
+             qPrintable(QStringLiteral("%1x%2, scrolled: ").arg(opened.width()).arg(opened.height())
+                        + cut.join(QLatin1String(", "))));
+    preferences->close();
+}
+
+int main(int argc, char *argv[])
+{
+    VeskDataRoot dataRoot;
+    VeskXServer server(QSize(1024, 768));
+    if (!server.isRunning()) {
+        qCritical("cannot start an X server");
+        return 1;
+    }
+    qputenv("DISPLAY", server.display());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    VeskApplication application(argc, argv);
+    TestCatalogue test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_catalogue.moc"
