@@ -354,14 +354,9 @@ void VeskRosterView::buddyActivated(const VeskBuddy &buddy)
                 VeskChatWindow *window = nullptr;
                 if (!vesk_callOut(this, [&] { window = VeskChatManager::getInstance()->createChatWindow(buddy); }))
                     return;
-                if (window) {
-                    // Showing runs pending events, which may end the window or this view: the
-                    // window is looked up again afterwards.
-                    if (!vesk_callOut(this, [&] { window->bringToFront(); }))
-                        return;
-                    if (VeskChatWindow *shown = VeskChatManager::getInstance()->getChatWindow(buddy))
-                        shown->switchTab();
-                }
+                // Showing may end this view too; nothing here is touched afterwards.
+                if (window)
+                    VeskChatWindow::bringToFrontWithTab(window);
             }
         }
         break;
