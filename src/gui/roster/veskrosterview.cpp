@@ -354,9 +354,9 @@ void VeskRosterView::buddyActivated(const VeskBuddy &buddy)
                 VeskChatWindow *window = nullptr;
                 if (!vesk_callOut(this, [&] { window = VeskChatManager::getInstance()->createChatWindow(buddy); }))
                     return;
-                // Showing may end this view too; nothing here is touched afterwards.
-                if (window)
-                    VeskChatWindow::bringToFrontWithTab(window);
+                // Showing runs pending events, which may end this view too.
+                if (window && !vesk_callOut(this, [window] { VeskChatWindow::bringToFrontWithTab(window); }))
+                    return;
             }
         }
         break;
