@@ -34,6 +34,14 @@ void VeskChatWindow::bringToFront()
     d->showWindow(VeskChatWindowPrivate::ShowFront);
 }
 
+bool VeskChatWindow::bringToFrontWithTab(VeskChatWindow *window)
+{
+    if (!vesk_callOut(window, [window] { window->bringToFront(); }))
+        return false;
+    window->switchTab();
+    return true;
+}
+
 void VeskChatWindow::hide()
 {
     d->hide();
@@ -147,6 +155,11 @@ void VeskChatWindow::openLastClosed()
     // Each call may change the list; the handle itself lives until the manager deletes it.
     VeskChatWindow *last = VeskChatWindowPrivate::closedChats.last();
     last->show();
-    last->bringToFront();
-    last->switchTab();
+    bringToFrontWithTab(last);
+}
+
+VeskLifeWatch vesk_watch(const VeskChatWindow *window)
+{
+    // The window proper goes with the handle, at once.
+    return VeskLifeWatch(window ? window->d : nullptr);
 }

@@ -3,6 +3,7 @@
 #include "vesk_gui_chat_window_export.h"
 
 #include "veskbuddy.h"
+#include "veskcallout.h"
 #include "veskprotocol.h"
 
 #include <QDateTime>
@@ -28,6 +29,7 @@ class VESK_GUI_CHAT_WINDOW_EXPORT VeskChatWindow
     friend class VeskGuiPluginHelper;
     // Defined only in the tests, which create and delete windows as the manager does.
     friend class VeskChatWindowTestAccess;
+    friend VESK_GUI_CHAT_WINDOW_EXPORT VeskLifeWatch vesk_watch(const VeskChatWindow *window);
 
 public:
     // Bit flags, passed as int. The value 8 has no name: it only occurs with
@@ -49,6 +51,10 @@ public:
     // flashes.
     void showMinimized();
     void bringToFront();
+    // Brings the chat to the front and makes its tab the current one. The raise runs
+    // pending events, which may delete the chat: answers whether it is still there, and
+    // only then may the caller use it again.
+    static bool bringToFrontWithTab(VeskChatWindow *window);
     void hide();
     void switchTab();
     bool isVisible() const;
@@ -91,3 +97,6 @@ private:
 
     VeskChatWindowPrivate *const d;
 };
+
+// A chat may be deleted by whatever its showing runs: see vesk_callOut.
+VESK_GUI_CHAT_WINDOW_EXPORT VeskLifeWatch vesk_watch(const VeskChatWindow *window);

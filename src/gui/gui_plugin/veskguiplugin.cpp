@@ -548,10 +548,8 @@ void VeskGuiPlugin::openChatWindowAction(QList<VeskArg> &args)
     const VeskBuddy buddy = args.at(0).toBuddy();
     if (!buddy.isValid() || !VeskChatManager::instance)
         return;
-    if (VeskChatWindow *window = VeskChatManager::instance->createChatWindow(buddy)) {
-        window->bringToFront();
-        window->switchTab();
-    }
+    if (VeskChatWindow *window = VeskChatManager::instance->createChatWindow(buddy))
+        VeskChatWindow::bringToFrontWithTab(window);
 }
 
 void VeskGuiPlugin::openArchiveChatWindow(QList<VeskArg> &args)
@@ -1592,8 +1590,8 @@ void VeskGuiPlugin::openChatNow()
     if (!window || !VeskChatManager::instance->getExistingChatWindows().contains(window))
         return;
     window->show();
-    window->bringToFront();
-    window->switchTab();
+    if (!VeskChatWindow::bringToFrontWithTab(window))
+        return;
     // A page's text waits in the input for the user; a link never sends on its own.
     if (!message.isEmpty())
         window->d->setInputText(message);

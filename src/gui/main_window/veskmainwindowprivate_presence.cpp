@@ -631,10 +631,16 @@ bool VeskMainWindowPrivate::presenceIconActivated(StatusIcon icon, VeskAccountCo
         if (!account || account == contactAccount) {
             opened = true;
             const VeskBuddy entry = VeskRoster::getInstance()->getContactById(buddyId(contact), contactAccount);
-            if (VeskChatWindow *window = m_chatManager->createChatWindow(entry)) {
-                window->bringToFront();
-                window->switchTab();
-            }
+            // Opening and showing the chat run call-outs and pending events, which may end
+            // this window or the account.
+            const VeskLifeWatch accountWatch = vesk_watch(account);
+            VeskChatManager *chats = m_chatManager;
+            const bool stays = vesk_callOut(this, [chats, &entry] {
+                if (VeskChatWindow *window = chats->createChatWindow(entry))
+                    VeskChatWindow::bringToFrontWithTab(window);
+            });
+            if (!stays || (account && !accountWatch.isAlive()))
+                return opened;
         }
     }
     QPointer<VeskMainWindowPrivate> alive(this);

@@ -354,14 +354,9 @@ void VeskRosterView::buddyActivated(const VeskBuddy &buddy)
                 VeskChatWindow *window = nullptr;
                 if (!vesk_callOut(this, [&] { window = VeskChatManager::getInstance()->createChatWindow(buddy); }))
                     return;
-                if (window) {
-                    // Showing runs pending events, which may end the window or this view: the
-                    // window is looked up again afterwards.
-                    if (!vesk_callOut(this, [&] { window->bringToFront(); }))
-                        return;
-                    if (VeskChatWindow *shown = VeskChatManager::getInstance()->getChatWindow(buddy))
-                        shown->switchTab();
-                }
+                // Showing runs pending events, which may end this view too.
+                if (window && !vesk_callOut(this, [window] { VeskChatWindow::bringToFrontWithTab(window); }))
+                    return;
             }
         }
         break;

@@ -269,6 +269,13 @@ void TestGuiLinks::gaduTextWaitsInInput()
     settle();
     QVERIFY(m_gadu->protocol().sentMessages.isEmpty());
     QVERIFY(!m_gadu->protocol().calls.contains(QStringLiteral("sendTypingNotify")));
+
+    // Raising the chat runs pending events; one of them removes it, and the text goes nowhere.
+    VeskChatManager *manager = VeskChatManager::getInstance();
+    QMetaObject::invokeMethod(
+        qApp, [manager, window] { manager->removeChatWindow(window); }, Qt::QueuedConnection);
+    m_world->plugin->openChat(QStringLiteral("gg://12345?text=Again"));
+    QVERIFY(chats().isEmpty());
 }
 
 void TestGuiLinks::setStatusAfterQuestion()

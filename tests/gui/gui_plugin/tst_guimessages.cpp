@@ -425,6 +425,13 @@ void TestGuiMessages::openChatShapes()
     QList<VeskArg> single {VeskArg(ann)};
     m_world->plugin->openChatWindowAction(single);
     QCOMPARE(chats->getExistingChatWindows().size(), 1);
+
+    // Raising the chat runs pending events; one of them removes it, and nothing uses it after.
+    VeskChatWindow *window = chats->getChatWindow(ann);
+    QMetaObject::invokeMethod(
+        qApp, [chats, window] { chats->removeChatWindow(window); }, Qt::QueuedConnection);
+    m_world->plugin->openChatWindowAction(single);
+    QVERIFY(chats->getExistingChatWindows().isEmpty());
 }
 
 void TestGuiMessages::systemMessageLater()

@@ -528,6 +528,18 @@ void TestMainWindowPresence::trayClicks()
     QTRY_VERIFY(!m_modals->seenMenus.isEmpty());
     QCOMPARE(m_modals->seenMenus.size(), 1);
     QCOMPARE(m_modals->seenMenus.at(0).texts.last(), QStringLiteral("Quit"));
+
+    // Raising the waiting chat runs pending events; one of them removes it, and the click
+    // uses it no further.
+    VeskChatManager *chats = VeskChatManager::getInstance();
+    VeskChatWindow *chat = chats->getChatWindow(ann);
+    QVERIFY(chat);
+    m_window->unreadMessage(ann);
+    QMetaObject::invokeMethod(
+        qApp, [chats, chat] { chats->removeChatWindow(chat); }, Qt::QueuedConnection);
+    QVERIFY(m_world->tray->activate(QSystemTrayIcon::Trigger));
+    QVERIFY(!chats->getChatWindow(ann));
+    QVERIFY(!m_window->blinkTimer()->isActive());
 }
 
 void TestMainWindowPresence::trayToolTip()

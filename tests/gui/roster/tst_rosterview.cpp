@@ -18,6 +18,7 @@
 #include "veskrosterview.h"
 #include "vesksettingsmanager_p.h"
 #include "veskshortcutsmanager.h"
+#include "vesktabchatwindowprivate.h"
 #include "vesktimescale.h"
 #include "vesktooltip.h"
 
@@ -98,7 +99,8 @@ private slots:
     void expandIconAndRowClicks();
     void doubleClickOnGroupsAndExpandIcons();
     void activationAskedOfTheProtocolFirst();
-    void viewGoneWhileRaised();
+    void viewOrChatGoneWhileRaised_data();
+    void viewOrChatGoneWhileRaised();
     void activationWithoutRowsOrAccount();
     void customEntryRunsItsOwnersAction();
     void removeContactsAsksOnce();
@@ -297,10 +299,19 @@ void tst_RosterView::activationAskedOfTheProtocolFirst()
     QVERIFY(!chats->getChatWindow(ann));
 }
 
-void tst_RosterView::viewGoneWhileRaised()
+void tst_RosterView::viewOrChatGoneWhileRaised_data()
 {
-    setSwitch("chat_tabs", false);
+    QTest::addColumn<bool>("chatGoes");
+    QTest::newRow("the view goes") << false;
+    QTest::newRow("the chat goes") << true;
+}
+
+void tst_RosterView::viewOrChatGoneWhileRaised()
+{
+    QFETCH(bool, chatGoes);
+    setSwitch("chat_tabs", chatGoes);
     const VeskBuddyContact ann = contact("ann@alpha", "Ann");
+    const VeskBuddyContact bob = contact("bob@alpha", "Bob");
     m_scene->show();
     VeskChatManager *chats = VeskChatManager::getInstance();
     m_scene->view->setCurrentIndex(m_scene->rowOf(ann));
@@ -308,14 +319,41 @@ void tst_RosterView::viewGoneWhileRaised()
     VeskChatWindow *window = chats->getChatWindow(ann);
     QVERIFY(window);
 
-    // Raising the chat again runs pending events; one of them ends the view.
-    QMetaObject::invokeMethod(
-        qApp, [] { delete VeskRosterView::instance; }, Qt::QueuedConnection);
+    if (!chatGoes) {
+        // Raising the chat again runs pending events; one of them ends the view.
+        QMetaObject::invokeMethod(
+            qApp, [] { delete VeskRosterView::instance; }, Qt::QueuedConnection);
+        m_scene->view->openChatWindow();
+        m_scene->view = nullptr;
+        QVERIFY(!VeskRosterView::instance);
+        QCOMPARE(chats->getChatWindow(ann), window);
+        QVERIFY(window->isVisible());
+        return;
+    }
+
+    // Both chats in the tab container, Bob's current; raising Ann's again runs pending
+    // events, and one of them closes it for good: Bob's tab stays current.
+    m_scene->view->setCurrentIndex(m_scene->rowOf(bob));
     m_scene->view->openChatWindow();
-    m_scene->view = nullptr;
-    QVERIFY(!VeskRosterView::instance);
-    QCOMPARE(chats->getChatWindow(ann), window);
-    QVERIFY(window->isVisible());
+    VeskChatWindow *other = chats->getChatWindow(bob);
+    QVERIFY(other);
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    const auto found = std::find_if(tops.begin(), tops.end(), [](QWidget *widget) {
+        return qobject_cast<VeskTabChatWindowPrivate *>(widget) != nullptr;
+    });
+    QVERIFY(found != tops.end());
+    auto *container = qobject_cast<VeskTabChatWindowPrivate *>(*found);
+    QCOMPARE(container->chatWindows().size(), 2);
+    QCOMPARE(container->currentChatWindow(), other);
+
+    QMetaObject::invokeMethod(
+        qApp, [chats, window] { chats->removeChatWindow(window); }, Qt::QueuedConnection);
+    m_scene->view->setCurrentIndex(m_scene->rowOf(ann));
+    m_scene->view->openChatWindow();
+    QVERIFY(!chats->getChatWindow(ann));
+    QCOMPARE(chats->getExistingChatWindows(), QList<VeskChatWindow *> {other});
+    QCOMPARE(container->chatWindows(), QList<VeskChatWindow *> {other});
+    QCOMPARE(container->currentChatWindow(), other);
 }
 
 void tst_RosterView::activationWithoutRowsOrAccount()
