@@ -23,11 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static VeskProfileFixture *profile = new VeskProfileFixture;
     static VeskRoster *roster = VeskRoster::getInstance();
     static int files = 0;
-    (void)profile;
     (void)roster;
     // Each input in files of its own, so no cached file is read back.
     const QString name = QStringLiteral("fuzz%1").arg(++files);
     const QString dir = VeskSettingsManager::getInstance()->getAccountsDir() + QStringLiteral("roster/");
+    // Never outside the fixture's profile (this also keeps the fixture referenced, so an
+    // optimised build does not drop the only pointer to it).
+    if (!dir.startsWith(profile->root().path()))
+        return 0;
     const QString contacts = dir + name + QStringLiteral(".proto.blist");
     const QString customs = dir + QStringLiteral("custom_") + name + QStringLiteral(".blist");
     write(contacts, data, size);

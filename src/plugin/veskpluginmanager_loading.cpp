@@ -5,6 +5,7 @@
 #include "veskaccountmanager.h"
 #include "veskaccountmanager_p.h"
 #include "veskconstrange.h"
+#include "veskowntext.h"
 #include "veskplugin_p.h"
 #include "veskplugindata.h"
 #include "veskpluginloader.h"
@@ -130,15 +131,19 @@ bool VeskPluginManagerPrivate::pluginLoadWithDeps(_VeskPluginData *data)
     loadedPlugins.insert(data, plugin);
     pluginsById.insert(id, plugin);
 
-    const QList<VeskService> services = plugin->getProvidedServices();
-    for (const VeskService &service : services) {
-        for (VeskProtocol *protocol : vesk_constRange(protocols.values())) {
-            if (protocol->name() == service.getProtocol()) {
-                protocol->addService(service);
-                break;
+    {
+        // The list's texts may be the library's own: it goes before anything below can
+        // unload a library, and the names kept are copies.
+        const QList<VeskService> services = plugin->getProvidedServices();
+        for (const VeskService &service : services) {
+            for (VeskProtocol *protocol : vesk_constRange(protocols.values())) {
+                if (protocol->name() == service.getProtocol()) {
+                    protocol->addService(service);
+                    break;
+                }
             }
+            serviceProviders.insert(vesk_ownText(service.getService()), plugin);
         }
-        serviceProviders.insert(service.getService(), plugin);
     }
 
     const QList<VeskField> stored =

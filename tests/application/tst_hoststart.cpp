@@ -8,9 +8,11 @@
 // Xlib's macros clash with Qt's names: its headers come last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
-const QString assistantTitle = QStringLiteral("Vesk7 - First run assistant");
+// The program speaks Polish: the assistant's title as its catalogue gives it.
+const QString assistantTitle = QStringLiteral("Vesk7 – asystent pierwszego uruchomienia");
 
 Window windowNamed(Display *x, Window parent, const QByteArray &name)
 {
@@ -22,11 +24,13 @@ Window windowNamed(Display *x, Window parent, const QByteArray &name)
         return 0;
     Window found = 0;
     for (unsigned int i = 0; i < count && !found; ++i) {
-        char *title = nullptr;
-        if (XFetchName(x, children[i], &title) && title) {
-            if (name == title)
+        // The raw property, searched for the name: a title beyond Latin-1 comes in an encoding
+        // of the toolkit's choice, which keeps ASCII as it is.
+        XTextProperty title = {};
+        if (XGetWMName(x, children[i], &title) && title.value) {
+            if (QByteArray(reinterpret_cast<const char *>(title.value), int(title.nitems)).contains(name))
                 found = children[i];
-            XFree(title);
+            XFree(title.value);
         }
         if (!found)
             found = windowNamed(x, children[i], name);
@@ -94,7 +98,7 @@ void TestHostStart::emptyDataRootShowsTheFirstRunAssistantUntilTheSessionEnds()
     VeskProgramRun program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
     QVERIFY(program.waitForStarted(10000));
     const auto shown = [&] {
-        return vesk_windowViewable(server.display(), QStringLiteral("Vesk7 - First run assistant"));
+        return vesk_windowViewable(server.display(), assistantTitle);
     };
     QTRY_VERIFY_WITH_TIMEOUT(shown() || program.state() == QProcess::NotRunning, 60000);
     QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().right(4000).constData());
@@ -143,7 +147,7 @@ void TestHostStart::seededProfileRunsOnceAndEndsOnSigterm()
     VeskProgramRun program(QStringLiteral(VESK_PROGRAM), root.path(), screen, {broken.fileName()});
     QVERIFY(program.waitForStarted(10000));
     const auto windows = [&server] { return vesk_viewableWindows(server.display(), QStringLiteral("vesk7")); };
-    const QString box = QStringLiteral("extension");
+    const QString box = QStringLiteral("rozszerzenie");
     QTRY_VERIFY_WITH_TIMEOUT(windows().contains(box) || program.state() == QProcess::NotRunning, 60000);
     QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().right(4000).constData());
 
@@ -154,7 +158,7 @@ void TestHostStart::seededProfileRunsOnceAndEndsOnSigterm()
     QVERIFY(closeWindow(server.display(), box));
     QTRY_VERIFY_WITH_TIMEOUT(!windows().contains(box), 60000);
     QVERIFY(!mainWindowViewable(server));
-    QVERIFY(closeWindow(server.display(), assistantTitle));
+    QVERIFY(closeWindow(server.display(), QStringLiteral("asystent pierwszego uruchomienia")));
     QTRY_VERIFY_WITH_TIMEOUT(mainWindowViewable(server), 60000);
     QVERIFY(!windows().contains(assistantTitle));
 

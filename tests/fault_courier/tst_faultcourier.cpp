@@ -40,7 +40,7 @@ const QString introTexts =
                    "Twoją prywatność - wysłane dane są anonimowe\tZgłoszenie zawiera raport o błędzie, Twój opis i "
                    "ustawienia programu bez haseł.\tProszę opisać w jakiej sytuacji doszło do wystąpienia błedu"
                    "\tWyślij\tAnuluj");
-const QString finishedPolish = QStringLiteral("finished\tWgrywanie zakończne\tDziekujemy za Twoją cierpliwość.");
+const QString finishedPolish = QStringLiteral("finished\tWgrywanie zakończone\tDziekujemy za Twoją cierpliwość.");
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {

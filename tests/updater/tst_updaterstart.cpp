@@ -97,7 +97,7 @@ void TestUpdaterStart::copyStage()
     QTRY_COMPARE_WITH_TIMEOUT(logged("start").size(), 2, 30000);
     QCOMPARE(logged("start").at(1), expected);
     const QStringList noServer {QStringLiteral("Sprawdź aktualizacje"),
-                                QStringLiteral("Nie można nawiązać połączenie z serwerem aktualizacji. Sprawdź swoje "
+                                QStringLiteral("Nie można nawiązać połączenia z serwerem aktualizacji. Sprawdź swoje "
                                                "połączenie internetowe.")};
     QTRY_COMPARE_WITH_TIMEOUT(logged("box"), QList<QStringList> {noServer}, 30000);
 
@@ -131,7 +131,7 @@ void TestUpdaterStart::uncopyableGivesCopyError()
     const QList<QStringList> boxes = logged("box");
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.at(0).at(0), QStringLiteral("Aktualizuj"));
-    QVERIFY2(boxes.at(0).at(1).startsWith(QStringLiteral("Copy error: ")), qPrintable(boxes.at(0).at(1)));
+    QVERIFY2(boxes.at(0).at(1).startsWith(QStringLiteral("Błąd kopiowania: ")), qPrintable(boxes.at(0).at(1)));
     QVERIFY(boxes.at(0).at(1).endsWith(QStringLiteral(" (") + m_program + QStringLiteral(")")));
     QCOMPARE(logged("start").size(), 1);
 }

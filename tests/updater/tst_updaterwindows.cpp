@@ -179,7 +179,7 @@ void TestUpdaterWindows::polishTexts()
              QStringLiteral("Aktualizacja nie powiodła się"));
     QCOMPARE(summary->findChild<QPushButton *>(QStringLiteral("Updater_Summary_Restart"))->text(),
              QStringLiteral("Zamknij"));
-    QVERIFY(m_boxes->texts().first().startsWith(QStringLiteral("Błąd podczas instalowania paczkia")));
+    QVERIFY(m_boxes->texts().first().startsWith(QStringLiteral("Błąd podczas instalowania pakietu a")));
     QCoreApplication::removeTranslator(&polish);
 }
 

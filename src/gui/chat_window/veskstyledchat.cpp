@@ -50,7 +50,7 @@ QList<VeskStyledChat *> VeskStyledChat::styledChats;
 QHash<QString, QList<VeskEmoticon>> VeskStyledChat::emoticons;
 QHash<QString, QHash<QString, QString>> VeskStyledChat::emoStringToFile;
 QHash<QString, QRegExp> VeskStyledChat::emoRx;
-QHash<QString, QPointer<VeskChooseEmoticon>> VeskStyledChat::emoWidget;
+QHash<QString, QPointer<VeskChooseEmoticon>> &VeskStyledChat::emoWidget = *new QHash<QString, QPointer<VeskChooseEmoticon>>;
 
 namespace {
 

@@ -125,7 +125,9 @@ protected:
     static QHash<QString, QList<VeskEmoticon>> emoticons; // in file order
     static QHash<QString, QHash<QString, QString>> emoStringToFile;
     static QHash<QString, QRegExp> emoRx;
-    static QHash<QString, QPointer<VeskChooseEmoticon>> emoWidget;
+    // Kept for the life of the process: its choosers are top-level widgets, and a table freed
+    // with the other statics at exit would leave them behind unreachable.
+    static QHash<QString, QPointer<VeskChooseEmoticon>> &emoWidget;
 
     QString pageBegin;
     QString pageEnd;

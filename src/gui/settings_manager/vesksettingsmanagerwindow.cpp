@@ -368,7 +368,8 @@ void VeskSettingsManagerWindow::show()
 void VeskSettingsManagerWindow::fitToPages()
 {
     auto *scroll = window->findChild<QScrollArea *>();
-    if (!scroll || scroll->widget() != contentFrame)
+    // The measuring walks the main pages: shown on a plug-in's page, it waits for a later show.
+    if (!scroll || scroll->widget() != contentFrame || pluginsView)
         return;
     fittedToPages = true;
     QStandardItem *shown = lastMainItem ? lastMainItem : firstItem;

@@ -4934,6 +4934,26 @@ Czy chcesz je usunąć?</translation>
             <comment>nc</comment>
             <translation>Poczta</translation>
         </message>
+        <message>
+            <source>Not connected: the message was not sent. Its text stays in the input.</source>
+            <comment>chat window information line</comment>
+            <translation>Brak połączenia: wiadomość nie została wysłana. Jej treść pozostaje w polu wpisywania.</translation>
+        </message>
+        <message>
+            <source>The filter "%1" could not be saved; the stored filter is kept.</source>
+            <comment>nc</comment>
+            <translation>Nie udało się zapisać filtra „%1”; zachowano zapisany filtr.</translation>
+        </message>
+        <message>
+            <source>The filter "%1" could not be saved.</source>
+            <comment>nc</comment>
+            <translation>Nie udało się zapisać filtra „%1”.</translation>
+        </message>
+        <message>
+            <source>call ended</source>
+            <comment>nc</comment>
+            <translation>rozmowa zakończona</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
@@ -7011,6 +7031,11 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
             <comment>nc</comment>
             <translation>rozłączony</translation>
         </message>
+        <message>
+            <source>call ended</source>
+            <comment>nc</comment>
+            <translation>rozmowa zakończona</translation>
+        </message>
     </context>
     <context>
         <name>VeskPicture</name>
@@ -7363,6 +7388,14 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         <message>
             <source>Group 1</source>
             <translation>Grupa 1</translation>
+        </message>
+        <message>
+            <source>The filter "%1" could not be saved; the stored filter is kept.</source>
+            <translation>Nie udało się zapisać filtra „%1”; zachowano zapisany filtr.</translation>
+        </message>
+        <message>
+            <source>The filter "%1" could not be saved.</source>
+            <translation>Nie udało się zapisać filtra „%1”.</translation>
         </message>
     </context>
     <context>
