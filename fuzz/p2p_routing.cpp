@@ -6,6 +6,9 @@
 #include "veskp2pcore.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
+#include "veskupnp.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -18,6 +21,9 @@ struct World
     {
         VeskPluginManager::getInstance()->d->pluginsById.insert(core.getPluginId(), &core);
         core.load();
+        // The core's start asks for a router on a thread of its own: it must end before the
+        // process does, or it runs on into the exit's teardown.
+        std::atexit([] { delete VeskUpnp::existingInstance(); });
         client.enterTable();
         for (const char *signal : {"p2p_incoming", "p2p_message", "p2p_connection_progress", "p2p_connection_failed",
                                    "p2p_connection_established", "p2p_assigned_address"})

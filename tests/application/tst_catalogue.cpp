@@ -1,4 +1,5 @@
 #include "veskaccountconnection.h"
+#include "veskconstrange.h"
 #include "veskaccountmanager.h"
 #include "veskapplication.h"
 #include "veskchatmanager.h"
@@ -77,7 +78,7 @@ QStringList wordsOf(const QString &text)
     static const QRegularExpression separator(QStringLiteral("[^\\w]+"),
                                               QRegularExpression::UseUnicodePropertiesOption);
     QStringList words;
-    for (const QString &word : text.toLower().split(separator, Qt::SkipEmptyParts)) {
+    for (const QString &word : vesk_constRange(text.toLower().split(separator, Qt::SkipEmptyParts))) {
         if (word.size() >= 3)
             words << word;
     }
@@ -98,10 +99,10 @@ QSet<QString> englishOnlyWords()
         if (!reader.isStartElement())
             continue;
         if (reader.name() == QLatin1String("source")) {
-            for (const QString &word : wordsOf(withoutMnemonics(reader.readElementText())))
+            for (const QString &word : vesk_constRange(wordsOf(withoutMnemonics(reader.readElementText()))))
                 english.insert(word);
         } else if (reader.name() == QLatin1String("translation")) {
-            for (const QString &word : wordsOf(withoutMnemonics(reader.readElementText())))
+            for (const QString &word : vesk_constRange(wordsOf(withoutMnemonics(reader.readElementText()))))
                 polish.insert(word);
         }
     }
@@ -110,13 +111,13 @@ QSet<QString> englishOnlyWords()
 
 // Read the same in both languages: names, protocol names and the data a new profile gets
 // (the default roster filter is named "online" in the user's own filter files).
-const QSet<QString> sameInBothLanguages {QStringLiteral("vesknet"), QStringLiteral("xmpp"),   QStringLiteral("alice"),
+const QSet<QString> sameInBothLanguages {QStringLiteral("vesknet"), QStringLiteral("xmpp"),   QStringLiteral("alice"), // clazy:exclude=non-pod-global-static (read by the test cases only)
                                          QStringLiteral("bob"),     QStringLiteral("online"), QStringLiteral("vesk")};
 
 // A shown text that reads as English: it uses a word only the catalogue's English has.
 bool readsEnglish(const QString &shown, const QSet<QString> &englishWords)
 {
-    for (const QString &word : wordsOf(withoutMnemonics(shown))) {
+    for (const QString &word : vesk_constRange(wordsOf(withoutMnemonics(shown)))) {
         if (englishWords.contains(word) && !sameInBothLanguages.contains(word))
             return true;
     }
@@ -163,7 +164,7 @@ QStringList shownTexts(QWidget *window)
         if (insideCalendar(menu))
             continue;
         texts << menu->title();
-        for (QAction *action : menu->actions()) {
+        for (QAction *action : vesk_constRange(menu->actions())) {
             if (action->isVisible() && !action->isSeparator())
                 texts << action->text();
         }
@@ -174,7 +175,7 @@ QStringList shownTexts(QWidget *window)
 // A window shown since that list of top-level widgets was taken.
 QWidget *openedSince(const QWidgetList &before)
 {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
+    for (QWidget *window : vesk_constRange(QApplication::topLevelWidgets())) {
         if (!before.contains(window) && window->isVisible() && !qobject_cast<QMenu *>(window))
             return window;
     }
@@ -262,13 +263,13 @@ void TestCatalogue::look(QWidget *window, const QString &name)
 {
     // Measured as laid out after the texts and icons the window got while opening.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    for (const QString &text : shownTexts(window)) {
+    for (const QString &text : vesk_constRange(shownTexts(window))) {
         if (readsEnglish(text, m_englishWords))
             m_english << name + QStringLiteral(": ") + text;
     }
     // A button lower than its text and icon need is cut; a wrapping one needs its height
     // at the width it has.
-    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+    for (QAbstractButton *button : vesk_constRange(window->findChildren<QAbstractButton *>())) {
         const int needed =
             button->hasHeightForWidth() ? button->heightForWidth(button->width()) : button->sizeHint().height();
         if (button->isVisible() && button->height() < needed)
@@ -329,7 +330,7 @@ void TestCatalogue::windowsReadInPolish()
         const QWidgetList before = QApplication::topLevelWidgets();
         action->trigger();
         QCoreApplication::processEvents();
-        for (QWidget *opened : QApplication::topLevelWidgets()) {
+        for (QWidget *opened : vesk_constRange(QApplication::topLevelWidgets())) {
             if (before.contains(opened) || !opened->isVisible() || qobject_cast<QMenu *>(opened))
                 continue;
             QVERIFY(QTest::qWaitForWindowExposed(opened));
@@ -392,13 +393,13 @@ void TestCatalogue::preferencesFitEveryPage()
     const bool heightLeft = opened.height() < room.height() - 60;
     auto *tree = preferences->findChild<QTreeView *>(QStringLiteral("Preferences_TreeView"));
     QStringList cut;
-    for (const QModelIndex &page : allItems(tree->model())) {
+    for (const QModelIndex &page : vesk_constRange(allItems(tree->model()))) {
         tree->selectionModel()->setCurrentIndex(page, QItemSelectionModel::ClearAndSelect);
         QCoreApplication::processEvents();
         QCOMPARE(preferences->size(), opened);
         QVERIFY(preferences->minimumSizeHint().width() <= opened.width());
         QVERIFY(preferences->minimumSizeHint().height() <= opened.height());
-        for (QScrollArea *area : preferences->findChildren<QScrollArea *>()) {
+        for (QScrollArea *area : vesk_constRange(preferences->findChildren<QScrollArea *>())) {
             if (area->isVisible() && area->verticalScrollBar()->isVisible() && heightLeft)
                 cut << page.data().toString();
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "veskconstrange.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -44,7 +46,7 @@ inline qint64 vesk_peakMemoryKiB()
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
+    for (const QByteArray &line : vesk_constRange(status.readAll().split('\n'))) {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }

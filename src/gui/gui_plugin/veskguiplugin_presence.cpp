@@ -518,7 +518,7 @@ void VeskGuiPlugin::addAccount(QList<VeskArg> &args)
     // is only compared with the registered protocols, never followed on its own.
     VeskPlugin *chosen = args.at(0).toPlugin();
     VeskProtocol *protocol = nullptr;
-    for (VeskProtocol *registered : VeskPluginManager::getInstance()->getRegisteredProtocols())
+    for (VeskProtocol *registered : vesk_constRange(VeskPluginManager::getInstance()->getRegisteredProtocols()))
         if (static_cast<VeskPlugin *>(registered) == chosen)
             protocol = registered;
     if (!protocol || addAccountDialog)

@@ -661,7 +661,7 @@ void VeskChatWindowTestAccess::sendOnDroppedConnection()
     VeskChatWindowPrivate *d = window.d();
     const auto notices = [d] {
         QStringList texts;
-        for (const VeskChatMessage &line : d->m_styledChat->getRenderedMessages()) {
+        for (const VeskChatMessage &line : vesk_constRange(d->m_styledChat->getRenderedMessages())) {
             if (line.style == VeskChatWindow::InfoMessage)
                 texts << line.text;
         }

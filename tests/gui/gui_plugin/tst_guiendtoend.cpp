@@ -1,4 +1,5 @@
 #include "vesktest.h"
+#include "veskconstrange.h"
 
 #include "../notify/recordingmethod.h"
 #include "guiarchive.h"
@@ -41,7 +42,7 @@ public:
     static QStringList notices(VeskChatWindow *window)
     {
         QStringList texts;
-        for (const VeskChatMessage &line : window->d->m_styledChat->getRenderedMessages()) {
+        for (const VeskChatMessage &line : vesk_constRange(window->d->m_styledChat->getRenderedMessages())) {
             if (line.style == VeskChatWindow::InfoMessage)
                 texts << line.text;
         }

@@ -469,7 +469,7 @@ void TestGuiMessages::systemMessagesOneBoxPerAccountKeepingTheLast20()
     m_world->plugin->systemMessageReceived(QStringLiteral("VeskNet"), args);
     const auto boxes = [] {
         QList<QMessageBox *> found;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
+        for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
             if (widget->objectName() == QLatin1String("VeskSystemMessage") && widget->isVisible())
                 found << qobject_cast<QMessageBox *>(widget);
         }
@@ -480,18 +480,18 @@ void TestGuiMessages::systemMessagesOneBoxPerAccountKeepingTheLast20()
     for (int i = 11; i <= 30; ++i)
         latest << QStringLiteral("notice %1").arg(i);
     QStringList texts;
-    for (QMessageBox *box : boxes())
+    for (QMessageBox *box : vesk_constRange(boxes()))
         texts << box->text();
     texts.sort();
     QCOMPARE(texts, QStringList({QStringLiteral("elsewhere"), latest.join(QStringLiteral("\n\n"))}));
     // Once closed, the next notice opens a new box.
-    for (QMessageBox *box : boxes())
+    for (QMessageBox *box : vesk_constRange(boxes()))
         box->close();
     QTRY_VERIFY(boxes().isEmpty());
     QList<VeskArg> again {VeskArg(m_account), VeskArg(QStringLiteral("later"))};
     m_world->plugin->systemMessageReceived(QStringLiteral("VeskNet"), again);
     QTRY_COMPARE(boxes().size(), 1);
-    QCOMPARE(boxes().first()->text(), QStringLiteral("later"));
+    QCOMPARE(boxes().constFirst()->text(), QStringLiteral("later"));
 }
 
 VeskBuddyContact TestGuiMessages::addContact(const QString &id, const QString &display)

@@ -576,10 +576,11 @@ void TestGuiPlugin::oneRosterRefresh()
     QElapsedTimer clock;
     qint64 firstRefresh = -1;
     int refreshes = 0;
+    // The context is declared after the locals the lambda writes, so it goes first.
     QObject context;
     QMetaObject::Connection counting = connect(proxy, &QAbstractItemModel::layoutChanged, &context, [&] {
-        if (refreshes++ == 0)
-            firstRefresh = clock.elapsed();
+        if (refreshes++ == 0) // clazy:exclude=lambda-in-connect
+            firstRefresh = clock.elapsed(); // clazy:exclude=lambda-in-connect
     });
     auto disconnectCounting = qScopeGuard([&] { disconnect(counting); });
 

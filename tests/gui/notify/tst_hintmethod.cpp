@@ -199,13 +199,13 @@ void TestHintMethod::groupOf200KeepsTheNewest20Pages()
     QCOMPARE(mail->pageCount(), VeskNotifyWidget::MaxPages);
     QCOMPARE(mail->currentPage(), VeskNotifyWidget::MaxPages - 1);
     QCOMPARE(mail->hintKeys().size(), VeskNotifyWidget::MaxPages);
-    QCOMPARE(mail->hintKeys().first(), QStringLiteral("181 newSender"));
-    QCOMPARE(mail->hintKeys().last(), QStringLiteral("200 newSender"));
+    QCOMPARE(mail->hintKeys().constFirst(), QStringLiteral("181 newSender"));
+    QCOMPARE(mail->hintKeys().constLast(), QStringLiteral("200 newSender"));
     QCOMPARE(m_method->hintKeys().size(), VeskNotifyWidget::MaxPages);
     QVERIFY(mail->findChildren<QTimer *>().size() <= VeskNotifyWidget::MaxPages + 1);
     // A page that went may show again.
     post("email_notify", "1 new", "Sender", rule);
-    QCOMPARE(mail->hintKeys().last(), QStringLiteral("1 newSender"));
+    QCOMPARE(mail->hintKeys().constLast(), QStringLiteral("1 newSender"));
     QSignalSpy closed(mail, &VeskNotifyWidget::remove);
     QTRY_COMPARE(closed.size(), 1);
     QVERIFY(m_method->openHints().isEmpty());

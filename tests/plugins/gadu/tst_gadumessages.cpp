@@ -624,7 +624,7 @@ void TestGaduMessages::fiftyConferencesAskAtMostEightOneAtATime()
     QCOMPARE(modals.unexpected, 0);
     QCOMPARE(events.of(QStringLiteral("conference_message_received"), own).size(), held);
     QCOMPARE(events.of(QStringLiteral("conference_started"), own).size(), 1);
-    QCOMPARE(events.of(QStringLiteral("conference_started"), own).first().at(0).toString(),
+    QCOMPARE(events.of(QStringLiteral("conference_started"), own).constFirst().at(0).toString(),
              QStringLiteral("5.1000.30"));
     const QStringList texts = events.texts(QStringLiteral("conference_message_received"), own, 2);
     QCOMPARE(texts.first(), QStringLiteral("hi"));
@@ -897,7 +897,7 @@ void TestGaduMessages::seventeenthPictureRequestedOnceSixteenDeadOnesExpire()
     QTRY_COMPARE_WITH_TIMEOUT(world.protocol->session(b)->pendingPictureCount(), 0, 15000);
     world.server.inject(connection, 0x2e, pictureReference(uinC, 500, 77));
     QTRY_COMPARE(world.payloads(connection, 0x0b).size(), 17);
-    QCOMPARE(world.payloads(connection, 0x0b).last().mid(13), QByteArray(1, '\x04') + le32(500) + le32(77));
+    QCOMPARE(world.payloads(connection, 0x0b).constLast().mid(13), QByteArray(1, '\x04') + le32(500) + le32(77));
     // Its data is taken.
     const QByteArray data = pngBytes();
     const quint32 crc = veskGaduCrc32(data);

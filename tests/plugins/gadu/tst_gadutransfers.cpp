@@ -1,6 +1,7 @@
 // Direct file transfers between two accounts on the scripted server, with the kit's
 // peer-to-peer core handing out loopback addresses.
 #include "vesktest.h"
+#include "veskconstrange.h"
 
 #include "veskgadutransferpair.h"
 
@@ -566,7 +567,7 @@ void TestGaduTransfers::fiftyOffersFromAStrangerAskAtMostNineOneAtATime()
     QCOMPARE(modals.unexpected, 0);
     QCOMPARE(modals.seen.size(), VeskGaduAccountSession::maxQueuedOffers + 1);
     QSet<quint64> refused;
-    for (const QByteArray &reject : pair.world.payloads(connection, 0x22))
+    for (const QByteArray &reject : vesk_constRange(pair.world.payloads(connection, 0x22)))
         refused.insert(qFromLittleEndian<quint64>(reject.constData() + 4));
     QCOMPARE(refused.size(), 50);
     VeskGaduAccountSession *session = pair.world.protocol->session(pair.a);

@@ -611,7 +611,7 @@ void TestP2PCore::offersAfterAcceptKeepOneAttempt()
     auto answers = [&](const char *element, const char *step) {
         int count = 0;
         for (const VeskdElement &stanza :
-             world.net.server().received(QStringLiteral("iq"), world.connectionOf("bob"))) {
+             vesk_constRange(world.net.server().received(QStringLiteral("iq"), world.connectionOf("bob")))) {
             const VeskdElement found = stanza.child(QStringLiteral("query")).child(QString::fromLatin1(element));
             count += !found.isNull() && found.attribute(QStringLiteral("s")) == QLatin1String(step);
         }
@@ -619,7 +619,7 @@ void TestP2PCore::offersAfterAcceptKeepOneAttempt()
     };
     auto probingSockets = [&] {
         QSet<quint16> ports;
-        for (const VeskNatTestServer::Probe &probe : world.nat.probes())
+        for (const VeskNatTestServer::Probe &probe : vesk_constRange(world.nat.probes()))
             ports.insert(probe.fromPort);
         return ports.size();
     };
@@ -650,7 +650,7 @@ void TestP2PCore::offersAfterAcceptKeepOneAttempt()
     QCOMPARE(answers("dcng", "2"), 1 + VeskNatDiscovery::MaxRunning);
     QCOMPARE(probingSockets(), 1 + VeskNatDiscovery::MaxRunning);
 
-    for (VeskP2PSingleConnectionInfo *record : records.mid(1))
+    for (VeskP2PSingleConnectionInfo *record : vesk_constRange(records.mid(1)))
         QTRY_COMPARE_WITH_TIMEOUT(countFor(client, QStringLiteral("p2p_connection_failed"), record), 1, 10000);
     QTRY_COMPARE(core->liveConnectionCount(), 0);
     QCOMPARE(core->testerCount(), 0);
@@ -680,7 +680,7 @@ void TestP2PCore::accountDisabledEndsItsAttempts()
     // The other attempt moves on through its methods and reports: by then the disabled
     // account's own clocks have run out several times over.
     QTRY_COMPARE_WITH_TIMEOUT(countFor(client, QStringLiteral("p2p_connection_failed"), other), 1, 30000);
-    for (const auto &event : client->events().mid(before))
+    for (const auto &event : vesk_constRange(client->events().mid(before)))
         QVERIFY(event.args.isEmpty() || event.args.at(0).toPointer() != driving);
     QTRY_COMPARE(core->liveConnectionCount(), 0);
     QCOMPARE(core->testerCount(), 0);

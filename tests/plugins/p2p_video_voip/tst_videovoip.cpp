@@ -381,7 +381,7 @@ void TestVideoVoip::noVersionAnswerTellsTheUser()
     // The check is over: an answer that still comes starts nothing. A probe after it tells
     // when it was heard.
     QString queryId;
-    for (const VeskdElement &iq : world.net.server().received(QStringLiteral("iq"), world.connectionOf("alice"))) {
+    for (const VeskdElement &iq : vesk_constRange(world.net.server().received(QStringLiteral("iq"), world.connectionOf("alice")))) {
         if (iq.toXml().contains("jabber:iq:info"))
             queryId = iq.attribute(QStringLiteral("id"));
     }
@@ -393,7 +393,7 @@ void TestVideoVoip::noVersionAnswerTellsTheUser()
                               world.connectionOf("alice"));
     world.inject("alice", "bob", QStringLiteral("<query xmlns='video'><vid s='1' v='1' k='2'/></query>"));
     QTRY_COMPARE(world.sent("alice").size(), 1);
-    QCOMPARE(world.sent("alice").first().kind, QStringLiteral("vid"));
+    QCOMPARE(world.sent("alice").constFirst().kind, QStringLiteral("vid"));
     QVERIFY(!world.window("bob"));
 }
 
@@ -449,7 +449,7 @@ void TestVideoVoip::offerBeforeAcceptStartsNothing()
     QVERIFY(spy.connectTo(QStringLiteral("VeskPluginLoader.VideoVoip"), QStringLiteral("p2p_init_connection")));
     world.call(world.bob, "alice", "voip");
     QTRY_COMPARE(world.sent("bob").size(), 1);
-    const QString key = world.sent("bob").first().attribute("i");
+    const QString key = world.sent("bob").constFirst().attribute("i");
     QTRY_VERIFY(world.window("bob"));
     QWidget *asked = world.window("bob");
     const QString keys = QStringLiteral("ck='AAAAAAAAAAAAAAAAAAAAAA==' iv='AAAAAAAAAAAAAAA=' ks='16'");
@@ -462,9 +462,9 @@ void TestVideoVoip::offerBeforeAcceptStartsNothing()
     // A probe after them is answered: by then both were heard.
     world.inject("alice", "bob", QStringLiteral("<query xmlns='video'><vid s='1' v='1' k='2'/></query>"));
     QTRY_COMPARE(world.sent("alice").size(), 1);
-    QCOMPARE(world.sent("alice").first().kind, QStringLiteral("vid"));
+    QCOMPARE(world.sent("alice").constFirst().kind, QStringLiteral("vid"));
     QVERIFY(spy.log->isEmpty());
-    for (const VeskdElement &stanza : world.net.server().received(QStringLiteral("iq"), world.connectionOf("alice")))
+    for (const VeskdElement &stanza : vesk_constRange(world.net.server().received(QStringLiteral("iq"), world.connectionOf("alice"))))
         QVERIFY2(!isNegotiation(stanza), stanza.toXml().constData());
     QVERIFY(world.audio->recorders.isEmpty());
     QVERIFY(shown(asked, "AskForAcceptationFrame"));

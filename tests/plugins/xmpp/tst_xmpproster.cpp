@@ -488,7 +488,7 @@ void TestXmppRoster::fiveRequestsOpenAtMost3Questions()
     }
     const auto arrived = [&] {
         int markers = 0;
-        for (const VeskBusRecorder::Call &call : m_signals->calls(QStringLiteral("xml_protocol_on_node")))
+        for (const VeskBusRecorder::Call &call : vesk_constRange(m_signals->calls(QStringLiteral("xml_protocol_on_node"))))
             markers += call.args.value(1).toXmlNode().getAttribute(QStringLiteral("id")) == QLatin1String("after");
         return markers;
     };
@@ -496,7 +496,7 @@ void TestXmppRoster::fiveRequestsOpenAtMost3Questions()
     QCOMPARE(authorizationBoxes().size(), 3);
     QStringList asked;
     while (!authorizationBoxes().isEmpty()) {
-        QMessageBox *box = authorizationBoxes().first();
+        QMessageBox *box = authorizationBoxes().constFirst();
         asked << box->text();
         QPointer<QMessageBox> guard(box);
         press(box, QStringLiteral("Deny"));

@@ -355,7 +355,7 @@ void TestXmppVCard::ownPictureScaledWithin128KiB()
 
     m_world->plugin.setAccountAvatar(account, path);
     QTRY_COMPARE(sentWith(QStringLiteral("<PHOTO>")).size(), 1);
-    const QString set = sentWith(QStringLiteral("<PHOTO>")).first();
+    const QString set = sentWith(QStringLiteral("<PHOTO>")).constFirst();
     const int from = set.indexOf(QLatin1String("<BINVAL>")) + 8;
     const QByteArray sent =
         QByteArray::fromBase64(set.mid(from, set.indexOf(QLatin1String("</BINVAL>")) - from).toLatin1());
