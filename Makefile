@@ -6,6 +6,8 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 # Debug information names the folder: without this, each checkout's cache is its own.
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 20G
+# The test build's programs share precompiled Qt headers; ccache caches such compiles only so.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: deps build run demo test fuzz lint clean
 
@@ -43,9 +45,11 @@ fuzz: deps
 # clazy (Qt's own analyser) over src/, tests/ and fuzz/ with the test build's compile commands;
 # fails on any finding (see README.md). LINT_JOBS clazy processes at once.
 LINT_JOBS ?= 4
+# Its own configuration of the test build: one command per source file, no precompiled headers.
 lint: deps
-	cmake -S . -B build-test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_TESTS=ON
-	bash scripts/lint.sh build-test $(LINT_JOBS)
+	cmake -S . -B build-lint $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_TESTS=ON \
+		-DVESK_UNITY_BUILD=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
+	bash scripts/lint.sh build-lint $(LINT_JOBS)
 
 clean:
-	rm -rf build build-test build-fuzz
+	rm -rf build build-test build-fuzz build-lint

@@ -48,11 +48,24 @@ function(vesk_add_plugin name)
         INSTALL_RPATH "$ORIGIN/${rel}")
 endfunction()
 
+# Test and benchmark programs take the precompiled Qt headers of the test build, once
+# tests/ has made them (VESK_SHARED_HEADERS).
+function(vesk_use_shared_headers target)
+    if(VESK_SHARED_HEADERS)
+        target_precompile_headers(${target} REUSE_FROM ${VESK_SHARED_HEADERS})
+        # moc's output for the test itself is mostly empty: loading the header would cost
+        # more than it saves.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+endfunction()
+
 # vesk_add_executable(<name> SOURCES ... [LINKS ...])
 function(vesk_add_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+    vesk_use_shared_headers(${name})
     set_target_properties(${name} PROPERTIES
         BUILD_RPATH "$ORIGIN/../lib"
         INSTALL_RPATH "$ORIGIN/../lib")
@@ -66,6 +79,7 @@ function(vesk_add_test name)
     set(target tst_${name})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE Qt5::Test vesk_testkit ${ARG_LINKS})
+    vesk_use_shared_headers(${target})
     set_target_properties(${target} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
         BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")

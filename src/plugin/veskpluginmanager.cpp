@@ -11,10 +11,6 @@
 VeskPluginManager *VeskPluginManager::instance = nullptr;
 VeskPluginManagerPrivate *VeskPluginManagerPrivate::instance = nullptr;
 
-namespace {
-const QString corePluginId = QStringLiteral("__VeskPluginCore");
-}
-
 VeskPluginManager *VeskPluginManager::getInstance()
 {
     if (!instance)
@@ -28,7 +24,7 @@ VeskPluginManager::VeskPluginManager()
     VeskPluginManagerPrivate::instance = d;
     d->corePlugin = new VeskCorePlugin;
     d->corePlugin->load();
-    d->pluginsById.insert(corePluginId, d->corePlugin);
+    d->pluginsById.insert(vesk_corePluginId(), d->corePlugin);
     d->registerCoreSignals();
 }
 

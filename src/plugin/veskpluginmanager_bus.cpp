@@ -15,7 +15,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcBus, "vesk.bus", QtWarningMsg)
 
 const QString guiPluginId = QStringLiteral("__VeskPluginGui");
-const QString corePluginId = QStringLiteral("__VeskPluginCore");
 const QString rosterPluginId = QStringLiteral("__VeskPluginRoster");
 
 void removeConnections(VeskBusSignal *record, const VeskBusConnection &connection)
@@ -87,7 +86,7 @@ void VeskPluginManagerPrivate::signalEmit(const QString &ownerId, const QString 
 
 void VeskPluginManagerPrivate::emitCoreSignal(const QString &name, QList<VeskArg> args)
 {
-    signalEmit(corePluginId, name, std::move(args));
+    signalEmit(vesk_corePluginId(), name, std::move(args));
 }
 
 void VeskPluginManagerPrivate::removeSignalReceiver(VeskPlugin *receiver)
@@ -135,7 +134,7 @@ void VeskPluginManagerPrivate::dispatch(const QString &ownerKey, const VeskBusSi
             ownerConnection = &connection;
         } else if (connection.receiverId == guiPluginId) {
             guiConnections.append(&connection);
-        } else if (connection.receiverId == corePluginId || connection.receiverId == rosterPluginId) {
+        } else if (connection.receiverId == vesk_corePluginId() || connection.receiverId == rosterPluginId) {
             internalConnections.append(&connection);
         } else {
             current = deliver(ownerKey, ownerId, name, connection, receiver.value(), current);

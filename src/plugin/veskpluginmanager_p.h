@@ -21,6 +21,12 @@ class VeskPluginManager;
 class VeskProtocol;
 class _VeskPluginData;
 
+// The bus id of the core's own signals ("account_enabled", "plugin_loaded", ...).
+inline QString vesk_corePluginId()
+{
+    return QStringLiteral("__VeskPluginCore");
+}
+
 // The tables of the plug-in manager and the work on them: loaders and descriptions, the
 // named-signal bus and the core signals. Other libraries call it through instance and
 // read, some also write, its public tables.

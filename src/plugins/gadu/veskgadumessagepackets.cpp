@@ -12,7 +12,7 @@ using namespace VeskGaduWire;
 
 namespace {
 
-const int messageHeaderSize = 20;
+const int sentMessageHeaderSize = 20;
 const quint32 chatClass = 8;
 const quint32 pictureClass = 4;
 const quint32 fileKind = 4;
@@ -81,7 +81,7 @@ QByteArray VeskGaduMessageSendPacket::payload() const
 {
     const QByteArray html = veskGaduEscapeHtml(m_text).toUtf8();
     const QByteArray plain = veskGaduToWindows1250(m_text);
-    const int plainOffset = messageHeaderSize + html.size() + 1;
+    const int plainOffset = sentMessageHeaderSize + html.size() + 1;
     const int attributeOffset = plainOffset + plain.size() + 1;
     QByteArray out;
     out.reserve(attributeOffset + (m_otherRecipients.isEmpty() ? 0 : 5 + 4 * m_otherRecipients.size()));
@@ -146,7 +146,7 @@ QByteArray VeskGaduMessageSendPicturePacket::payload() const
 {
     const QByteArray html = "<img name=\"" + QByteArray::number(m_imageCrc, 16).rightJustified(8, '0')
         + QByteArray::number(m_imageSize, 16).rightJustified(8, '0') + "\">";
-    const int plainOffset = messageHeaderSize + html.size() + 1;
+    const int plainOffset = sentMessageHeaderSize + html.size() + 1;
     const int attributeOffset = plainOffset + 2;
     QByteArray out;
     putMessageHeader(out, m_recipient.uin, m_fixedSequence ? m_sequence : veskGaduClockSequence(), plainOffset,

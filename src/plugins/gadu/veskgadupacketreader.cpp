@@ -11,7 +11,7 @@ using namespace VeskGaduWire;
 namespace {
 
 const quint32 contactUserType = 3;
-const int messageHeaderSize = 24;
+const int receivedMessageHeaderSize = 24;
 const int statusEntrySize = 28;
 const int sessionEntrySize = 32;
 const int maxImageName = 255;
@@ -318,15 +318,15 @@ bool VeskGaduPacketReader::dispatchMessage(quint32 type, const QByteArray &paylo
 {
     const char *d = payload.constData();
     const int size = payload.size();
-    if (size < messageHeaderSize)
+    if (size < receivedMessageHeaderSize)
         return true;
     const VeskGaduUin sender = contact(d);
     const quint32 time = get32(d + 8);
     // Both offsets are kept inside the payload, the plain part after the header.
-    const int plainOffset = int(qBound<quint32>(messageHeaderSize, get32(d + 16), quint32(size)));
+    const int plainOffset = int(qBound<quint32>(receivedMessageHeaderSize, get32(d + 16), quint32(size)));
     const int attributeOffset = int(qBound<quint32>(quint32(plainOffset), get32(d + 20), quint32(size)));
 
-    const QString html = QString::fromUtf8(untilZero(d + messageHeaderSize, plainOffset - messageHeaderSize));
+    const QString html = QString::fromUtf8(untilZero(d + receivedMessageHeaderSize, plainOffset - receivedMessageHeaderSize));
     QString plain;
     if (attributeOffset - 1 > plainOffset) {
         const QByteArray bytes(d + plainOffset, attributeOffset - 1 - plainOffset);
