@@ -9,9 +9,10 @@
 class VeskUpnpPrivate;
 
 // The process-wide port-mapping service. It looks for a UPnP router as soon as it is
-// made; the router's answers come on a worker thread, so receivers connect the signals
-// queued. After requestMapping exactly one of getMapping or failedMapping follows with the
-// same cookie; without a router it is failedMapping.
+// made; the router is asked on a worker thread, and the signals go out on the thread the
+// service lives in (receivers still connect them queued). After requestMapping exactly one
+// of getMapping or failedMapping follows with the same cookie; without a router it is
+// failedMapping.
 class VESK_NETWORK_EXPORT VeskUpnp : public QObject
 {
     Q_OBJECT

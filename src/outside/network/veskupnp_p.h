@@ -27,6 +27,10 @@ public:
     void addMapping(NatMapping::Type type, void *cookie);
     void deleteMapping(const NatMapping &mapping);
     void deleteAllMappings();
+    // The service's signals, sent to its thread to go out there.
+    void announceStatus(const QString &status);
+    void answerMapped(const NatMapping &mapping, void *cookie);
+    void answerFailed(void *cookie);
 
     VeskUpnp *q;
     QThread thread;
