@@ -164,14 +164,14 @@ void VeskUpnpPrivate::addMapping(NatMapping::Type type, void *cookie)
         answerFailed(cookie);
         return;
     }
-    mappings.append(mapping);
+    mappings.append({mapping, cookie});
     answerMapped(mapping, cookie);
 }
 
 void VeskUpnpPrivate::deleteMapping(const NatMapping &mapping)
 {
     for (int i = 0; i < mappings.size(); ++i) {
-        const NatMapping &held = mappings.at(i);
+        const NatMapping &held = mappings.at(i).first;
         if (held.externalPort != mapping.externalPort || held.type != mapping.type)
             continue;
         UPNP_DeletePortMapping(urls.controlURL, igd.first.servicetype,
@@ -184,7 +184,20 @@ void VeskUpnpPrivate::deleteMapping(const NatMapping &mapping)
 void VeskUpnpPrivate::deleteAllMappings()
 {
     while (!mappings.isEmpty())
-        deleteMapping(mappings.first());
+        deleteMapping(mappings.first().first);
+}
+
+void VeskUpnpPrivate::deleteMappingFor(void *cookie)
+{
+    // Work here goes in call order: the request was answered before, and a mapping granted
+    // for it is held here.
+    for (int i = 0; i < mappings.size(); ++i) {
+        if (mappings.at(i).second == cookie) {
+            const NatMapping granted = mappings.at(i).first;
+            deleteMapping(granted);
+            return;
+        }
+    }
 }
 
 VeskUpnp::VeskUpnp()
@@ -242,6 +255,14 @@ void VeskUpnp::removeMapping(const NatMapping &mapping)
         return;
     QMetaObject::invokeMethod(
         d, [this, mapping] { d->deleteMapping(mapping); }, Qt::QueuedConnection);
+}
+
+void VeskUpnp::releaseLateMapping(void *cookie)
+{
+    if (!cookie)
+        return;
+    QMetaObject::invokeMethod(
+        d, [this, cookie] { d->deleteMappingFor(cookie); }, Qt::QueuedConnection);
 }
 
 bool VeskUpnp::upnpAvailable() const

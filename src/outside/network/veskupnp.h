@@ -26,6 +26,9 @@ public:
 
     void requestMapping(NatMapping::Type type, void *cookie);
     void removeMapping(const NatMapping &mapping);
+    // For a requester that goes while its request may still be out: a mapping granted for
+    // the cookie, before or after this call, is removed again at once.
+    void releaseLateMapping(void *cookie);
     // True once a router that maps ports has been found.
     bool upnpAvailable() const;
     // Releases every mapping; later requests fail.
