@@ -13,6 +13,7 @@ private slots:
     void init();
     void cleanup();
     void grantedMappingAndRemoval();
+    void releasedRequestsGiveTheirMappingsBack();
     void refusedMapping();
     void gatewayWithoutOutsideConnection();
 
@@ -77,6 +78,35 @@ void TestUpnpIgd::grantedMappingAndRemoval()
     delete upnp;
     QCOMPARE(m_igd->actions("DeletePortMapping").size(), 2);
     QVERIFY(m_igd->mappings().isEmpty());
+}
+
+// A requester that goes before its answer (or before reading it) releases the cookie: the
+// mapping granted for it goes again, whichever came first; the others stay.
+void TestUpnpIgd::releasedRequestsGiveTheirMappingsBack()
+{
+    VeskUpnp *upnp = VeskUpnp::getInstance();
+    QSignalSpy mapped(upnp, &VeskUpnp::getMapping);
+    int early = 0;
+    int kept = 0;
+    int late = 0;
+    upnp->requestMapping(NatMapping::Tcp, &early);
+    upnp->releaseLateMapping(&early);
+    upnp->requestMapping(NatMapping::Udp, &kept);
+    upnp->requestMapping(NatMapping::Tcp, &late);
+    QTRY_COMPARE(mapped.count(), 3);
+    upnp->releaseLateMapping(&late);
+    upnp->releaseLateMapping(nullptr);
+    QTRY_COMPARE(m_igd->actions("DeletePortMapping").size(), 2);
+    const QList<VeskScriptedIgd::Action> deleted = m_igd->actions("DeletePortMapping");
+    QList<quint16> released;
+    for (const VeskScriptedIgd::Action &action : deleted)
+        released << action.arguments.value("NewExternalPort").toUShort();
+    QList<quint16> expected;
+    for (int i : {0, 2})
+        expected << mapped.at(i).at(0).value<NatMapping>().externalPort;
+    QCOMPARE(released, expected);
+    QCOMPARE(m_igd->mappings().size(), 1);
+    QCOMPARE(mapped.at(1).at(1).value<void *>(), static_cast<void *>(&kept));
 }
 
 void TestUpnpIgd::refusedMapping()

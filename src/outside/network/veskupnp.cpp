@@ -2,6 +2,7 @@
 #include "veskconstrange.h"
 #include "veskupnp_p.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
@@ -45,6 +46,30 @@ VeskUpnpPrivate::~VeskUpnpPrivate()
         FreeUPNPUrls(&urls);
 }
 
+// The signals go out on the service's own thread, where their receivers are made and
+// deleted: Qt 5 loses the slot object of a queued connection whose receiver is deleted
+// while another thread emits to it, and the receivers here come and go with every attempt.
+void VeskUpnpPrivate::announceStatus(const QString &status)
+{
+    VeskUpnp *service = q;
+    QMetaObject::invokeMethod(
+        q, [service, status] { emit service->changeStatus(status); }, Qt::QueuedConnection);
+}
+
+void VeskUpnpPrivate::answerMapped(const NatMapping &mapping, void *cookie)
+{
+    VeskUpnp *service = q;
+    QMetaObject::invokeMethod(
+        q, [service, mapping, cookie] { emit service->getMapping(mapping, cookie); }, Qt::QueuedConnection);
+}
+
+void VeskUpnpPrivate::answerFailed(void *cookie)
+{
+    VeskUpnp *service = q;
+    QMetaObject::invokeMethod(
+        q, [service, cookie] { emit service->failedMapping(cookie); }, Qt::QueuedConnection);
+}
+
 QStringList VeskUpnpPrivate::searchRouters(int timeoutMs)
 {
     // SSDP by hand rather than upnpDiscover, which waits at least a second per device
@@ -85,7 +110,7 @@ QStringList VeskUpnpPrivate::searchRouters(int timeoutMs)
 
 void VeskUpnpPrivate::discover(int timeoutMs, const QString &descriptionUrl)
 {
-    emit q->changeStatus(VeskUpnp::tr("searching for a UPnP router..."));
+    announceStatus(VeskUpnp::tr("searching for a UPnP router..."));
     const QStringList locations = descriptionUrl.isEmpty() ? searchRouters(timeoutMs) : QStringList(descriptionUrl);
     for (const QString &location : locations) {
         char lan[64] = {};
@@ -106,17 +131,17 @@ void VeskUpnpPrivate::discover(int timeoutMs, const QString &descriptionUrl)
         externalAddress.clear();
     }
     if (!haveUrls) {
-        emit q->changeStatus(VeskUpnp::tr("no UPnP router found"));
+        announceStatus(VeskUpnp::tr("no UPnP router found"));
         return;
     }
     available = true;
-    emit q->changeStatus(VeskUpnp::tr("UPnP router found, external address %1").arg(externalAddress.toString()));
+    announceStatus(VeskUpnp::tr("UPnP router found, external address %1").arg(externalAddress.toString()));
 }
 
 void VeskUpnpPrivate::addMapping(NatMapping::Type type, void *cookie)
 {
     if (!available || quitting) {
-        emit q->failedMapping(cookie);
+        answerFailed(cookie);
         return;
     }
     NatMapping mapping;
@@ -136,17 +161,17 @@ void VeskUpnpPrivate::addMapping(NatMapping::Type type, void *cookie)
         mapping.success = result == UPNPCOMMAND_SUCCESS;
     }
     if (!mapping.success) {
-        emit q->failedMapping(cookie);
+        answerFailed(cookie);
         return;
     }
-    mappings.append(mapping);
-    emit q->getMapping(mapping, cookie);
+    mappings.append({mapping, cookie});
+    answerMapped(mapping, cookie);
 }
 
 void VeskUpnpPrivate::deleteMapping(const NatMapping &mapping)
 {
     for (int i = 0; i < mappings.size(); ++i) {
-        const NatMapping &held = mappings.at(i);
+        const NatMapping &held = mappings.at(i).first;
         if (held.externalPort != mapping.externalPort || held.type != mapping.type)
             continue;
         UPNP_DeletePortMapping(urls.controlURL, igd.first.servicetype,
@@ -159,7 +184,20 @@ void VeskUpnpPrivate::deleteMapping(const NatMapping &mapping)
 void VeskUpnpPrivate::deleteAllMappings()
 {
     while (!mappings.isEmpty())
-        deleteMapping(mappings.first());
+        deleteMapping(mappings.first().first);
+}
+
+void VeskUpnpPrivate::deleteMappingFor(void *cookie)
+{
+    // Work here goes in call order: the request was answered before, and a mapping granted
+    // for it is held here.
+    for (int i = 0; i < mappings.size(); ++i) {
+        if (mappings.at(i).second == cookie) {
+            const NatMapping granted = mappings.at(i).first;
+            deleteMapping(granted);
+            return;
+        }
+    }
 }
 
 VeskUpnp::VeskUpnp()
@@ -186,6 +224,8 @@ VeskUpnp::~VeskUpnp()
     QMetaObject::invokeMethod(
         d, [this] { d->thread.quit(); }, Qt::QueuedConnection);
     d->thread.wait();
+    // The answers the worker gave last still go out, before the service does.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     delete d;
     if (instance == this)
         instance = nullptr;
@@ -215,6 +255,14 @@ void VeskUpnp::removeMapping(const NatMapping &mapping)
         return;
     QMetaObject::invokeMethod(
         d, [this, mapping] { d->deleteMapping(mapping); }, Qt::QueuedConnection);
+}
+
+void VeskUpnp::releaseLateMapping(void *cookie)
+{
+    if (!cookie)
+        return;
+    QMetaObject::invokeMethod(
+        d, [this, cookie] { d->deleteMappingFor(cookie); }, Qt::QueuedConnection);
 }
 
 bool VeskUpnp::upnpAvailable() const

@@ -9,9 +9,10 @@
 class VeskUpnpPrivate;
 
 // The process-wide port-mapping service. It looks for a UPnP router as soon as it is
-// made; the router's answers come on a worker thread, so receivers connect the signals
-// queued. After requestMapping exactly one of getMapping or failedMapping follows with the
-// same cookie; without a router it is failedMapping.
+// made; the router is asked on a worker thread, and the signals go out on the thread the
+// service lives in (receivers still connect them queued). After requestMapping exactly one
+// of getMapping or failedMapping follows with the same cookie; without a router it is
+// failedMapping.
 class VESK_NETWORK_EXPORT VeskUpnp : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,9 @@ public:
 
     void requestMapping(NatMapping::Type type, void *cookie);
     void removeMapping(const NatMapping &mapping);
+    // For a requester that goes while its request may still be out: a mapping granted for
+    // the cookie, before or after this call, is removed again at once.
+    void releaseLateMapping(void *cookie);
     // True once a router that maps ports has been found.
     bool upnpAvailable() const;
     // Releases every mapping; later requests fail.

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QStringList>
 #include <QThread>
 
@@ -27,6 +28,11 @@ public:
     void addMapping(NatMapping::Type type, void *cookie);
     void deleteMapping(const NatMapping &mapping);
     void deleteAllMappings();
+    void deleteMappingFor(void *cookie);
+    // The service's signals, sent to its thread to go out there.
+    void announceStatus(const QString &status);
+    void answerMapped(const NatMapping &mapping, void *cookie);
+    void answerFailed(void *cookie);
 
     VeskUpnp *q;
     QThread thread;
@@ -39,5 +45,6 @@ public:
     bool haveUrls = false;
     QHostAddress lanAddress;
     QHostAddress externalAddress;
-    QList<NatMapping> mappings;
+    // Each granted mapping with the cookie of its request.
+    QList<QPair<NatMapping, void *>> mappings;
 };

@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -113,30 +112,10 @@ void *vesk_natMappingCookie()
 
 void vesk_natReleaseLateMapping(void *cookie)
 {
-    if (!cookie)
-        return;
-    VeskUpnp *upnp = VeskUpnp::getInstance();
-    auto granted = std::make_shared<QMetaObject::Connection>();
-    auto refused = std::make_shared<QMetaObject::Connection>();
-    *granted = QObject::connect(
-        upnp, &VeskUpnp::getMapping, upnp,
-        [upnp, cookie, granted, refused](NatMapping mapping, void *answered) {
-            if (answered != cookie)
-                return;
-            QObject::disconnect(*granted);
-            QObject::disconnect(*refused);
-            upnp->removeMapping(mapping);
-        },
-        Qt::QueuedConnection);
-    *refused = QObject::connect(
-        upnp, &VeskUpnp::failedMapping, upnp,
-        [cookie, granted, refused](void *answered) {
-            if (answered != cookie)
-                return;
-            QObject::disconnect(*granted);
-            QObject::disconnect(*refused);
-        },
-        Qt::QueuedConnection);
+    // The service does it itself: nothing of this library's code stays attached to it.
+    // Without a service no request is out, and every mapping went with the last one.
+    if (VeskUpnp *upnp = VeskUpnp::existingInstance())
+        upnp->releaseLateMapping(cookie);
 }
 
 void *VeskNatDiscovery::requestMapping(NatMapping::Type type)

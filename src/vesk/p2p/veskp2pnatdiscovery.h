@@ -35,8 +35,8 @@ struct VeskNatServers
 // A fresh cookie for a mapping request: a number, never an address, so a late answer for a
 // deleted requester matches nothing.
 void *vesk_natMappingCookie();
-// For a requester that goes while its request is out: the mapping granted for the cookie
-// later is removed again at once.
+// For a requester that goes while its request is out or its answer unread: the mapping
+// granted for the cookie is removed again at once.
 void vesk_natReleaseLateMapping(void *cookie);
 
 // Finds the public address and port under which a socket of this machine is seen from

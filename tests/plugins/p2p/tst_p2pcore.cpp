@@ -716,6 +716,7 @@ void TestP2PCore::addressRequests()
 
 // A failed mapping answers every pending request with the local address and port 0, in
 // the order they came; once learned, the address answers later requests without a probe.
+// The requests answered leave nothing behind for the service to call once the core is gone.
 void TestP2PCore::failedMappingAnswersLocally()
 {
     VeskScriptedIgd igd;
@@ -742,6 +743,14 @@ void TestP2PCore::failedMappingAnswersLocally()
         QCOMPARE(answers.at(i).args.at(3).toString(), QStringLiteral("127.0.0.1"));
         QCOMPARE(answers.at(i).args.at(4).toInt(), 0);
     }
+    // Nothing of the core's code stays on the process-wide service: with its library gone
+    // the service answers the next requester.
+    world.core->unload();
+    QTRY_VERIFY(!libraryMapped(QStringLiteral(VESK_P2P_CORE_PLUGIN)));
+    QSignalSpy failed(VeskUpnp::getInstance(), &VeskUpnp::failedMapping);
+    int cookie = 0;
+    VeskUpnp::getInstance()->requestMapping(NatMapping::Tcp, &cookie);
+    QTRY_COMPARE(failed.size(), 1);
 }
 
 // Unloading the core with an established transmission: the client hears disconnected(),
