@@ -146,8 +146,10 @@ bool VeskPluginManagerPrivate::pluginLoadWithDeps(_VeskPluginData *data)
         }
     }
 
+    // Copies: the plug-in's fields hold the library's texts, and a failed load below
+    // releases the library while this list still lives.
     const QList<VeskField> stored =
-        VeskSettingsManagerPrivate::getInstance()->readPluginSettings(id, plugin->getPluginPrefs());
+        vesk_ownFields(VeskSettingsManagerPrivate::getInstance()->readPluginSettings(id, plugin->getPluginPrefs()));
     if (!data->hasSettingsUi)
         plugin->setPluginPrefs(stored);
 

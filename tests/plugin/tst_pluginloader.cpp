@@ -313,6 +313,7 @@ void TestPluginLoader::failingDependencyLeavesNothing()
     _VeskPluginData *chain = d()->availablePlugins.value(QStringLiteral("VeskPluginLoader.Chain"));
     QVERIFY(chain);
     QVERIFY(d()->checkPluginDeps(chain));
+    // Broken's preference is made of its library's literals, gone once the failed load released it.
     QVERIFY(!d()->pluginLoad(chain));
 
     QVERIFY(d()->loadedPlugins.isEmpty());
