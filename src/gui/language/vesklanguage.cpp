@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
 
 namespace {
@@ -29,8 +30,11 @@ void VeskLanguage::loadLanguage()
     QString catalogue = applicationDir + QStringLiteral("languages/vesk_") + code + QStringLiteral(".qm");
     if (!QFile::exists(catalogue))
         catalogue = QStringLiteral(":/common/languages/vesk_") + code + QStringLiteral(".qm");
-    if (translator.load(catalogue))
+    if (translator.load(catalogue)) {
         install(&translator);
+        // Dates, month and day names and numbers in the windows read in the same language.
+        QLocale::setDefault(QLocale(code));
+    }
 
     const QStringList qtFolders {QLibraryInfo::location(QLibraryInfo::TranslationsPath),
                                  applicationDir + QStringLiteral("/languages"), QStringLiteral(":/common/languages/")};

@@ -22,8 +22,10 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -123,9 +125,12 @@ void VeskMainWindowPrivate::showAbout()
         if (auto *licenses = about->findChild<QPushButton *>(QStringLiteral("AboutWindow_ThirdPartLicensesButton")))
             connect(licenses, &QPushButton::clicked, this, &VeskMainWindowPrivate::licensesClicked);
         if (auto *version = about->findChild<QLabel *>(QStringLiteral("AboutWindow_Version"))) {
-            version->setText(
-                version->text()
-                + QStringLiteral(" %1\n%2 %3").arg(versionString(), QLatin1String(__DATE__), QLatin1String(__TIME__)));
+            // The compiler's date is English ("Dec  5 2026"); shown in the user's language.
+            const QDate built = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+            version->setText(version->text()
+                             + QStringLiteral(" %1\n%2 %3")
+                                   .arg(versionString(), QLocale().toString(built, QLocale::ShortFormat),
+                                        QLatin1String(__TIME__)));
         }
     }
     m_aboutWindow->show();

@@ -48,6 +48,7 @@ void TestLanguage::init()
     QVERIFY(QDir().mkpath(m_qtTranslations));
     QCoreApplication::removeTranslator(&VeskLanguage::translator);
     QCoreApplication::removeTranslator(&VeskLanguage::qtTranslator);
+    QLocale::setDefault(QLocale::system());
 }
 
 void TestLanguage::cleanupTestCase()
@@ -85,6 +86,9 @@ void TestLanguage::builtInCatalogues()
     VeskLanguage::loadLanguage();
     QCOMPARE(outOfMemory(), QStringLiteral("VeskArg: brak pamięci"));
     QCOMPARE(yes(), QStringLiteral("&Tak"));
+    // The calendar and dates of the windows speak the same language.
+    QCOMPARE(QLocale().name(), QStringLiteral("pl_PL"));
+    QCOMPARE(QLocale().standaloneMonthName(1), QStringLiteral("styczeń"));
     QVERIFY(takeInstalled(&VeskLanguage::translator));
     QVERIFY(takeInstalled(&VeskLanguage::qtTranslator));
     // Installed once each, however often loaded.
@@ -143,6 +147,7 @@ void TestLanguage::nothingToInstall()
     QVERIFY(!takeInstalled(&VeskLanguage::qtTranslator));
     QCOMPARE(outOfMemory(), QStringLiteral("VeskArg: out of memory"));
     QCOMPARE(yes(), QStringLiteral("&Yes"));
+    QCOMPARE(QLocale().name(), QLocale::system().name());
 }
 
 VESK_TEST_MAIN(TestLanguage)
