@@ -89,9 +89,9 @@ void TestUpnp::deletionAnswersPendingRequests()
     QObject context;
     // As the callers do: queued, so the answer arrives on this thread.
     connect(
-        upnp, &VeskUpnp::failedMapping, &context, [&answers](void *c) { answers << c; }, Qt::QueuedConnection);
+        upnp, &VeskUpnp::failedMapping, &context, [&answers](void *c) { answers << c; }, Qt::QueuedConnection); // the context, declared after the locals, goes first; clazy:exclude=lambda-in-connect
     connect(
-        upnp, &VeskUpnp::getMapping, &context, [&answers](NatMapping, void *c) { answers << c; }, Qt::QueuedConnection);
+        upnp, &VeskUpnp::getMapping, &context, [&answers](NatMapping, void *c) { answers << c; }, Qt::QueuedConnection); // the context, declared after the locals, goes first; clazy:exclude=lambda-in-connect
     upnp->requestMapping(NatMapping::Tcp, &cookie);
     delete upnp;
     QTRY_COMPARE(answers.size(), 1);

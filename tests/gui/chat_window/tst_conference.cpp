@@ -352,8 +352,8 @@ void tst_Conference::escapeLeavesAndMayDeleteAtOnce()
     QObject context;
     // As the conference manager does: the handle, and with it the window, goes at once.
     connect(window, &VeskConferenceChatWindowPrivate::leaveConference, &context, [&] {
-        delete handle;
-        deleted = true;
+        delete handle; // the context, declared after the locals, goes first; clazy:exclude=lambda-in-connect
+        deleted = true; // the context, declared after the locals, goes first; clazy:exclude=lambda-in-connect
     });
     QTest::keyClick(Access::input(handle), Qt::Key_Escape);
     QTRY_VERIFY(deleted);

@@ -388,7 +388,7 @@ void TestGuiChatTools::quickFindOptionsAfterRestart()
     QObject context;
     const QMetaObject::Connection watch = QObject::connect(VeskSettingsManagerPrivate::settingsMgrPrivInstance,
                                                            &VeskSettingsManagerPrivate::settingsChanged, &context,
-                                                           [&written](const QList<VeskField> &fields) {
+                                                           [&written](const QList<VeskField> &fields) { // the context, declared after the locals, goes first; clazy:exclude=lambda-in-connect
                                                                for (const VeskField &field : fields)
                                                                    written << field.getId();
                                                            });

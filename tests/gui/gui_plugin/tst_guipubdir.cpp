@@ -215,7 +215,7 @@ void TestGuiPubdir::everyResultIsPassedOn()
     QList<QList<VeskArg>> passed;
     QObject context;
     QObject::connect(helper, &VeskGuiPluginHelper::pubdirSearchResultReceived, &context,
-                     [&passed](const QList<VeskArg> &args) { passed << args; });
+                     [&passed](const QList<VeskArg> &args) { passed << args; }); // the context, declared after the locals, goes first; clazy:exclude=lambda-in-connect
     const VeskBuddyContact ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
     QList<VeskArg> selection {VeskArg(VeskBuddy(ann))};
     m_world->plugin->fillContactsInfoAction(selection);

@@ -393,7 +393,7 @@ int tst_RegistrationWizard::runFirstRun(const Drive &drive)
     modals.enqueue([&](QDialog *dialog) {
         bool finished = false;
         QObject context;
-        connect(dialog, &QDialog::finished, &context, [&finished] { finished = true; });
+        connect(dialog, &QDialog::finished, &context, [&finished] { finished = true; }); // the context, declared after the locals, goes first; clazy:exclude=lambda-in-connect
         drive(dialog);
         if (!finished)
             dialog->reject();

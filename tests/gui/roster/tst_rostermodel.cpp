@@ -447,7 +447,7 @@ void tst_RosterModel::proxyShowsAMetaWithItsMembers()
     QObject context;
     connect(
         m_proxy.get(), &VeskRosterFilterProxy::expandRow, &context,
-        [&expandedLater](const VeskBuddy &buddy) { expandedLater << buddy; }, Qt::QueuedConnection);
+        [&expandedLater](const VeskBuddy &buddy) { expandedLater << buddy; }, Qt::QueuedConnection); // the context, declared after the locals, goes first; clazy:exclude=lambda-in-connect
     m_proxy->setFilterFixedString("yv");
     const QModelIndex group = m_proxy->index(0, 0);
     QCOMPARE(shown(group), QStringList({"Team"}));

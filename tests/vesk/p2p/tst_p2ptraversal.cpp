@@ -167,7 +167,7 @@ void TestP2PTraversal::firstDeletedWhileRunning()
     auto *traversal = new VeskP2PTcpNatTraversal1;
     int connected = 0;
     QObject context;
-    connect(traversal, &VeskP2PTcpNatTraversal::connected, &context, [&connected](QTcpSocket *socket) {
+    connect(traversal, &VeskP2PTcpNatTraversal::connected, &context, [&connected](QTcpSocket *socket) { // the context, declared after the locals, goes first; clazy:exclude=lambda-in-connect
         ++connected;
         delete socket;
     });
