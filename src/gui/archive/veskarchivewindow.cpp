@@ -23,6 +23,7 @@
 #include "veskstyledchat.h"
 #include "vesksubscriptiontype.h"
 #include "veskuiloader.h"
+#include "veskowntext.h"
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
@@ -96,14 +97,15 @@ QIcon themeIcon(const QString &name)
     return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 
-// A plug-in's picture from the process-wide cache, loaded once.
+// A plug-in's picture from the process-wide cache, loaded once. The cache is emptied after
+// the plug-in libraries unload, and a path may point into one: it keeps a copy.
 QPixmap cachedPixmap(const QString &path)
 {
     QPixmap pixmap;
     if (path.isEmpty())
         return pixmap;
     if (!QPixmapCache::find(path, &pixmap) && pixmap.load(path))
-        QPixmapCache::insert(path, pixmap);
+        QPixmapCache::insert(vesk_ownText(path), pixmap);
     return pixmap;
 }
 

@@ -1,6 +1,7 @@
 #include "veskcontextmenubuilder.h"
 
 #include "veskcontextmenu.h"
+#include "veskowntext.h"
 
 #include <QFile>
 #include <QIcon>
@@ -25,7 +26,7 @@ QMenu *VeskContextMenuBuilder::build(VeskContextMenu *menu, QMenu *target)
         QPixmap pixmap;
         if (!QPixmapCache::find(iconPath, &pixmap)) {
             pixmap.load(iconPath);
-            QPixmapCache::insert(iconPath, pixmap);
+            QPixmapCache::insert(vesk_ownText(iconPath), pixmap);
         }
         if (!pixmap.isNull())
             target->setIcon(QIcon(pixmap));

@@ -23,6 +23,7 @@
 #include "vesksettingsmanager_p.h"
 #include "veskstatuswindow.h"
 #include "vesktrayicon.h"
+#include "veskowntext.h"
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>
@@ -81,7 +82,7 @@ QPixmap cachedPixmap(const QString &path)
     QPixmap pixmap;
     if (!QPixmapCache::find(path, &pixmap)) {
         pixmap.load(path);
-        QPixmapCache::insert(path, pixmap);
+        QPixmapCache::insert(vesk_ownText(path), pixmap);
     }
     return pixmap;
 }

@@ -6,6 +6,7 @@
 #include "veskrostermodel.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
+#include "veskowntext.h"
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -22,7 +23,7 @@ QPixmap cachedPixmap(const QString &path)
     if (path.isEmpty() || QPixmapCache::find(path, &pixmap))
         return pixmap;
     if (pixmap.load(path))
-        QPixmapCache::insert(path, pixmap);
+        QPixmapCache::insert(vesk_ownText(path), pixmap);
     return pixmap;
 }
 

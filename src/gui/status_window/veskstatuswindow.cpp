@@ -10,6 +10,7 @@
 #include "vesksettingsmanager_p.h"
 #include "vesktextedit.h"
 #include "veskuiloader.h"
+#include "veskowntext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,7 +100,7 @@ QIcon presenceIcon(const QString &iconDir, const VeskPresence &presence)
     if (!QPixmapCache::find(file, &pixmap)) {
         if (!pixmap.load(file))
             return QIcon();
-        QPixmapCache::insert(file, pixmap);
+        QPixmapCache::insert(vesk_ownText(file), pixmap);
     }
     return QIcon(pixmap);
 }
