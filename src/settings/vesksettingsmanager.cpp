@@ -99,9 +99,11 @@ QString VeskSettingsManager::resolveDataDir(const QStringList &arguments)
             root = conf.value(QStringLiteral("settings/path")).toString();
         else if (confDir == QLatin1String("install"))
             root = QCoreApplication::applicationDirPath();
-        if (!root.isEmpty() && !root.endsWith(QLatin1Char('/')) && !root.endsWith(QLatin1Char('\\')))
-            root += QLatin1Char('/');
     }
+    // The folders' names are appended to the root: "-dir /tmp/try" means inside that folder,
+    // not beside it ("/tmp/trycache").
+    if (!root.isEmpty() && !root.endsWith(QLatin1Char('/')) && !root.endsWith(QLatin1Char('\\')))
+        root += QLatin1Char('/');
 
     if (root.isEmpty()) {
         const QString appData = vesk_applicationDataFolder();

@@ -67,9 +67,11 @@ void TestSettingsDataRoot::dataRoot_data()
     const QString none;
     const QStringList noArgs;
     QTest::newRow("-dir") << QStringList {"-dir", "/srv/data"} << none << none << "/a"
-                          << "/srv/data";
+                          << "/srv/data/";
+    QTest::newRow("-dir with separator") << QStringList {"-dir", "/srv/data/"} << none << none << "/a"
+                                         << "/srv/data/";
     QTest::newRow("-dir wins over conf.ini") << QStringList {"-dir", "/srv/data"} << "install" << none << "/a"
-                                             << "/srv/data";
+                                             << "/srv/data/";
     QTest::newRow("-dir as last argument") << QStringList {"-x", "-dir"} << none << none << "/a"
                                            << "/a/VeskNet/";
     QTest::newRow("APPDATA") << noArgs << none << none << "/home/a/appdata"
@@ -138,12 +140,12 @@ void TestSettingsDataRoot::foldersBelowTheRoot()
 {
     QString programDir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // "-dir" is used as given: the folder names are appended without a separator.
+    // The folders lie inside the "-dir" folder, given with a separator or without.
     QHash<QString, QString> folders = probe({"-dir", "/srv/data"}, {}, env, &programDir);
-    QCOMPARE(folders.value(QStringLiteral("cache")), QStringLiteral("/srv/datacache/"));
-    QCOMPARE(folders.value(QStringLiteral("profiles")), QStringLiteral("/srv/datavesk_profiles/"));
-    QCOMPARE(folders.value(QStringLiteral("plugins")), QStringLiteral("/srv/dataplugins/"));
-    QCOMPARE(folders.value(QStringLiteral("themes")), QStringLiteral("/srv/datathemes/"));
+    QCOMPARE(folders.value(QStringLiteral("cache")), QStringLiteral("/srv/data/cache/"));
+    QCOMPARE(folders.value(QStringLiteral("profiles")), QStringLiteral("/srv/data/vesk_profiles/"));
+    QCOMPARE(folders.value(QStringLiteral("plugins")), QStringLiteral("/srv/data/plugins/"));
+    QCOMPARE(folders.value(QStringLiteral("themes")), QStringLiteral("/srv/data/themes/"));
 
     folders = probe({"-dir", "/srv/data/"}, {}, env, &programDir);
     QCOMPARE(folders.value(QStringLiteral("cache")), QStringLiteral("/srv/data/cache/"));
