@@ -11,7 +11,7 @@
 //
 // bench_maildownload (runs offscreen unless QT_QPA_PLATFORM says otherwise)
 #include "benchtiming.h"
-#include "mainwindowloader.h"
+#include "veskmainwindowloader.h"
 #include "veskaccountconnection.h"
 #include "veskdataroot.h"
 #include "veskguifixture.h"

@@ -10,7 +10,7 @@
 //
 // bench_quicksearch (runs offscreen unless QT_QPA_PLATFORM says otherwise)
 #include "benchtiming.h"
-#include "mainwindowloader.h"
+#include "veskmainwindowloader.h"
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
 #include "veskdataroot.h"

@@ -60,12 +60,29 @@ function(vesk_use_shared_headers target)
     endif()
 endfunction()
 
+# A product source compiled into a test or benchmark program keeps the product's
+# optimisation (test code may be built without it, see VESK_TEST_CODE_OPTIONS).
+function(vesk_keep_product_optimisation target)
+    if(NOT VESK_TEST_CODE_OPTIONS)
+        return()
+    endif()
+    foreach(source ${ARGN})
+        get_filename_component(path ${source} ABSOLUTE)
+        if(path MATCHES "^${PROJECT_SOURCE_DIR}/src/")
+            # Built apart from the test code's precompiled headers, whose options differ.
+            set_source_files_properties(${path} PROPERTIES
+                COMPILE_OPTIONS ${VESK_PRODUCT_OPTIMISATION} SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
+endfunction()
+
 # vesk_add_executable(<name> SOURCES ... [LINKS ...])
 function(vesk_add_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
     vesk_use_shared_headers(${name})
+    vesk_keep_product_optimisation(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES
         BUILD_RPATH "$ORIGIN/../lib"
         INSTALL_RPATH "$ORIGIN/../lib")
@@ -80,6 +97,7 @@ function(vesk_add_test name)
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE Qt5::Test vesk_testkit ${ARG_LINKS})
     vesk_use_shared_headers(${target})
+    vesk_keep_product_optimisation(${target} ${ARG_SOURCES})
     set_target_properties(${target} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
         BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")

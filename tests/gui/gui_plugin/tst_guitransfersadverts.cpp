@@ -333,8 +333,9 @@ void TestGuiTransfersAdverts::refusedAndClampedAdvertisements()
     advertise(account, url, 10000, 100000, 100000);
     QPointer<VeskAdvertiseWindow> late = opened({early});
     QVERIFY(late);
-    QTRY_VERIFY(early->closeButton->isEnabled());
+    // Checked at once: the late one's scaled minute is short enough to pass while waiting.
     QVERIFY(!late->closeButton->isEnabled());
+    QTRY_VERIFY(early->closeButton->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(late->closeButton->isEnabled(), 10000);
     const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
     QCOMPARE(late->view->size(), available);

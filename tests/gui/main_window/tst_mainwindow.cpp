@@ -1,5 +1,5 @@
 #include "mainwindowcase.h"
-#include "mainwindowloader.h"
+#include "veskmainwindowloader.h"
 #include "veskavatarquicksetwidget.h"
 #include "veskchatmanager.h"
 #include "veskconstrange.h"

@@ -1,5 +1,5 @@
 #include "mainwindowcase.h"
-#include "mainwindowloader.h"
+#include "veskmainwindowloader.h"
 #include "veskaccountconnection.h"
 #include "veskconstrange.h"
 #include "veskdataroot.h"

@@ -1,4 +1,4 @@
-#include "mainwindowloader.h"
+#include "veskmainwindowloader.h"
 #include "veskaccountconnection.h"
 #include "veskd.h"
 #include "veskfield.h"

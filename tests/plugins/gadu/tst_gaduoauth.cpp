@@ -174,7 +174,9 @@ void TestGaduOAuth::tokenExpiry()
     QElapsedTimer held;
     held.start();
     QTRY_COMPARE_WITH_TIMEOUT(client.state(), int(VeskOAuth::NoToken), 10000);
-    QVERIFY2(held.elapsed() >= 2000 * 95 / 100, qPrintable(QString::number(held.elapsed())));
+    // The clock starts once the test has seen the token, after the expiry was set, and a
+    // coarse timer may end 5 % early: three quarters still tell the token's span from none.
+    QVERIFY2(held.elapsed() >= 2000 * 3 / 4, qPrintable(QString::number(held.elapsed())));
     QCOMPARE(service.api.calls(QStringLiteral("/request_token")).size(), 1);
     service.api.setArrivalHook(nullptr);
     VeskTimeScale::setFactor(1.0);

@@ -1,6 +1,6 @@
 #include "vesktest.h"
 
-#include "mainwindowloader.h"
+#include "veskmainwindowloader.h"
 #include "voicetone.h"
 
 #include "veskaccountconnection.h"

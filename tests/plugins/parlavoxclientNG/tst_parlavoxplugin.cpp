@@ -1,6 +1,6 @@
 #include "vesktest.h"
 
-#include "mainwindowloader.h"
+#include "veskmainwindowloader.h"
 #include "parlavox.h"
 #include "parlavoxpanel.h"
 #include "parlavoxpaneltext.h"

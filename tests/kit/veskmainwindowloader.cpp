@@ -1,4 +1,4 @@
-#include "mainwindowloader.h"
+#include "veskmainwindowloader.h"
 
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
