@@ -5875,7 +5875,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         </message>
         <message>
             <source>Save</source>
-            <translation>Zapisz</translation>
+            <translation>Spróbuj ponownie</translation>
         </message>
         <message>
             <source>Modify accounts</source>
