@@ -5004,6 +5004,11 @@ Czy chcesz je usunąć?</translation>
             <comment>nc</comment>
             <translation>Pokaż status</translation>
         </message>
+        <message>
+            <source>online</source>
+            <comment>filter name</comment>
+            <translation>dostępni</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
