@@ -29,7 +29,7 @@ LITERALS = r'(?:%s\s*)+' % LITERAL
 HELPER_DEF = re.compile(r'QString\s+(?P<name>translated|tr)\s*\(\s*const\s+char\s*\*\s*\w+\s*(,\s*const\s+char\s*\*\s*\w+\s*(=\s*(%s|nullptr))?)?\)\s*\{(.*?)\}' % LITERAL, re.S)
 FIXED_COMMENT = re.compile(r'translate\(\s*"translation"\s*,\s*\w+\s*,\s*(%s)\s*\)' % LITERAL)
 DIRECT_CALL = r'(?<![\w:.>])%s\(\s*(%s)(?:,\s*(%s|nullptr))?\s*\)'
-INDIRECT_CALL = r'(?<![\w:.>])%s\(\s*(\w+)\s*\['
+INDIRECT_CALL = r'(?<![\w:.>])%s(\()\s*(\w+)\s*\['
 
 
 def unquote(literals):
@@ -69,17 +69,39 @@ def helper_messages(path):
         name = definition.group('name')
         for call in re.compile(DIRECT_CALL % (name, LITERALS, LITERALS)).finditer(code, definition.end()):
             found.append((HELPER_CONTEXT, unquote(call.group(1)), comment_for(unquote(call.group(2)))))
-        # Tables of texts looked up as translated(table[i]) or translated(table[i][0], table[i][1]).
-        for table_name in set(re.findall(INDIRECT_CALL % name, code[definition.end():])):
-            table = re.search(r'\b%s\s*\[\]\s*(\[2\])?\s*=\s*\{(.*?)\};' % re.escape(table_name), code, re.S)
-            if not table:
-                continue
-            texts = [unquote(t) for t in re.findall(LITERAL, table.group(2))]
-            if table.group(1):
-                found += [(HELPER_CONTEXT, texts[i], comment_for(texts[i + 1])) for i in range(0, len(texts) - 1, 2)]
-            else:
-                found += [(HELPER_CONTEXT, text, comment_for(None)) for text in texts]
+        for call in re.compile(INDIRECT_CALL % name).finditer(code, definition.end()):
+            arguments, _ = split_arguments(code, call.start(1))
+            found += [(HELPER_CONTEXT, text, comment_for(comment))
+                      for text, comment in table_texts(code, call.group(2), arguments)]
     return found
+
+
+def table_texts(code, table_name, arguments):
+    """(text, comment) of the cells of a table of texts that a call with these arguments looks up.
+
+    A table is one-dimensional (texts[] or texts[Count]) or has rows of texts (texts[][2] or
+    texts[Count][2]). A call naming a fixed column looks up that column, and takes its comment
+    from another column of the same row when its second argument names one:
+    translated(table[i][0], table[i][1]). A call whose column is worked out at run time
+    (table[list][present ? 1 : 0]) may look up any cell. The comment is otherwise the call's
+    second argument when that is a literal.
+    """
+    table = re.search(r'\b%s\s*\[[^\[\]]*\]\s*(\[[^\[\]]*\])?\s*=\s*\{(.*?)\};' % re.escape(table_name), code, re.S)
+    if not table:
+        return []
+    given = unquote(arguments[1]) if len(arguments) > 1 and re.fullmatch(LITERALS, arguments[1]) else None
+    if not table.group(1):
+        return [(unquote(t), given) for t in re.findall(LITERAL, table.group(2))]
+    rows = [[unquote(t) for t in re.findall(LITERAL, row)] for row in re.findall(r'\{([^{}]*)\}', table.group(2))]
+    cell = r'%s\s*\[[^\[\]]*\]\s*\[\s*(\d+)\s*\]$' % re.escape(table_name)
+    column = re.match(cell, arguments[0])
+    if not column:
+        return [(text, given) for row in rows for text in row]
+    text_at = int(column.group(1))
+    comment = re.match(cell, arguments[1]) if len(arguments) > 1 else None
+    comment_at = int(comment.group(1)) if comment else None
+    return [(row[text_at], row[comment_at] if comment_at is not None and comment_at < len(row) else given)
+            for row in rows if text_at < len(row)]
 
 
 def split_arguments(code, start):

@@ -109,16 +109,19 @@ QSet<QString> englishOnlyWords()
     return english.subtract(polish);
 }
 
-// Read the same in both languages: names, protocol names and the data a new profile gets
-// (the default roster filter is named "online" in the user's own filter files).
-const QSet<QString> sameInBothLanguages {QStringLiteral("vesknet"), QStringLiteral("xmpp"),   QStringLiteral("alice"), // clazy:exclude=non-pod-global-static (read by the test cases only)
-                                         QStringLiteral("bob"),     QStringLiteral("online"), QStringLiteral("vesk")};
+// Read the same in both languages: names and protocol names.
+bool sameInBothLanguages(const QString &word)
+{
+    static const QSet<QString> words {QStringLiteral("vesknet"), QStringLiteral("xmpp"), QStringLiteral("alice"),
+                                      QStringLiteral("bob"), QStringLiteral("vesk")};
+    return words.contains(word);
+}
 
 // A shown text that reads as English: it uses a word only the catalogue's English has.
 bool readsEnglish(const QString &shown, const QSet<QString> &englishWords)
 {
     for (const QString &word : vesk_constRange(wordsOf(withoutMnemonics(shown)))) {
-        if (englishWords.contains(word) && !sameInBothLanguages.contains(word))
+        if (englishWords.contains(word) && !sameInBothLanguages(word))
             return true;
     }
     return false;

@@ -106,7 +106,7 @@ void VeskMainWindowPrivate::updateFilterTabs()
         const VeskRosterFiltersStack *stack = filters->getStackFilter(name);
         if (!stack || !stack->isEnabled())
             continue;
-        const QString text = label(stack->name());
+        const QString text = label(stack->shownName());
         if (filterMenu) {
             QAction *entry = filterMenu->addAction(text, this, SLOT(setFilter()));
             entry->setCheckable(true);

@@ -5,6 +5,7 @@
 #include "vesksettingsmanager.h"
 #include "veskxmlshape.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -78,6 +79,13 @@ QString VeskRosterFiltersStack::id() const
 QString VeskRosterFiltersStack::name() const
 {
     return m_name;
+}
+
+QString VeskRosterFiltersStack::shownName() const
+{
+    if (m_name == QLatin1String("online"))
+        return QCoreApplication::translate("translation", "online", "filter name");
+    return name();
 }
 
 QString VeskRosterFiltersStack::display() const

@@ -30,6 +30,9 @@ public:
     QString display() const override;
     bool filter(const VeskBuddy &entry) const override;
 
+    // The name users read: the stored one, except for the stack every new profile gets,
+    // stored as "online" (profiles keep that name), which reads in the user's language.
+    QString shownName() const;
     void setName(const QString &name);
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }

@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QTreeWidget>
 
 class tst_LoginWindow : public QObject
@@ -30,6 +32,7 @@ private slots:
     void loginAppliesTheRows();
     void closingAppliesNothing();
     void loginFailedWindow();
+    void loginFailedWindowInPolish();
 
 private:
     void setAskStartupStatus(bool on)
@@ -226,6 +229,27 @@ void tst_LoginWindow::loginFailedWindow()
     flush();
     QVERIFY(!alive);
     QVERIFY(!m_world->conf->calls.contains(QStringLiteral("loginAccount")));
+}
+
+// The button that stores the typed password and logs in again reads as trying again, not
+// as the "Save" of other windows.
+void tst_LoginWindow::loginFailedWindowInPolish()
+{
+    QTranslator polish;
+    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&polish));
+    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+
+    VeskAccountConnection *bob = m_world->conf->add(QStringLiteral("bob"), QStringLiteral("wrong"));
+    auto *failed = new VeskLoginFailedWindow(bob);
+    QPointer<QWidget> dialog = failed->getWindow();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Logowanie nie powiodło się"));
+    QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("LoginFailed_Save"))->text(),
+             QStringLiteral("Spróbuj ponownie"));
+    QCOMPARE(failed->modifyButton->text(), QStringLiteral("Zmień konta"));
+    failed->modifyButton->click();
+    flush();
+    QVERIFY(!dialog);
 }
 
 VESK_TEST_MAIN(tst_LoginWindow)

@@ -31,8 +31,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
 
@@ -83,6 +85,7 @@ private slots:
     void cleanup();
 
     void tabsMenusAndKeys();
+    void builtInStackReadsTranslated();
     void showTabsFollowsEnabledStacks();
     void manageOpensTheSettingsWindow();
     void displayModeAndSorters();
@@ -241,6 +244,34 @@ void TestMainWindowFilters::tabsMenusAndKeys()
     menu->actions().at(0)->trigger();
     QCOMPARE(filters->getCurrentFilterName(), QStringLiteral("a"));
     QVERIFY(strip.at(0)->isChecked());
+}
+
+// The stack a new profile gets is stored as "online"; its tab and menu entry read in the
+// user's language while the stack keeps that name. A user's own stack reads as named.
+void TestMainWindowFilters::builtInStackReadsTranslated()
+{
+    QTranslator polish;
+    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&polish));
+    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+    VeskRosterFiltersManager *filters = VeskRosterFiltersManager::getInstance();
+    filters->getStackFilter(QStringLiteral("default"))->setEnabled(false);
+    for (const char *name : {"online", "Save"})
+        filters->addStackFilter(QLatin1String(name), VeskRosterFilter::AND)->setEnabled(true);
+    QVERIFY(load());
+
+    const QList<QPushButton *> strip = tabs();
+    QCOMPARE(strip.size(), 2);
+    QCOMPARE(strip.at(0)->text(), QStringLiteral("dostępni"));
+    QCOMPARE(strip.at(0)->property("name").toString(), QStringLiteral("online"));
+    QCOMPARE(strip.at(1)->text(), QStringLiteral("Save"));
+    QMenu *menu = menuOf("MainWindow_ActionFilterBy");
+    QVERIFY(menu);
+    QCOMPARE(texts(menu->actions()).mid(0, 2), (QStringList {"dostępni", "Save"}));
+    strip.at(1)->click();
+    menu->actions().at(0)->trigger();
+    QCOMPARE(filters->getCurrentFilterName(), QStringLiteral("online"));
+    QCOMPARE(filters->getStackFilter(QStringLiteral("online"))->name(), QStringLiteral("online"));
 }
 
 void TestMainWindowFilters::showTabsFollowsEnabledStacks()

@@ -26,6 +26,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QValidator>
 
 #include <memory>
@@ -166,6 +168,17 @@ void tst_RosterFiltersTab::listShowsStacksAndTogglesThem()
     delete VeskRosterFiltersManager::instance;
     m_tab = std::make_unique<VeskRosterFiltersTab>(nullptr);
     QCOMPARE(entry(QStringLiteral("Work"))->checkState(), Qt::Unchecked);
+
+    // The stack a new profile gets, stored as "online", reads in the user's language.
+    QTranslator polish;
+    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&polish));
+    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+    manager()->addStackFilter(QStringLiteral("online"), VeskRosterFilter::AND);
+    m_tab = std::make_unique<VeskRosterFiltersTab>(nullptr);
+    QVERIFY(entry(QStringLiteral("online")));
+    QCOMPARE(entry(QStringLiteral("online"))->text(), QStringLiteral("dostępni"));
+    QCOMPARE(entry(QStringLiteral("Work"))->text(), QStringLiteral("Work"));
 }
 
 void tst_RosterFiltersTab::defaultCanMoveButNotBeEditedOrRemoved()

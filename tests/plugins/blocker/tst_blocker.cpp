@@ -38,6 +38,8 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTranslator>
 
 #include <memory>
 
@@ -134,6 +136,8 @@ private slots:
     void menuOffers();
     void contactsOnly();
     void chatWindowEntries();
+    void entriesInPolish_data();
+    void entriesInPolish();
     void fileKeepsAllListsInOrder();
     void unwritableFolderKeepsFileAndLists();
     void unreadableFiles_data();
@@ -153,7 +157,7 @@ private:
     QStringList menu(const QList<VeskBuddy> &buddies, const QStringList &path = QStringList());
     QStringList toggle(const VeskBuddy &buddy, const QString &label)
     {
-        return menu({buddy}, {QStringLiteral("Blocker"), label});
+        return menu({buddy}, {plugin()->friendlyName(), label});
     }
     void listen();
     void event(const QString &kind, const QString &sender, VeskAccountConnection *account = nullptr);
@@ -246,10 +250,11 @@ QStringList TestBlocker::menu(const QList<VeskBuddy> &buddies, const QStringList
     if (modals.seenMenus.size() != 1)
         return {QStringLiteral("no menu")};
     QStringList entries;
+    const QString submenu = plugin()->friendlyName() + QLatin1Char('/');
     for (const QString &text : qAsConst(modals.seenMenus.first().texts)) {
         // The sub-menu's own line comes without a text of its own.
-        if (text.startsWith(QLatin1String("Blocker/")) && text.size() > 8)
-            entries << text.mid(8);
+        if (text.startsWith(submenu) && text.size() > submenu.size())
+            entries << text.mid(submenu.size());
     }
     return entries;
 }
@@ -560,6 +565,54 @@ void TestBlocker::chatWindowEntries()
     QList<VeskArg> wrongKind {VeskArg(QStringLiteral("bob@host"))};
     action(wrongKind);
     QVERIFY(strike(second, QStringLiteral("archive_blocked")));
+}
+
+// Each list's entry reads in Polish from the built-in catalogue before and after it is
+// chosen, in the roster menu and, for the two the chat window offers, in its menu.
+void TestBlocker::entriesInPolish_data()
+{
+    QTest::addColumn<QString>("absent");
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<QString>("chatEntry");
+    QTest::newRow("blocked") << "Zablokuj kontakt"
+                             << "Odblokuj kontakt"
+                             << "block_buddy";
+    QTest::newRow("ignored") << "Ignoruj kontakt"
+                             << "Przestań ignorować kontakt"
+                             << "";
+    QTest::newRow("history") << "Zablokuj historię"
+                             << "Odblokuj historię"
+                             << "block_history";
+    QTest::newRow("notifications") << "Wyłącz powiadomienia"
+                                   << "Włącz powiadomienia"
+                                   << "";
+    QTest::newRow("status") << "Ukryj status"
+                            << "Pokaż status"
+                            << "";
+}
+
+void TestBlocker::entriesInPolish()
+{
+    QFETCH(QString, absent);
+    QFETCH(QString, present);
+    QFETCH(QString, chatEntry);
+    QTranslator polish;
+    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&polish));
+    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+
+    const VeskBuddyContact contact = addContact(ann);
+    VeskChatWindow *window = VeskChatManager::getInstance()->createChatWindow(contact);
+    QVERIFY(window);
+    const QStringList before = menu({contact});
+    QVERIFY2(before.contains(absent), qPrintable(before.join(QLatin1String(", "))));
+    if (!chatEntry.isEmpty())
+        QCOMPARE(Access::entryText(window, chatEntry), absent);
+    toggle(contact, absent);
+    const QStringList after = menu({contact});
+    QVERIFY2(after.contains(present), qPrintable(after.join(QLatin1String(", "))));
+    if (!chatEntry.isEmpty())
+        QCOMPARE(Access::entryText(window, chatEntry), present);
 }
 
 void TestBlocker::fileKeepsAllListsInOrder()

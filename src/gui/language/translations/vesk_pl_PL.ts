@@ -4954,6 +4954,61 @@ Czy chcesz je usunąć?</translation>
             <comment>nc</comment>
             <translation>rozmowa zakończona</translation>
         </message>
+        <message>
+            <source>Block buddy</source>
+            <comment>nc</comment>
+            <translation>Zablokuj kontakt</translation>
+        </message>
+        <message>
+            <source>Unblock buddy</source>
+            <comment>nc</comment>
+            <translation>Odblokuj kontakt</translation>
+        </message>
+        <message>
+            <source>Ignore buddy</source>
+            <comment>nc</comment>
+            <translation>Ignoruj kontakt</translation>
+        </message>
+        <message>
+            <source>Unblock ignored buddy</source>
+            <comment>nc</comment>
+            <translation>Przestań ignorować kontakt</translation>
+        </message>
+        <message>
+            <source>Block history</source>
+            <comment>nc</comment>
+            <translation>Zablokuj historię</translation>
+        </message>
+        <message>
+            <source>Unblock history</source>
+            <comment>nc</comment>
+            <translation>Odblokuj historię</translation>
+        </message>
+        <message>
+            <source>Disable notifications</source>
+            <comment>nc</comment>
+            <translation>Wyłącz powiadomienia</translation>
+        </message>
+        <message>
+            <source>Enable notifications</source>
+            <comment>nc</comment>
+            <translation>Włącz powiadomienia</translation>
+        </message>
+        <message>
+            <source>Hide status</source>
+            <comment>nc</comment>
+            <translation>Ukryj status</translation>
+        </message>
+        <message>
+            <source>Show status</source>
+            <comment>nc</comment>
+            <translation>Pokaż status</translation>
+        </message>
+        <message>
+            <source>online</source>
+            <comment>filter name</comment>
+            <translation>dostępni</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
@@ -5825,7 +5880,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         </message>
         <message>
             <source>Save</source>
-            <translation>Zapisz</translation>
+            <translation>Spróbuj ponownie</translation>
         </message>
         <message>
             <source>Modify accounts</source>

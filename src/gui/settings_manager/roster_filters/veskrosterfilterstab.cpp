@@ -184,7 +184,7 @@ void VeskRosterFiltersTab::createFiltersList()
         VeskRosterFiltersStack *stack = filters()->getStackFilter(name);
         if (!stack)
             continue;
-        auto *item = new QListWidgetItem(stack->name(), m_list);
+        auto *item = new QListWidgetItem(stack->shownName(), m_list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(stack->isEnabled() ? Qt::Checked : Qt::Unchecked);
         item->setData(Qt::UserRole, name);
@@ -595,7 +595,7 @@ bool VeskRosterFiltersTab::applyChanges()
     {
         const QSignalBlocker blocker(m_list);
         if (!entry) {
-            entry = new QListWidgetItem(stack->name(), m_list);
+            entry = new QListWidgetItem(stack->shownName(), m_list);
             entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
             entry->setData(Qt::UserRole, newName);
         }
