@@ -4907,7 +4907,7 @@ Czy chcesz je usunąć?</translation>
         <message>
             <source>State</source>
             <comment>person state, online or everyone</comment>
-            <translation>Województwo</translation>
+            <translation>Dostępność</translation>
         </message>
         <message>
             <source>Everyone</source>
@@ -7380,7 +7380,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         <message>
             <source>State</source>
             <comment>person state, online or everyone</comment>
-            <translation>Województwo</translation>
+            <translation>Dostępność</translation>
         </message>
         <message>
             <source>Everyone</source>
