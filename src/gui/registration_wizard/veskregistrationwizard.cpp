@@ -456,8 +456,13 @@ bool VeskRegistrationWizard::enterProfile()
         }
     }
     const QString current = profiles->getCurrentProfile();
-    if (!name.isEmpty() && !current.isEmpty() && current.compare(name, Qt::CaseInsensitive) == 0)
+    if (!name.isEmpty() && !current.isEmpty() && current.compare(name, Qt::CaseInsensitive) == 0) {
+        // Without a default the next start asks for a profile every time; the user's first
+        // profile opens by itself, unless another one was chosen as the default already.
+        if (m_loadedProfile.isEmpty() && profiles->getDefaultProfile().isEmpty())
+            profiles->setProfileDefault(current, true);
         return true;
+    }
     showError(translated("The profile could not be created or loaded. Nothing was saved.", "nc"));
     return false;
 }

@@ -135,6 +135,8 @@ private slots:
     void existingAccount_data();
     void existingAccount();
     void existingProfileIsLoaded();
+    void firstProfileOpensAtTheNextStart_data();
+    void firstProfileOpensAtTheNextStart();
     void protocolChangeAdaptsThePage();
     void importPages();
     void closingMidImportWaitsForTheThread();
@@ -444,6 +446,9 @@ void tst_RegistrationWizard::firstRunRegistrationMakesTheProfile()
     const QHash<QString, QString> values = accountValues(QStringLiteral("carol.k"));
     QCOMPARE(values.value(QStringLiteral("password")), QStringLiteral("secret"));
     QCOMPARE(values.value(QStringLiteral("alias")), QStringLiteral("carol.k"));
+    // The next start opens it without asking.
+    m_profile->restart();
+    QCOMPARE(VeskProfileManager::getInstance()->getDefaultProfile(), QStringLiteral("carol"));
 }
 
 void tst_RegistrationWizard::firstRunChoices()
@@ -561,6 +566,45 @@ void tst_RegistrationWizard::existingProfileIsLoaded()
     QCOMPARE(VeskProfileManager::getInstance()->getProfilesList(), QStringList {QStringLiteral("existing")});
     QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("existing"));
     QVERIFY(QFile::exists(accountPath(QStringLiteral("dora"))));
+}
+
+void tst_RegistrationWizard::firstProfileOpensAtTheNextStart_data()
+{
+    QTest::addColumn<QString>("earlierDefault");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("first profile") << QString() << "alice";
+    QTest::newRow("a default chosen before") << "kept"
+                                             << "kept";
+}
+
+// The start asks for a profile when there is no default or it has a password: the profile
+// the assistant made is the one the next start opens by itself.
+void tst_RegistrationWizard::firstProfileOpensAtTheNextStart()
+{
+    QFETCH(QString, earlierDefault);
+    QFETCH(QString, opened);
+    m_profile = std::make_unique<VeskProfileFixture>(QString());
+    if (!earlierDefault.isEmpty()) {
+        VeskProfileManager::getInstance()->addProfile(earlierDefault);
+        VeskProfileManager::getInstance()->setProfileDefault(earlierDefault, true);
+    }
+    const int result = runFirstRun([&](QDialog *dialog) {
+        auto *next = part<QPushButton>(dialog, "RegistrationWizard_Next");
+        part<QCommandLinkButton>(dialog, "RegistrationWizard_AddAccount")->click();
+        part<QLineEdit>(dialog, "RegistrationWizard_ProfileName")->setText(QStringLiteral("alice"));
+        next->click();
+        part<QLineEdit>(dialog, "RegistrationWizard_UsernameEdit")->setText(QStringLiteral("erin"));
+        part<QLineEdit>(dialog, "RegistrationWizard_PasswordEdit")->setText(QStringLiteral("pw"));
+        next->click();
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("alice"));
+
+    // The next start reads "profiles.ini" afresh.
+    m_profile->restart();
+    VeskProfileManager *profiles = VeskProfileManager::getInstance();
+    QCOMPARE(profiles->getDefaultProfile(), opened);
+    QVERIFY(profiles->getProfilePassword(opened).isEmpty());
 }
 
 void tst_RegistrationWizard::protocolChangeAdaptsThePage()
