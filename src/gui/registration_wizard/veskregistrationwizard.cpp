@@ -218,6 +218,17 @@ VeskRegistrationWizard::VeskRegistrationWizard(VeskRegistrationWizard::Type type
     }
 
     connect(window, &QDialog::finished, this, &VeskRegistrationWizard::finished);
+    window->installEventFilter(this);
+}
+
+bool VeskRegistrationWizard::eventFilter(QObject *watched, QEvent *event)
+{
+    // A page that needs more room (a protocol with many options) grows the window down from
+    // its top edge, which can push the buttons below the screen. Resizing by the user comes
+    // from the window system and is left alone.
+    if (watched == m_window && event->type() == QEvent::Resize && !event->spontaneous() && m_window->isVisible())
+        VeskGuiUtils::keepOnScreen(m_window);
+    return QObject::eventFilter(watched, event);
 }
 
 VeskRegistrationWizard::~VeskRegistrationWizard()
@@ -227,6 +238,8 @@ VeskRegistrationWizard::~VeskRegistrationWizard()
         delete m_importer;
     }
     delete m_optionFields;
+    if (m_window)
+        m_window->removeEventFilter(this);
     delete m_window;
 }
 

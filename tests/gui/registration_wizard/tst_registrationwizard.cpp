@@ -37,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegExpValidator>
+#include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -138,6 +139,7 @@ private slots:
     void firstProfileOpensAtTheNextStart_data();
     void firstProfileOpensAtTheNextStart();
     void protocolChangeAdaptsThePage();
+    void grownPageStaysOnTheScreen();
     void importPages();
     void closingMidImportWaitsForTheThread();
     void importEverythingThroughTheWizard();
@@ -677,6 +679,38 @@ void tst_RegistrationWizard::protocolChangeAdaptsThePage()
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     QCOMPARE(result, 0);
+}
+
+// A protocol with many options makes the window taller; placed low on the screen (800x600
+// here), it moves up so that its buttons stay reachable.
+void tst_RegistrationWizard::grownPageStaysOnTheScreen()
+{
+    m_profile = std::make_unique<VeskProfileFixture>();
+    QList<VeskField> options;
+    for (int i = 0; i < 6; ++i)
+        options << VeskField::lineEdit(QStringLiteral("Option %1").arg(i), QStringLiteral("option%1").arg(i),
+                                       QString());
+    m_descriptions << addDescription(QStringLiteral("Roomy"), QString(), {QStringLiteral("here")}, options);
+    m_wizard = new VeskRegistrationWizard;
+    QWidget *window = m_wizard->getWindow();
+    m_wizard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *next = part<QPushButton>(window, "RegistrationWizard_Next");
+    part<QCommandLinkButton>(window, "RegistrationWizard_AddAccount")->click();
+    next->click();
+    const QRect available = window->screen()->availableGeometry();
+    window->move(available.right() + 1 - window->frameGeometry().width(),
+                 available.bottom() + 1 - window->frameGeometry().height());
+    const int before = window->frameGeometry().height();
+
+    auto *protocols = part<QComboBox>(window, "RegistrationWizard_ProtocolCombo");
+    protocols->setCurrentIndex(protocols->findText(QStringLiteral("Roomy protocol")));
+    QTRY_VERIFY(window->frameGeometry().height() > before);
+    const QRect frame = window->frameGeometry();
+    QVERIFY2(frame.height() <= available.height(), qPrintable(QString::number(frame.height())));
+    QVERIFY(available.contains(frame));
+    QVERIFY(available.contains(QRect(next->mapToGlobal(QPoint(0, 0)), next->size())));
+    QCOMPARE(frame.right(), available.right());
 }
 
 // Mode 2: the folder and profiles pages, the content page, and an import with nothing
