@@ -273,8 +273,61 @@ private slots:
         QCOMPARE(window.pos(), QPoint(400 - 150, 300 - 100));
     }
 
+    void keepOnScreenBringsTheWholeWindowBack_data()
+    {
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<QSize>("wanted");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("expected");
+
+        QTest::newRow("inside") << QRect(10, 20, 200, 100) << QSize() << QSize() << QRect(10, 20, 200, 100);
+        QTest::newRow("touching the far edges")
+            << QRect(600, 500, 200, 100) << QSize() << QSize() << QRect(600, 500, 200, 100);
+        QTest::newRow("over the right and bottom")
+            << QRect(700, 550, 200, 100) << QSize() << QSize() << QRect(600, 500, 200, 100);
+        QTest::newRow("over the left and top")
+            << QRect(-50, -20, 200, 100) << QSize() << QSize() << QRect(0, 0, 200, 100);
+        QTest::newRow("grown from its corner")
+            << QRect(500, 400, 200, 100) << QSize(400, 300) << QSize() << QRect(400, 300, 400, 300);
+        QTest::newRow("wanted larger than the screen")
+            << QRect(100, 100, 200, 100) << QSize(1000, 700) << QSize() << QRect(0, 0, 800, 600);
+        QTest::newRow("too large already") << QRect(30, 40, 900, 650) << QSize() << QSize() << QRect(0, 0, 800, 600);
+        // What cannot shrink keeps its title bar on the screen.
+        QTest::newRow("minimum larger than the screen")
+            << QRect(50, 50, 900, 700) << QSize() << QSize(900, 700) << QRect(0, 0, 900, 700);
+    }
+
+    void keepOnScreenBringsTheWholeWindowBack()
+    {
+        QFETCH(QRect, placed);
+        QFETCH(QSize, wanted);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, expected);
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 600));
+
+        // The rectangles of the table are the frame's; the window inside is smaller by it.
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QSize margins = window.frameGeometry().size() - window.size();
+        if (minimum.isValid())
+            window.setMinimumSize(minimum - margins);
+        window.resize(placed.size() - margins);
+        window.move(placed.topLeft());
+        QCOMPARE(window.frameGeometry(), placed);
+        VeskGuiUtils::keepOnScreen(&window, wanted.isValid() ? wanted - margins : QSize());
+        QCOMPARE(window.frameGeometry(), expected);
+
+        // A maximised window is the desktop's to place.
+        window.showMaximized();
+        const QRect maximized = window.geometry();
+        VeskGuiUtils::keepOnScreen(&window, QSize(100, 100));
+        QCOMPARE(window.geometry(), maximized);
+    }
+
     void nullWidgetsAreIgnored()
     {
+        VeskGuiUtils::keepOnScreen(nullptr);
         QRect rect(5000, 5000, 10, 10);
         VeskGuiUtils::restoreGeometry(rect, nullptr);
         QCOMPARE(rect, QRect(5000, 5000, 10, 10));

@@ -218,6 +218,17 @@ VeskRegistrationWizard::VeskRegistrationWizard(VeskRegistrationWizard::Type type
     }
 
     connect(window, &QDialog::finished, this, &VeskRegistrationWizard::finished);
+    window->installEventFilter(this);
+}
+
+bool VeskRegistrationWizard::eventFilter(QObject *watched, QEvent *event)
+{
+    // A page that needs more room (a protocol with many options) grows the window down from
+    // its top edge, which can push the buttons below the screen. Resizing by the user comes
+    // from the window system and is left alone.
+    if (watched == m_window && event->type() == QEvent::Resize && !event->spontaneous() && m_window->isVisible())
+        VeskGuiUtils::keepOnScreen(m_window);
+    return QObject::eventFilter(watched, event);
 }
 
 VeskRegistrationWizard::~VeskRegistrationWizard()
@@ -227,6 +238,8 @@ VeskRegistrationWizard::~VeskRegistrationWizard()
         delete m_importer;
     }
     delete m_optionFields;
+    if (m_window)
+        m_window->removeEventFilter(this);
     delete m_window;
 }
 
@@ -456,8 +469,13 @@ bool VeskRegistrationWizard::enterProfile()
         }
     }
     const QString current = profiles->getCurrentProfile();
-    if (!name.isEmpty() && !current.isEmpty() && current.compare(name, Qt::CaseInsensitive) == 0)
+    if (!name.isEmpty() && !current.isEmpty() && current.compare(name, Qt::CaseInsensitive) == 0) {
+        // Without a default the next start asks for a profile every time; the user's first
+        // profile opens by itself, unless another one was chosen as the default already.
+        if (m_loadedProfile.isEmpty() && profiles->getDefaultProfile().isEmpty())
+            profiles->setProfileDefault(current, true);
         return true;
+    }
     showError(translated("The profile could not be created or loaded. Nothing was saved.", "nc"));
     return false;
 }

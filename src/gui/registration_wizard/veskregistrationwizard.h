@@ -95,6 +95,9 @@ public slots:
     void setProgress(int percent);
     void importFinished();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     enum Page {
         ChoicePage = 0,

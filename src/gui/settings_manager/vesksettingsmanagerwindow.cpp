@@ -62,7 +62,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSet>
 #include <QShortcut>
@@ -393,13 +392,11 @@ void VeskSettingsManagerWindow::fitToPages()
     }
     if (shown)
         openPanel(shown->index());
-    if (!watch.isAlive() || (extra.width() <= 0 && extra.height() <= 0))
+    if (!watch.isAlive())
         return;
-    const QScreen *screen = window->screen();
-    const QSize frame = window->frameGeometry().size() - window->size();
-    const QSize room = screen ? screen->availableGeometry().size() - frame : window->size();
     const QSize wanted = (window->size() + extra.expandedTo(QSize(0, 0))).expandedTo(window->minimumSizeHint());
-    window->resize(wanted.boundedTo(room));
+    // It grows to the right and down from where it opened: what would leave the screen moves back.
+    VeskGuiUtils::keepOnScreen(window, wanted);
 }
 
 bool VeskSettingsManagerWindow::eventFilter(QObject *watched, QEvent *event)

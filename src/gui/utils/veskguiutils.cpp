@@ -168,6 +168,26 @@ void VeskGuiUtils::showCenter(QWidget *widget)
     widget->activateWindow();
 }
 
+void VeskGuiUtils::keepOnScreen(QWidget *window, const QSize &size)
+{
+    if (!window || window->isMaximized() || window->isFullScreen())
+        return;
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize fitted = (size.isValid() ? size : window->size()).boundedTo(available.size() - frame);
+    if (fitted != window->size())
+        window->resize(fitted);
+    // The size may have stopped at the minimum; the right and bottom edges give way first.
+    const QRect outer = window->frameGeometry();
+    const QPoint corner(qMax(available.left(), qMin(outer.left(), available.right() + 1 - outer.width())),
+                        qMax(available.top(), qMin(outer.top(), available.bottom() + 1 - outer.height())));
+    if (corner != outer.topLeft())
+        window->move(corner);
+}
+
 void VeskGuiUtils::restoreGeometry(QPoint &position, QSize &size, QWidget *widget)
 {
     if (!widget)

@@ -27,6 +27,11 @@ public:
     VeskGuiUtils() = delete;
 
     static void showCenter(QWidget *widget);
+    // Resizes a window to `size` (an invalid size: its present one), no larger than the
+    // available area of its screen holds with the frame, and moves it so that its whole frame
+    // lies on that area. A window whose minimum size is larger keeps its top-left corner, and
+    // so its title bar, on the area. Maximised and full-screen windows are left as they are.
+    static void keepOnScreen(QWidget *window, const QSize &size = QSize());
 
     // Pulls position and size back onto the desktop, writes the corrected values back and
     // applies them to the widget.

@@ -37,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegExpValidator>
+#include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -135,7 +136,10 @@ private slots:
     void existingAccount_data();
     void existingAccount();
     void existingProfileIsLoaded();
+    void firstProfileOpensAtTheNextStart_data();
+    void firstProfileOpensAtTheNextStart();
     void protocolChangeAdaptsThePage();
+    void grownPageStaysOnTheScreen();
     void importPages();
     void closingMidImportWaitsForTheThread();
     void importEverythingThroughTheWizard();
@@ -444,6 +448,9 @@ void tst_RegistrationWizard::firstRunRegistrationMakesTheProfile()
     const QHash<QString, QString> values = accountValues(QStringLiteral("carol.k"));
     QCOMPARE(values.value(QStringLiteral("password")), QStringLiteral("secret"));
     QCOMPARE(values.value(QStringLiteral("alias")), QStringLiteral("carol.k"));
+    // The next start opens it without asking.
+    m_profile->restart();
+    QCOMPARE(VeskProfileManager::getInstance()->getDefaultProfile(), QStringLiteral("carol"));
 }
 
 void tst_RegistrationWizard::firstRunChoices()
@@ -563,6 +570,45 @@ void tst_RegistrationWizard::existingProfileIsLoaded()
     QVERIFY(QFile::exists(accountPath(QStringLiteral("dora"))));
 }
 
+void tst_RegistrationWizard::firstProfileOpensAtTheNextStart_data()
+{
+    QTest::addColumn<QString>("earlierDefault");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("first profile") << QString() << "alice";
+    QTest::newRow("a default chosen before") << "kept"
+                                             << "kept";
+}
+
+// The start asks for a profile when there is no default or it has a password: the profile
+// the assistant made is the one the next start opens by itself.
+void tst_RegistrationWizard::firstProfileOpensAtTheNextStart()
+{
+    QFETCH(QString, earlierDefault);
+    QFETCH(QString, opened);
+    m_profile = std::make_unique<VeskProfileFixture>(QString());
+    if (!earlierDefault.isEmpty()) {
+        VeskProfileManager::getInstance()->addProfile(earlierDefault);
+        VeskProfileManager::getInstance()->setProfileDefault(earlierDefault, true);
+    }
+    const int result = runFirstRun([&](QDialog *dialog) {
+        auto *next = part<QPushButton>(dialog, "RegistrationWizard_Next");
+        part<QCommandLinkButton>(dialog, "RegistrationWizard_AddAccount")->click();
+        part<QLineEdit>(dialog, "RegistrationWizard_ProfileName")->setText(QStringLiteral("alice"));
+        next->click();
+        part<QLineEdit>(dialog, "RegistrationWizard_UsernameEdit")->setText(QStringLiteral("erin"));
+        part<QLineEdit>(dialog, "RegistrationWizard_PasswordEdit")->setText(QStringLiteral("pw"));
+        next->click();
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("alice"));
+
+    // The next start reads "profiles.ini" afresh.
+    m_profile->restart();
+    VeskProfileManager *profiles = VeskProfileManager::getInstance();
+    QCOMPARE(profiles->getDefaultProfile(), opened);
+    QVERIFY(profiles->getProfilePassword(opened).isEmpty());
+}
+
 void tst_RegistrationWizard::protocolChangeAdaptsThePage()
 {
     // A profile is loaded already: the wizard keeps to it.
@@ -633,6 +679,38 @@ void tst_RegistrationWizard::protocolChangeAdaptsThePage()
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     QCOMPARE(result, 0);
+}
+
+// A protocol with many options makes the window taller; placed low on the screen (800x600
+// here), it moves up so that its buttons stay reachable.
+void tst_RegistrationWizard::grownPageStaysOnTheScreen()
+{
+    m_profile = std::make_unique<VeskProfileFixture>();
+    QList<VeskField> options;
+    for (int i = 0; i < 6; ++i)
+        options << VeskField::lineEdit(QStringLiteral("Option %1").arg(i), QStringLiteral("option%1").arg(i),
+                                       QString());
+    m_descriptions << addDescription(QStringLiteral("Roomy"), QString(), {QStringLiteral("here")}, options);
+    m_wizard = new VeskRegistrationWizard;
+    QWidget *window = m_wizard->getWindow();
+    m_wizard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *next = part<QPushButton>(window, "RegistrationWizard_Next");
+    part<QCommandLinkButton>(window, "RegistrationWizard_AddAccount")->click();
+    next->click();
+    const QRect available = window->screen()->availableGeometry();
+    window->move(available.right() + 1 - window->frameGeometry().width(),
+                 available.bottom() + 1 - window->frameGeometry().height());
+    const int before = window->frameGeometry().height();
+
+    auto *protocols = part<QComboBox>(window, "RegistrationWizard_ProtocolCombo");
+    protocols->setCurrentIndex(protocols->findText(QStringLiteral("Roomy protocol")));
+    QTRY_VERIFY(window->frameGeometry().height() > before);
+    const QRect frame = window->frameGeometry();
+    QVERIFY2(frame.height() <= available.height(), qPrintable(QString::number(frame.height())));
+    QVERIFY(available.contains(frame));
+    QVERIFY(available.contains(QRect(next->mapToGlobal(QPoint(0, 0)), next->size())));
+    QCOMPARE(frame.right(), available.right());
 }
 
 // Mode 2: the folder and profiles pages, the content page, and an import with nothing

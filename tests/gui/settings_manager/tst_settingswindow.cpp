@@ -1,5 +1,6 @@
 #include "veskconstrange.h"
 #include "veskextensions.h"
+#include "veskfield.h"
 #include "veskfieldwidget.h"
 #include "veskplugin.h"
 #include "veskplugindata.h"
@@ -23,6 +24,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTest>
@@ -30,6 +32,7 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <climits>
 #include <memory>
 
 namespace {
@@ -61,6 +64,7 @@ private slots:
     void staleReportIsIgnored();
     void linksAndLicence();
     void viewSwitchThatEndsTheWindow();
+    void firstShowKeepsTheWindowOnTheScreen();
 
 private:
     VeskPluginManagerPrivate *d() const { return VeskPluginManager::getInstance()->d; }
@@ -457,6 +461,33 @@ void TestSettingsWindow::viewSwitchThatEndsTheWindow()
     m_window->openLink(QStringLiteral("settingspanel://Fixture%20Base"));
     QVERIFY(!VeskSettingsManagerWindow::instance);
     m_window = nullptr;
+}
+
+// The first show grows the window to its largest page from where it was last left; it ends
+// whole on the screen (800x600 here), buttons included.
+void TestSettingsWindow::firstShowKeepsTheWindowOnTheScreen()
+{
+    // Left small in the bottom right corner the last time.
+    QWidget *widget = m_window->widget();
+    const QList<QPair<QString, int>> stored {{"x", 480}, {"y", 380}, {"width", 300}, {"height", 200}};
+    for (const auto &value : stored) {
+        VeskSettingsManagerPrivate::getInstance()->writeGlobalSetting(
+            VeskField::spinBox(QString(), QStringLiteral("geometry/%1/%2").arg(widget->objectName(), value.first),
+                               INT_MAX, INT_MIN, value.second));
+    }
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget));
+    const QRect available = widget->screen()->availableGeometry();
+    const QRect frame = widget->frameGeometry();
+    // It grew to its pages.
+    QVERIFY2(frame.width() > 300 + 100 && frame.height() > 200 + 100,
+             qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
+    QVERIFY2(
+        available.contains(frame),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    auto *buttons = widget->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons && buttons->isVisible());
+    QVERIFY(available.contains(QRect(buttons->mapToGlobal(QPoint(0, 0)), buttons->size())));
 }
 
 QTEST_MAIN(TestSettingsWindow)
