@@ -736,6 +736,14 @@ void VeskMainWindowPrivate::closeEvent(QCloseEvent *event)
 {
     hide();
     event->ignore();
-    if (!VeskTrayIcon::isSystemTrayAvailable())
-        m_guiPlugin->helper->prepareApplicationQuit(true, false);
+    if (VeskTrayIcon::isSystemTrayAvailable())
+        return;
+    VeskGuiPluginHelper *helper = m_guiPlugin->helper;
+    const VeskLifeWatch helperAlive = vesk_watch(helper);
+    if (!vesk_callOut(this, [helper] { helper->prepareApplicationQuit(true, false); }))
+        return;
+    // Without a tray nothing else brings a hidden window back: a quit that was not taken up
+    // (the user said no, or it was abandoned) leaves the window shown again.
+    if (helperAlive.isAlive() && !helper->quitRunning)
+        show();
 }

@@ -26,6 +26,7 @@
 #include "vesktimescale.h"
 #include "vesktransfersmanager.h"
 #include "vesktrayicon.h"
+#include "veskupnp.h"
 #include "veskxserver.h"
 
 #include <QApplication>
@@ -118,6 +119,8 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -139,6 +142,7 @@ private slots:
     void rightEdgeWaitsForGrace();
     void styleSheetsFillThemePath();
     void closeHidesWithTray();
+    void closeWithoutTrayQuits_data();
     void closeWithoutTrayQuits();
     void skipsTaskbarOnX11();
     void screenshotWithTwoAccounts();
@@ -155,6 +159,17 @@ private:
     VeskMainWindowPrivate *m_window = nullptr;
     QRect m_desktop;
 };
+
+void TestMainWindow::initTestCase()
+{
+    // A quit stops the router service: no search for one on the network.
+    VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/"));
+}
+
+void TestMainWindow::cleanupTestCase()
+{
+    delete VeskUpnp::existingInstance();
+}
 
 void TestMainWindow::init()
 {
@@ -582,19 +597,45 @@ void TestMainWindow::closeHidesWithTray()
     QVERIFY(!VeskPluginManagerPrivate::instance->quitting);
 }
 
+void TestMainWindow::closeWithoutTrayQuits_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("quits");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    // Nothing else would bring the window back.
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false;
+}
+
 void TestMainWindow::closeWithoutTrayQuits()
 {
+    QFETCH(int, answer);
+    QFETCH(bool, quits);
+    int loopEnds = 0;
+    VeskGuiPluginHelper::quitEventLoop = [&loopEnds] { ++loopEnds; };
+    const auto restoreHook = qScopeGuard([] { VeskGuiPluginHelper::quitEventLoop = [] { QCoreApplication::quit(); }; });
     writeCheck(QStringLiteral("exit_confirm"), true);
     VeskMainWindowPrivate *window = loadWindow();
     QVERIFY(window);
     window->show();
     m_world->tray->accepts = false;
     QVERIFY(!VeskTrayIcon::isSystemTrayAvailable());
-    m_modals->enqueue(VeskScriptedModals::press(QMessageBox::No));
+    m_modals->enqueue(VeskScriptedModals::press(QMessageBox::StandardButton(answer)));
     QVERIFY(!window->close());
-    QVERIFY(window->isHidden());
     QCOMPARE(m_modals->seen.size(), 1);
     QCOMPARE(m_modals->seen.at(0).text, QStringLiteral("Do you want to exit?"));
+    QCOMPARE(window->isHidden(), quits);
+    QCOMPARE(VeskPluginManagerPrivate::instance->quitting, quits);
+    if (quits) {
+        QTRY_COMPARE(loopEnds, 1);
+        QVERIFY(window->isHidden());
+    } else {
+        // The next close asks again.
+        m_modals->enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+        QVERIFY(!window->close());
+        QCOMPARE(m_modals->seen.size(), 2);
+        QVERIFY(window->isHidden());
+        QTRY_COMPARE(loopEnds, 1);
+    }
 }
 
 void TestMainWindow::skipsTaskbarOnX11()
