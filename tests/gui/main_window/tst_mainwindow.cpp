@@ -39,6 +39,7 @@
 #include <QTimeLine>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QUiLoader>
 #include <QtTest>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
@@ -144,6 +145,8 @@ private slots:
     void closeHidesWithTray();
     void closeWithoutTrayQuits_data();
     void closeWithoutTrayQuits();
+    void menuBarFitsAtDefaultSize_data();
+    void menuBarFitsAtDefaultSize();
     void skipsTaskbarOnX11();
     void screenshotWithTwoAccounts();
     void destructionDeletesOwnedSingletons();
@@ -636,6 +639,45 @@ void TestMainWindow::closeWithoutTrayQuits()
         QVERIFY(window->isHidden());
         QTRY_COMPARE(loopEnds, 1);
     }
+}
+
+void TestMainWindow::menuBarFitsAtDefaultSize_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::newRow("english") << QString();
+    QTest::newRow("polish") << QStringLiteral(":/common/languages/vesk_pl_PL.qm");
+}
+
+// A new profile's window shows every menu of its bar, none folded behind the extension button.
+void TestMainWindow::menuBarFitsAtDefaultSize()
+{
+    QFETCH(QString, catalogue);
+    QTranslator translator;
+    if (!catalogue.isEmpty()) {
+        QVERIFY(translator.load(catalogue));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+    }
+    const auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    VeskMainWindowPrivate *window = loadWindow();
+    QVERIFY(window);
+    QVERIFY(!stored(QStringLiteral("geometry/width")));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->width(), 290);
+    auto *bar = window->findChild<QMenuBar *>(QStringLiteral("MainWindow_Menu"));
+    QVERIFY(bar);
+    QVERIFY(bar->isVisible());
+    const QList<QAction *> menus = bar->actions();
+    QCOMPARE(menus.size(), 5);
+    if (!catalogue.isEmpty())
+        QCOMPARE(menus.at(1)->text(), QStringLiteral("Rozmowa"));
+    QString layout;
+    for (QAction *menu : menus)
+        layout += QStringLiteral("%1 %2; ").arg(menu->text()).arg(bar->actionGeometry(menu).right());
+    QVERIFY2(bar->rect().contains(bar->actionGeometry(menus.last())),
+             qPrintable(QStringLiteral("bar %1 wide: %2").arg(bar->width()).arg(layout)));
+    auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(!extension || extension->isHidden());
 }
 
 void TestMainWindow::skipsTaskbarOnX11()
