@@ -5,6 +5,7 @@
 #include "veskxmpppeerclient.h"
 #include "veskxserver.h"
 
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -32,6 +33,18 @@ bool archived(const QString &archive, const QString &text)
     }
     sqlite3_close(db);
     return found;
+}
+
+// The lines of a program's error output in which the settings store finds fault with the
+// profile it reads: a seeded profile reads as cleanly as one the client wrote itself.
+QStringList settingsComplaints(const QByteArray &errors)
+{
+    QStringList lines;
+    for (const QByteArray &line : errors.split('\n')) {
+        if (line.startsWith("vesk.settings:"))
+            lines << QString::fromLocal8Bit(line);
+    }
+    return lines;
 }
 
 } // namespace
@@ -64,11 +77,14 @@ void TestXmppClient::logsInArchivesAndEndsOnSigterm()
 
     QTemporaryDir root;
     // Only the XMPP plug-in library: what the others do at start is their own tests' matter.
-    const int seeded =
-        QProcess::execute(QStringLiteral(VESK_DEMO),
-                          {QStringLiteral("--seed"), root.path(), QStringLiteral("bob@localhost"),
-                           QStringLiteral("secret"), QString::number(server.port()), QStringLiteral("xmpp-only")});
-    QCOMPARE(seeded, 0);
+    QProcess seed;
+    seed.start(QStringLiteral(VESK_DEMO),
+               {QStringLiteral("--seed"), root.path(), QStringLiteral("bob@localhost"), QStringLiteral("secret"),
+                QString::number(server.port()), QStringLiteral("xmpp-only")});
+    QVERIFY(seed.waitForFinished(60000));
+    const QByteArray seedErrors = seed.readAllStandardError();
+    QVERIFY2(seed.exitStatus() == QProcess::NormalExit && seed.exitCode() == 0, seedErrors.right(3000).constData());
+    QCOMPARE(settingsComplaints(seedErrors), QStringList());
     // The client reads as its user: the profile is named after the account's user.
     const QSettings profiles(root.path() + QStringLiteral("/VeskNet/vesk_profiles/profiles.ini"), QSettings::IniFormat);
     QCOMPARE(profiles.value(QStringLiteral("default")).toString(), QStringLiteral("bob"));
@@ -81,10 +97,15 @@ void TestXmppClient::logsInArchivesAndEndsOnSigterm()
     screen.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display.display()));
     screen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     VeskProgramRun program(QStringLiteral(VESK_PROGRAM), root.path(), screen);
+    QByteArray clientErrors;
+    const auto errors = [&program, &clientErrors] {
+        clientErrors += program.readAllStandardError();
+        return clientErrors;
+    };
     QVERIFY(program.waitForStarted(10000));
     // Logged in: the contact sees the account's presence.
     QVERIFY2(contact.waitFor({QStringLiteral("<presence"), QStringLiteral("bob@localhost/")}, 90000),
-             qPrintable(QString::fromLocal8Bit(program.readAllStandardError().right(3000))));
+             qPrintable(QString::fromLocal8Bit(errors().right(3000))));
 
     const QString text = QStringLiteral("Zażółć gęślą jaźń <&>");
     contact.send("<message to='bob@localhost' type='chat'><body>Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 "
@@ -96,6 +117,8 @@ void TestXmppClient::logsInArchivesAndEndsOnSigterm()
     QVERIFY2(program.waitForFinished(60000), "the client did not end within 60 s of SIGTERM");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+    // Its whole run, start-up included, found nothing amiss in the seeded profile.
+    QCOMPARE(settingsComplaints(errors()), QStringList());
     // The account left the server as it ended.
     QVERIFY(contact.waitFor({QStringLiteral("type='unavailable'"), QStringLiteral("bob@localhost/")}, 10000));
 }

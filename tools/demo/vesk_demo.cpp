@@ -10,6 +10,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskbusrecorder.h"
+#include "veskformat.h"
 #include "veskpluginlibrary.h"
 #include "veskprofilemanager.h"
 #include "veskprofilemanager_p.h"
@@ -89,9 +90,12 @@ int seed(const QString &root, const QString &jid, const QString &secret, quint16
                 result = 0;
         }
         if (xmppOnly) {
-            VeskSettingsManager::getInstance()->writeGlobalSetting(
-                VeskField::comboBox(QString(), QStringLiteral("plugins/loaded"),
-                                    {QStringLiteral("VeskPluginLoader.XMPP")}, QStringList(), QString(), QString()));
+            // The client stores its plug-in choice together with its version; a globals file
+            // without the version would be taken for a damaged one at the client's start.
+            VeskSettingsManagerPrivate::getInstance()->writeGlobalSettings(
+                {VeskField::comboBox(QString(), QStringLiteral("plugins/loaded"),
+                                     {QStringLiteral("VeskPluginLoader.XMPP")}, QStringList(), QString(), QString()),
+                 VeskField::lineEdit(QString(), QStringLiteral("version"), versionString(), 32767)});
         }
         library.unload();
     }
