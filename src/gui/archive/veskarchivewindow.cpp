@@ -54,6 +54,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -303,6 +305,30 @@ private:
     QHash<int, QString> m_times;
 };
 
+// The width the conversation list's date column needs for the longest stamp it can show:
+// the locale's short form of a two-digit day in each month, before and after noon, in the
+// list's font and with the margins its style gives a cell, and no less than the header.
+int dateColumnWidth(QTreeWidget *list, int column, int year)
+{
+    list->ensurePolished();
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const QLocale locale;
+    int width = list->header()->sectionSizeHint(column);
+    for (int month = 1; month <= 12; ++month) {
+        for (const QTime &time : {QTime(10, 58, 58), QTime(22, 58, 58)}) {
+            option.text = locale.toString(QDateTime(QDate(year, month, 28), time), QLocale::ShortFormat);
+            width = std::max(
+                width, list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width());
+        }
+    }
+    return width;
+}
+
 // The account a listed conversation belongs to, by owner and protocol id. The pointer only
 // keys the names below: it is never followed.
 QString accountKey(const VeskArchiveBackendConversation &conversation)
@@ -549,6 +575,8 @@ VeskArchiveWindow::VeskArchiveWindow(QWidget *parent, Qt::WindowFlags flags)
 
     m_resultsList->setSortingEnabled(false);
     m_resultsList->header()->setSectionsMovable(false);
+    // Sizes the user left win over the fitted one.
+    m_resultsList->header()->resizeSection(1, dateColumnWidth(m_resultsList, 1, current.date().year()));
     VeskGuiUtils::loadHeaderViewState(m_resultsList->header(), QLatin1String(headerKey));
 
     m_presenceIcon = themeIcon(QStringLiteral("icons/buddy.png"));
