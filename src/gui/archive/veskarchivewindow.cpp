@@ -519,6 +519,18 @@ VeskArchiveWindow::VeskArchiveWindow(QWidget *parent, Qt::WindowFlags flags)
     m_resultsList->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_resultsList->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
+    // Said over the empty list when a search finds nothing; clicks go through to the list.
+    m_nothingFound = new QLabel(translated("No conversations found", "archive search without results"),
+                                m_resultsList->viewport());
+    m_nothingFound->setObjectName(QStringLiteral("__History_NothingFound"));
+    m_nothingFound->setAlignment(Qt::AlignCenter);
+    m_nothingFound->setWordWrap(true);
+    m_nothingFound->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_nothingFound->hide();
+    auto *noteLayout = new QVBoxLayout(m_resultsList->viewport());
+    noteLayout->setSizeConstraint(QLayout::SetNoConstraint);
+    noteLayout->addWidget(m_nothingFound);
+
     m_resultsList->setColumnCount(3);
     m_resultsList->setHeaderLabels({translated("receipents", "people participating in conversation"),
                                     translated("date", "conversation date"),
@@ -835,6 +847,7 @@ void VeskArchiveWindow::search()
     m_searchPhrase = getSearchPhrase();
     m_chat->clearMessages();
     m_chat->reloadHtml();
+    clearHeader();
 
     VeskArchiveBackendSearchCriteria criteria;
     criteria.protocolId = m_protocolFilter;
@@ -919,8 +932,17 @@ void VeskArchiveWindow::search()
     m_buddyLabelFont = buddyFont;
     m_buddyLabelWidth = width;
 
+    m_nothingFound->setVisible(rows.isEmpty());
     if (!rows.isEmpty())
         m_resultsList->setCurrentItem(rows.constFirst());
+}
+
+void VeskArchiveWindow::clearHeader()
+{
+    for (QLabel *label : {m_nameLabel, m_idLabel, m_dateLabel, m_avatarLabel}) {
+        if (label)
+            label->clear();
+    }
 }
 
 void VeskArchiveWindow::clearSearch()

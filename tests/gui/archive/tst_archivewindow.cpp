@@ -39,6 +39,7 @@ private slots:
     void displayMode_data();
     void displayMode();
     void phraseWords();
+    void searchWithoutHits();
     void cells();
     void dateColumnFits_data();
     void dateColumnFits();
@@ -317,6 +318,35 @@ void tst_ArchiveWindow::phraseWords()
     QCOMPARE(p.searchEdit()->text(), QString());
     QVERIFY(p.criteria().words.isEmpty());
     QCOMPARE(p.results()->topLevelItemCount(), 1);
+}
+
+void tst_ArchiveWindow::searchWithoutHits()
+{
+    m_world->conversation({QStringLiteral("ann")}, ArchiveWorld::local(2026, 3, 1, 12, 0));
+    ArchiveWindowProbe p = open();
+    QCOMPARE(p.results()->topLevelItemCount(), 1);
+    QVERIFY(p.nothingFound()->isHidden());
+    QCOMPARE(p.nameLabel()->text(), QStringLiteral("ann"));
+    QVERIFY(!p.dateLabel()->text().isEmpty());
+    QVERIFY(!p.avatarLabel()->pixmap(Qt::ReturnByValue).isNull());
+
+    // Nothing found: said over the list, and the header no longer names the last conversation.
+    p.searchEdit()->setText(QStringLiteral("nowhere"));
+    p.search();
+    QCOMPARE(p.results()->topLevelItemCount(), 0);
+    QVERIFY(p.nothingFound()->isVisible());
+    QVERIFY(!p.nothingFound()->text().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(p.nothingFound()->geometry().center(), p.results()->viewport()->rect().center());
+    for (QLabel *label : {p.nameLabel(), p.idLabel(), p.dateLabel()})
+        QCOMPARE(label->text(), QString());
+    QVERIFY(p.avatarLabel()->pixmap(Qt::ReturnByValue).isNull());
+
+    p.clearSearch();
+    QCOMPARE(p.results()->topLevelItemCount(), 1);
+    QVERIFY(p.nothingFound()->isHidden());
+    QCOMPARE(p.nameLabel()->text(), QStringLiteral("ann"));
+    QVERIFY(!p.avatarLabel()->pixmap(Qt::ReturnByValue).isNull());
 }
 
 void tst_ArchiveWindow::cells()

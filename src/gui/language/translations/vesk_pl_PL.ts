@@ -5009,6 +5009,11 @@ Czy chcesz je usunąć?</translation>
             <comment>filter name</comment>
             <translation>dostępni</translation>
         </message>
+        <message>
+            <source>No conversations found</source>
+            <comment>archive search without results</comment>
+            <translation>Nie znaleziono rozmów</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
