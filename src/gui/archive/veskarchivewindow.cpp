@@ -559,10 +559,14 @@ VeskArchiveWindow::VeskArchiveWindow(QWidget *parent, Qt::WindowFlags flags)
 
     if (auto *modeButton = part<QToolButton>(m_form, "History_DisplayModeButton")) {
         QMenu *modeMenu = instantMenu(modeButton);
+        // The button shows its picture only: the pointer names it.
+        modeButton->setToolTip(translated("Display mode", "archive window, button choosing what is listed"));
         m_modeGroup = new QActionGroup(modeMenu);
         m_modeGroup->setExclusive(true);
-        for (const char *text : {"chats", "status"}) {
-            QAction *action = modeMenu->addAction(translated(text, "nc"));
+        // A table the catalogue tool reads, so that both entries get their own translations.
+        static const char *const modes[] = {"chats", "status"};
+        for (int i = 0; i < 2; ++i) {
+            QAction *action = modeMenu->addAction(translated(modes[i], "nc"));
             action->setCheckable(true);
             m_modeGroup->addAction(action);
         }

@@ -5014,6 +5014,21 @@ Czy chcesz je usunąć?</translation>
             <comment>archive search without results</comment>
             <translation>Nie znaleziono rozmów</translation>
         </message>
+        <message>
+            <source>Display mode</source>
+            <comment>archive window, button choosing what is listed</comment>
+            <translation>Tryb wyświetlania</translation>
+        </message>
+        <message>
+            <source>chats</source>
+            <comment>nc</comment>
+            <translation>Rozmowy</translation>
+        </message>
+        <message>
+            <source>status</source>
+            <comment>nc</comment>
+            <translation>Zmiany statusu</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
