@@ -322,8 +322,8 @@ int dateColumnWidth(QTreeWidget *list, int column, int year)
     for (int month = 1; month <= 12; ++month) {
         for (const QTime &time : {QTime(10, 58, 58), QTime(22, 58, 58)}) {
             option.text = locale.toString(QDateTime(QDate(year, month, 28), time), QLocale::ShortFormat);
-            width = std::max(
-                width, list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width());
+            width = std::max(width,
+                             list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width());
         }
     }
     return width;
@@ -520,8 +520,8 @@ VeskArchiveWindow::VeskArchiveWindow(QWidget *parent, Qt::WindowFlags flags)
     m_resultsList->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     // Said over the empty list when a search finds nothing; clicks go through to the list.
-    m_nothingFound = new QLabel(translated("No conversations found", "archive search without results"),
-                                m_resultsList->viewport());
+    m_nothingFound =
+        new QLabel(translated("No conversations found", "archive search without results"), m_resultsList->viewport());
     m_nothingFound->setObjectName(QStringLiteral("__History_NothingFound"));
     m_nothingFound->setAlignment(Qt::AlignCenter);
     m_nothingFound->setWordWrap(true);
