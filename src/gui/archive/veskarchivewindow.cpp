@@ -54,6 +54,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -303,6 +305,30 @@ private:
     QHash<int, QString> m_times;
 };
 
+// The width the conversation list's date column needs for the longest stamp it can show:
+// the locale's short form of a two-digit day in each month, before and after noon, in the
+// list's font and with the margins its style gives a cell, and no less than the header.
+int dateColumnWidth(QTreeWidget *list, int column, int year)
+{
+    list->ensurePolished();
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const QLocale locale;
+    int width = list->header()->sectionSizeHint(column);
+    for (int month = 1; month <= 12; ++month) {
+        for (const QTime &time : {QTime(10, 58, 58), QTime(22, 58, 58)}) {
+            option.text = locale.toString(QDateTime(QDate(year, month, 28), time), QLocale::ShortFormat);
+            width = std::max(width,
+                             list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width());
+        }
+    }
+    return width;
+}
+
 // The account a listed conversation belongs to, by owner and protocol id. The pointer only
 // keys the names below: it is never followed.
 QString accountKey(const VeskArchiveBackendConversation &conversation)
@@ -493,6 +519,18 @@ VeskArchiveWindow::VeskArchiveWindow(QWidget *parent, Qt::WindowFlags flags)
     m_resultsList->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_resultsList->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
+    // Said over the empty list when a search finds nothing; clicks go through to the list.
+    m_nothingFound =
+        new QLabel(translated("No conversations found", "archive search without results"), m_resultsList->viewport());
+    m_nothingFound->setObjectName(QStringLiteral("__History_NothingFound"));
+    m_nothingFound->setAlignment(Qt::AlignCenter);
+    m_nothingFound->setWordWrap(true);
+    m_nothingFound->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_nothingFound->hide();
+    auto *noteLayout = new QVBoxLayout(m_resultsList->viewport());
+    noteLayout->setSizeConstraint(QLayout::SetNoConstraint);
+    noteLayout->addWidget(m_nothingFound);
+
     m_resultsList->setColumnCount(3);
     m_resultsList->setHeaderLabels({translated("receipents", "people participating in conversation"),
                                     translated("date", "conversation date"),
@@ -521,10 +559,14 @@ VeskArchiveWindow::VeskArchiveWindow(QWidget *parent, Qt::WindowFlags flags)
 
     if (auto *modeButton = part<QToolButton>(m_form, "History_DisplayModeButton")) {
         QMenu *modeMenu = instantMenu(modeButton);
+        // The button shows its picture only: the pointer names it.
+        modeButton->setToolTip(translated("Display mode", "archive window, button choosing what is listed"));
         m_modeGroup = new QActionGroup(modeMenu);
         m_modeGroup->setExclusive(true);
-        for (const char *text : {"chats", "status"}) {
-            QAction *action = modeMenu->addAction(translated(text, "nc"));
+        // A table the catalogue tool reads, so that both entries get their own translations.
+        static const char *const modes[] = {"chats", "status"};
+        for (int i = 0; i < 2; ++i) {
+            QAction *action = modeMenu->addAction(translated(modes[i], "nc"));
             action->setCheckable(true);
             m_modeGroup->addAction(action);
         }
@@ -549,6 +591,8 @@ VeskArchiveWindow::VeskArchiveWindow(QWidget *parent, Qt::WindowFlags flags)
 
     m_resultsList->setSortingEnabled(false);
     m_resultsList->header()->setSectionsMovable(false);
+    // Sizes the user left win over the fitted one.
+    m_resultsList->header()->resizeSection(1, dateColumnWidth(m_resultsList, 1, current.date().year()));
     VeskGuiUtils::loadHeaderViewState(m_resultsList->header(), QLatin1String(headerKey));
 
     m_presenceIcon = themeIcon(QStringLiteral("icons/buddy.png"));
@@ -807,6 +851,7 @@ void VeskArchiveWindow::search()
     m_searchPhrase = getSearchPhrase();
     m_chat->clearMessages();
     m_chat->reloadHtml();
+    clearHeader();
 
     VeskArchiveBackendSearchCriteria criteria;
     criteria.protocolId = m_protocolFilter;
@@ -891,8 +936,17 @@ void VeskArchiveWindow::search()
     m_buddyLabelFont = buddyFont;
     m_buddyLabelWidth = width;
 
+    m_nothingFound->setVisible(rows.isEmpty());
     if (!rows.isEmpty())
         m_resultsList->setCurrentItem(rows.constFirst());
+}
+
+void VeskArchiveWindow::clearHeader()
+{
+    for (QLabel *label : {m_nameLabel, m_idLabel, m_dateLabel, m_avatarLabel}) {
+        if (label)
+            label->clear();
+    }
 }
 
 void VeskArchiveWindow::clearSearch()

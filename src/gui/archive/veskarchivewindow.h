@@ -83,6 +83,8 @@ private:
     bool confirm(const char *title, const char *question);
     // Removes the conversations of these rows, then searches again.
     void removeListed(const QList<QTreeWidgetItem *> &rows);
+    // Empties the header above the conversation view: no conversation is shown.
+    void clearHeader();
 
     QTreeWidget *m_resultsList = nullptr;
     VeskChatBrowser *m_browser = nullptr;
@@ -129,6 +131,8 @@ private:
     QIcon m_chatIcon;
     QIcon m_presenceIcon;
     QLineEdit *m_searchEdit = nullptr;
+    // The note over the conversation list after a search that found nothing.
+    QLabel *m_nothingFound = nullptr;
     // What the last search asked the archive for.
     VeskArchiveBackendSearchCriteria m_criteria;
 };

@@ -56,6 +56,7 @@ public:
     QWidget *hostFrame() const { return w->m_hostFrame; }
     QAction *addAction() const { return w->m_addToContacts; }
     QLabel *avatarLabel() const { return w->m_avatarLabel; }
+    QLabel *nothingFound() const { return w->m_nothingFound; }
     void clearSearch() { w->clearSearch(); }
     void search() { w->search(); }
 

@@ -39,13 +39,17 @@ private slots:
     void displayMode_data();
     void displayMode();
     void phraseWords();
+    void searchWithoutHits();
     void cells();
+    void dateColumnFits_data();
+    void dateColumnFits();
     void markupShownLiterally();
     void closeAndOpenAgain();
 
 private:
     ArchiveWindowProbe open();
     std::unique_ptr<ArchiveWorld> m_world;
+    QLocale m_locale;
 };
 
 void tst_ArchiveWindow::initTestCase()
@@ -53,6 +57,7 @@ void tst_ArchiveWindow::initTestCase()
     // Two hours east of UTC: a time shown unconverted is caught.
     qputenv("TZ", "XST-2");
     tzset();
+    m_locale = QLocale();
 }
 
 void tst_ArchiveWindow::init()
@@ -63,6 +68,7 @@ void tst_ArchiveWindow::init()
 void tst_ArchiveWindow::cleanup()
 {
     m_world.reset();
+    QLocale::setDefault(m_locale);
     QVERIFY(!VeskArchiveWindow::instance);
 }
 
@@ -314,6 +320,35 @@ void tst_ArchiveWindow::phraseWords()
     QCOMPARE(p.results()->topLevelItemCount(), 1);
 }
 
+void tst_ArchiveWindow::searchWithoutHits()
+{
+    m_world->conversation({QStringLiteral("ann")}, ArchiveWorld::local(2026, 3, 1, 12, 0));
+    ArchiveWindowProbe p = open();
+    QCOMPARE(p.results()->topLevelItemCount(), 1);
+    QVERIFY(p.nothingFound()->isHidden());
+    QCOMPARE(p.nameLabel()->text(), QStringLiteral("ann"));
+    QVERIFY(!p.dateLabel()->text().isEmpty());
+    QVERIFY(!p.avatarLabel()->pixmap(Qt::ReturnByValue).isNull());
+
+    // Nothing found: said over the list, and the header no longer names the last conversation.
+    p.searchEdit()->setText(QStringLiteral("nowhere"));
+    p.search();
+    QCOMPARE(p.results()->topLevelItemCount(), 0);
+    QVERIFY(p.nothingFound()->isVisible());
+    QVERIFY(!p.nothingFound()->text().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(p.nothingFound()->geometry().center(), p.results()->viewport()->rect().center());
+    for (QLabel *label : {p.nameLabel(), p.idLabel(), p.dateLabel()})
+        QCOMPARE(label->text(), QString());
+    QVERIFY(p.avatarLabel()->pixmap(Qt::ReturnByValue).isNull());
+
+    p.clearSearch();
+    QCOMPARE(p.results()->topLevelItemCount(), 1);
+    QVERIFY(p.nothingFound()->isHidden());
+    QCOMPARE(p.nameLabel()->text(), QStringLiteral("ann"));
+    QVERIFY(!p.avatarLabel()->pixmap(Qt::ReturnByValue).isNull());
+}
+
 void tst_ArchiveWindow::cells()
 {
     ArchiveWorld &w = *m_world;
@@ -346,6 +381,33 @@ void tst_ArchiveWindow::cells()
     QVERIFY(!team->icon(2).isNull());
 }
 
+void tst_ArchiveWindow::dateColumnFits_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Polish") << "pl_PL";
+    QTest::newRow("English, before and after noon") << "en_US";
+    QTest::newRow("C, month names and seconds") << "C";
+}
+
+// A new window's date column is wide enough for the dates of every month.
+void tst_ArchiveWindow::dateColumnFits()
+{
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    for (int month : {1, 5, 9, 12})
+        m_world->conversation({QStringLiteral("ann")}, ArchiveWorld::local(2025, month, 28, 22, 58));
+    ArchiveWindowProbe p = open();
+    p.buddies()->setCurrentItem(p.allChats());
+    QCOMPARE(p.results()->topLevelItemCount(), 4);
+    // What the list's rows ask for (public on the item-view side).
+    const int needed = static_cast<QAbstractItemView *>(p.results())->sizeHintForColumn(1);
+    QVERIFY2(p.results()->header()->sectionSize(1) >= needed,
+             qPrintable(QStringLiteral("%1 < %2 for %3")
+                            .arg(p.results()->header()->sectionSize(1))
+                            .arg(needed)
+                            .arg(p.rows(1).join(QLatin1Char('|')))));
+}
+
 void tst_ArchiveWindow::markupShownLiterally()
 {
     ArchiveWorld &w = *m_world;
@@ -369,6 +431,7 @@ void tst_ArchiveWindow::closeAndOpenAgain()
     ArchiveWindowProbe p = open();
     VeskArchiveWindow *first = p.w;
     p.results()->header()->resizeSection(0, 211);
+    p.results()->header()->resizeSection(1, 57);
     p.chooseDate(3);
     p.modeGroup()->actions().at(1)->trigger();
     p.fromDate()->setDate(QDate(2020, 1, 1));
@@ -384,6 +447,7 @@ void tst_ArchiveWindow::closeAndOpenAgain()
 
     ArchiveWindowProbe again = open();
     QCOMPARE(again.results()->header()->sectionSize(0), 211);
+    QCOMPARE(again.results()->header()->sectionSize(1), 57);
     QCOMPARE(again.dateGroup()->checkedAction()->data().toInt(), 0);
     QCOMPARE(again.modeGroup()->checkedAction(), again.modeGroup()->actions().at(0));
     QCOMPARE(again.fromDate()->date(), QDate(2026, 3, 3));

@@ -1751,17 +1751,17 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>receipents</source>
             <comment>people participating in conversation</comment>
-            <translation>odbiorcy</translation>
+            <translation>Odbiorcy</translation>
         </message>
         <message>
             <source>date</source>
             <comment>conversation date</comment>
-            <translation>data</translation>
+            <translation>Data</translation>
         </message>
         <message>
             <source>sender</source>
             <comment>conversation owner</comment>
-            <translation>nadawca</translation>
+            <translation>Nadawca</translation>
         </message>
         <message>
             <source>All messages</source>
@@ -1807,22 +1807,22 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>conversation with %1</source>
             <comment>window title, %1 = contact name</comment>
-            <translation>rozmowa z %1</translation>
+            <translation>Rozmowa z %1</translation>
         </message>
         <message>
             <source>delete selected conversations</source>
             <comment>nc</comment>
-            <translation>usuń zaznaczone rozmowy</translation>
+            <translation>Usuń zaznaczone rozmowy</translation>
         </message>
         <message>
             <source>delete all displayed conversations</source>
             <comment>nc</comment>
-            <translation>usuń wszystkie wyświetlone rozmowy</translation>
+            <translation>Usuń wszystkie wyświetlone rozmowy</translation>
         </message>
         <message>
             <source>delete whole archive</source>
             <comment>nc</comment>
-            <translation>usuń całe archiwum</translation>
+            <translation>Usuń całe archiwum</translation>
         </message>
         <message>
             <source>Any</source>
@@ -5009,6 +5009,26 @@ Czy chcesz je usunąć?</translation>
             <comment>filter name</comment>
             <translation>dostępni</translation>
         </message>
+        <message>
+            <source>No conversations found</source>
+            <comment>archive search without results</comment>
+            <translation>Nie znaleziono rozmów</translation>
+        </message>
+        <message>
+            <source>Display mode</source>
+            <comment>archive window, button choosing what is listed</comment>
+            <translation>Tryb wyświetlania</translation>
+        </message>
+        <message>
+            <source>chats</source>
+            <comment>nc</comment>
+            <translation>Rozmowy</translation>
+        </message>
+        <message>
+            <source>status</source>
+            <comment>nc</comment>
+            <translation>Zmiany statusu</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
@@ -5818,15 +5838,15 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         </message>
         <message>
             <source>mode</source>
-            <translation>tryb</translation>
+            <translation>Tryb</translation>
         </message>
         <message>
             <source>delete</source>
-            <translation>usuń</translation>
+            <translation>Usuń</translation>
         </message>
         <message>
             <source>period</source>
-            <translation>okres</translation>
+            <translation>Okres</translation>
         </message>
         <message>
             <source>From</source>
