@@ -26,8 +26,13 @@ run: build
 demo: build
 	build/libexec/vesk_demo
 
+# The test programs share precompiled Qt headers of some 230 MB, which every compiler loads
+# whole: with up to four compilers at once that saves a quarter of their time, with eight it
+# costs more than parsing the headers would (measured), so larger builds go without.
+TEST_PCH_OFF = $(shell [ $(JOBS) -gt 4 ] && echo ON || echo OFF)
 test: deps
-	cmake -S . -B build-test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_TESTS=ON
+	cmake -S . -B build-test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_TESTS=ON \
+		-DCMAKE_DISABLE_PRECOMPILE_HEADERS=$(TEST_PCH_OFF)
 	cmake --build build-test -j $(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
