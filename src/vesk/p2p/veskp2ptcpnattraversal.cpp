@@ -124,6 +124,11 @@ VeskP2PTcpNatTraversal2::VeskP2PTcpNatTraversal2(QObject *parent)
     connect(this, &QThread::finished, this, &VeskP2PTcpNatTraversal2::threadFinished);
 }
 
+VeskP2PTcpNatTraversal2::~VeskP2PTcpNatTraversal2()
+{
+    stop();
+}
+
 void VeskP2PTcpNatTraversal2::begin()
 {
     if (!m_drives) {

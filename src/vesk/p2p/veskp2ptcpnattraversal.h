@@ -26,7 +26,10 @@ public:
     ~VeskP2PTcpNatTraversal() override;
 
     virtual void startTraversal(QTcpSocket *socket, const QHostAddress &peerAddress, int peerPort, bool drives);
-    // Asks a running thread to stop and waits for it; nothing is emitted afterwards.
+    // Asks a running thread to stop and waits for it; nothing is emitted afterwards. Each
+    // subclass with its own run() calls it in its own destructor: a thread started just
+    // before would otherwise begin once the object is only a QThread, and wait for ever in
+    // QThread's event loop.
     void stop();
 
     quint16 localPort() const { return quint16(m_localPort); }
@@ -89,6 +92,7 @@ public:
     static constexpr int retryPauseMsec = 100;
 
     explicit VeskP2PTcpNatTraversal2(QObject *parent = nullptr);
+    ~VeskP2PTcpNatTraversal2() override;
 
 public slots:
     void connectedSlot();
