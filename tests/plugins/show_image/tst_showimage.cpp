@@ -440,6 +440,9 @@ void TestShowImage::heldMessagesCappedAt8PerContactAnd64InAll()
                                               protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString()),
                                               QStringLiteral("G"), QString(), VeskSubscriptionType());
     }
+    // Unscaled: the 64 held downloads go six at a time to the one host, so the last ones wait
+    // longer than the scaled transfer time-out (0.3 s) and would pass without their picture.
+    VeskTimeScale::setFactor(1);
     VeskHttpStub::Answer slow = VeskHttpStub::Answer::ok(png(Qt::red), "image/png");
     slow.delayMs = 200;
     QStringList texts;
