@@ -40,7 +40,8 @@ bool archived(const QString &archive, const QString &text)
 QStringList settingsComplaints(const QByteArray &errors)
 {
     QStringList lines;
-    for (const QByteArray &line : errors.split('\n')) {
+    const QList<QByteArray> all = errors.split('\n');
+    for (const QByteArray &line : all) {
         if (line.startsWith("vesk.settings:"))
             lines << QString::fromLocal8Bit(line);
     }
