@@ -7,7 +7,10 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 20G
 # The test build's programs share precompiled Qt headers; ccache caches such compiles only so.
-export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Kept to the test builds: with time_macros a cached object keeps an earlier day's __DATE__,
+# which the About window of `make run` shows as the build date.
+TEST_SLOPPINESS = pch_defines,time_macros,include_file_mtime,include_file_ctime
+test lint: export CCACHE_SLOPPINESS := $(TEST_SLOPPINESS)
 
 .PHONY: deps build run demo test fuzz lint clean
 
