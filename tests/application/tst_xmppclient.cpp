@@ -58,6 +58,8 @@ class TestXmppClient : public QObject
 
 private slots:
     void logsInArchivesAndEndsOnSigterm();
+    void seedRefusesBadPlacement_data();
+    void seedRefusesBadPlacement();
 };
 
 void TestXmppClient::logsInArchivesAndEndsOnSigterm()
@@ -81,7 +83,7 @@ void TestXmppClient::logsInArchivesAndEndsOnSigterm()
     QProcess seed;
     seed.start(QStringLiteral(VESK_DEMO),
                {QStringLiteral("--seed"), root.path(), QStringLiteral("bob@localhost"), QStringLiteral("secret"),
-                QString::number(server.port()), QStringLiteral("xmpp-only")});
+                QString::number(server.port()), QStringLiteral("xmpp-only"), QStringLiteral("place=800,0,800,900")});
     QVERIFY(seed.waitForFinished(60000));
     const QByteArray seedErrors = seed.readAllStandardError();
     QVERIFY2(seed.exitStatus() == QProcess::NormalExit && seed.exitCode() == 0, seedErrors.right(3000).constData());
@@ -89,6 +91,20 @@ void TestXmppClient::logsInArchivesAndEndsOnSigterm()
     // The client reads as its user: the profile is named after the account's user.
     const QSettings profiles(root.path() + QStringLiteral("/VeskNet/vesk_profiles/profiles.ini"), QSettings::IniFormat);
     QCOMPARE(profiles.value(QStringLiteral("default")).toString(), QStringLiteral("bob"));
+    // Its windows open inside the part of the screen it was given: the main window at the
+    // left edge, the chat window beside it.
+    const QSettings globals(root.path() + QStringLiteral("/VeskNet/vesk_profiles/bob/settings/globals"),
+                            QSettings::IniFormat);
+    QCOMPARE(QPoint(globals.value(QStringLiteral("geometry/x")).toInt(),
+                    globals.value(QStringLiteral("geometry/y")).toInt()),
+             QPoint(810, 40));
+    const QRect chat(globals.value(QStringLiteral("geometry/geometry/tabs/x")).toInt(),
+                     globals.value(QStringLiteral("geometry/geometry/tabs/y")).toInt(),
+                     globals.value(QStringLiteral("geometry/geometry/tabs/width")).toInt(),
+                     globals.value(QStringLiteral("geometry/geometry/tabs/height")).toInt());
+    QVERIFY2(
+        chat.left() > 810 + 290 && QRect(800, 0, 800, 900).contains(chat),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(chat.x()).arg(chat.y()).arg(chat.width()).arg(chat.height())));
 
     VeskXmppPeerClient contact;
     QVERIFY(contact.logInAndWait(server.port(), QStringLiteral("c1"), QStringLiteral("pw")));
@@ -122,6 +138,31 @@ void TestXmppClient::logsInArchivesAndEndsOnSigterm()
     QCOMPARE(settingsComplaints(errors()), QStringList());
     // The account left the server as it ended.
     QVERIFY(contact.waitFor({QStringLiteral("type='unavailable'"), QStringLiteral("bob@localhost/")}, 10000));
+}
+
+void TestXmppClient::seedRefusesBadPlacement_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("three numbers") << QStringList {QStringLiteral("place=1,2,3")};
+    QTest::newRow("not a number") << QStringList {QStringLiteral("place=1,2,x,4")};
+    QTest::newRow("empty area") << QStringList {QStringLiteral("place=0,0,0,900")};
+    QTest::newRow("twice") << QStringList {QStringLiteral("place=0,0,800,900"), QStringLiteral("place=0,0,800,900")};
+    QTest::newRow("unknown") << QStringList {QStringLiteral("left")};
+}
+
+// A mistyped option is a usage error, not a profile seeded without it.
+void TestXmppClient::seedRefusesBadPlacement()
+{
+    QFETCH(QStringList, options);
+    QTemporaryDir root;
+    QProcess seed;
+    seed.start(QStringLiteral(VESK_DEMO),
+               QStringList {QStringLiteral("--seed"), root.path(), QStringLiteral("bob@localhost"),
+                            QStringLiteral("secret"), QStringLiteral("5222")}
+                   + options);
+    QVERIFY(seed.waitForFinished(60000));
+    QCOMPARE(seed.exitCode(), 2);
+    QVERIFY(!QFile::exists(root.path() + QStringLiteral("/VeskNet")));
 }
 
 VESK_TEST_MAIN(TestXmppClient)

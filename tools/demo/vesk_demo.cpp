@@ -2,11 +2,12 @@
 // any network. The server stops when both clients have quit.
 //
 //   vesk_demo                 starts the server and both clients
-//   vesk_demo --seed ROOT JID PASSWORD PORT [xmpp-only]
+//   vesk_demo --seed ROOT JID PASSWORD PORT [xmpp-only] [place=X,Y,W,H]
 //                             stores an XMPP account for the server on PORT in a new default
 //                             profile of the data root ROOT, named after the JID's user and
 //                             with that name as the account's description, and ends; with
-//                             "xmpp-only" the profile loads no other plug-in library
+//                             "xmpp-only" the profile loads no other plug-in library; with
+//                             "place=" the client's windows open inside that part of the screen
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskbusrecorder.h"
@@ -23,11 +24,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QRect>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -62,7 +67,34 @@ QList<VeskField> accountSettings(VeskProtocol *protocol, quint16 port)
     return fields;
 }
 
-int seed(const QString &root, const QString &jid, const QString &secret, quint16 port, bool xmppOnly)
+VeskField numberSetting(const QString &key, int value)
+{
+    return VeskField::spinBox(QString(), key, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), value);
+}
+
+// Two clients on one screen would otherwise open their windows on the same spot: each gets
+// its own part, the main window at its left edge and the chat window beside it.
+QList<VeskField> placementSettings(const QRect &place)
+{
+    const QRect main(place.left() + 10, place.top() + 40, 290, qMin(500, place.height() - 80));
+    const QRect chat(main.right() + 21, main.top(), qMax(300, qMin(500, place.right() - main.right() - 30)),
+                     qMin(400, place.height() - 80));
+    // The chat window's keys, as the tabbed and the single chat windows read them.
+    const QString tabs = QStringLiteral("geometry/geometry/tabs//");
+    return {numberSetting(QStringLiteral("geometry/x"), main.x()),
+            numberSetting(QStringLiteral("geometry/y"), main.y()),
+            numberSetting(QStringLiteral("geometry/width"), main.width()),
+            numberSetting(QStringLiteral("geometry/height"), main.height()),
+            numberSetting(tabs + QStringLiteral("x"), chat.x()),
+            numberSetting(tabs + QStringLiteral("y"), chat.y()),
+            numberSetting(tabs + QStringLiteral("width"), chat.width()),
+            numberSetting(tabs + QStringLiteral("height"), chat.height()),
+            numberSetting(QStringLiteral("last_chat_width"), chat.width()),
+            numberSetting(QStringLiteral("last_chat_height"), chat.height())};
+}
+
+int seed(const QString &root, const QString &jid, const QString &secret, quint16 port, bool xmppOnly,
+         const QRect &place)
 {
     qputenv("APPDATA", QFile::encodeName(root));
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -89,13 +121,17 @@ int seed(const QString &root, const QString &jid, const QString &secret, quint16
                                                                  accountSettings(protocol, port)))
                 result = 0;
         }
-        if (xmppOnly) {
-            // The client stores its plug-in choice together with its version; a globals file
-            // without the version would be taken for a damaged one at the client's start.
-            VeskSettingsManagerPrivate::getInstance()->writeGlobalSettings(
-                {VeskField::comboBox(QString(), QStringLiteral("plugins/loaded"),
-                                     {QStringLiteral("VeskPluginLoader.XMPP")}, QStringList(), QString(), QString()),
-                 VeskField::lineEdit(QString(), QStringLiteral("version"), versionString(), 32767)});
+        QList<VeskField> stored;
+        if (!place.isEmpty())
+            stored << placementSettings(place);
+        if (xmppOnly)
+            stored << VeskField::comboBox(QString(), QStringLiteral("plugins/loaded"),
+                                          {QStringLiteral("VeskPluginLoader.XMPP")}, QStringList(), QString(),
+                                          QString());
+        // The client takes a globals file without its version for a damaged one.
+        if (!stored.isEmpty()) {
+            stored << VeskField::lineEdit(QString(), QStringLiteral("version"), versionString(), 32767);
+            VeskSettingsManagerPrivate::getInstance()->writeGlobalSettings(stored);
         }
         library.unload();
     }
@@ -111,6 +147,26 @@ int seed(const QString &root, const QString &jid, const QString &secret, quint16
         return 1;
     }
     return 0;
+}
+
+QRect parsePlace(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return QRect();
+    int values[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool number = false;
+        values[i] = parts.at(i).toInt(&number);
+        if (!number)
+            return QRect();
+    }
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+QString placeArgument(const QRect &place)
+{
+    return QStringLiteral("place=%1,%2,%3,%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height());
 }
 
 // A client on a data root of its own: nothing of the user's home is read or written.
@@ -132,7 +188,7 @@ std::unique_ptr<QProcess> startClient(const QString &root)
 
 int demo(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     VeskProsody::Options options;
     options.tls = false;
     options.plainWithoutTls = true;
@@ -152,14 +208,21 @@ int demo(int argc, char *argv[])
         return 1;
     }
 
+    // Alice on the left half of the screen, Bob on the right.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 900);
+    const QRect halves[] {
+        QRect(area.left(), area.top(), area.width() / 2, area.height()),
+        QRect(area.left() + area.width() / 2, area.top(), area.width() - area.width() / 2, area.height())};
     std::vector<std::unique_ptr<QTemporaryDir>> roots;
     std::vector<std::unique_ptr<QProcess>> clients;
     for (const QString &user : users) {
         roots.push_back(std::make_unique<QTemporaryDir>());
         const QString root = roots.back()->path();
-        const int seeded = QProcess::execute(QCoreApplication::applicationFilePath(),
-                                             {QStringLiteral("--seed"), root, user + QStringLiteral("@localhost"),
-                                              password, QString::number(server.port())});
+        const int seeded =
+            QProcess::execute(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--seed"), root, user + QStringLiteral("@localhost"), password,
+                               QString::number(server.port()), placeArgument(halves[roots.size() - 1])});
         if (seeded != 0)
             return 1;
         clients.push_back(startClient(root));
@@ -203,18 +266,29 @@ int main(int argc, char *argv[])
         return list;
     }();
     if (arguments.value(0) == QLatin1String("--seed")) {
-        bool valid = false;
-        const uint port = arguments.value(4).toUInt(&valid);
-        const bool xmppOnly = arguments.value(5) == QLatin1String("xmpp-only");
-        if (arguments.size() < 5 || arguments.size() > 6 || (arguments.size() == 6 && !xmppOnly) || !valid || port == 0
-            || port > 65535) {
-            std::fprintf(stderr, "usage: vesk_demo --seed ROOT JID PASSWORD PORT [xmpp-only]\n");
+        bool number = false;
+        const uint port = arguments.value(4).toUInt(&number);
+        bool valid = arguments.size() >= 5 && arguments.size() <= 7 && number && port > 0 && port <= 65535;
+        bool xmppOnly = false;
+        QRect place;
+        for (const QString &option : arguments.mid(5)) {
+            if (option == QLatin1String("xmpp-only") && !xmppOnly) {
+                xmppOnly = true;
+            } else if (option.startsWith(QLatin1String("place=")) && place.isNull()) {
+                place = parsePlace(option.mid(6));
+                valid = valid && !place.isEmpty();
+            } else {
+                valid = false;
+            }
+        }
+        if (!valid) {
+            std::fprintf(stderr, "usage: vesk_demo --seed ROOT JID PASSWORD PORT [xmpp-only] [place=X,Y,W,H]\n");
             return 2;
         }
-        return seed(arguments.at(1), arguments.at(2), arguments.at(3), quint16(port), xmppOnly);
+        return seed(arguments.at(1), arguments.at(2), arguments.at(3), quint16(port), xmppOnly, place);
     }
     if (!arguments.isEmpty()) {
-        std::fprintf(stderr, "usage: vesk_demo [--seed ROOT JID PASSWORD PORT [xmpp-only]]\n");
+        std::fprintf(stderr, "usage: vesk_demo [--seed ROOT JID PASSWORD PORT [xmpp-only] [place=X,Y,W,H]]\n");
         return 2;
     }
     return demo(argc, argv);
