@@ -130,6 +130,12 @@ void VeskScriptedIgd::setRefuseMappings(bool refuse)
     m_refuse = refuse;
 }
 
+void VeskScriptedIgd::setMappingAnswerDelay(int milliseconds)
+{
+    QMutexLocker lock(&m_mutex);
+    m_mappingAnswerDelay = milliseconds;
+}
+
 QList<VeskScriptedIgd::Action> VeskScriptedIgd::actions() const
 {
     QMutexLocker lock(&m_mutex);
@@ -173,7 +179,9 @@ VeskHttpStub::Answer VeskScriptedIgd::control(const VeskHttpStub::Request &reque
         if (m_refuse || m_mappings.contains(key))
             return fault(718, "ConflictInMappingEntry");
         m_mappings << key;
-        return response(action.name);
+        VeskHttpStub::Answer granted = response(action.name);
+        granted.delayMs = m_mappingAnswerDelay;
+        return granted;
     }
     if (action.name == "DeletePortMapping") {
         if (!m_mappings.removeOne(key))

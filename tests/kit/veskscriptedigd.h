@@ -36,6 +36,9 @@ public:
     // "127.0.0.1" unless changed; "0.0.0.0" is a gateway without an outside connection.
     void setExternalAddress(const QByteArray &address);
     void setRefuseMappings(bool refuse);
+    // How long the answer to a granted AddPortMapping is held back; the mapping itself is
+    // made at once. 0 unless changed.
+    void setMappingAnswerDelay(int milliseconds);
 
     QList<Action> actions() const;
     QList<Action> actions(const QByteArray &name) const;
@@ -48,6 +51,7 @@ private:
     mutable QMutex m_mutex;
     QByteArray m_externalAddress = "127.0.0.1";
     bool m_refuse = false;
+    int m_mappingAnswerDelay = 0;
     QList<Action> m_actions;
     QStringList m_mappings;
     // Last, so its thread stops before the state it answers from goes.

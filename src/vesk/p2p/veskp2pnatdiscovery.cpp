@@ -75,6 +75,17 @@ VeskNatDiscovery::VeskNatDiscovery(const VeskNatServers &servers, QObject *paren
 VeskNatDiscovery::~VeskNatDiscovery()
 {
     releasePlace();
+    // Every offer a peer repeats makes a discovery: what the router granted one that goes,
+    // or grants it later, must not stay open until the service quits.
+    if (!m_mappingHandedOver)
+        vesk_natReleaseLateMapping(m_cookie);
+}
+
+NatMapping VeskNatDiscovery::handOverMapping()
+{
+    // An answer still out stays this object's to give back.
+    m_mappingHandedOver = m_mapping.success;
+    return m_mapping;
 }
 
 int VeskNatDiscovery::runningCount()

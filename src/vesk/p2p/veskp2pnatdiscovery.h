@@ -60,6 +60,9 @@ public:
     static int runningCount();
     // The UPnP mapping this discovery obtained; an empty one when none.
     virtual NatMapping mapping() const { return m_mapping; }
+    // The mapping, from now on the caller's to remove. Until then the discovery removes it
+    // when it goes, and with it one granted after it went.
+    NatMapping handOverMapping();
 
 signals:
     void detected(QAbstractSocket *socket, int natType, const QString &publicAddress, int publicPort);
@@ -83,6 +86,7 @@ private:
 
     void *m_cookie = nullptr;
     bool m_holdsPlace = false;
+    bool m_mappingHandedOver = false;
 };
 
 // The UDP discovery: four kinds of 2-byte probes to the test servers, repeated every

@@ -185,7 +185,7 @@ void VeskP2PSingleConnection::natTest(QAbstractSocket *socket, int natType, cons
     record->udpParameter = natType;
     m_socket = socket;
     m_socket->setParent(this);
-    m_mapping = m_discovery->mapping();
+    m_mapping = m_discovery->handOverMapping();
     VeskP2PStanza stanza = stanzaFor(VeskP2PStanza::Dcng, m_step == 2 ? 4 : 2);
     stanza.localAddress = socket->localAddress().toString();
     stanza.localPort = socket->localPort();

@@ -161,6 +161,8 @@ void VeskP2PTcpSingleConnection::listenVia(int nextStep)
     VeskUpnp *upnp = VeskUpnp::getInstance();
     connect(upnp, &VeskUpnp::getMapping, this, &VeskP2PTcpSingleConnection::getMapping, Qt::QueuedConnection);
     connect(upnp, &VeskUpnp::failedMapping, this, &VeskP2PTcpSingleConnection::failedMapping, Qt::QueuedConnection);
+    // A request still out from listening before is of no use now: its mapping goes back.
+    vesk_natReleaseLateMapping(m_cookie);
     m_cookie = vesk_natMappingCookie();
     upnp->requestMapping(NatMapping::Tcp, m_cookie);
 }

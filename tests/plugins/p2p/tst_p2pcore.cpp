@@ -168,6 +168,36 @@ struct World
     void inject(const char *uid, const QString &stanza) { net.server().inject(stanza.toUtf8(), connectionOf(uid)); }
     // The loaded core itself, for its counters.
     VeskP2PCore *p2pCore() const { return static_cast<VeskP2PCore *>(core->plugin()); }
+
+    // alice's offer of one attempt to bob, for the request under that key.
+    void offer(const char *element, const QString &key, int attempt, int method)
+    {
+        inject("bob",
+               QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><%2 i='%3' n='vv' mi='%4' k='%5' s='1' "
+                              "v='2' ck='AAAAAAAAAAAAAAAAAAAAAA==' iv='AAAAAAAAAAAAAAA=' ks='16'/></query></iq>")
+                   .arg(id("alice"), QString::fromLatin1(element), QString::number(attempt), key,
+                        QString::number(method)));
+    }
+    // True once bob's client has heard everything injected before.
+    bool heard(VeskP2PFixtureClient *client)
+    {
+        inject("bob", QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><marker/></query></iq>").arg(id("alice")));
+        ++markers;
+        return QTest::qWaitFor([&] { return client->events(QStringLiteral("p2p_message")).size() == markers; }, 5000);
+    }
+    // bob's answers of one step, to any attempt.
+    int answers(const char *element, const char *step)
+    {
+        int count = 0;
+        for (const VeskdElement &stanza :
+             vesk_constRange(net.server().received(QStringLiteral("iq"), connectionOf("bob")))) {
+            const VeskdElement found = stanza.child(QStringLiteral("query")).child(QString::fromLatin1(element));
+            count += !found.isNull() && found.attribute(QStringLiteral("s")) == QLatin1String(step);
+        }
+        return count;
+    }
+
+    int markers = 0;
 };
 
 // Clocks fifty times faster until the guard goes, then back to the suite's factor.
@@ -217,6 +247,7 @@ private slots:
     void waitingSideGivesUp();
     void abortEndsTheAttempt();
     void offersAfterAcceptKeepOneAttempt();
+    void repeatedOffersKeepOneMapping();
     void accountDisabledEndsItsAttempts();
     void addressRequests();
     void failedMappingAnswersLocally();
@@ -594,29 +625,10 @@ void TestP2PCore::offersAfterAcceptKeepOneAttempt()
     QVERIFY(client);
     VeskP2PCore *core = world.p2pCore();
     auto offer = [&](const char *element, const QString &key, int attempt, int method) {
-        world.inject("bob",
-                     QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><%2 i='%3' n='vv' mi='%4' k='%5' s='1' "
-                                    "v='2' ck='AAAAAAAAAAAAAAAAAAAAAA==' iv='AAAAAAAAAAAAAAA=' ks='16'/></query></iq>")
-                         .arg(world.id("alice"), QString::fromLatin1(element), QString::number(attempt), key,
-                              QString::number(method)));
+        world.offer(element, key, attempt, method);
     };
-    int markers = 0;
-    auto heard = [&] {
-        world.inject(
-            "bob", QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><marker/></query></iq>").arg(world.id("alice")));
-        ++markers;
-        return QTest::qWaitFor([&] { return client->events(QStringLiteral("p2p_message")).size() == markers; }, 5000);
-    };
-    // bob's answers of one step, to any attempt.
-    auto answers = [&](const char *element, const char *step) {
-        int count = 0;
-        for (const VeskdElement &stanza :
-             vesk_constRange(world.net.server().received(QStringLiteral("iq"), world.connectionOf("bob")))) {
-            const VeskdElement found = stanza.child(QStringLiteral("query")).child(QString::fromLatin1(element));
-            count += !found.isNull() && found.attribute(QStringLiteral("s")) == QLatin1String(step);
-        }
-        return count;
-    };
+    auto heard = [&] { return world.heard(client); };
+    auto answers = [&](const char *element, const char *step) { return world.answers(element, step); };
     auto probingSockets = [&] {
         QSet<quint16> ports;
         for (const VeskNatTestServer::Probe &probe : vesk_constRange(world.nat.probes()))
@@ -654,6 +666,50 @@ void TestP2PCore::offersAfterAcceptKeepOneAttempt()
         QTRY_COMPARE_WITH_TIMEOUT(countFor(client, QStringLiteral("p2p_connection_failed"), record), 1, 10000);
     QTRY_COMPARE(core->liveConnectionCount(), 0);
     QCOMPARE(core->testerCount(), 0);
+}
+
+// A peer that repeats its UDP offer a hundred times: each attempt dropped for the next
+// gives its router mapping back, granted before or after it went, so the router never
+// holds more than the live attempt's; when the call ends, nothing is left mapped.
+void TestP2PCore::repeatedOffersKeepOneMapping()
+{
+    // Real clocks: the live attempt waits for its mapping however long the router takes
+    // over the hundred requests before it.
+    VeskTimeScale::setFactor(1);
+    auto restore = qScopeGuard([] { VeskTimeScale::setFactor(0.1); });
+    VeskScriptedIgd igd;
+    QVERIFY(igd.listen());
+    VeskUpnp::setRouterDescriptionUrl(igd.descriptionUrl().toString());
+    World world;
+    VeskP2PFixtureClient *client = world.onlineWithTestClient();
+    QVERIFY(client);
+    VeskP2PCore *core = world.p2pCore();
+    VeskP2PSingleConnectionInfo *record = client->makeRecord(world.bob, world.id("alice"), QStringLiteral("K"), 2);
+    for (int attempt = 1000; attempt < 1100; ++attempt)
+        world.offer("dcng", QStringLiteral("K"), attempt, 6);
+    QVERIFY(world.heard(client));
+    QCOMPARE(core->liveConnectionCount(), 1);
+    // The live attempt answers once its own mapping came: every request before it is done.
+    QTRY_COMPARE_WITH_TIMEOUT(world.answers("dcng", "2"), 1, 30000);
+    QCOMPARE(igd.mappings().size(), 1);
+    // Replayed from the router's log: never two mappings at once.
+    QSet<QByteArray> held;
+    int most = 0;
+    for (const VeskScriptedIgd::Action &action : vesk_constRange(igd.actions())) {
+        const QByteArray key = action.arguments.value("NewProtocol") + ' ' + action.arguments.value("NewExternalPort");
+        if (action.name == "AddPortMapping")
+            held.insert(key);
+        else if (action.name == "DeletePortMapping")
+            held.remove(key);
+        most = qMax(most, held.size());
+    }
+    QCOMPARE(most, 1);
+    QVERIFY(igd.actions("AddPortMapping").size() >= 100);
+
+    // The user ends the call.
+    client->abortConnect(record);
+    QTRY_COMPARE(core->liveConnectionCount(), 0);
+    QTRY_VERIFY(igd.mappings().isEmpty());
 }
 
 // An account disabled while its attempts run: they end at once, nothing more is written

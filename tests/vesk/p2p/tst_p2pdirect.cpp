@@ -11,6 +11,7 @@
 #include "vesktimescale.h"
 #include "veskupnp.h"
 
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -96,6 +97,7 @@ private slots:
     void badAddressFailsAtOnce_data();
     void badAddressFailsAtOnce();
     void deletedWhileMappingRemovesIt();
+    void repeatedListeningKeepsOneMapping();
 };
 
 void TestP2PDirect::initTestCase()
@@ -338,6 +340,44 @@ void TestP2PDirect::deletedWhileMappingRemovesIt()
     // Whether the answer came before or after, nothing is left mapped.
     QTRY_VERIFY(igd.mappings().isEmpty());
     QCOMPARE(igd.actions("AddPortMapping").size(), 1);
+}
+
+// The peer names an unreachable port in step 4 again while the waiting side's mapping for
+// listening is still on its way: the request given up leaves nothing at the router.
+void TestP2PDirect::repeatedListeningKeepsOneMapping()
+{
+    VeskScriptedIgd igd;
+    QVERIFY(igd.listen());
+    // Long enough for the second step 4 to come before the first grant is heard.
+    igd.setMappingAnswerDelay(500);
+    // Real clocks: the driving side's listening, and its mapping, outlast the test.
+    VeskTimeScale::setFactor(1);
+    auto restore = qScopeGuard([] { VeskTimeScale::setFactor(0.1); });
+    delete VeskUpnp::getInstance();
+    VeskUpnp::setRouterDescriptionUrl(igd.descriptionUrl().toString());
+    auto world = std::make_unique<World>();
+    const quint16 closed = vesk_refusingPort();
+    VeskXmlNode stepFour;
+    world->pipe.rewrite = [closed, &stepFour](VeskXmlNode &element, int) {
+        const QString step = element.getAttribute(QStringLiteral("s"));
+        if (step == QLatin1String("4")) {
+            element.setAttribute(QStringLiteral("p"), int(closed));
+            stepFour = element;
+        }
+        // The driving side never hears where to connect: the waiting side keeps listening.
+        return step != QLatin1String("5");
+    };
+    world->first->start();
+    // The driving side's mapping, then the waiting side's first one for listening.
+    QTRY_COMPARE_WITH_TIMEOUT(igd.actions("AddPortMapping").size(), 2, 10000);
+    QVERIFY(world->second);
+    QVERIFY(world->steps(5).isEmpty());
+    world->second->processNode(stepFour);
+    QTRY_COMPARE_WITH_TIMEOUT(world->steps(5).size(), 1, 10000);
+    QCOMPARE(igd.actions("AddPortMapping").size(), 3);
+    QCOMPARE(igd.mappings().size(), 2);
+    world.reset();
+    QTRY_VERIFY(igd.mappings().isEmpty());
 }
 
 VESK_TEST_MAIN(TestP2PDirect)

@@ -9,6 +9,7 @@
 #include "vesktimescale.h"
 #include "veskupnp.h"
 
+#include <QScopeGuard>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -67,6 +68,8 @@ private slots:
     void tcpUnreachableServerFails();
     void tcpUsesTheMappedPort();
     void tcpDeletedWhileRunning();
+    void deletedDiscoveryGivesItsMappingBack_data();
+    void deletedDiscoveryGivesItsMappingBack();
 
 private:
     VeskNatServers servers(const VeskNatTestServer &server) const;
@@ -430,6 +433,42 @@ void TestP2PNatDiscovery::tcpDeletedWhileRunning()
     delete discovery; // joins the thread; nothing follows
     VeskTimeScale::setFactor(0.1);
     QTest::qWait(50);
+}
+
+void TestP2PNatDiscovery::deletedDiscoveryGivesItsMappingBack_data()
+{
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("udp, before the answer") << false << false;
+    QTest::newRow("udp, after the answer") << false << true;
+    QTest::newRow("tcp, before the answer") << true << false;
+    QTest::newRow("tcp, after the answer") << true << true;
+}
+
+// A discovery that goes, whether its mapping was granted already or only later, leaves
+// nothing mapped at the router.
+void TestP2PNatDiscovery::deletedDiscoveryGivesItsMappingBack()
+{
+    QFETCH(bool, tcp);
+    QFETCH(bool, answered);
+    VeskScriptedIgd igd;
+    QVERIFY(igd.listen());
+    delete VeskUpnp::getInstance();
+    VeskUpnp::setRouterDescriptionUrl(igd.descriptionUrl().toString());
+    auto restore =
+        qScopeGuard([] { VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/rootDesc.xml")); });
+    // No test servers: the UDP discovery probes nobody, the TCP one fails its connection.
+    VeskNatDiscovery *discovery = tcp ? static_cast<VeskNatDiscovery *>(new VeskTcpNatDiscovery(VeskNatServers()))
+                                      : new VeskUdpNatDiscovery(VeskNatServers());
+    connect(discovery, &VeskNatDiscovery::detected, this, [](QAbstractSocket *socket) { delete socket; });
+    discovery->startDiscovery();
+    if (answered)
+        QTRY_VERIFY_WITH_TIMEOUT(discovery->mapping().success, 10000);
+    // Otherwise gone before the event loop could bring it the answer.
+    delete discovery;
+    QTRY_COMPARE_WITH_TIMEOUT(igd.actions("DeletePortMapping").size(), 1, 10000);
+    QVERIFY(igd.mappings().isEmpty());
+    QCOMPARE(igd.actions("AddPortMapping").size(), 1);
 }
 
 VESK_TEST_MAIN(TestP2PNatDiscovery)
