@@ -4,6 +4,7 @@
 #include "veskbuddycontact.h"
 #include "veskpluginmanager_p.h"
 #include "veskprotocol.h"
+#include "vesksendticket.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "vesktimescale.h"
@@ -588,6 +589,8 @@ void VeskAccountConnection::connectionEncrypted()
 
 void VeskAccountConnection::readyRead()
 {
+    // What arrives is no part of a send under way, even in an event loop run inside one.
+    const VeskSendTicket::Scope noSend(0);
     if (d->protocol)
         d->protocol->socketReadyRead(this);
 }

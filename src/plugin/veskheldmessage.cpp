@@ -5,6 +5,7 @@
 #include "veskargfit.h"
 #include "veskowntext.h"
 #include "veskprotocol.h"
+#include "vesksendticket.h"
 
 namespace {
 const QString receivedSignal = QStringLiteral("message_received");
@@ -89,6 +90,8 @@ bool VeskHeldMessage::deliver(const QString &text, VeskAccountConnection *throug
     if (!protocol)
         return false;
     const QString party = m_args.at(1).toString();
+    // Its send, if any, was reported when the message was held.
+    const VeskSendTicket::Scope noSend(0);
     if (m_signal == receivedSignal)
         protocol->messageReceived(account, party, text, m_args.at(3).toString(), m_args.at(4).toString(),
                                   m_args.at(5).toString());

@@ -2,6 +2,7 @@
 #include "veskprotocol.h"
 
 #include "veskprotocol_p.h"
+#include "vesksendticket.h"
 #include "veskxmlnode.h"
 
 QList<VeskProtocolPrivate::BusSignal> VeskProtocolPrivate::busSignals(bool xmlProtocol)
@@ -87,6 +88,8 @@ void VeskProtocol::messageReceived(VeskAccountConnection *connection, const QStr
 void VeskProtocol::messageSent(VeskAccountConnection *connection, const QString &to, const QString &text,
                                const QString &resource)
 {
+    // Before any receiver: a plug-in may hold the announcement, but the message went.
+    VeskSendTicket::reportCurrent();
     signalEmit(QStringLiteral("message_sent"), {VeskArg(connection), VeskArg(to), VeskArg(text), VeskArg(resource)});
 }
 

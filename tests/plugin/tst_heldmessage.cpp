@@ -7,7 +7,9 @@
 #include "veskheldmessage.h"
 #include "veskpluginmanager.h"
 #include "veskprofilefixture.h"
+#include "vesksendticket.h"
 #include "vesktestaccounts.h"
+#include "vesktestprotocol.h"
 
 #include <memory>
 
@@ -24,6 +26,7 @@ private slots:
     void deliveredAsItArrived();
     void onlyMessagesAreDelivered();
     void onlyThroughListedAccounts();
+    void sendTickets();
 
 private:
     std::unique_ptr<VeskProfileFixture> m_profile;
@@ -133,6 +136,35 @@ void TestHeldMessage::onlyThroughListedAccounts()
     QVERIFY(held.deliver(held.text(), other));
     QCOMPARE(m_listener->log->size(), 1);
     QCOMPARE(m_listener->log->first().args.at(0).toAccount(), other);
+}
+
+// The protocol base reports the send under way as it announces a sent message; a held
+// message delivered later, even inside another send, reports nothing of that send.
+void TestHeldMessage::sendTickets()
+{
+    const quint64 first = VeskSendTicket::issue();
+    const quint64 second = VeskSendTicket::issue();
+    QVERIFY(first && second != first);
+    QCOMPARE(VeskSendTicket::current(), quint64(0));
+    QList<VeskArg> args {VeskArg(m_account), VeskArg("ann@host"), VeskArg("hi"), VeskArg("res")};
+    VeskHeldMessage held;
+    {
+        const VeskSendTicket::Scope sending(first);
+        m_accounts->protocol().messageSent(m_account, QStringLiteral("ann@host"), QStringLiteral("hi"), QString());
+        QVERIFY(!VeskSendTicket::isWaiting(first));
+        held = VeskHeldMessage::hold(QStringLiteral("message_sent"), args);
+        {
+            const VeskSendTicket::Scope inner(second);
+            QVERIFY(held.deliver());
+            QCOMPARE(VeskSendTicket::current(), second);
+        }
+        QCOMPARE(VeskSendTicket::current(), first);
+    }
+    QCOMPARE(VeskSendTicket::current(), quint64(0));
+    QCOMPARE(m_listener->log->size(), 2);
+    QVERIFY(VeskSendTicket::isWaiting(second));
+    VeskSendTicket::release(second);
+    QVERIFY(!VeskSendTicket::isWaiting(second));
 }
 
 VESK_TEST_MAIN(TestHeldMessage)

@@ -100,11 +100,6 @@ void VeskChatWindow::notifyMessage(const QString &text)
     d->notifyMessage(text);
 }
 
-void VeskChatWindow::messageTaken(const QString &text)
-{
-    d->messageTaken(text);
-}
-
 void VeskChatWindow::typingNotify(VeskProtocol::TypingNotify state)
 {
     d->typingNotify(state);

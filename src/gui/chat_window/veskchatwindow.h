@@ -71,9 +71,6 @@ public:
     void appendText(const QString &text, TextStyle style, const QString &time, bool parse);
     // An information line stamped now.
     void notifyMessage(const QString &text);
-    // The protocol reported this text sent to the chat's buddy: the input, while it still
-    // holds the text, lets it go.
-    void messageTaken(const QString &text);
     // A typing state the buddy sent.
     void typingNotify(VeskProtocol::TypingNotify state);
     // Offers the accounts and resources the chat may go through; after a login or logout.

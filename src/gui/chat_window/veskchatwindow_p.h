@@ -8,6 +8,7 @@
 #include "vesktextformat.h"
 
 #include "veskaction.h"
+#include "veskcallout.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -78,8 +79,6 @@ public:
     void buddyChanged();
     // Shows (0) or clears (any other state) the buddy's typing indication.
     void typingNotify(VeskProtocol::TypingNotify state);
-    // The protocol reported this text sent: the input lets it go, unless typed on meanwhile.
-    void messageTaken(const QString &text);
 
     // Plug-in entries of the three menu buttons: "send", "chat", any other location for
     // the third. Each runs its plug-in member with this window's handle first.
@@ -211,9 +210,17 @@ private:
     bool sendTypingState(VeskProtocol::TypingNotify state);
     // Hands dropped local files to the buddy protocol's picture or file services.
     bool dropFiles(QDropEvent *e);
-    // The information line of a message the protocol did not take.
-    void showNotSent();
+    // Forgets the sends the protocol reported; puts those whose account dropped first back
+    // into the input, ahead of what was typed since, and says so.
+    void settlePendingSends();
 
-    // The text last sent, until the protocol reports it sent; null otherwise.
-    QString m_untakenText;
+    // A message handed over and not reported sent yet.
+    struct PendingSend
+    {
+        quint64 ticket;
+        QString text;
+        VeskAccountConnection *account;
+        VeskLifeWatch life;
+    };
+    QList<PendingSend> m_pendingSends;
 };

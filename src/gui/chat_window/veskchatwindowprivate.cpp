@@ -22,6 +22,7 @@
 #include "veskplugin.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
+#include "vesksendticket.h"
 #include "veskservice.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
@@ -53,6 +54,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <climits>
@@ -222,6 +224,8 @@ VeskChatWindowPrivate::~VeskChatWindowPrivate()
     if (m_input)
         m_input->disconnect(this);
     VeskShortcutsManager::getInstance()->releaseShortcuts(this);
+    for (const PendingSend &send : qAsConst(m_pendingSends))
+        VeskSendTicket::release(send.ticket);
     if (m_tabContainer)
         m_tabContainer->forgetChatWindow(m_facade);
     delete m_form;
@@ -387,37 +391,55 @@ void VeskChatWindowPrivate::sendMessage(const QString &text)
     if (!account)
         return;
     m_chatBrowser->setAutoScroll(m_autoScrollOnSend);
-    // The input lets the text go only when the protocol reports it sent (messageTaken): a
-    // connection that drops on the way leaves what was typed where it was.
-    m_untakenText = text;
-    const VeskLifeWatch accountWatch = vesk_watch(account);
+    // The input lets the text go as it is handed over, so that no second press sends it
+    // again. The window keeps it by its ticket, since plug-ins change the text that is
+    // reported, until the protocol reports it sent or the account drops.
+    const PendingSend send {VeskSendTicket::issue(), text, account, vesk_watch(account)};
+    m_pendingSends.append(send);
+    m_input->clear();
+    const bool privately = !m_privateChatId.isEmpty();
     const bool alive = vesk_callOut(this, [&] {
-        if (!m_privateChatId.isEmpty())
+        const VeskSendTicket::Scope handing(send.ticket);
+        if (privately)
             emit messagePrivateAboutToBeSend(account, m_privateChatId, buddyId(m_buddy), text, {});
         else
             emit messageAboutToBeSend(account, buddyId(m_buddy), text, m_resource);
     });
-    if (!alive || m_untakenText.isNull())
+    if (!alive)
         return;
-    // Still logged in, the protocol may report the message later (once the server confirms
-    // it); logged out, it never will.
-    if (!accountWatch.isAlive() || !account->isLoggedIn())
-        showNotSent();
+    // A private message of a room is shown by the one who hands it on, and never reported.
+    if (privately && send.life.isAlive() && account->isLoggedIn())
+        VeskSendTicket::release(send.ticket);
+    settlePendingSends();
 }
 
-void VeskChatWindowPrivate::messageTaken(const QString &text)
+void VeskChatWindowPrivate::settlePendingSends()
 {
-    if (m_untakenText.isNull() || text != m_untakenText)
+    QStringList unsent;
+    for (auto it = m_pendingSends.begin(); it != m_pendingSends.end();) {
+        const bool waiting = VeskSendTicket::isWaiting(it->ticket);
+        const bool dropped = !it->life.isAlive() || !it->account->isLoggedIn();
+        if (waiting && !dropped) {
+            ++it;
+            continue;
+        }
+        if (waiting) {
+            unsent << it->text;
+            VeskSendTicket::release(it->ticket);
+        }
+        it = m_pendingSends.erase(it);
+    }
+    if (unsent.isEmpty())
         return;
-    m_untakenText = QString();
-    // Typed on meanwhile, the input is the user's again.
-    if (m_input->toPlainText() == text)
-        m_input->clear();
-}
-
-void VeskChatWindowPrivate::showNotSent()
-{
-    m_untakenText = QString();
+    // Back ahead of anything typed since; not typed now, so the buddy hears of no typing.
+    {
+        const QSignalBlocker quiet(m_input);
+        QString back = unsent.join(QLatin1Char('\n'));
+        if (!m_input->toPlainText().isEmpty())
+            back += QLatin1Char('\n');
+        QTextCursor start(m_input->document());
+        start.insertText(back);
+    }
     notifyMessage(translated("Not connected: the message was not sent. Its text stays in the input.",
                              "chat window information line"));
 }
@@ -796,11 +818,7 @@ void VeskChatWindowPrivate::updateAccounts()
     if (m_comboFrame)
         m_comboFrame->setVisible(shown);
     // A message that waited for the server's confirmation gets none after a logout.
-    if (!m_untakenText.isNull()) {
-        VeskAccountConnection *account = buddyAccount(m_buddy);
-        if (!account || !account->isLoggedIn())
-            showNotSent();
-    }
+    settlePendingSends();
 }
 
 void VeskChatWindowPrivate::accountChange(int)

@@ -851,10 +851,8 @@ void VeskGuiPlugin::conferencePrivateMessageAboutToSend(const QString &, QList<V
     VeskChatWindow *window = VeskChatManager::instance->getChatWindow(buddy);
     if (!window)
         window = VeskChatManager::instance->createChatWindow(buddy);
-    if (!window)
-        return;
-    window->messageTaken(text);
-    window->appendText(text, VeskChatWindow::MyMessage, QString(), true);
+    if (window)
+        window->appendText(text, VeskChatWindow::MyMessage, QString(), true);
 }
 
 void VeskGuiPlugin::messageRead(const QString &, QList<VeskArg> &args)
@@ -1046,10 +1044,8 @@ void VeskGuiPlugin::messageSent(const QString &, QList<VeskArg> &args)
         VeskChatWindow *window = VeskChatManager::instance->getChatWindow(buddy);
         if (!window)
             window = VeskChatManager::instance->createChatWindow(buddy);
-        if (window) {
-            window->messageTaken(text);
+        if (window)
             window->appendText(text, VeskChatWindow::MyMessage, QString(), true);
-        }
     }
     if (icon.isEmpty())
         icon = VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/avatar.png");

@@ -17,6 +17,7 @@
 #include "veskoauth.h"
 #include "veskpluginmanager.h"
 #include "veskroster.h"
+#include "vesksendticket.h"
 #include "vesksettingsmanager.h"
 #include "vesktimescale.h"
 #include "veskxmlnode.h"
@@ -352,6 +353,7 @@ void VeskGaduAccountSession::messageAckReceived(const VeskGaduUin &, quint32 sta
     VeskGaduProtocolNew *protocol = m_protocol;
     VeskAccountConnection *connection = m_connection;
     for (const VeskGaduPendingMessage &entry : entries) {
+        const VeskSendTicket::Scope send(entry.ticket);
         if (!vesk_callOut(connection,
                           [&] { protocol->messageSent(connection, entry.to, prefix + entry.text, entry.resource); }))
             return;

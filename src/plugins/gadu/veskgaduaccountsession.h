@@ -25,6 +25,8 @@ struct VeskGaduPendingMessage
     QString to;
     QString text;
     QString resource;
+    // The send it came from (VeskSendTicket), reported with the acknowledgement.
+    quint64 ticket = 0;
 };
 
 // One account's login and life on the server: the packet reader's handler. The protocol's

@@ -15,6 +15,7 @@
 #include "veskmessagebox.h"
 #include "veskoauth.h"
 #include "veskroster.h"
+#include "vesksendticket.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -308,8 +309,10 @@ void VeskGaduProtocolNew::endSession(VeskAccountConnection *connection)
     m_retired.removeAll(nullptr);
     m_retired.append(old);
     old->deleteLater();
-    // What still waits for an acknowledgement is reported as not delivered, never lost.
+    // What still waits for an acknowledgement is reported as not delivered, never lost; its
+    // sender does not count it as gone.
     const QList<VeskGaduPendingMessage> waiting = old->takePending();
+    const VeskSendTicket::Scope notSent(0);
     for (const VeskGaduPendingMessage &message : waiting) {
         const QString text = translated("Message not delivered: ", "nc") + message.text;
         if (!vesk_callOut(connection, [&] { messageSent(connection, message.to, text, message.resource); }))
@@ -414,7 +417,7 @@ void VeskGaduProtocolNew::sendMessage(VeskAccountConnection *connection, const Q
     const quint32 sequence = current->nextSequence();
     sendPacket(connection, VeskGaduMessageSendPacket(VeskGaduUin(to, 3, false), text, sequence).wireBytes());
     if (connection->getAccountSetting(QStringLiteral("wait_for_ack")).isChecked())
-        current->addPending(sequence, {to, text, resource});
+        current->addPending(sequence, {to, text, resource, VeskSendTicket::current()});
     else
         messageSent(connection, to, text, resource);
 }

@@ -17,6 +17,7 @@
 #include "veskfield.h"
 #include "veskguiutils.h"
 #include "veskscriptedmodals.h"
+#include "vesksendticket.h"
 #include "veskservice.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
@@ -569,9 +570,7 @@ void VeskChatWindowTestAccess::enterKeys()
     if (sends) {
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.at(0).at(2).toString(), QStringLiteral("hi"));
-        // The key is consumed; the text goes once the protocol reports it sent.
-        QCOMPARE(d->m_input->toPlainText(), QStringLiteral("hi"));
-        window->messageTaken(QStringLiteral("hi"));
+        // The key is consumed, and the input lets the text go.
         QVERIFY(d->m_input->toPlainText().isEmpty());
     } else {
         QVERIFY(sent.isEmpty());
@@ -610,11 +609,6 @@ void VeskChatWindowTestAccess::sendingGates()
     QCOMPARE(message.at(2).toString(), QStringLiteral("  two\nlines "));
     QCOMPARE(message.at(3).toString(), QString());
     QVERIFY(!d->m_typingPauseTimer->isActive() && !d->m_typingStopTimer->isActive());
-    // The input lets the text go when the protocol reports that very text sent.
-    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("  two\nlines "));
-    window->messageTaken(QStringLiteral("two lines"));
-    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("  two\nlines "));
-    window->messageTaken(QStringLiteral("  two\nlines "));
     QVERIFY(d->m_input->toPlainText().isEmpty());
 
     // A private chat of a room: only the private signal, with no formats.
@@ -627,7 +621,6 @@ void VeskChatWindowTestAccess::sendingGates()
     QCOMPARE(sentPrivately.at(0).at(2).toString(), QStringLiteral("ann@host"));
     QCOMPARE(sentPrivately.at(0).at(3).toString(), QStringLiteral("psst"));
     QVERIFY(sentPrivately.at(0).at(4).value<QList<VeskTextFormat>>().isEmpty());
-    window->messageTaken(QStringLiteral("psst"));
     QVERIFY(d->m_input->toPlainText().isEmpty());
 
     // A user of the Facebook chat takes messages only while present.
@@ -652,7 +645,8 @@ void VeskChatWindowTestAccess::sendingGates()
 }
 
 // The protocol may take nothing: a connection that drops while the message goes out, or a
-// confirmation that never comes. The typed text stays, and the window says why.
+// confirmation that never comes. The text comes back into the input, and the window says why.
+// Which message the protocol reported is known by its ticket, not by its text.
 void VeskChatWindowTestAccess::sendOnDroppedConnection()
 {
     VeskAccountConnectionPrivate *state = VeskAccountConnectionPrivate::get(m_world->account);
@@ -671,41 +665,55 @@ void VeskChatWindowTestAccess::sendOnDroppedConnection()
         "translation", "Not connected: the message was not sent. Its text stays in the input.",
         "chat window information line");
     const QStringList before = notices();
+    const auto send = [d](const QString &text) {
+        d->m_input->setPlainText(text);
+        d->beforeSendMessage();
+    };
+
+    // The protocol stand-in keeps each message's ticket, as one that reports on the server's
+    // confirmation does.
+    QList<quint64> tickets;
+    const QMetaObject::Connection keep = connect(d, &VeskChatWindowPrivate::messageAboutToBeSend, d,
+                                                 [&tickets] { tickets << VeskSendTicket::current(); });
+    const auto report = [&tickets](int index) {
+        const VeskSendTicket::Scope confirmed(tickets.at(index));
+        VeskSendTicket::reportCurrent();
+    };
 
     const QMetaObject::Connection drop =
         connect(d, &VeskChatWindowPrivate::messageAboutToBeSend, d, [state] { state->markLoggedOut(); });
-    d->m_input->setPlainText(QStringLiteral("are you there?"));
-    d->beforeSendMessage();
+    send(QStringLiteral("are you there?"));
     disconnect(drop);
     QCOMPARE(d->m_input->toPlainText(), QStringLiteral("are you there?"));
     QCOMPARE(notices(), before + QStringList {notSent});
 
-    // Back online, a protocol that reports the message once the server confirms it: the
-    // text waits in the input meanwhile, with no notice.
+    // Back online: the text leaves the input at once; reported, it is forgotten, whatever
+    // text the report carries.
     state->markLoggedIn(0);
     d->beforeSendMessage();
-    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("are you there?"));
-    QCOMPARE(notices().size(), before.size() + 1);
-    window->messageTaken(QStringLiteral("are you there?"));
     QVERIFY(d->m_input->toPlainText().isEmpty());
+    report(1);
+    window->updateAccounts();
+    QCOMPARE(notices().size(), before.size() + 1);
 
-    // Typed on before the confirmation: the new text is the user's.
-    d->m_input->setPlainText(QStringLiteral("first"));
-    d->beforeSendMessage();
-    d->m_input->setPlainText(QStringLiteral("first, then more"));
-    window->messageTaken(QStringLiteral("first"));
-    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("first, then more"));
-
-    // The account logs out before the confirmation: the text stays and the window says so.
-    d->m_input->setPlainText(QStringLiteral("lost?"));
-    d->beforeSendMessage();
+    // Two wait; only the second is reported before the logout. The first comes back ahead of
+    // what was typed since.
+    send(QStringLiteral("first"));
+    send(QStringLiteral("second"));
+    QVERIFY(d->m_input->toPlainText().isEmpty());
+    d->m_input->setPlainText(QStringLiteral("then more"));
+    report(3);
     state->markLoggedOut();
     window->updateAccounts();
-    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("lost?"));
+    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("first\nthen more"));
     const QStringList twice = before + QStringList {notSent, notSent};
     QCOMPARE(notices(), twice);
-    window->messageTaken(QStringLiteral("lost?"));
-    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("lost?"));
+    // A report after the logout changes nothing; nor does the next update.
+    report(2);
+    window->updateAccounts();
+    QCOMPARE(d->m_input->toPlainText(), QStringLiteral("first\nthen more"));
+    QCOMPARE(notices(), twice);
+    disconnect(keep);
 }
 
 void VeskChatWindowTestAccess::accountList()
