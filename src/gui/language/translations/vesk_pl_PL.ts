@@ -5029,6 +5029,16 @@ Czy chcesz je usunąć?</translation>
             <comment>nc</comment>
             <translation>Zmiany statusu</translation>
         </message>
+        <message>
+            <source>Enter a name for the profile.</source>
+            <comment>profile name</comment>
+            <translation>Wpisz nazwę profilu.</translation>
+        </message>
+        <message>
+            <source>A profile name cannot start with a dot or hold "/", "\", ".." or control characters.</source>
+            <comment>profile name</comment>
+            <translation>Nazwa profilu nie może zaczynać się od kropki ani zawierać „/”, „\”, „..” ani znaków sterujących.</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
