@@ -60,6 +60,7 @@ void VeskAccountConnectionPrivate::markLoggedIn(unsigned int pingSeconds)
     loggedIn = true;
     loginTime = QTime::currentTime();
     retryDelay = retryDelayAfterLogin;
+    toldError = -1;
     loginTimer->stop();
     if (pingSeconds == 0)
         return;
@@ -104,8 +105,26 @@ void VeskAccountConnectionPrivate::tryReconnect()
 
 void VeskAccountConnectionPrivate::loginTimeout()
 {
-    if (connection && !loggedIn)
-        connection->disconnectFromHost();
+    if (!connection || loggedIn)
+        return;
+    VeskAccountConnection *dropped = connection;
+    if (tellUnreachable(VeskSocket::SocketTimeoutError))
+        dropped->disconnectFromHost();
+}
+
+bool VeskAccountConnectionPrivate::tellUnreachable(VeskSocket::Error error)
+{
+    // At every retry the same news would only pile up.
+    if (!connection || !protocol || loggedIn || isUnavailable(wantedPresence) || toldError == int(error))
+        return true;
+    VeskAccountConnection *told = connection;
+    VeskProtocol *teller = protocol;
+    bool said = false;
+    if (!vesk_callOut(told, [&] { said = teller->accountConnectionError(told, error); }))
+        return false;
+    if (said)
+        toldError = int(error);
+    return true;
 }
 
 // Construction and the stored form.
@@ -431,6 +450,9 @@ void VeskAccountConnection::setPresence(const VeskPresence &presence)
     if (!manager || !manager->quitting)
         d->lastPresence = presence;
     d->wantedPresence = presence;
+    // Going offline ends a run of failed logins: the next one is told afresh.
+    if (isUnavailable(presence))
+        d->toldError = -1;
     if (d->loggedIn) {
         d->protocol->changePresence(this, d->wantedPresence);
     } else if (!isUnavailable(presence)) {
@@ -568,8 +590,8 @@ void VeskAccountConnection::error(VeskSocket::Error socketError)
 {
     if (!d->protocol)
         return;
-    if (!vesk_callOut(this, [&] { d->protocol->socketError(this, socketError); }) || d->retryPending
-        || isUnavailable(d->wantedPresence))
+    if (!vesk_callOut(this, [&] { d->protocol->socketError(this, socketError); }) || !d->tellUnreachable(socketError)
+        || d->retryPending || isUnavailable(d->wantedPresence))
         return;
     d->retryPending = true;
     d->armRetry();

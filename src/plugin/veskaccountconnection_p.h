@@ -33,6 +33,9 @@ public:
     // a fresh ping timer.
     void markLoggedIn(unsigned int pingSeconds);
     void markLoggedOut();
+    // Tells the user once for a run of failed logins why the server could not be reached.
+    // False when the connection did not survive the telling.
+    bool tellUnreachable(VeskSocket::Error error);
 
     VeskAccountConnection *connection = nullptr;
     QTimer *pingTimer = nullptr;
@@ -57,6 +60,8 @@ public:
     bool loggedIn = false;
     bool reconnectAllowed = true;
     bool retryPending = false;
+    // The error told for the present run of failed logins; -1 when none was.
+    int toldError = -1;
     // The single-shot timers behind the retry chain and the login time-out.
     QTimer *retryTimer = nullptr;
     QTimer *loginTimer = nullptr;

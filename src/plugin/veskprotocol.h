@@ -236,6 +236,9 @@ protected:
     void accountLoggedOut(VeskAccountConnection *connection);
     void accountPresenceChanged(VeskAccountConnection *connection);
     void accountAuthorizationError(VeskAccountConnection *connection);
+    // Tells the user that the account's server could not be reached, and why; false for an
+    // error that says nothing about reaching it (nothing is told then).
+    bool accountConnectionError(VeskAccountConnection *connection, VeskSocket::Error error);
     void accountAvatarSet(VeskAccountConnection *connection, const QString &path);
     void accountAvatarReceived(VeskAccountConnection *connection, const QString &path);
     void accountAvatarSetError(VeskAccountConnection *connection, const QString &text);
@@ -274,6 +277,7 @@ private:
     Q_DISABLE_COPY(VeskProtocol)
     friend class VeskPluginManagerPrivate;
     friend class VeskAccountConnection;
+    friend class VeskAccountConnectionPrivate;
     friend class VeskRoster;
     friend class VeskHeldMessage;
 

@@ -3,10 +3,19 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountconnection_p.h"
+#include "veskpluginaction.h"
 #include "veskprotocol_p.h"
 #include "veskxmlnode.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+
+namespace {
+QString translated(const char *text, const char *comment)
+{
+    return QCoreApplication::translate("translation", text, comment);
+}
+} // namespace
 
 void VeskProtocol::socketReadyRead(VeskAccountConnection *connection)
 {
@@ -63,6 +72,34 @@ void VeskProtocol::accountAuthorizationError(VeskAccountConnection *connection)
     if (vesk_callOut(connection,
                      [&] { signalEmit(QStringLiteral("account_authorization_error"), {VeskArg(connection)}); }))
         connection->d->reconnectAllowed = false;
+}
+
+bool VeskProtocol::accountConnectionError(VeskAccountConnection *connection, VeskSocket::Error error)
+{
+    if (!connection)
+        return false;
+    QString reason;
+    switch (error) {
+    case VeskSocket::HostNotFoundError:
+        reason = translated("no server has this name", "connection error");
+        break;
+    case VeskSocket::ConnectionRefusedError:
+        reason = translated("the server refused the connection", "connection error");
+        break;
+    case VeskSocket::SocketTimeoutError:
+        reason = translated("the server did not answer in time", "connection error");
+        break;
+    case VeskSocket::NetworkError:
+        reason = translated("the network is not reachable", "connection error");
+        break;
+    default:
+        return false;
+    }
+    postNotification(QStringLiteral("error_notify"), translated("Connection error", "connection error"),
+                     translated("%1: the server %2 could not be reached: %3.", "connection error")
+                         .arg(connection->getUid(), connection->peerName(), reason),
+                     icon(1), QString(), VeskPluginAction(), {});
+    return true;
 }
 
 void VeskProtocol::accountAvatarSet(VeskAccountConnection *connection, const QString &path)

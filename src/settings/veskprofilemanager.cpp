@@ -8,6 +8,7 @@
 #include "vesksettingsmanager_p.h"
 #include "veskstoredpassword.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -60,6 +61,13 @@ bool usableFolder(const QFileInfo &info)
 QString profilesDir()
 {
     return VeskSettingsManager::getInstance()->getProfilesDir();
+}
+
+// A name given exactly as usableProfileName hands it out.
+bool isNewProfileName(const QString &name)
+{
+    const QString usable = VeskProfileManager::usableProfileName(name);
+    return !usable.isNull() && usable == name;
 }
 
 } // namespace
@@ -127,6 +135,24 @@ VeskProfileManager::~VeskProfileManager()
     delete d;
 }
 
+QString VeskProfileManager::usableProfileName(const QString &typed, QString *problem)
+{
+    // Spaces alone would make a folder nobody can tell apart in a list.
+    const QString name = typed.trimmed();
+    QString why;
+    if (name.isEmpty()) {
+        why = QCoreApplication::translate("translation", "Enter a name for the profile.", "profile name");
+    } else if (!VeskProfileManagerPrivate::isValidProfileName(name)) {
+        why = QCoreApplication::translate(
+            "translation",
+            "A profile name cannot start with a dot or hold \"/\", \"\\\", \"..\" or control characters.",
+            "profile name");
+    }
+    if (problem)
+        *problem = why;
+    return why.isEmpty() ? name : QString();
+}
+
 QStringList VeskProfileManager::getProfilesList() const
 {
     return d->profiles;
@@ -160,7 +186,7 @@ void VeskProfileManager::unloadCurrentProfile()
 
 void VeskProfileManager::addProfile(const QString &name)
 {
-    if (!VeskProfileManagerPrivate::isValidProfileName(name)) {
+    if (!isNewProfileName(name)) {
         qCWarning(lcVeskSettings) << "refused profile name" << name;
         return;
     }
@@ -198,7 +224,7 @@ void VeskProfileManager::renameProfile(const QString &oldName, const QString &ne
     const QString listed = d->listedName(oldName);
     if (listed.isNull() || listed.compare(d->currentProfile, Qt::CaseInsensitive) == 0 || listed == newName)
         return;
-    if (!VeskProfileManagerPrivate::isValidProfileName(newName)) {
+    if (!isNewProfileName(newName)) {
         qCWarning(lcVeskSettings) << "refused profile name" << newName;
         return;
     }

@@ -27,10 +27,15 @@ public:
     // Empty when there is none.
     QString getDefaultProfile() const;
 
+    // The one check of a name typed for a new or renamed profile, for every window that
+    // asks for one: the name without surrounding white space, or a null string when it
+    // cannot name a profile, with *problem (when given) a short sentence saying why.
+    static QString usableProfileName(const QString &typed, QString *problem = nullptr);
+
     void loadProfile(const QString &name);
     void unloadCurrentProfile();
-    // A name that is empty, starts with ".", or holds "/", "\", ".." or a control character
-    // is refused, as is a name already listed.
+    // A name that usableProfileName would change or refuse is refused, as is a name
+    // already listed.
     void addProfile(const QString &name);
     // The loaded profile cannot be removed. Its password goes with it.
     void removeProfile(const QString &name);

@@ -6,6 +6,7 @@
 #include "veskaccountinfo.h"
 #include "veskaccountmanager.h"
 #include "veskaccountmanager_p.h"
+#include "veskbuslisteners.h"
 #include "veskbusrecorder.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
@@ -150,6 +151,8 @@ private slots:
     void refusedPortRetriesInOneGrowingChain();
     void retryDelayStopsGrowing();
     void authorizationErrorStopsRetriesUntilPasswordSet();
+    void unreachableServerIsToldOncePerRun_data();
+    void unreachableServerIsToldOncePerRun();
     void accountWithoutStoredPasswordNeverRetries();
     void loginStartsPingsAndLogoutStopsThem();
     void pingIntervalOfTheProtocol();
@@ -530,6 +533,62 @@ void TestAccounts::retryDelayStopsGrowing()
     connection->tryReconnect();
     QCOMPARE(protocol.count("loginAccount"), 4);
     QVERIFY(!connection->retryPending);
+}
+
+void TestAccounts::unreachableServerIsToldOncePerRun_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("refused") << "refusing"
+                             << "the server refused the connection";
+    QTest::newRow("no such name") << "nonexistent.invalid"
+                                  << "no server has this name";
+    QTest::newRow("silent") << "silent"
+                            << "the server did not answer in time";
+}
+
+// A server that cannot be reached is named with the reason, once for a run of attempts,
+// whichever protocol's account it is: the account connection tells it.
+void TestAccounts::unreachableServerIsToldOncePerRun()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, reason);
+    VeskTimeScale::setFactor(0.02);
+    VeskScriptedPeer silent;
+    QVERIFY(silent.listen());
+    const quint16 refusing = vesk_refusingPort();
+    QVERIFY(refusing);
+    VeskBusListeners core(coreId);
+    core.listen({QStringLiteral("post_notification")});
+    Protocol protocol;
+    protocol.registerProtocol();
+    protocol.reaction = [&](const QString &call, VeskAccountConnection *connection) {
+        if (call != QLatin1String("loginAccount"))
+            return;
+        if (server == QLatin1String("silent"))
+            connection->connectToHost(QStringLiteral("127.0.0.1"), silent.port());
+        else if (server == QLatin1String("refusing"))
+            connection->connectToHost(QStringLiteral("127.0.0.1"), refusing);
+        else
+            connection->connectToHost(server, 5222);
+    };
+    VeskAccountConnection *account = protocol.create(QStringLiteral("bob"));
+    const auto told = [&] { return core.calls(QStringLiteral("post_notification")); };
+
+    for (int run = 1; run <= 2; ++run) {
+        account->setPresence(VeskPresence::Available, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(told().size(), run, 20000);
+        // Further failed attempts of the same run tell nothing more.
+        const int attempts = protocol.count("loginAccount");
+        QTRY_VERIFY_WITH_TIMEOUT(protocol.count("loginAccount") >= attempts + 2, 20000);
+        QCOMPARE(told().size(), run);
+        const QList<VeskArg> args = told().constLast().args;
+        QCOMPARE(args.value(0).toString(), QStringLiteral("error_notify"));
+        const QString text = args.value(2).toString();
+        QVERIFY2(text.contains(QStringLiteral("bob")) && text.contains(reason), qPrintable(text));
+        // Offline ends the run: the next one is told afresh.
+        account->setPresence(VeskPresence::Unavailable, QString());
+    }
 }
 
 void TestAccounts::authorizationErrorStopsRetriesUntilPasswordSet()

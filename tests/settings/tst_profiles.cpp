@@ -74,6 +74,8 @@ private slots:
     void addCreatesFoldersAndSignals();
     void refusedNames_data();
     void refusedNames();
+    void usableProfileName_data();
+    void usableProfileName();
     void loadIgnoresCaseAndCreatesFolders();
     void loadUnknownClearsCurrent();
     void defaultProfile();
@@ -128,6 +130,8 @@ void TestProfiles::refusedNames_data()
     QTest::newRow("backslash") << QStringLiteral("a\\b");
     QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
     QTest::newRow("control") << QStringLiteral("a\nb");
+    QTest::newRow("spaces only") << QStringLiteral("   ");
+    QTest::newRow("surrounding space") << QStringLiteral(" padded\t");
 }
 
 void TestProfiles::refusedNames()
@@ -152,6 +156,41 @@ void TestProfiles::refusedNames()
         QVERIFY2(entry.startsWith(profilesDir() + QStringLiteral("other")), qPrintable(entry));
     QVERIFY(!QFileInfo::exists(fixture.dataDir() + QStringLiteral("x")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/x/settings")));
+}
+
+void TestProfiles::usableProfileName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "Work"
+                           << "Work";
+    QTest::newRow("surrounding space") << " \tWork \u00a0"
+                                       << "Work";
+    QTest::newRow("inner space kept") << "my work"
+                                      << "my work";
+    QTest::newRow("empty") << "" << QString();
+    QTest::newRow("spaces only") << "   " << QString();
+    QTest::newRow("white space only") << "\t\u00a0\n" << QString();
+    QTest::newRow("hidden after trimming") << "  .x" << QString();
+    QTest::newRow("slash") << "a/b" << QString();
+}
+
+// The one check every window applies to a typed name; the manager takes the name it gives.
+void TestProfiles::usableProfileName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+    VeskProfileFixture fixture {QString()};
+    QString problem = QStringLiteral("stale");
+    const QString usable = VeskProfileManager::usableProfileName(typed, &problem);
+    QCOMPARE(usable, name);
+    QCOMPARE(usable.isNull(), name.isNull());
+    QCOMPARE(problem.isEmpty(), !name.isNull());
+    if (name.isNull())
+        return;
+    profiles()->addProfile(name);
+    QCOMPARE(profiles()->getProfilesList(), QStringList({name}));
+    QVERIFY(QFileInfo(profilesDir() + name).isDir());
 }
 
 void TestProfiles::loadIgnoresCaseAndCreatesFolders()

@@ -48,7 +48,7 @@ VeskHintNotificationMethod::VeskHintNotificationMethod()
     setDefaultNotificationConfig(QStringLiteral("message_received_background"), {sticky(false), group(false)});
     setDefaultNotificationConfig(QStringLiteral("logged_in"), {sticky(false), group(false)});
     setDefaultNotificationConfig(QStringLiteral("info_notify"), {sticky(false), group(false)});
-    setDefaultNotificationConfig(QStringLiteral("error_notify"), {sticky(true), group(false)});
+    setDefaultNotificationConfig(QStringLiteral("error_notify"), {sticky(false), group(false)});
     setDefaultNotificationConfig(QStringLiteral("email_notify"), {sticky(false), group(true)});
 }
 

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTimeLine>
 #include <QTimer>
 
@@ -26,6 +27,8 @@ namespace {
 
 // Bounds of what a theme can make a pop-up allocate.
 constexpr int MaxSide = 4096;
+// However long a theme lets texts be, a pop-up shows no more than this.
+constexpr int MaxShownLength = 1000;
 
 const QRegularExpression &markerPattern()
 {
@@ -40,11 +43,36 @@ const QRegularExpression &escapedMarkerPattern()
     return pattern;
 }
 
-QString escapeAngles(QString text)
+// Texts come from peers: every character shows as itself, none is markup or an entity.
+QString escapeText(const QString &text)
 {
-    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    return text;
+    return text.toHtmlEscaped();
+}
+
+QString unescapeText(QString html)
+{
+    html.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    html.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    html.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    html.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return html;
+}
+
+QRect screenArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+}
+
+// Rich text laid out at a width; a run too long for a line (a link, a row of non-breaking
+// spaces) breaks where it must, so nothing reaches past the width.
+void layOut(QTextDocument &document, const QString &html, int width)
+{
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+    document.setHtml(html);
+    document.setTextWidth(width);
 }
 
 // The picture a marker may show: a built-in one or a file inside the data root, by a path
@@ -74,8 +102,8 @@ QString showMarkers(const QString &html)
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         result += html.midRef(last, match.capturedStart() - last);
-        const QString source = markerSource(match.captured(1));
-        result += source.isEmpty() ? match.captured(0) : QStringLiteral("<img src='%1'>").arg(source);
+        const QString source = markerSource(unescapeText(match.captured(1)));
+        result += source.isEmpty() ? match.captured(0) : QStringLiteral("<img src='%1'>").arg(escapeText(source));
         last = match.capturedEnd();
     }
     result += html.midRef(last);
@@ -85,8 +113,7 @@ QString showMarkers(const QString &html)
 QSize laidOut(const QString &html, int width)
 {
     QTextDocument document;
-    document.setHtml(html);
-    document.setTextWidth(width);
+    layOut(document, html, width);
     const QSizeF size = document.size();
     return QSize(int(size.width()), int(size.height()));
 }
@@ -128,8 +155,7 @@ int replaceOutsideTags(QString &html, const QString &word, const QString &replac
 void drawDocument(QPainter &painter, const QString &html, const QRect &box)
 {
     QTextDocument document;
-    document.setHtml(html);
-    document.setTextWidth(box.width());
+    layOut(document, html, box.width());
     painter.save();
     painter.translate(box.topLeft());
     document.drawContents(&painter, QRectF(0, 0, box.width(), box.height()));
@@ -192,17 +218,19 @@ void VeskNotifyWidget::render(const QString &iconPath, const QString &extra)
                         theme.iconSize.height() >= 0 ? theme.iconSize.height() : m_iconImage.height());
     m_trayOffset = theme.trayOffset;
 
-    // Markers do not count; a text that is too long is cut before its first marker.
+    // Markers do not count; a text that is too long is cut before its first marker, and
+    // what is left before it is bounded like any other text.
+    const int maxLength = qBound(0, theme.maxLength, MaxShownLength);
     const int visible = QString(m_text).remove(markerPattern()).size();
-    if (visible > theme.maxLength) {
+    if (visible > maxLength) {
         const QRegularExpressionMatch marker = markerPattern().match(m_text);
         if (marker.hasMatch())
             m_text = m_text.left(marker.capturedStart());
-        else
-            m_text = m_text.left(theme.maxLength) + QStringLiteral("...");
+        if (m_text.size() > maxLength)
+            m_text = leftWhole(m_text, maxLength) + QStringLiteral("...");
     }
-    m_title = showMarkers(escapeAngles(m_title));
-    m_text = showMarkers(escapeAngles(m_text));
+    m_title = showMarkers(escapeText(m_title));
+    m_text = showMarkers(escapeText(m_text));
 
     if (m_eventId == QLatin1String("email_notify") && !theme.plainEmail) {
         m_title = QStringLiteral("<span style='font-weight: normal'>%1</span>").arg(m_title);
@@ -245,11 +273,16 @@ void VeskNotifyWidget::render(const QString &iconPath, const QString &extra)
     const int top = qBound(0, theme.cutTop, bh);
     const int bottom = qBound(0, theme.cutBottom, bh - top);
 
-    m_text = splitLongWords(m_text, theme.textRect.width());
-    m_title = splitLongWords(m_title, theme.titleRect.width());
+    // No box reaches past the screen, whatever the theme says.
+    const QRect screen = screenArea();
+    const auto boxWidth = [&](const QRect &box) { return qBound(1, box.width(), qMax(1, screen.width() - box.x())); };
+    const int titleWidth = boxWidth(theme.titleRect);
+    const int textWidth = boxWidth(theme.textRect);
+    m_text = splitLongWords(m_text, textWidth);
+    m_title = splitLongWords(m_title, titleWidth);
 
-    m_titleBox = QRect(theme.titleRect.topLeft(), laidOut(m_title, theme.titleRect.width()));
-    m_textBox = QRect(theme.textRect.topLeft(), laidOut(m_text, theme.textRect.width()));
+    m_titleBox = QRect(theme.titleRect.topLeft(), laidOut(m_title, titleWidth));
+    m_textBox = QRect(theme.textRect.topLeft(), laidOut(m_text, textWidth));
     // A block that reaches into the other moves down below it.
     QRect &upper = theme.titleRect.top() < theme.textRect.top() ? m_titleBox : m_textBox;
     QRect &lower = &upper == &m_titleBox ? m_textBox : m_titleBox;
@@ -260,8 +293,8 @@ void VeskNotifyWidget::render(const QString &iconPath, const QString &extra)
     height = std::max({height, bh, m_closeRect.bottom(), m_iconRect.bottom()}) + 5;
     int width = qMax(m_titleBox.right(), m_textBox.right()) + 1;
     width = std::max({width, bw, m_closeRect.right(), m_iconRect.right()});
-    m_width = qBound(1, width, MaxSide);
-    m_height = qBound(1, height, MaxSide);
+    m_width = qBound(1, width, qMin(MaxSide, qMax(1, screen.width())));
+    m_height = qBound(1, height, qMin(MaxSide, qMax(1, screen.height())));
 
     QImage page(m_width, m_height, QImage::Format_ARGB32_Premultiplied);
     page.fill(Qt::transparent);
@@ -306,12 +339,11 @@ QString VeskNotifyWidget::splitLongWords(const QString &html, int width)
         bool changed = false;
         const QStringList words = document.toPlainText().split(space);
         for (const QString &word : words) {
-            if (word.size() < 2 || naturalWidth(escapeAngles(word)) <= width)
+            if (word.size() < 2 || naturalWidth(escapeText(word)) <= width)
                 continue;
             const int half = word.size() / 2;
-            changed |=
-                replaceOutsideTags(result, escapeAngles(word),
-                                   escapeAngles(word.left(half)) + QLatin1Char(' ') + escapeAngles(word.mid(half)))
+            changed |= replaceOutsideTags(result, escapeText(word),
+                                          escapeText(word.left(half)) + QLatin1Char(' ') + escapeText(word.mid(half)))
                 > 0;
         }
         if (!changed)
@@ -333,8 +365,7 @@ void VeskNotifyWidget::placeWidget(VeskNotifyWidget *previous)
 {
     const int gap = spinSetting("tooltip_gap", 9999, 0, 4).getIntValue();
     const bool configured = checkSetting("tooltip_position", false);
-    const QRect available = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                             : QRect(0, 0, 800, 600);
+    const QRect available = screenArea();
     int x;
     int y;
     if (!configured && VeskTrayIcon::isSystemTrayAvailable() && !m_tray.isNull()) {
@@ -358,6 +389,8 @@ void VeskNotifyWidget::placeWidget(VeskNotifyWidget *previous)
             y = previous ? previous->y() - previous->m_height - gap : available.height() - m_height + y;
         }
     }
+    // Sideways it never leaves the screen (a tray icon at its edge, a position beyond it).
+    x = qMax(available.left(), qMin(x, available.left() + available.width() - m_width));
 
     if (!isVisible()) {
         move(x, y);

@@ -22,8 +22,9 @@ class QTimer;
 // a click ran its action; it emits remove() first, whichever way it closes. In group mode
 // it takes later notifications of its event as further pages.
 //
-// Title and text are shown as text: angle brackets are escaped; an image marker becomes a
-// picture only for a built-in picture or a file inside the data root.
+// Title and text are shown as text: markup and entities are escaped; an image marker becomes
+// a picture only for a built-in picture or a file inside the data root. The pop-up stays
+// within the screen's width: long runs break where they must, and long texts are cut.
 class VESK_GUI_NOTIFICATION_EXPORT VeskNotifyWidget : public QWidget
 {
     Q_OBJECT

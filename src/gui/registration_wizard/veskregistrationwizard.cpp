@@ -11,7 +11,6 @@
 #include "veskpluginmanager.h"
 #include "veskpresence.h"
 #include "veskprofilemanager.h"
-#include "veskprofilemanager_p.h"
 #include "veskprotocol.h"
 #include "veskprotocoldata.h"
 #include "veskprotocolplugin.h"
@@ -33,6 +32,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -85,6 +85,31 @@ QString systemUserName()
     return QString::fromLocal8Bit(found->pw_name);
 }
 
+// The line under the profile name that says why "Next" is off; a theme may bring its own.
+QLabel *profileHintLabel(QLineEdit *edit)
+{
+    QWidget *page = edit->parentWidget();
+    const QString name = QStringLiteral("RegistrationWizard_ProfileHint");
+    auto *hint = page ? page->findChild<QLabel *>(name) : nullptr;
+    if (!hint) {
+        hint = new QLabel(page);
+        hint->setObjectName(name);
+        int row = -1;
+        QFormLayout::ItemRole role;
+        auto *form = qobject_cast<QFormLayout *>(page ? page->layout() : nullptr);
+        if (form)
+            form->getWidgetPosition(edit, &row, &role);
+        if (row >= 0)
+            form->insertRow(row + 1, static_cast<QWidget *>(nullptr), hint);
+        else if (page && page->layout())
+            page->layout()->addWidget(hint);
+    }
+    hint->setTextFormat(Qt::PlainText);
+    hint->setWordWrap(true);
+    hint->hide();
+    return hint;
+}
+
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
@@ -131,6 +156,7 @@ VeskRegistrationWizard::VeskRegistrationWizard(VeskRegistrationWizard::Type type
     m_passwordEdit->setEchoMode(QLineEdit::Password);
     for (QLineEdit *edit : {m_username, m_passwordEdit, m_alias, m_profileEdit})
         edit->setMaxLength(maxTextLength);
+    m_profileHint = profileHintLabel(m_profileEdit);
 
     connect(m_addAccountButton, &QAbstractButton::clicked, this, &VeskRegistrationWizard::prepareAddAccountProfileForm);
     connect(m_registerButton, &QAbstractButton::clicked, this, &VeskRegistrationWizard::prepareRegistrationProfileForm);
@@ -340,10 +366,17 @@ void VeskRegistrationWizard::prepareProfileForm(void (VeskRegistrationWizard::*n
 
 void VeskRegistrationWizard::profileNameTextChanged(const QString &text)
 {
-    m_profileName = text;
-    const bool usable =
-        !m_loadedProfile.isEmpty() ? text == m_loadedProfile : VeskProfileManagerPrivate::isValidProfileName(text);
-    m_next->setEnabled(usable);
+    if (!m_loadedProfile.isEmpty()) {
+        m_profileName = m_loadedProfile;
+        m_next->setEnabled(text == m_loadedProfile);
+        m_profileHint->hide();
+        return;
+    }
+    QString problem;
+    m_profileName = VeskProfileManager::usableProfileName(text, &problem);
+    m_next->setEnabled(problem.isEmpty());
+    m_profileHint->setText(problem);
+    m_profileHint->setVisible(!problem.isEmpty());
 }
 
 void VeskRegistrationWizard::loginTextChanged(const QString &text)
@@ -463,7 +496,7 @@ bool VeskRegistrationWizard::enterProfile()
     QString name = m_loadedProfile;
     if (name.isEmpty() && m_mode == FirstRun) {
         name = m_profileName;
-        if (VeskProfileManagerPrivate::isValidProfileName(name)) {
+        if (!name.isEmpty()) {
             profiles->addProfile(name);
             profiles->loadProfile(name);
         }

@@ -151,6 +151,8 @@ private:
     QComboBox *m_presences = nullptr;
     QFrame *m_extraFrame = nullptr;
     QLineEdit *m_profileEdit = nullptr;
+    // Why the profile name cannot be used; hidden while it can.
+    QLabel *m_profileHint = nullptr;
     VeskFieldWidget *m_optionFields = nullptr;
 
     // Kept for the wizard's life; finish() ends its thread before it goes.

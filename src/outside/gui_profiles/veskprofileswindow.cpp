@@ -134,12 +134,15 @@ bool VeskProfilesWindow::unlocked(const QString &profile)
 void VeskProfilesWindow::newProfile()
 {
     bool accepted = false;
-    const QString name = askText(tr("New profile"), tr("Name of the new profile:"), false, &accepted).trimmed();
+    const QString typed = askText(tr("New profile"), tr("Name of the new profile:"), false, &accepted);
     if (!accepted || !m_dialog)
+        return;
+    const QString name = checkedName(typed);
+    if (name.isNull())
         return;
     VeskProfileManager *profiles = VeskProfileManager::getInstance();
     profiles->addProfile(name);
-    if (!profiles->getProfilesList().contains(name, Qt::CaseInsensitive) || name.isEmpty()) {
+    if (!profiles->getProfilesList().contains(name, Qt::CaseInsensitive)) {
         VeskMessageBox::warning(tr("Profiles"), tr("A profile cannot have this name."));
         return;
     }
@@ -152,8 +155,11 @@ void VeskProfilesWindow::renameProfile()
     if (old.isEmpty() || !unlocked(old) || !m_dialog)
         return;
     bool accepted = false;
-    const QString name = askText(tr("Rename profile"), tr("New name of the profile:"), false, &accepted).trimmed();
+    const QString typed = askText(tr("Rename profile"), tr("New name of the profile:"), false, &accepted);
     if (!accepted || !m_dialog)
+        return;
+    const QString name = checkedName(typed);
+    if (name.isNull())
         return;
     VeskProfileManager *profiles = VeskProfileManager::getInstance();
     profiles->renameProfile(old, name);
@@ -163,6 +169,15 @@ void VeskProfilesWindow::renameProfile()
         return;
     }
     fill(name);
+}
+
+QString VeskProfilesWindow::checkedName(const QString &typed)
+{
+    QString problem;
+    const QString name = VeskProfileManager::usableProfileName(typed, &problem);
+    if (name.isNull())
+        VeskMessageBox::warning(tr("Profiles"), problem);
+    return name;
 }
 
 void VeskProfilesWindow::removeProfile()

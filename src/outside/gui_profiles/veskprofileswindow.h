@@ -35,6 +35,8 @@ private:
     // Asks for the profile's password when it has one; false when it was not given right.
     bool unlocked(const QString &profile);
     QString askText(const QString &title, const QString &label, bool password, bool *accepted);
+    // The typed name as a profile gets it; null, after telling the user why, when it cannot.
+    QString checkedName(const QString &typed);
 
     void newProfile();
     void renameProfile();

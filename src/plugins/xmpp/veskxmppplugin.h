@@ -171,6 +171,8 @@ private:
     // Ends the stream for good: nothing more leaves, the account goes unavailable and
     // stays there until the user sets a presence again; why is logged and announced.
     void endStream(VeskAccountConnection *connection, const QString &reason, bool notify);
+    // An "XMPP error" pop-up with the protocol's icon.
+    void postError(const QString &text);
     void askNoMechanism(VeskAccountConnection *connection);
     bool setting(VeskAccountConnection *connection, const QString &id);
 

@@ -183,11 +183,8 @@ void VeskXmppPlugin::onIqError(const VeskXmlNode &iq, VeskAccountConnection *con
         if (stream->invisiblePending) {
             // The server cannot hide the account: it stays offline to every contact.
             stream->invisiblePending = false;
-            postNotification(
-                QStringLiteral("error_notify"), tr("XMPP error", "xmpp"),
-                tr("The server cannot hide your presence; the account stays offline to your contacts: ", "xmpp")
-                    + connection->getUid(),
-                QString(), QString(), VeskPluginAction(), {});
+            postError(tr("The server cannot hide your presence; the account stays offline to your contacts: ", "xmpp")
+                      + connection->getUid());
             return;
         }
     }

@@ -108,11 +108,14 @@ void VeskXmppPlugin::endStream(VeskAccountConnection *connection, const QString 
         return;
     if (connection->isConnectedToHost())
         connection->disconnectFromHost();
-    if (notify && watch.isAlive()) {
-        postNotification(QStringLiteral("error_notify"), tr("XMPP error", "xmpp"),
-                         reason + QStringLiteral(": ") + connection->getUid(), QString(), QString(), VeskPluginAction(),
-                         {});
-    }
+    if (notify && watch.isAlive())
+        postError(reason + QStringLiteral(": ") + connection->getUid());
+}
+
+void VeskXmppPlugin::postError(const QString &text)
+{
+    postNotification(QStringLiteral("error_notify"), tr("XMPP error", "xmpp"), text, icon(1), QString(),
+                     VeskPluginAction(), {});
 }
 
 void VeskXmppPlugin::onFeatures(const VeskXmlNode &features, VeskAccountConnection *connection)

@@ -77,7 +77,7 @@ const QMap<QString, QByteArray> &defaultFiles()
         {"message_received_background",
          "<rules>" + taskbarRule(0) + soundRule("message.wav") + hintRule(false, false) + "</rules>"},
         {"info_notify", "<rules>" + soundRule("file.wav") + hintRule(false, false) + "</rules>"},
-        {"error_notify", "<rules>" + soundRule("file.wav") + hintRule(true, false) + "</rules>"},
+        {"error_notify", "<rules>" + soundRule("file.wav") + hintRule(false, false) + "</rules>"},
         {"logged_in", "<rules>" + soundRule("login.wav") + hintRule(false, false) + "</rules>"},
     };
     return files;

@@ -10,6 +10,8 @@
 #include <QBitmap>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextDocument>
 
 #include <memory>
@@ -70,6 +72,9 @@ private slots:
     void longTexts_data();
     void longTexts();
     void markupShowsLiterally();
+    void entitiesShowLiterally();
+    void staysWithinTheScreen_data();
+    void staysWithinTheScreen();
     void markers_data();
     void markers();
     void emailLayout();
@@ -250,6 +255,53 @@ void TestNotifyWidget::markupShowsLiterally()
     const auto widget = popUp("<b>x</b> & <i>y</i>", "info_notify", "<u>t</u>");
     QCOMPARE(plainText(widget->textHtml()), QString("<b>x</b> & <i>y</i>"));
     QCOMPARE(plainText(widget->titleHtml()), QString("<u>t</u>"));
+}
+
+void TestNotifyWidget::entitiesShowLiterally()
+{
+    // What a peer typed is shown as typed, entity names too.
+    const QString text = "Tom &amp; Jerry &lt;b&gt; &#65; \"q\" 'a'";
+    const auto widget = popUp(text, "info_notify", "Nick &amp; &nbsp; co");
+    QCOMPARE(plainText(widget->textHtml()), text);
+    QCOMPARE(plainText(widget->titleHtml()), QString("Nick &amp; &nbsp; co"));
+}
+
+void TestNotifyWidget::staysWithinTheScreen_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("theme");
+
+    const QString marker = "image>:/windows/notify/close.png<image";
+    QTest::newRow("one unbroken run") << QString(20000, 'W') << QByteArray();
+    QTest::newRow("cut before a late marker") << QString(20000, 'W') + marker << QByteArray();
+    QTest::newRow("words joined by non-breaking spaces") << QString("Wide\u00a0").repeated(4000) << QByteArray();
+    QTest::newRow("entities in a run") << QString("&amp;").repeated(4000) << QByteArray();
+    QTest::newRow("theme wider and longer than the screen")
+        << QString("word ").repeated(4000) + QString(20000, 'M')
+        << QByteArray("<n><alpha>1</alpha><text><rect>4,50,5000,200</rect><max_length>100000</max_length></text>"
+                      "<title><rect>45,3,130,40</rect></title></n>");
+}
+
+// However long the text or generous the theme, the pop-up fits the screen and shows a
+// bounded text.
+void TestNotifyWidget::staysWithinTheScreen()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, theme);
+    if (!theme.isEmpty())
+        useTheme(theme);
+    VeskSettingsManager::getInstance()->writeGlobalSetting(VeskField::checkBox(QString(), "tooltip_position", true));
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::spinBox(QString(), "tooltip_x_position", 9999, -9999, 9000));
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto widget = popUp(text, "message_received_background", QString(300, 'N'));
+    QVERIFY2(widget->width() <= screen.width(), qPrintable(QString::number(widget->width())));
+    QVERIFY2(widget->height() <= screen.height(), qPrintable(QString::number(widget->height())));
+    QVERIFY(widget->textBox().right() < screen.width());
+    QVERIFY(widget->titleBox().right() < screen.width());
+    QVERIFY(screen.contains(QRect(widget->pos(), QSize(widget->width(), 1))));
+    QVERIFY(plainText(widget->textHtml()).remove(' ').size() <= 1003);
 }
 
 void TestNotifyWidget::markers_data()

@@ -515,8 +515,17 @@ void tst_RegistrationWizard::existingAccount()
         QVERIFY(!next->isEnabled());
         name->setText(QString());
         QVERIFY(!next->isEnabled());
-        name->setText(QStringLiteral("alice"));
+        // The disabled button says why, next to the field.
+        auto *hint = part<QLabel>(dialog, "RegistrationWizard_ProfileHint");
+        QVERIFY(hint);
+        name->setText(QStringLiteral("   "));
+        QVERIFY(!next->isEnabled());
+        QVERIFY(hint->isVisibleTo(dialog));
+        QVERIFY2(hint->text().contains(QStringLiteral("Enter a name")), qPrintable(hint->text()));
+        QCOMPARE(hint->textFormat(), Qt::PlainText);
+        name->setText(QStringLiteral(" alice  "));
         QVERIFY(next->isEnabled());
+        QVERIFY(!hint->isVisibleTo(dialog));
         next->click();
 
         QCOMPARE(part<QStackedWidget>(dialog, "RegistrationWizard_Stack")->currentIndex(), 5);

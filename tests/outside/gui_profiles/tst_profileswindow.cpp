@@ -77,6 +77,7 @@ private slots:
     void cancelled();
     void protectedProfileNeedsItsPassword();
     void newRenameRemoveAndDefault();
+    void typedNamesAreTrimmed();
     void samePassword_data();
     void samePassword();
 
@@ -187,7 +188,31 @@ void TestProfilesWindow::newRenameRemoveAndDefault()
     QStringList listed = profiles()->getProfilesList();
     listed.sort();
     QCOMPARE(listed, QStringList({"ann", "carol"}));
-    QVERIFY(modals.seen.last().text.contains(QStringLiteral("cannot have this name")));
+    QVERIFY(modals.seen.last().text.contains(QStringLiteral("cannot start with a dot")));
+}
+
+void TestProfilesWindow::typedNamesAreTrimmed()
+{
+    VeskScriptedModals modals;
+    // Spaces alone are refused with the reason; surrounding spaces are dropped, in a new
+    // name as in a rename.
+    modals.enqueue(click("Profiles_New", click("Profiles_New", [](QDialog *dialog) {
+                             auto *list = dialog->findChild<QListWidget *>(QStringLiteral("Profiles_List"));
+                             list->setCurrentItem(list->findItems(QStringLiteral("bob"), Qt::MatchExactly).value(0));
+                             dialog->findChild<QAbstractButton *>(QStringLiteral("Profiles_Rename"))->click();
+                             return int(QDialog::Rejected);
+                         })));
+    modals.enqueue(type(QStringLiteral("   ")));
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    modals.enqueue(type(QStringLiteral("  dave ")));
+    modals.enqueue(type(QStringLiteral("\tbobby  ")));
+    VeskProfilesWindow window {QString()};
+    QCOMPARE(modals.unexpected, 0);
+    QCOMPARE(modals.seen.size(), 5);
+    QVERIFY2(modals.seen.at(2).text.contains(QStringLiteral("Enter a name")), qPrintable(modals.seen.at(2).text));
+    QStringList listed = profiles()->getProfilesList();
+    listed.sort();
+    QCOMPARE(listed, QStringList({"Alice", "bobby", "dave"}));
 }
 
 void TestProfilesWindow::samePassword_data()

@@ -612,6 +612,10 @@ void TestXmppRoster::invisibleWithoutPrivacyLists()
     QTRY_COMPARE(m_core->calls(QStringLiteral("post_notification")).size(), 1);
     QCOMPARE(m_core->calls(QStringLiteral("post_notification")).first().args.value(0).toString(),
              QStringLiteral("error_notify"));
+    // The pop-up shows whose error it is.
+    QCOMPARE(m_core->calls(QStringLiteral("post_notification")).first().args.value(3).toString(),
+             m_world->plugin.icon(1));
+    QVERIFY(!QImage(m_world->plugin.icon(1)).isNull());
     // Nothing more went out: the contact keeps seeing the account offline.
     one->send("<iq type='get' id='mark2'><ping xmlns='urn:xmpp:ping'/></iq>");
     QVERIFY(one->waitFor({QStringLiteral("mark2")}));

@@ -1,3 +1,4 @@
+#include "veskloopbackports.h"
 #include "vesktest.h"
 
 #include "veskscriptedmodals.h"
@@ -121,6 +122,8 @@ private slots:
     void noSupportedMechanism();
     void saslFailure_data();
     void saslFailure();
+    void unreachableServerIsTold_data();
+    void unreachableServerIsTold();
     void bind_data();
     void bind();
     void replies_data();
@@ -300,6 +303,48 @@ void TestXmppScripted::saslFailure()
     m_peer->sendNow("<iq type='get' id='last' from='example.org'><ping xmlns='urn:xmpp:ping'/></iq>");
     QVERIFY(waitFor("id=\"last\""));
     QCOMPARE(m_world->count(QStringLiteral("account_authorization_error")), errors);
+}
+
+void TestXmppScripted::unreachableServerIsTold_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("refused") << "127.0.0.1"
+                             << "the server refused the connection";
+    QTest::newRow("no such name") << "nonexistent.invalid"
+                                  << "no server has this name";
+}
+
+// Like a refused password, a server out of reach is told, with the protocol's icon; the
+// account keeps trying.
+void TestXmppScripted::unreachableServerIsTold()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, reason);
+    const quint16 refusing = vesk_refusingPort();
+    QVERIFY(refusing);
+    VeskBusListeners core(QStringLiteral("__VeskPluginCore"));
+    core.listen({QStringLiteral("post_notification")});
+    VeskAccountConnection *account = m_world->addAccount(QStringLiteral("you@example.org"), QStringLiteral("pw"),
+                                                         refusing, {{QStringLiteral("tls_req"), false}});
+    QVERIFY(account);
+    // Made wanting to be available: it may be trying already.
+    account->setPresence(VeskPresence::Unavailable, QString());
+    VeskField server = account->getAccountSetting(QStringLiteral("host"));
+    server.setText(host);
+    account->setAccountSetting(QStringLiteral("host"), server);
+    const int before = core.calls(QStringLiteral("post_notification")).size();
+
+    account->setPresence(VeskPresence::Available, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(core.calls(QStringLiteral("post_notification")).size(), before + 1, 15000);
+    const QList<VeskArg> args = core.calls(QStringLiteral("post_notification")).constLast().args;
+    QCOMPARE(args.value(0).toString(), QStringLiteral("error_notify"));
+    const QString text = args.value(2).toString();
+    QVERIFY2(text.contains(QStringLiteral("you@example.org")) && text.contains(host) && text.contains(reason),
+             qPrintable(text));
+    QCOMPARE(args.value(3).toString(), m_world->protocol()->icon(1));
+    QCOMPARE(account->getDesiredPresence().getFlag(), VeskPresence::Available);
+    QCOMPARE(m_world->count(QStringLiteral("account_authorization_error")), 0);
 }
 
 void TestXmppScripted::loginPlain(const QByteArray &afterAuth)

@@ -5029,6 +5029,46 @@ Czy chcesz je usunąć?</translation>
             <comment>nc</comment>
             <translation>Zmiany statusu</translation>
         </message>
+        <message>
+            <source>Enter a name for the profile.</source>
+            <comment>profile name</comment>
+            <translation>Wpisz nazwę profilu.</translation>
+        </message>
+        <message>
+            <source>A profile name cannot start with a dot or hold "/", "\", ".." or control characters.</source>
+            <comment>profile name</comment>
+            <translation>Nazwa profilu nie może zaczynać się od kropki ani zawierać „/”, „\”, „..” ani znaków sterujących.</translation>
+        </message>
+        <message>
+            <source>no server has this name</source>
+            <comment>connection error</comment>
+            <translation>nie ma serwera o takiej nazwie</translation>
+        </message>
+        <message>
+            <source>the server refused the connection</source>
+            <comment>connection error</comment>
+            <translation>serwer odrzucił połączenie</translation>
+        </message>
+        <message>
+            <source>the server did not answer in time</source>
+            <comment>connection error</comment>
+            <translation>serwer nie odpowiedział na czas</translation>
+        </message>
+        <message>
+            <source>the network is not reachable</source>
+            <comment>connection error</comment>
+            <translation>sieć jest niedostępna</translation>
+        </message>
+        <message>
+            <source>Connection error</source>
+            <comment>connection error</comment>
+            <translation>Błąd połączenia</translation>
+        </message>
+        <message>
+            <source>%1: the server %2 could not be reached: %3.</source>
+            <comment>connection error</comment>
+            <translation>%1: nie udało się połączyć z serwerem %2: %3.</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
