@@ -876,8 +876,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Find next</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>Find next</translation>
+            <translation>Znajdź następny</translation>
         </message>
         <message>
             <source>Chats</source>
@@ -1238,104 +1237,87 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>quit</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>quit</translation>
+            <translation>zakończ</translation>
         </message>
         <message>
             <source>new chat</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>new chat</translation>
+            <translation>nowa rozmowa</translation>
         </message>
         <message>
             <source>open settings</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>open settings</translation>
+            <translation>otwórz ustawienia</translation>
         </message>
         <message>
             <source>open email</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>open email</translation>
+            <translation>otwórz pocztę</translation>
         </message>
         <message>
             <source>open archive</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>open archive</translation>
+            <translation>otwórz archiwum</translation>
         </message>
         <message>
             <source>add contact</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>add contact</translation>
+            <translation>dodaj kontakt</translation>
         </message>
         <message>
             <source>remove contacts</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>remove contacts</translation>
+            <translation>usuń kontakty</translation>
         </message>
         <message>
             <source>open last closed chat</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>open last closed chat</translation>
+            <translation>otwórz ostatnio zamkniętą rozmowę</translation>
         </message>
         <message>
             <source>open transfers</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>open transfers</translation>
+            <translation>otwórz transfery</translation>
         </message>
         <message>
             <source>Compose mail</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>Compose mail</translation>
+            <translation>Napisz e-mail</translation>
         </message>
         <message>
             <source>mute</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>mute</translation>
+            <translation>wycisz</translation>
         </message>
         <message>
             <source>show/hide descriptions in roster</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>show/hide descriptions in roster</translation>
+            <translation>pokaż/ukryj opisy na liście kontaktów</translation>
         </message>
         <message>
             <source>next filter</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>next filter</translation>
+            <translation>następny filtr</translation>
         </message>
         <message>
             <source>previous filter</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>previous filter</translation>
+            <translation>poprzedni filtr</translation>
         </message>
         <message>
             <source>show menu</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>show menu</translation>
+            <translation>pokaż menu</translation>
         </message>
         <message>
             <source>edit contact</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>edit contact</translation>
+            <translation>edytuj kontakt</translation>
         </message>
         <message>
             <source>close</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>close</translation>
+            <translation>zamknij</translation>
         </message>
         <message>
             <source>minimize</source>
@@ -1345,8 +1327,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>send message</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>send message</translation>
+            <translation>wyślij wiadomość</translation>
         </message>
         <message>
             <source>rename</source>
