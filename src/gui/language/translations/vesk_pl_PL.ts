@@ -5010,6 +5010,246 @@ Czy chcesz je usunąć?</translation>
             <comment>nc</comment>
             <translation>Zmiany statusu</translation>
         </message>
+        <message>
+            <source>Transfer aborted</source>
+            <comment>file transfer status message</comment>
+            <translation>Przesyłanie przerwane</translation>
+        </message>
+        <message>
+            <source>File sent</source>
+            <comment>file transfer status message</comment>
+            <translation>Plik wysłany</translation>
+        </message>
+        <message>
+            <source>File received</source>
+            <comment>file transfer status message</comment>
+            <translation>Plik odebrany</translation>
+        </message>
+        <message>
+            <source>Transfer rejected</source>
+            <comment>file transfer status message</comment>
+            <translation>Przesyłanie odrzucone</translation>
+        </message>
+        <message>
+            <source>waiting for acceptation</source>
+            <comment>file transfer status message</comment>
+            <translation>oczekiwanie na zgodę</translation>
+        </message>
+        <message>
+            <source>rejected</source>
+            <comment>file transfer status message</comment>
+            <translation>odrzucono</translation>
+        </message>
+        <message>
+            <source>aborted</source>
+            <comment>file transfer status message</comment>
+            <translation>przerwano</translation>
+        </message>
+        <message>
+            <source>completed</source>
+            <comment>file transfer status message</comment>
+            <translation>zakończono</translation>
+        </message>
+        <message>
+            <source>Country:</source>
+            <comment>certificate verification</comment>
+            <translation>Kraj:</translation>
+        </message>
+        <message>
+            <source>State/Province:</source>
+            <comment>certificate verification</comment>
+            <translation>Województwo/stan:</translation>
+        </message>
+        <message>
+            <source>Locality:</source>
+            <comment>certificate verification</comment>
+            <translation>Miejscowość:</translation>
+        </message>
+        <message>
+            <source>Organization:</source>
+            <comment>certificate verification</comment>
+            <translation>Organizacja:</translation>
+        </message>
+        <message>
+            <source>Organization Unit:</source>
+            <comment>certificate verification</comment>
+            <translation>Jednostka organizacyjna:</translation>
+        </message>
+        <message>
+            <source>Common Name:</source>
+            <comment>certificate verification</comment>
+            <translation>Nazwa pospolita (CN):</translation>
+        </message>
+        <message>
+            <source>Can't verify identity of "%1"</source>
+            <comment>certificate verification</comment>
+            <translation>Nie można potwierdzić tożsamości „%1”</translation>
+        </message>
+        <message>
+            <source>The certficiate of the server %1 is not trusted, which means that the server's identity cannot be automatically verified. Do you want to continue connecting?</source>
+            <comment>certificate verification</comment>
+            <translation>Certyfikat serwera %1 nie jest zaufany, więc nie można automatycznie potwierdzić tożsamości serwera. Czy kontynuować łączenie?</translation>
+        </message>
+        <message>
+            <source>For more information, click "Show Certificate".</source>
+            <comment>certificate verification</comment>
+            <translation>Więcej informacji: kliknij „Pokaż certyfikat”.</translation>
+        </message>
+        <message>
+            <source>Always trust "%1" when connecting to "%2"</source>
+            <comment>certificate verification</comment>
+            <translation>Zawsze ufaj „%1” przy łączeniu z „%2”</translation>
+        </message>
+        <message>
+            <source>Show Certificate</source>
+            <comment>certificate verification</comment>
+            <translation>Pokaż certyfikat</translation>
+        </message>
+        <message>
+            <source>Continue</source>
+            <comment>nc</comment>
+            <translation>Kontynuuj</translation>
+        </message>
+        <message>
+            <source>Expires: %1</source>
+            <comment>certificate expire date</comment>
+            <translation>Wygasa: %1</translation>
+        </message>
+        <message>
+            <source>Subject Name</source>
+            <comment>certificate verification</comment>
+            <translation>Podmiot</translation>
+        </message>
+        <message>
+            <source>Issuer Name</source>
+            <comment>certificate verification</comment>
+            <translation>Wystawca</translation>
+        </message>
+        <message>
+            <source>Hide Certificate</source>
+            <comment>certificate verification</comment>
+            <translation>Ukryj certyfikat</translation>
+        </message>
+        <message>
+            <source>No Guesses Found</source>
+            <comment>spell checker action</comment>
+            <translation>Brak podpowiedzi</translation>
+        </message>
+        <message>
+            <source>Ignore spelling</source>
+            <comment>spell checker action</comment>
+            <translation>Ignoruj pisownię</translation>
+        </message>
+        <message>
+            <source>Learn spelling</source>
+            <comment>spell checker action</comment>
+            <translation>Dodaj do słownika</translation>
+        </message>
+        <message>
+            <source>Search in Google</source>
+            <comment>spell checker action</comment>
+            <translation>Szukaj w Google</translation>
+        </message>
+        <message>
+            <source>Question</source>
+            <comment>nc</comment>
+            <translation>Pytanie</translation>
+        </message>
+        <message>
+            <source>Answer</source>
+            <comment>nc</comment>
+            <translation>Odpowiedź</translation>
+        </message>
+        <message>
+            <source>Acceptation</source>
+            <comment>nc</comment>
+            <translation>Wiadomość po akceptacji</translation>
+        </message>
+        <message>
+            <source>What is the Answer for the Ultimate Question of Life, the Universe, and Everything</source>
+            <comment>autoblocker</comment>
+            <translation>Jaka jest odpowiedź na Wielkie Pytanie o Życie, Wszechświat i Wszystko</translation>
+        </message>
+        <message>
+            <source>42</source>
+            <comment>autoblocker</comment>
+            <translation>42</translation>
+        </message>
+        <message>
+            <source>Now you can chat with me</source>
+            <comment>autoblocker</comment>
+            <translation>Teraz możesz ze mną rozmawiać</translation>
+        </message>
+        <message>
+            <source>Show images for received links</source>
+            <comment>nc</comment>
+            <translation>Pokazuj obrazy z odebranych odnośników</translation>
+        </message>
+        <message>
+            <source>Show images for sent links</source>
+            <comment>nc</comment>
+            <translation>Pokazuj obrazy z wysłanych odnośników</translation>
+        </message>
+        <message>
+            <source>Show youtube movies</source>
+            <comment>nc</comment>
+            <translation>Pokazuj filmy z YouTube</translation>
+        </message>
+        <message>
+            <source>Regexp for images</source>
+            <comment>nc</comment>
+            <translation>Wyrażenie regularne dla obrazów</translation>
+        </message>
+        <message>
+            <source>Receive only from contacts</source>
+            <comment>nc</comment>
+            <translation>Odbieraj tylko od kontaktów</translation>
+        </message>
+        <message>
+            <source>User (yyyxxxxxx)</source>
+            <comment>settings label</comment>
+            <translation>Użytkownik (yyyxxxxxx)</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <comment>settings label</comment>
+            <translation>Hasło</translation>
+        </message>
+        <message>
+            <source>Sponsored</source>
+            <comment>settings label</comment>
+            <translation>Sponsorowane</translation>
+        </message>
+        <message>
+            <source>SMS Era</source>
+            <comment>friendly plugin name</comment>
+            <translation>SMS Era</translation>
+        </message>
+        <message>
+            <source>Era SMS Operator</source>
+            <comment>plugin description</comment>
+            <translation>Bramka SMS operatora Era</translation>
+        </message>
+        <message>
+            <source>SMS Orange</source>
+            <comment>friendly plugin name</comment>
+            <translation>SMS Orange</translation>
+        </message>
+        <message>
+            <source>Orange SMS Operator</source>
+            <comment>plugin description</comment>
+            <translation>Bramka SMS operatora Orange</translation>
+        </message>
+        <message>
+            <source>SMS Plus</source>
+            <comment>friendly plugin name</comment>
+            <translation>SMS Plus</translation>
+        </message>
+        <message>
+            <source>Plus SMS Operator</source>
+            <comment>plugin description</comment>
+            <translation>Bramka SMS operatora Plus</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
