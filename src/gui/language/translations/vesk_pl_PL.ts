@@ -5335,6 +5335,11 @@ Czy chcesz je usunąć?</translation>
             <comment>other licences</comment>
             <translation>Licencja GSM 06.10</translation>
         </message>
+        <message>
+            <source>default</source>
+            <comment>sound device</comment>
+            <translation>domyślne</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
