@@ -121,7 +121,7 @@
         <message>
             <source>Unable to open update archive</source>
             <comment>nc</comment>
-            <translation>Nie udało się zaktualizować archiwum</translation>
+            <translation>Nie można otworzyć archiwum aktualizacji</translation>
         </message>
         <message>
             <source>Installing package %1:</source>
@@ -151,11 +151,11 @@
         <message>
             <source>Please reinstall application with package from official web page</source>
             <comment>nc</comment>
-            <translation>Proszę pobrać i zainstalować vesk ze strony https://vesknet.pl</translation>
+            <translation>Proszę pobrać i ponownie zainstalować VeskNet ze strony https://vesknet.pl</translation>
         </message>
         <message>
             <source>Thank you for your patience.</source>
-            <translation>Dziekujemy za Twoją cierpliwość.</translation>
+            <translation>Dziękujemy za cierpliwość.</translation>
         </message>
         <message>
             <source>Upload finished</source>
@@ -399,7 +399,7 @@
         </message>
         <message>
             <source>To complete the update process please restart VeskNet instant messenger.</source>
-            <translation>By zakończyć proces instalacji należy uruchomić ponownie komunikator.</translation>
+            <translation>Aby zakończyć aktualizację, uruchom ponownie komunikator VeskNet.</translation>
         </message>
         <message>
             <source>View details</source>
@@ -418,7 +418,7 @@
         <name>FaultCourier_Info_MainWindow</name>
         <message>
             <source>Error reporting</source>
-            <translation>Wysyłanie błędu</translation>
+            <translation>Zgłaszanie błędu</translation>
         </message>
         <message>
             <source>It seems an error occured. We're very sorry.</source>
@@ -438,7 +438,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         </message>
         <message>
             <source>Please describe situation:</source>
-            <translation>Proszę opisać w jakiej sytuacji doszło do wystąpienia błedu</translation>
+            <translation>Opisz, w jakiej sytuacji wystąpił błąd:</translation>
         </message>
         <message>
             <source>Send</source>
@@ -453,7 +453,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <name>FaultCourier_Sending_MainWindow</name>
         <message>
             <source>Error reporting</source>
-            <translation>Wysyłanie błędu</translation>
+            <translation>Zgłaszanie błędu</translation>
         </message>
         <message>
             <source>Sending in progress</source>
@@ -523,7 +523,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Failed to enumerate audio devices. probably none are installed.</source>
             <comment>parlavox</comment>
-            <translation>Nie udało się wykryć urządzeń audio, prawdopodobnie brak w systemie.</translation>
+            <translation>Nie udało się wykryć urządzeń audio; prawdopodobnie żadne nie jest zainstalowane.</translation>
         </message>
         <message>
             <source>Could not set preffered codec.</source>
@@ -533,7 +533,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Could not set Aec option.</source>
             <comment>parlavox</comment>
-            <translation>Nie udało się ustawić opcji kancelacji echa.</translation>
+            <translation>Nie udało się ustawić opcji eliminacji echa.</translation>
         </message>
         <message>
             <source>Could not find selected device.</source>
@@ -573,12 +573,12 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Output sound device</source>
             <comment>parlavox</comment>
-            <translation>Urządzenie odgrywające audio</translation>
+            <translation>Urządzenie odtwarzania dźwięku</translation>
         </message>
         <message>
             <source>Input sound device</source>
             <comment>parlavox</comment>
-            <translation>Urządzenie nagrywające audio</translation>
+            <translation>Urządzenie nagrywania dźwięku</translation>
         </message>
         <message>
             <source>Preferred codec</source>
@@ -623,22 +623,22 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Sorry but the service is currently unavailable, please check your network connection.</source>
             <comment>parlavox</comment>
-            <translation>Przepraszamy, ale usługa jest chwilo niedostępna, proszę sprawdź swoje połączenie z siecią.</translation>
+            <translation>Przepraszamy, ale usługa jest chwilowo niedostępna, proszę sprawdzić swoje połączenie z siecią.</translation>
         </message>
         <message>
             <source>Sorry. Your Parlavox account has ben blocked, please contact Parlavox staff.</source>
             <comment>parlavox</comment>
-            <translation>Przepraszamy. Twoje konto Parlavoxu zostało zablokowane, proszę skontaktuj się z obsługą Parlavoxu.</translation>
+            <translation>Przepraszamy. Twoje konto Parlavoxu zostało zablokowane, proszę skontaktować się z obsługą Parlavoxu.</translation>
         </message>
         <message>
             <source>Account you provided in settings page, does not exist.</source>
             <comment>parlavox</comment>
-            <translation>Konto które wprowadziłes w ustawieniach nie istnieje w systemie.</translation>
+            <translation>Konto podane w ustawieniach nie istnieje w systemie.</translation>
         </message>
         <message>
             <source>Account activation failed, server returned Error, please contact our tech support.</source>
             <comment>parlavox</comment>
-            <translation>Nie udało się aktywowac konta, sewer zwrócił błąd, prosze skontaktować sie z naszą pomocą techniczną.</translation>
+            <translation>Nie udało się aktywować konta: serwer zwrócił błąd. Proszę skontaktować się z naszą pomocą techniczną.</translation>
         </message>
         <message>
             <source>Success.</source>
@@ -791,7 +791,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>test %1</source>
             <comment>test</comment>
-            <translation>test %1</translation>
+            <translation>Powiadomienie testowe (%1)</translation>
         </message>
         <message>
             <source>test notification message</source>
@@ -1015,7 +1015,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         </message>
         <message>
             <source>Buddy went away</source>
-            <translation>Kontakt jest zaraz z powrotem</translation>
+            <translation>Kontakt zmienił status na „Zaraz wracam”</translation>
         </message>
         <message>
             <source>When buddy becomes away</source>
@@ -1157,7 +1157,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Do you want to disable account '%1' (%2) in which you are currently logged in.</source>
             <comment>%1 = account id, %2 = account protocol. Confirmation of disabling account</comment>
-            <translation>Czy wyłączyć konto „%1” (%2), na którym jesteś teraz zalogowany(-a)?</translation>
+            <translation>Czy wyłączyć konto „%1” (%2), na którym jesteś teraz zalogowany(a)?</translation>
         </message>
         <message>
             <source>Removing account</source>
@@ -1438,7 +1438,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         </message>
         <message>
             <source>You have been kicked. Reason: %1</source>
-            <translation>Zostałeś wyrzucony. Powód: %1</translation>
+            <translation>Zostałeś(aś) wyrzucony(a). Powód: %1</translation>
         </message>
         <message>
             <source>Buddy %1 have been kicked</source>
@@ -1466,7 +1466,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         </message>
         <message>
             <source>Anonymous</source>
-            <translation>Anonimowo</translation>
+            <translation>Anonimowy</translation>
         </message>
         <message>
             <source>For members</source>
@@ -1490,7 +1490,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         </message>
         <message>
             <source>You are banned</source>
-            <translation>Zostałeś zbanowany</translation>
+            <translation>Zostałeś(aś) zbanowany(a)</translation>
         </message>
         <message>
             <source>No such room</source>
@@ -2033,7 +2033,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>You've left chat</source>
             <comment>chats</comment>
-            <translation>Opuściłeś pokój</translation>
+            <translation>Opuściłeś(aś) czat</translation>
         </message>
         <message>
             <source>topic changed to %1</source>
@@ -3307,7 +3307,7 @@ Opis: </translation>
         <message>
             <source>Hide for hidden contacts</source>
             <comment>nc</comment>
-            <translation>Ukryj dla ukrytych kontaktów</translation>
+            <translation>Ukrywaj dla ukrytych kontaktów</translation>
         </message>
         <message>
             <source>change status to away after (0 - to disable)</source>
@@ -3572,7 +3572,7 @@ Opis: </translation>
         <message>
             <source>prepend X messages from last chat</source>
             <comment>prepend previous conversation with contact in chat window</comment>
-            <translation>dołącz X wiadomości z poprzedniej rozmowy</translation>
+            <translation>dołączaj X wiadomości z poprzedniej rozmowy</translation>
         </message>
         <message>
             <source>don't prepend messages from chat older than</source>
@@ -3727,12 +3727,12 @@ Opis: </translation>
         <message>
             <source>show line between contacts</source>
             <comment>nc</comment>
-            <translation>linia między kontaktami</translation>
+            <translation>pokazuj linię między kontaktami</translation>
         </message>
         <message>
             <source>show alternate colors</source>
             <comment>nc</comment>
-            <translation>naprzemienne kolory wierszy</translation>
+            <translation>pokazuj naprzemienne kolory wierszy</translation>
         </message>
         <message>
             <source>bold online contacts</source>
@@ -3742,12 +3742,12 @@ Opis: </translation>
         <message>
             <source>show presence icon in the middle</source>
             <comment>nc</comment>
-            <translation>ikona statusu pośrodku</translation>
+            <translation>pokazuj ikonę statusu pośrodku</translation>
         </message>
         <message>
             <source>show avatar in the middle</source>
             <comment>nc</comment>
-            <translation>awatar pośrodku</translation>
+            <translation>pokazuj awatar pośrodku</translation>
         </message>
         <message>
             <source>display favorite rooms in roster</source>
@@ -3782,7 +3782,7 @@ Opis: </translation>
         <message>
             <source>frame avatars</source>
             <comment>nc</comment>
-            <translation>ramka wokół awatarów</translation>
+            <translation>obramowuj awatary</translation>
         </message>
         <message>
             <source>avatar size in roster</source>
@@ -3872,7 +3872,7 @@ Opis: </translation>
         <message>
             <source>Hide tooltip after</source>
             <comment>tooltip settings</comment>
-            <translation>Ukryj dymek po</translation>
+            <translation>Ukrywaj dymek po</translation>
         </message>
         <message>
             <source>time between duplicated notifications</source>
@@ -4713,7 +4713,7 @@ Czy chcesz je usunąć?</translation>
         <message>
             <source>Send pictures</source>
             <comment>friendly plugin name</comment>
-            <translation>Wyślij obrazy</translation>
+            <translation>Wysyłanie obrazów</translation>
         </message>
         <message>
             <source>Send images in Vesk</source>
@@ -6551,7 +6551,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         </message>
         <message>
             <source>Find backward</source>
-            <translation>Znajdź poprzednie</translation>
+            <translation>Szukaj wstecz</translation>
         </message>
         <message>
             <source>Wraps around</source>
@@ -7433,7 +7433,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         <message>
             <source>Send pictures</source>
             <comment>friendly plugin name</comment>
-            <translation>Wyślij obrazy</translation>
+            <translation>Wysyłanie obrazów</translation>
         </message>
         <message>
             <source>Send images in Vesk</source>
