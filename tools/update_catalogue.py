@@ -5,8 +5,9 @@ Run from anywhere:  python3 tools/update_catalogue.py [--check]
 
 Plain lupdate reads tr(), QCoreApplication::translate(), QT_TRANSLATE_NOOP*() and the .ui
 forms (a form's texts are looked up in the context of its <class>, as QUiLoader does).
-It does not see the file-local translated(text[, comment]) helpers, which look texts up in
-the "translation" context with a comment of their own, so those calls are read here.
+It does not see the file-local helpers (translated(text[, comment]), label(text), ...) that
+look texts up in the "translation" context with a comment of their own, directly or through
+another helper of the same file, so those calls are read here.
 New texts join the catalogue unfinished (or with a translation an identical text already
 has elsewhere); nothing already in it is dropped or changed.
 --check lists the texts still untranslated and exits non-zero when there are any.
@@ -26,8 +27,9 @@ HELPER_CONTEXT = 'translation'
 
 LITERAL = r'"(?:[^"\\\n]|\\.)*"'
 LITERALS = r'(?:%s\s*)+' % LITERAL
-HELPER_DEF = re.compile(r'QString\s+(?P<name>translated|tr)\s*\(\s*const\s+char\s*\*\s*\w+\s*(,\s*const\s+char\s*\*\s*\w+\s*(=\s*(%s|nullptr))?)?\)\s*\{(.*?)\}' % LITERAL, re.S)
-FIXED_COMMENT = re.compile(r'translate\(\s*"translation"\s*,\s*\w+\s*,\s*(%s)\s*\)' % LITERAL)
+HELPER_DEF = re.compile(r'QString\s+(?P<name>\w+)\s*\(\s*const\s+char\s*\*\s*(?P<text>\w+)\s*(?:,\s*const\s+char\s*\*\s*(?P<comment>\w+)\s*(?:=\s*(?P<default>%s|nullptr))?)?\)\s*\{(?P<body>.*?)\}' % LITERAL, re.S)
+# A lookup of the helper's text: translate("translation", text[, comment]) or helper(text[, comment]).
+LOOKUP = r'(?:(?<![\w:.>])(?:%s)\(|\btranslate\(\s*"translation"\s*,)\s*%s\s*(?:,\s*(?P<argument>[^()]*?))?\s*\)'
 DIRECT_CALL = r'(?<![\w:.>])%s\(\s*(%s)(?:,\s*(%s|nullptr))?\s*\)'
 INDIRECT_CALL = r'(?<![\w:.>])%s(\()\s*(\w+)\s*\['
 
@@ -48,28 +50,55 @@ def sources():
                     yield os.path.join(folder, name)
 
 
+def helper_comments(code):
+    """The file-local helpers that look their text up: name -> (where it ends, its comment).
+
+    The comment is a function of the comment a call passes (None when it passes none).
+    """
+    helpers = {}
+    definitions = list(HELPER_DEF.finditer(code))
+    while True:
+        known = '|'.join(re.escape(name) for name in helpers) or r'(?!)'
+        added = False
+        for definition in definitions:
+            if definition.group('name') in helpers:
+                continue
+            lookup = re.search(LOOKUP % (known, re.escape(definition.group('text'))), definition.group('body'))
+            if not lookup:
+                continue
+            through = re.match(r'(\w+)\(', lookup.group(0))
+            inner = helpers[through.group(1)][1] if through and through.group(1) in helpers else (lambda given: given)
+            helpers[definition.group('name')] = (definition.end(), passed_comment(definition, lookup, inner))
+            added = True
+        if not added:
+            return helpers
+
+
+def passed_comment(definition, lookup, inner):
+    """How a helper turns the comment of its call into the comment of its lookup."""
+    argument = (lookup.group('argument') or '').strip()
+    parameter = definition.group('comment')
+    default = unquote(definition.group('default'))
+    fallback = re.search(r'\?\s*\w+\s*:\s*(%s)' % LITERAL, argument)
+    if fallback:
+        default = unquote(fallback.group(1))
+    if re.fullmatch(LITERALS, argument):
+        fixed = unquote(argument)
+        return lambda given: inner(fixed)
+    if parameter and re.search(r'\b%s\b' % re.escape(parameter), argument):
+        return lambda given: inner(given if given is not None else default)
+    return lambda given: inner(None)
+
+
 def helper_messages(path):
-    """(context, source, comment) of each call of a file-local translated() or tr() helper."""
+    """(context, source, comment) of each call of a file-local helper that looks its text up."""
     with open(path, encoding='utf-8') as f:
         code = f.read()
     found = []
-    for definition in HELPER_DEF.finditer(code):
-        body = definition.group(5)
-        fixed = FIXED_COMMENT.search(body)
-        fallback = re.search(r'\?\s*\w+\s*:\s*(%s)' % LITERAL, body)
-        default = unquote(definition.group(4)) if definition.group(4) else None
-        if fallback:
-            default = unquote(fallback.group(1))
-
-        def comment_for(given):
-            if fixed:
-                return unquote(fixed.group(1))
-            return given if given is not None else default
-
-        name = definition.group('name')
-        for call in re.compile(DIRECT_CALL % (name, LITERALS, LITERALS)).finditer(code, definition.end()):
+    for name, (after, comment_for) in helper_comments(code).items():
+        for call in re.compile(DIRECT_CALL % (re.escape(name), LITERALS, LITERALS)).finditer(code, after):
             found.append((HELPER_CONTEXT, unquote(call.group(1)), comment_for(unquote(call.group(2)))))
-        for call in re.compile(INDIRECT_CALL % name).finditer(code, definition.end()):
+        for call in re.compile(INDIRECT_CALL % re.escape(name)).finditer(code, after):
             arguments, _ = split_arguments(code, call.start(1))
             found += [(HELPER_CONTEXT, text, comment_for(comment))
                       for text, comment in table_texts(code, call.group(2), arguments)]
@@ -91,8 +120,8 @@ def table_texts(code, table_name, arguments):
         return []
     given = unquote(arguments[1]) if len(arguments) > 1 and re.fullmatch(LITERALS, arguments[1]) else None
     if not table.group(1):
-        return [(unquote(t), given) for t in re.findall(LITERAL, table.group(2))]
-    rows = [[unquote(t) for t in re.findall(LITERAL, row)] for row in re.findall(r'\{([^{}]*)\}', table.group(2))]
+        return [(unquote(t), given) for t in re.findall(LITERALS, table.group(2))]
+    rows = [[unquote(t) for t in re.findall(LITERALS, row)] for row in re.findall(r'\{([^{}]*)\}', table.group(2))]
     cell = r'%s\s*\[[^\[\]]*\]\s*\[\s*(\d+)\s*\]$' % re.escape(table_name)
     column = re.match(cell, arguments[0])
     if not column:

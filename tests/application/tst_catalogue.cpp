@@ -1,12 +1,15 @@
 #include "veskaccountconnection.h"
-#include "veskconstrange.h"
 #include "veskaccountmanager.h"
 #include "veskapplication.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskd.h"
 #include "veskdataroot.h"
 #include "veskfield.h"
+#include "veskplugindata.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
 #include "veskprofilemanager.h"
 #include "veskprofilemanager_p.h"
 #include "veskprotocolplugin.h"
@@ -16,16 +19,21 @@
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "vesksettingsmanagerwindow.h"
+#include "veskstandardpluginloader.h"
 #include "veskupnp.h"
 #include "veskxserver.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
@@ -34,6 +42,8 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QTextTable>
 #include <QTranslator>
 #include <QTreeView>
 #include <QXmlStreamReader>
@@ -175,6 +185,190 @@ QStringList shownTexts(QWidget *window)
     return texts;
 }
 
+// How a text reads on screen, for comparing: one line, no mnemonics or markup, no closing colon.
+QString asShown(const QString &text)
+{
+    QString shown = (Qt::mightBeRichText(text) ? plain(text) : withoutMnemonics(text)).simplified();
+    while (shown.endsWith(QLatin1Char(':')))
+        shown = shown.left(shown.size() - 1).trimmed();
+    return shown;
+}
+
+// The catalogue's Polish texts as they show; a text with place markers ("%1") as a pattern.
+struct PolishTexts
+{
+    QSet<QString> texts;
+    QList<QRegularExpression> patterns;
+};
+
+PolishTexts polishTexts()
+{
+    PolishTexts polish;
+    QFile file(QStringLiteral(VESK_CATALOGUE_SOURCE));
+    if (!file.open(QIODevice::ReadOnly))
+        return polish;
+    static const QRegularExpression marker(QStringLiteral("%L?\\d"));
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement() || reader.name() != QLatin1String("translation")
+            || !reader.attributes().value(QLatin1String("type")).isEmpty())
+            continue;
+        const QString shown = asShown(reader.readElementText());
+        if (shown.isEmpty())
+            continue;
+        polish.texts.insert(shown);
+        if (!shown.contains(marker))
+            continue;
+        // A text that is little more than its markers ("%1", "%1 s") would pass anything.
+        QStringList parts;
+        int longest = 0;
+        for (const QString &part : shown.split(marker)) {
+            parts << QRegularExpression::escape(part);
+            longest = qMax(longest, part.trimmed().size());
+        }
+        if (longest >= 3)
+            polish.patterns << QRegularExpression(
+                QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".+"))));
+    }
+    return polish;
+}
+
+// Names read the same in Polish: products, protocols, networks, the maker, key names.
+bool isName(const QString &shown)
+{
+    static const QSet<QString> wholeNames {QStringLiteral("Vesk Example Team"), QStringLiteral("Apache License 2.0")};
+    if (wholeNames.contains(shown))
+        return true;
+    static const QSet<QString> names {
+        QStringLiteral("vesknet"),  QStringLiteral("vesk"),  QStringLiteral("veskteam"), QStringLiteral("xmpp"),
+        QStringLiteral("jabber"),   QStringLiteral("gadu"),  QStringLiteral("gg"),       QStringLiteral("parlavox"),
+        QStringLiteral("sms"),      QStringLiteral("era"),   QStringLiteral("orange"),   QStringLiteral("plus"),
+        QStringLiteral("p2p"),      QStringLiteral("upnp"),  QStringLiteral("hunspell"), QStringLiteral("youtube"),
+        QStringLiteral("ctrl"),     QStringLiteral("alt"),   QStringLiteral("shift"),    QStringLiteral("del"),
+        QStringLiteral("tab"),      QStringLiteral("esc"),   QStringLiteral("alice"),    QStringLiteral("bob"),
+        QStringLiteral("facebook"), QStringLiteral("gtalk"), QStringLiteral("aqq"),      QStringLiteral("nktalk"),
+        QStringLiteral("pcmu"),     QStringLiteral("pcma"),  QStringLiteral("gsm"),      QStringLiteral("g722"),
+        QStringLiteral("speex"),    QStringLiteral("opus"),  QStringLiteral("gnu"),      QStringLiteral("gpl"),
+        QStringLiteral("lgpl"),     QStringLiteral("mpl")};
+    static const QRegularExpression address(
+        QStringLiteral("^((https?|ftp|file|mailto):\\S*|[\\w.+-]+@[\\w.-]+|www\\.\\S+|\\S+\\.(example|invalid)\\S*)$"));
+    if (address.match(shown).hasMatch())
+        return true;
+    static const QRegularExpression separator(QStringLiteral("[^\\w]+"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression letters(QStringLiteral("[^\\W\\d_]"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString &word : shown.toLower().split(separator, Qt::SkipEmptyParts)) {
+        // A key ("F3", "M" of "Ctrl+M") or a number.
+        const bool key = word.size() == 1 || QRegularExpression(QStringLiteral("^f\\d+$")).match(word).hasMatch();
+        if (word.contains(letters) && !key && !names.contains(word))
+            return false;
+    }
+    return true;
+}
+
+bool translatedOrName(const QString &shown, const PolishTexts &polish)
+{
+    if (shown.isEmpty() || polish.texts.contains(shown) || isName(shown))
+        return true;
+    for (const QRegularExpression &pattern : polish.patterns) {
+        if (pattern.match(shown).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+// A shown text that is neither one of the catalogue's translations nor a name, nor made of
+// them: lines of a wrapped label, or names joined as a plug-in tool's shortcut is
+// ("Więcej->dodaj (okno rozmowy)") or as a list ("gadu, Wideo/głos").
+bool untranslated(const QString &text, const PolishTexts &polish)
+{
+    if (translatedOrName(asShown(text), polish))
+        return false;
+    static const QRegularExpression joints(QStringLiteral("\\n|->| \\(|\\)|, "));
+    const QStringList parts = text.split(joints, Qt::SkipEmptyParts);
+    if (parts.size() < 2)
+        return true;
+    for (const QString &part : parts) {
+        if (!translatedOrName(asShown(part), polish))
+            return true;
+    }
+    return false;
+}
+
+// The texts of a list, tree or table: every cell and header of its shown columns.
+QStringList modelTexts(const QAbstractItemView *view)
+{
+    const QAbstractItemModel *model = view->model();
+    const auto *tree = qobject_cast<const QTreeView *>(view);
+    const auto shown = [tree](int column) { return !tree || !tree->isColumnHidden(column); };
+    QStringList texts;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (shown(column))
+            texts << model->headerData(column, Qt::Horizontal).toString();
+    }
+    QList<QModelIndex> parents {QModelIndex()};
+    for (int i = 0; i < parents.size(); ++i) {
+        for (int row = 0; row < model->rowCount(parents.at(i)); ++row) {
+            for (int column = 0; column < model->columnCount(parents.at(i)); ++column) {
+                if (shown(column))
+                    texts << model->index(row, column, parents.at(i)).data().toString();
+            }
+            parents << model->index(row, 0, parents.at(i));
+        }
+    }
+    return texts;
+}
+
+// Every text of a window a user reads, lists and choices included (what is typed in is not).
+QStringList everyShownText(QWidget *window)
+{
+    QStringList texts = shownTexts(window);
+    for (QWidget *widget : vesk_constRange(window->findChildren<QWidget *>())) {
+        if (!widget->isVisibleTo(window) || insideCalendar(widget))
+            continue;
+        if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            if (!combo->isEditable()) {
+                for (int i = 0; i < combo->count(); ++i)
+                    texts << combo->itemText(i);
+            }
+        } else if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+            // A header's texts are its view's; a combo box's list is read as the combo box.
+            if (view->model() && !qobject_cast<QHeaderView *>(view) && !qobject_cast<QComboBox *>(view->parentWidget()))
+                texts << modelTexts(view);
+        }
+    }
+    return texts;
+}
+
+// The page's own texts in the other-licences window: its headings, the paragraphs before the
+// table, the table's header and its licence column. Library and package names, and the
+// licences quoted in their own wording, are not the page's.
+QStringList licencePageTexts(const QTextDocument *page)
+{
+    QStringList texts;
+    bool beforeTable = true;
+    for (QTextBlock block = page->begin(); block.isValid(); block = block.next()) {
+        QTextCursor at(block);
+        if (QTextTable *table = at.currentTable()) {
+            if (beforeTable) {
+                for (int column = 0; column < table->columns(); ++column) {
+                    const QTextTableCell header = table->cellAt(0, column);
+                    texts << QTextCursor(header.firstCursorPosition()).block().text();
+                }
+                for (int row = 1; row < table->rows(); ++row)
+                    texts << QTextCursor(table->cellAt(row, table->columns() - 1).firstCursorPosition()).block().text();
+            }
+            beforeTable = false;
+            continue;
+        }
+        if (beforeTable || block.blockFormat().headingLevel() > 0)
+            texts << block.text();
+    }
+    return texts;
+}
+
 // A window shown since that list of top-level widgets was taken.
 QWidget *openedSince(const QWidgetList &before)
 {
@@ -232,6 +426,7 @@ private slots:
     void cleanupTestCase();
     void windowsReadInPolish();
     void preferencesFitEveryPage();
+    void preferencesAndLicencesFullyTranslated();
 
 private:
     void look(QWidget *window, const QString &name);
@@ -413,6 +608,111 @@ void TestCatalogue::preferencesFitEveryPage()
              qPrintable(QStringLiteral("%1x%2, scrolled: ").arg(opened.width()).arg(opened.height())
                         + cut.join(QLatin1String(", "))));
     preferences->close();
+}
+
+// Every text of every Preferences page (each plug-in's too, with the plug-ins loaded), of the
+// shortcut list and of the other-licences window is one of the catalogue's translations or a
+// name.
+void TestCatalogue::preferencesAndLicencesFullyTranslated()
+{
+    PolishTexts polish = polishTexts();
+    // The standard buttons' texts come from Qt's own catalogue.
+    QDialogButtonBox standard(QDialogButtonBox::StandardButtons(0x0ffffc00));
+    for (QAbstractButton *button : vesk_constRange(standard.buttons()))
+        polish.texts.insert(asShown(button->text()));
+    QVERIFY(polish.texts.contains(QStringLiteral("Ustawienia")));
+    QVERIFY(!untranslated(QStringLiteral("Ctrl+Shift+R"), polish));
+    QVERIFY(untranslated(QStringLiteral("Sponsored"), polish));
+
+    // The plug-ins of the program folder, through the program's own loader.
+    VeskPluginManagerPrivate *manager = VeskPluginManager::getInstance()->d;
+    VeskStandardPluginLoader *loader = nullptr;
+    for (VeskPluginLoader *known : vesk_constRange(manager->loaders)) {
+        if (!loader)
+            loader = dynamic_cast<VeskStandardPluginLoader *>(known);
+    }
+    QVERIFY(loader);
+    const QDir folder(QStringLiteral(VESK_PLUGINS_FOLDER));
+    const QStringList libraries = folder.entryList({QStringLiteral("*.jvx")}, QDir::Files);
+    QVERIFY(libraries.size() >= 13);
+    QStringList notLoaded;
+    for (const QString &library : libraries) {
+        for (_VeskPluginData *record : loader->describeLibrary(folder.filePath(library))) {
+            if (!manager->addPluginData(record, loader)) {
+                delete record;
+                continue;
+            }
+            if (!manager->pluginLoad(record) || !record->loaded)
+                notLoaded << library;
+        }
+    }
+    // The SMS gateways need the SMS plug-in, which is not part of the program: their pages
+    // show their fields unloaded.
+    if (!notLoaded.isEmpty())
+        qInfo().noquote() << "not loaded:" << notLoaded.join(QLatin1String(", "));
+
+    QStringList english;
+    const auto check = [&](const QString &where, const QStringList &texts) {
+        for (const QString &text : texts) {
+            if (untranslated(text, polish))
+                english << where + QStringLiteral(": ") + asShown(text);
+        }
+    };
+
+    // The window was made before these plug-ins came: it lists them as after an installation.
+    VeskSettingsManagerWindow::getInstance()->show();
+    QVERIFY(QMetaObject::invokeMethod(VeskSettingsManagerWindow::getInstance(), "updatePlugins"));
+    QWidget *preferences = VeskSettingsManagerWindow::getInstance()->widget();
+    QVERIFY(QTest::qWaitForWindowExposed(preferences));
+    auto *tree = preferences->findChild<QTreeView *>(QStringLiteral("Preferences_TreeView"));
+    auto *pluginsButton = preferences->findChild<QAbstractButton *>(QStringLiteral("Preferences_PluginsButton"));
+    QVERIFY(tree && pluginsButton);
+    const QString shortcuts = QCoreApplication::translate("translation", "Shortcuts", "nc");
+    int pluginPages = 0;
+    for (const bool plugins : {false, true}) {
+        if (plugins)
+            pluginsButton->click();
+        for (const QModelIndex &page : vesk_constRange(allItems(tree->model()))) {
+            tree->selectionModel()->setCurrentIndex(page, QItemSelectionModel::ClearAndSelect);
+            QCoreApplication::processEvents();
+            const QString name = page.data().toString();
+            check(QStringLiteral("preferences - ") + name, everyShownText(preferences));
+            pluginPages += plugins;
+            if (name == shortcuts)
+                preferences->grab().save(screenshotPath(QStringLiteral("preferences shortcuts")));
+            else if (plugins && page.parent().isValid())
+                preferences->grab().save(screenshotPath(QStringLiteral("preferences plugin ") + name));
+        }
+    }
+    QVERIFY(pluginPages >= libraries.size());
+    preferences->close();
+
+    // About, then the other libraries' licences.
+    QWidget *main = app()->mainWindowWidget();
+    auto *about = main->findChild<QAction *>(QStringLiteral("MainWindow_ActionVeskAbout"));
+    QVERIFY(about);
+    about->trigger();
+    QPushButton *licencesButton = nullptr;
+    QTRY_VERIFY(
+        (licencesButton = main->findChild<QPushButton *>(QStringLiteral("AboutWindow_ThirdPartLicensesButton"))));
+    const QWidgetList before = QApplication::topLevelWidgets();
+    licencesButton->click();
+    QWidget *licences = nullptr;
+    QTRY_VERIFY((licences = openedSince(before)));
+    QVERIFY(QTest::qWaitForWindowExposed(licences));
+    auto *page = licences->findChild<QTextEdit *>(QStringLiteral("License_Text"));
+    QVERIFY(page);
+    const QStringList pageTexts = licencePageTexts(page->document());
+    QVERIFY(pageTexts.size() > 10);
+    check(QStringLiteral("licences"), everyShownText(licences) + pageTexts);
+    licences->grab().save(screenshotPath(QStringLiteral("other licences")));
+    licences->close();
+    licencesButton->window()->close();
+
+    english.removeDuplicates();
+    for (const QString &text : qAsConst(english))
+        qWarning().noquote() << "not translated:" << text;
+    QVERIFY2(english.isEmpty(), qPrintable(QString::number(english.size()) + QStringLiteral(" texts not translated")));
 }
 
 int main(int argc, char *argv[])

@@ -38,9 +38,9 @@ const QString introTexts =
     QStringLiteral("texts\tWygląda na to, że wystąpił błąd. Przepraszamy.\tWysłanie przez Ciebie informacji o błędzie "
                    "pomoże nam ulepszyć VeskNet\\nSzanujemy Twój czas - wystarczy wcisnąć guzik \"Wyślij\"\\nChronimy "
                    "Twoją prywatność - wysłane dane są anonimowe\tZgłoszenie zawiera raport o błędzie, Twój opis i "
-                   "ustawienia programu bez haseł.\tProszę opisać w jakiej sytuacji doszło do wystąpienia błedu"
+                   "ustawienia programu bez haseł.\tOpisz, w jakiej sytuacji wystąpił błąd:"
                    "\tWyślij\tAnuluj");
-const QString finishedPolish = QStringLiteral("finished\tWgrywanie zakończone\tDziekujemy za Twoją cierpliwość.");
+const QString finishedPolish = QStringLiteral("finished\tWgrywanie zakończone\tDziękujemy za cierpliwość.");
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -200,7 +200,7 @@ void TestFaultCourier::cancelSendsNothing()
     QCOMPARE(run({dumpName}, QStringLiteral("cancel"), m_stub->url(QStringLiteral("/dump/"))), 0);
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines.at(0), QStringLiteral("window\tFaultCourier_Info_MainWindow\tWysyłanie błędu"));
+    QCOMPARE(lines.at(0), QStringLiteral("window\tFaultCourier_Info_MainWindow\tZgłaszanie błędu"));
     QCOMPARE(lines.at(1), introTexts);
     QCOMPARE(lines.at(2), QStringLiteral("exit\t0"));
     QCOMPARE(m_stub->requestCount(), 0);
@@ -228,8 +228,8 @@ void TestFaultCourier::sendPostsTheReport()
     }
     QCOMPARE(run({dumpName}, QStringLiteral("send"), m_stub->url(QStringLiteral("/dump/")), environment), 0);
     QCOMPARE(logLines(),
-             (QStringList {QStringLiteral("window\tFaultCourier_Info_MainWindow\tWysyłanie błędu"), introTexts,
-                           QStringLiteral("window\tFaultCourier_Sending_MainWindow\tWysyłanie błędu"),
+             (QStringList {QStringLiteral("window\tFaultCourier_Info_MainWindow\tZgłaszanie błędu"), introTexts,
+                           QStringLiteral("window\tFaultCourier_Sending_MainWindow\tZgłaszanie błędu"),
                            QStringLiteral("texts\tWysyłanie w toku\tDziękujemy za zgłoszenie błędu! Wysyłanie może "
                                           "potrwać kilka chwil, w zależności od szybkości łącza internetowego.\t"
                                           "Zamknij okno"),

@@ -9,8 +9,10 @@
 #include "veskshortcutactions.h"
 #include "veskshortcutsmanager.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QShortcut>
+#include <QTranslator>
 
 namespace {
 
@@ -58,7 +60,7 @@ private slots:
     void userKeyAppliesAtRegistration()
     {
         const VeskShortcutAction &action = VeskShortcutActions::Close;
-        QCOMPARE(action.translatedName(), QStringLiteral("close"));
+        QCOMPARE(action.storedName(), QStringLiteral("close"));
         storeUserKeys({QStringLiteral("close")}, {QStringLiteral("Ctrl+K")});
         VeskShortcutsManager *manager = VeskShortcutsManager::getInstance();
         QCOMPARE(VeskShortcutsManager::getInstance(), manager);
@@ -67,9 +69,9 @@ private slots:
         QWidget history;
         auto *chatClose = new QShortcut(QKeySequence(QLatin1String(action.defaultKey)), &chat);
         auto *historyClose = new QShortcut(QKeySequence(QLatin1String(action.defaultKey)), &history);
-        manager->setShortcut(action.translatedName(), chatClose);
+        manager->setShortcut(action.storedName(), chatClose);
         QCOMPARE(keyOf(chatClose), QStringLiteral("Ctrl+K"));
-        manager->setShortcut(action.translatedName(), historyClose);
+        manager->setShortcut(action.storedName(), historyClose);
         QCOMPARE(keyOf(historyClose), QStringLiteral("Ctrl+K"));
         QCOMPARE(manager->getDefault(QStringLiteral("close")), QStringLiteral("Ctrl+W"));
         QCOMPARE(manager->getShortcutForAction(QStringLiteral("close")), QStringLiteral("Ctrl+K"));
@@ -190,6 +192,39 @@ private slots:
         auto *newChat = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), &window);
         manager->setShortcut(QStringLiteral("new chat"), newChat);
         QCOMPARE(keyOf(newChat), QStringLiteral("Ctrl+Shift+N"));
+    }
+
+    // Keys stay under the English names in Polish too; a key that an earlier version stored
+    // under the translated name is found, and stored under the English one from then on.
+    void keysAreStoredUnderTheEnglishName()
+    {
+        QTranslator polish;
+        QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&polish));
+        const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+        QCOMPARE(VeskShortcutsManager::displayName(QStringLiteral("close")), QStringLiteral("zamknij"));
+        QCOMPARE(VeskShortcutsManager::displayName(QStringLiteral("a tool ->entry")), QStringLiteral("a tool ->entry"));
+
+        storeUserKeys({QStringLiteral("close"), QStringLiteral("minimalizuj"), QStringLiteral("zmień nazwę")},
+                      {QStringLiteral("Ctrl+K"), QStringLiteral("Ctrl+Alt+M"), QStringLiteral("F2")});
+        VeskShortcutsManager *manager = VeskShortcutsManager::getInstance();
+        QWidget chat;
+        auto *close = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), &chat);
+        auto *minimize = new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), &chat);
+        manager->setShortcut(VeskShortcutActions::Close.storedName(), close);
+        manager->setShortcut(VeskShortcutActions::Minimize.storedName(), minimize);
+        QCOMPARE(keyOf(close), QStringLiteral("Ctrl+K"));
+        QCOMPARE(keyOf(minimize), QStringLiteral("Ctrl+Alt+M"));
+        // Found before its window registers it, as menus ask.
+        QCOMPARE(manager->getShortcutForAction(VeskShortcutActions::Rename.storedName()), QStringLiteral("F2"));
+        QCOMPARE(manager->getActionForShortcut(QStringLiteral("Ctrl+Alt+M")), QStringLiteral("minimize"));
+
+        manager->setShortcut(QStringLiteral("close"), QStringLiteral("Ctrl+J"));
+        manager->writeSettings();
+        QCOMPARE(storedUserKeys(),
+                 (QHash<QString, QString> {{QStringLiteral("close"), QStringLiteral("Ctrl+J")},
+                                           {QStringLiteral("minimize"), QStringLiteral("Ctrl+Alt+M")},
+                                           {QStringLiteral("zmień nazwę"), QStringLiteral("F2")}}));
     }
 
     void nothingIsWrittenWithoutChanges()

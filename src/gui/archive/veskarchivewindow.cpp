@@ -15,15 +15,16 @@
 #include "veskformat.h"
 #include "veskguiutils.h"
 #include "veskmessagebox.h"
+#include "veskowntext.h"
 #include "veskpluginmanager.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
 #include "vesksettingsmanager.h"
+#include "veskshortcutactions.h"
 #include "veskshortcutsmanager.h"
 #include "veskstyledchat.h"
 #include "vesksubscriptiontype.h"
 #include "veskuiloader.h"
-#include "veskowntext.h"
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
@@ -449,7 +450,7 @@ VeskArchiveWindow::VeskArchiveWindow(QWidget *parent, Qt::WindowFlags flags)
     auto *close = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), m_form);
     close->setContext(Qt::WindowShortcut);
     connect(close, &QShortcut::activated, m_form, &QWidget::close);
-    VeskShortcutsManager::getInstance()->setShortcut(translated("close", "nc"), close);
+    VeskShortcutsManager::getInstance()->setShortcut(VeskShortcutActions::Close.storedName(), close);
 
     QFont groupFont;
     groupFont.setWeight(75);

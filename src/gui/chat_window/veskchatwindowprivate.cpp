@@ -196,11 +196,11 @@ VeskChatWindowPrivate::VeskChatWindowPrivate(VeskChatWindow *facade)
     }
     addShortcut(QKeySequence(Qt::Key_Escape), SLOT(closeSelf()));
     VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance();
-    shortcuts->setShortcut(VeskShortcutActions::Close.translatedName(), addShortcut(closeKey, SLOT(closeSelf())));
-    shortcuts->setShortcut(VeskShortcutActions::Minimize.translatedName(),
+    shortcuts->setShortcut(VeskShortcutActions::Close.storedName(), addShortcut(closeKey, SLOT(closeSelf())));
+    shortcuts->setShortcut(VeskShortcutActions::Minimize.storedName(),
                            addShortcut(QKeySequence(QString::fromLatin1(VeskShortcutActions::Minimize.defaultKey)),
                                        SLOT(showMinimized())));
-    shortcuts->setShortcut(VeskShortcutActions::SendMessage.translatedName(),
+    shortcuts->setShortcut(VeskShortcutActions::SendMessage.storedName(),
                            addShortcut(QKeySequence(QString::fromLatin1(VeskShortcutActions::SendMessage.defaultKey)),
                                        SLOT(beforeSendMessage())));
 

@@ -18,6 +18,7 @@
 #include "veskprotocol.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
+#include "veskshortcutactions.h"
 #include "veskshortcutsmanager.h"
 #include "veskstyledchat.h"
 #include "vesktextedit.h"
@@ -386,8 +387,8 @@ VeskConferenceChatWindowPrivate::VeskConferenceChatWindowPrivate(const QList<Ves
     auto *sendShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
     sendShortcut->setContext(Qt::WindowShortcut);
     connect(sendShortcut, &QShortcut::activated, this, &VeskConferenceChatWindowPrivate::sendMessage);
-    VeskShortcutsManager::getInstance()->setShortcut(translated("close", "nc"), closeShortcut);
-    VeskShortcutsManager::getInstance()->setShortcut(translated("send message", "nc"), sendShortcut);
+    VeskShortcutsManager::getInstance()->setShortcut(VeskShortcutActions::Close.storedName(), closeShortcut);
+    VeskShortcutsManager::getInstance()->setShortcut(VeskShortcutActions::SendMessage.storedName(), sendShortcut);
     for (const QKeySequence &key : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)}) {
         if (key.isEmpty())
             continue;

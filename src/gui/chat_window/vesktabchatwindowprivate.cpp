@@ -68,9 +68,9 @@ VeskTabChatWindowPrivate::VeskTabChatWindowPrivate(QWidget *parent)
         return new QShortcut(QKeySequence(QString::fromLatin1(key)), this, member, nullptr, Qt::WindowShortcut);
     };
     shortcuts->setShortcut(
-        VeskShortcutActions::OpenLastClosedChat.translatedName(),
+        VeskShortcutActions::OpenLastClosedChat.storedName(),
         makeShortcut(VeskShortcutActions::OpenLastClosedChat.defaultKey, SLOT(openLastClosedChat())));
-    shortcuts->setShortcut(VeskShortcutActions::SendMessageInTabs.translatedName(),
+    shortcuts->setShortcut(VeskShortcutActions::SendMessageInTabs.storedName(),
                            makeShortcut(VeskShortcutActions::SendMessageInTabs.defaultKey, SLOT(beforeSendMessage())));
 
     QScreen *screen = QGuiApplication::primaryScreen();

@@ -60,6 +60,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
@@ -653,8 +654,9 @@ void VeskGuiPlugin::testNotification(const QString &kind)
     }
     if (!buddy.isValid())
         return;
+    // The time in the user's language, as the rest of the title.
     const QString title = QCoreApplication::translate("translation", "test %1", "test")
-                              .arg(QDateTime::currentDateTime().toString(Qt::TextDate));
+                              .arg(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     postNotification(
         kind, title, QCoreApplication::translate("translation", "test notification message", "test"),
         VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/avatar.png"), QString(),

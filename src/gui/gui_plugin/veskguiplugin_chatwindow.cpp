@@ -16,6 +16,7 @@
 #include "veskservice.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
+#include "veskshortcutactions.h"
 #include "veskshortcutsmanager.h"
 #include "vesktabchatwindowprivate.h"
 #include "veskuiloader.h"
@@ -171,7 +172,7 @@ void VeskGuiPluginHelper::quickFind(VeskChatWindow *window)
         next->setContext(Qt::WindowShortcut);
         connect(next, &QShortcut::activated, button, &QPushButton::click);
         if (VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance())
-            shortcuts->setShortcut(QCoreApplication::translate("translation", "Find next", "nc"), next);
+            shortcuts->setShortcut(VeskShortcutActions::FindNext.storedName(), next);
     }
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), form);
     escape->setContext(Qt::WindowShortcut);

@@ -83,8 +83,7 @@ QString presenceIcon(const VeskBuddy &buddy)
 QString shortcutText(const char *name)
 {
     VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance();
-    return shortcuts ? shortcuts->getShortcutForAction(QCoreApplication::translate("translation", name, "nc"))
-                     : QString();
+    return shortcuts ? shortcuts->getShortcutForAction(QString::fromLatin1(name)) : QString();
 }
 
 // Whether the plug-in is still in the plug-in table: an entry or a service of one that

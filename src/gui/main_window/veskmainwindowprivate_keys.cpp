@@ -19,7 +19,6 @@
 #include "veskuiloader.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -43,10 +42,8 @@ QShortcut *VeskMainWindowPrivate::addShortcut(const QKeySequence &key, const cha
     connect(shortcut, SIGNAL(activated()), this, slot);
     if (ambiguousToo)
         connect(shortcut, SIGNAL(activatedAmbiguously()), this, slot);
-    if (actionName) {
-        VeskShortcutsManager::getInstance()->setShortcut(QCoreApplication::translate("translation", actionName, "nc"),
-                                                         shortcut);
-    }
+    if (actionName)
+        VeskShortcutsManager::getInstance()->setShortcut(QString::fromLatin1(actionName), shortcut);
     return shortcut;
 }
 

@@ -225,7 +225,7 @@ void VeskMainWindowPrivate::reloadShortcuts()
             continue;
         QString text = action->text();
         text.remove(fromTab);
-        action->setText(text + QLatin1Char('\t') + shortcuts->getShortcutForAction(translated(entry.name)));
+        action->setText(text + QLatin1Char('\t') + shortcuts->getShortcutForAction(QString::fromLatin1(entry.name)));
     }
 }
 

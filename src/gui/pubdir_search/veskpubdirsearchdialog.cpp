@@ -132,7 +132,7 @@ void VeskPubdirSearchDialog::setupGui()
     auto *close = new QShortcut(QKeySequence(QLatin1String(VeskShortcutActions::Close.defaultKey)), m_window);
     close->setContext(Qt::WindowShortcut);
     connect(close, &QShortcut::activated, m_window, &QWidget::close);
-    VeskShortcutsManager::getInstance()->setShortcut(VeskShortcutActions::Close.translatedName(), close);
+    VeskShortcutsManager::getInstance()->setShortcut(VeskShortcutActions::Close.storedName(), close);
 
     m_protocolBox = part<QComboBox>(m_window, "Search_ChooseProtocolCombo");
     m_optionsStack = part<QStackedWidget>(m_window, "Search_OptionsStacked");

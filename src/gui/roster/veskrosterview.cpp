@@ -94,7 +94,7 @@ VeskRosterView::VeskRosterView(QWidget *parent)
 
     auto *renameShortcut = new QShortcut(QKeySequence(QString::fromLatin1(VeskShortcutActions::Rename.defaultKey)),
                                          this, SLOT(rename()), nullptr, Qt::WindowShortcut);
-    VeskShortcutsManager::getInstance()->setShortcut(VeskShortcutActions::Rename.translatedName(), renameShortcut);
+    VeskShortcutsManager::getInstance()->setShortcut(VeskShortcutActions::Rename.storedName(), renameShortcut);
 
     m_delegate = new VeskRosterDelegate(this);
     setItemDelegate(m_delegate);

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QString>
+#include <QtGlobal>
 
-// One action that windows register with VeskShortcutsManager: its name (translated with
-// the context "translation" before it is registered) and the key its window starts with.
+// One action that windows register with VeskShortcutsManager: its name and the key its
+// window starts with. The English name is the one registered and stored (the user's keys are
+// kept under it); lists show its translation (context "translation", comment "nc").
 struct VeskShortcutAction
 {
     struct Text
@@ -14,7 +15,7 @@ struct VeskShortcutAction
     } name;
     const char *defaultKey;
 
-    QString translatedName() const { return QCoreApplication::translate("translation", name.source, name.comment); }
+    QString storedName() const { return QString::fromLatin1(name.source); }
 };
 
 // The actions of the program's windows, so every window registers a name the same way.
@@ -46,4 +47,13 @@ inline constexpr VeskShortcutAction SendMessageInTabs {QT_TRANSLATE_NOOP3("trans
                                                        "Alt+S"};
 inline constexpr VeskShortcutAction Rename {QT_TRANSLATE_NOOP3("translation", "rename", "nc"), "Ctrl+Shift+R"};
 inline constexpr VeskShortcutAction FindNext {QT_TRANSLATE_NOOP3("translation", "Find next", "nc"), "F3"};
+
+// Every action above, for showing their names.
+inline constexpr const VeskShortcutAction *All[] = {
+    &Quit,          &NewChat,        &OpenSettings,   &OpenEmail,
+    &OpenArchive,   &AddContact,     &RemoveContacts, &OpenLastClosedChat,
+    &OpenTransfers, &ComposeMail,    &Mute,           &ToggleDescriptions,
+    &NextFilter,    &PreviousFilter, &ShowMenu,       &EditContact,
+    &Close,         &Minimize,       &SendMessage,    &SendMessageInTabs,
+    &Rename,        &FindNext};
 } // namespace VeskShortcutActions

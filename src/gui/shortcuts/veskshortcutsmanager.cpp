@@ -3,7 +3,9 @@
 #include "veskfield.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
+#include "veskshortcutactions.h"
 
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -58,9 +60,18 @@ void VeskShortcutsManager::setShortcut(const QString &action, QShortcut *shortcu
     m_shortcuts.insert(action, shortcut);
     const QString present = shortcut->key().toString(QKeySequence::PortableText);
     m_defaultKeys.insert(action, present);
-    const auto userKey = m_userKeys.constFind(action);
-    if (userKey != m_userKeys.constEnd() && normalized(*userKey) != present)
-        shortcut->setKey(toKey(*userKey));
+    const auto userKey = findUserKey(action);
+    if (userKey == m_userKeys.constEnd())
+        return;
+    const QString key = *userKey;
+    const QString storedUnder = userKey.key();
+    // A key kept under the translated name moves to the name it is stored under from now on.
+    if (storedUnder != action) {
+        m_userKeys.remove(storedUnder);
+        m_userKeys.insert(action, key);
+    }
+    if (normalized(key) != present)
+        shortcut->setKey(toKey(key));
 }
 
 void VeskShortcutsManager::setShortcut(const QString &action, const QString &key)
@@ -75,7 +86,7 @@ void VeskShortcutsManager::setShortcut(const QString &action, const QString &key
 
 QString VeskShortcutsManager::getShortcutForAction(const QString &action) const
 {
-    const auto userKey = m_userKeys.constFind(action);
+    const auto userKey = findUserKey(action);
     if (userKey != m_userKeys.constEnd())
         return *userKey;
     return m_defaultKeys.value(action);
@@ -91,6 +102,27 @@ QString VeskShortcutsManager::getActionForShortcut(const QString &key) const
             return it.key();
     }
     return QString();
+}
+
+QHash<QString, QString>::const_iterator VeskShortcutsManager::findUserKey(const QString &action) const
+{
+    const auto userKey = m_userKeys.constFind(action);
+    if (userKey != m_userKeys.constEnd())
+        return userKey;
+    // Earlier versions stored some keys under the translated name.
+    const QString translated = displayName(action);
+    return translated != action ? m_userKeys.constFind(translated) : m_userKeys.constEnd();
+}
+
+QString VeskShortcutsManager::displayName(const QString &action)
+{
+    // The program's own actions have translations; a plug-in entry's name is made of
+    // translated texts already.
+    for (const VeskShortcutAction *known : VeskShortcutActions::All) {
+        if (action == QLatin1String(known->name.source))
+            return QCoreApplication::translate("translation", known->name.source, known->name.comment);
+    }
+    return action;
 }
 
 QString VeskShortcutsManager::getDefault(const QString &action) const

@@ -10,9 +10,10 @@ class QShortcut;
 class QWidget;
 
 // The keys of the windows' keyboard shortcuts, which the user may change. Windows register
-// each QShortcut under a translated action name; the registry gives it the user's key for
-// that name and remembers the key it came with as the default. The user's keys live in the
-// global setting "shortcuts". Key texts are QKeySequence portable texts ("Ctrl+Shift+R").
+// each QShortcut under an action name (the English one, whatever the language shown); the
+// registry gives it the user's key for that name and remembers the key it came with as the
+// default. The user's keys live in the global setting "shortcuts". Key texts are QKeySequence
+// portable texts ("Ctrl+Shift+R").
 //
 // The registry owns no shortcut and never touches one that was destroyed.
 class VESK_GUI_SHORTCUTS_EXPORT VeskShortcutsManager
@@ -37,6 +38,9 @@ public:
     QString getDefault(const QString &action) const;
     QHash<QString, QShortcut *> getShortcuts() const;
 
+    // The name of an action as lists show it to the user.
+    static QString displayName(const QString &action);
+
     void restoreDefaults();
     // Forgets the shortcuts of a window that is going away; their keys stay.
     void releaseShortcuts(QWidget *widget);
@@ -46,6 +50,8 @@ public:
 
 private:
     VeskShortcutsManager();
+
+    QHash<QString, QString>::const_iterator findUserKey(const QString &action) const;
 
     bool m_changed = false;
     QHash<QString, QPointer<QShortcut>> m_shortcuts;

@@ -3,6 +3,7 @@
 #include "veskformat.h"
 #include "veskmodalrunner.h"
 #include "vesksettingsmanager.h"
+#include "veskshortcutactions.h"
 #include "veskshortcutsmanager.h"
 #include "vesksingletransfer.h"
 #include "vesktimescale.h"
@@ -168,7 +169,7 @@ VeskTransfersManager::VeskTransfersManager()
     auto *close = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), m_window);
     close->setContext(Qt::WindowShortcut);
     connect(close, &QShortcut::activated, m_window, &QWidget::close);
-    VeskShortcutsManager::getInstance()->setShortcut(translated("close", "nc"), close);
+    VeskShortcutsManager::getInstance()->setShortcut(VeskShortcutActions::Close.storedName(), close);
 
     m_stopButton = part<QAbstractButton>(m_window, "Transfers_StopButton");
     m_sendingButton = part<QAbstractButton>(m_window, "Transfers_SendingButton");

@@ -306,17 +306,27 @@ void Parlavox::fillSettingsLists()
         appendError(translated("Failed to enumerate audio devices. probably none are installed."));
     } else {
         QStringList inputs;
+        QStringList inputLabels;
         QStringList outputs;
+        QStringList outputLabels;
         for (const ParlavoxAudioDevice &device : devices) {
-            if (device.canCapture)
+            // The sound system's own "default" device is named in the user's language; the
+            // stored choice stays the device's name.
+            const QString label =
+                device.name == QLatin1String("default") ? translated("default", "sound device") : device.name;
+            if (device.canCapture) {
                 inputs << device.name;
-            if (device.canPlay)
+                inputLabels << label;
+            }
+            if (device.canPlay) {
                 outputs << device.name;
+                outputLabels << label;
+            }
         }
         setPluginPref(QStringLiteral("insounddev"), getPluginPref(QStringLiteral("insounddev")).getSelectedId(), inputs,
-                      inputs);
+                      inputLabels);
         setPluginPref(QStringLiteral("outsounddev"), getPluginPref(QStringLiteral("outsounddev")).getSelectedId(),
-                      outputs, outputs);
+                      outputs, outputLabels);
     }
     const QStringList codecs = m_sip ? m_sip->codecs() : QStringList();
     if (codecs.isEmpty())

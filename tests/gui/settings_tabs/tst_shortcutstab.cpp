@@ -13,7 +13,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
+#include <QTranslator>
 #include <QTreeWidget>
 
 namespace {
@@ -175,6 +177,28 @@ private slots:
         QVERIFY(stored.contains(QStringLiteral("send")));
         QCOMPARE(stored.value(QStringLiteral("send")), QString());
         QCOMPARE(stored.value(QStringLiteral("close")), QStringLiteral("Ctrl+W"));
+    }
+
+    // In Polish the list names the actions in Polish; keys stay stored under the English names.
+    void namesShowTranslatedKeysStayUnderEnglish()
+    {
+        QTranslator polish;
+        QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&polish));
+        const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+
+        VeskShortcutsTab tab;
+        auto *list = tab.findChild<QTreeWidget *>(QStringLiteral("Shortcuts_List"));
+        QVERIFY(!rowOf(list, QStringLiteral("close")));
+        QTreeWidgetItem *close = rowOf(list, QStringLiteral("zamknij"));
+        QVERIFY(close);
+        QCOMPARE(list->headerItem()->text(0), QStringLiteral("nazwa"));
+        press(captureOf(list, close), Qt::Key_F2);
+        tab.save();
+        QCOMPARE(m_chat->findChild<QShortcut *>()->key().toString(QKeySequence::PortableText), QStringLiteral("F2"));
+        VeskShortcutsManager::getInstance()->writeSettings();
+        QCOMPARE(storedUserKeys().value(QStringLiteral("close")), QStringLiteral("F2"));
+        QVERIFY(!storedUserKeys().contains(QStringLiteral("zamknij")));
     }
 
     void restoreDefaultsActsAtOnce()

@@ -16,6 +16,7 @@
 #include "vesktestprotocol.h"
 
 #include <QScopeGuard>
+#include <QTranslator>
 
 #include <memory>
 
@@ -78,6 +79,7 @@ private slots:
     void passesUntouched();
     void heldAlertAnsweredRight();
     void heldEventsAreBounded();
+    void defaultsInTheLanguageShown();
 
 private:
     VeskTestProtocol &protocol() { return m_world->accounts().protocol(); }
@@ -411,6 +413,39 @@ void TestAutoBlocker::heldEventsAreBounded()
     QCOMPARE(passed(), QStringList {"message s1@host hi 01022026101112"});
     event(QStringLiteral("message"), QStringLiteral("s0@host"), QStringLiteral("42"));
     QCOMPARE(sent(), QStringList({"s1@host " + welcome, "s0@host " + question}));
+}
+
+// The texts a new profile stores are made in the language shown when the plug-in is made; a
+// text already stored stays as it was.
+void TestAutoBlocker::defaultsInTheLanguageShown()
+{
+    // A new profile: the one of init() has the English texts stored by now.
+    cleanup();
+    m_world = std::make_unique<VeskGuiFixture>();
+    QTranslator polish;
+    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&polish));
+    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+    m_library = std::make_unique<VeskPluginLibrary>(QStringLiteral(VESK_AUTO_BLOCKER_PLUGIN));
+    QVERIFY(m_library->load());
+
+    QStringList shown;
+    for (const VeskField &field : vesk_constRange(plugin()->getPluginPrefs())) {
+        if (field.getVisible())
+            shown << field.getLabel() + QStringLiteral(": ") + field.getText();
+    }
+    QCOMPARE(shown,
+             QStringList({QStringLiteral("Pytanie: Jaka jest odpowiedź na Wielkie Pytanie o Życie, "
+                                         "Wszechświat i Wszystko"),
+                          QStringLiteral("Odpowiedź: 42"),
+                          QStringLiteral("Wiadomość po akceptacji: Teraz możesz ze mną rozmawiać")}));
+
+    QVERIFY(plugin()->setPluginPref(QStringLiteral("ask_message"), VeskArg(QStringLiteral("Ile to 6 razy 7?")), false));
+    m_library->unload();
+    QVERIFY(m_library->load());
+    QCOMPARE(plugin()->getPluginPref(QStringLiteral("ask_message")).getText(), QStringLiteral("Ile to 6 razy 7?"));
+    QCOMPARE(plugin()->getPluginPref(QStringLiteral("grant_message")).getText(),
+             QStringLiteral("Teraz możesz ze mną rozmawiać"));
 }
 
 VESK_TEST_MAIN(TestAutoBlocker)

@@ -815,7 +815,7 @@ void TestParlavoxPlugin::polishCatalogue()
     QCOMPARE(modals.seen.at(0).title, QStringLiteral("Przepraszamy."));
     QCOMPARE(modals.seen.at(0).text,
              QStringLiteral("Przepraszamy. Twoje konto Parlavoxu zostało zablokowane, proszę "
-                            "skontaktuj się z obsługą Parlavoxu."));
+                            "skontaktować się z obsługą Parlavoxu."));
     dropPlugin();
 
     // Registered: the window's state in Polish.

@@ -121,7 +121,7 @@
         <message>
             <source>Unable to open update archive</source>
             <comment>nc</comment>
-            <translation>Nie udało się zaktualizować archiwum</translation>
+            <translation>Nie można otworzyć archiwum aktualizacji</translation>
         </message>
         <message>
             <source>Installing package %1:</source>
@@ -151,11 +151,11 @@
         <message>
             <source>Please reinstall application with package from official web page</source>
             <comment>nc</comment>
-            <translation>Proszę pobrać i zainstalować vesk ze strony https://vesknet.pl</translation>
+            <translation>Proszę pobrać i ponownie zainstalować VeskNet ze strony https://vesknet.pl</translation>
         </message>
         <message>
             <source>Thank you for your patience.</source>
-            <translation>Dziekujemy za Twoją cierpliwość.</translation>
+            <translation>Dziękujemy za cierpliwość.</translation>
         </message>
         <message>
             <source>Upload finished</source>
@@ -399,7 +399,7 @@
         </message>
         <message>
             <source>To complete the update process please restart VeskNet instant messenger.</source>
-            <translation>By zakończyć proces instalacji należy uruchomić ponownie komunikator.</translation>
+            <translation>Aby zakończyć aktualizację, uruchom ponownie komunikator VeskNet.</translation>
         </message>
         <message>
             <source>View details</source>
@@ -418,7 +418,7 @@
         <name>FaultCourier_Info_MainWindow</name>
         <message>
             <source>Error reporting</source>
-            <translation>Wysyłanie błędu</translation>
+            <translation>Zgłaszanie błędu</translation>
         </message>
         <message>
             <source>It seems an error occured. We're very sorry.</source>
@@ -438,7 +438,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         </message>
         <message>
             <source>Please describe situation:</source>
-            <translation>Proszę opisać w jakiej sytuacji doszło do wystąpienia błedu</translation>
+            <translation>Opisz, w jakiej sytuacji wystąpił błąd:</translation>
         </message>
         <message>
             <source>Send</source>
@@ -453,7 +453,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <name>FaultCourier_Sending_MainWindow</name>
         <message>
             <source>Error reporting</source>
-            <translation>Wysyłanie błędu</translation>
+            <translation>Zgłaszanie błędu</translation>
         </message>
         <message>
             <source>Sending in progress</source>
@@ -523,7 +523,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Failed to enumerate audio devices. probably none are installed.</source>
             <comment>parlavox</comment>
-            <translation>Nie udało się wykryć urządzeń audio, prawdopodobnie brak w systemie.</translation>
+            <translation>Nie udało się wykryć urządzeń audio; prawdopodobnie żadne nie jest zainstalowane.</translation>
         </message>
         <message>
             <source>Could not set preffered codec.</source>
@@ -533,7 +533,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Could not set Aec option.</source>
             <comment>parlavox</comment>
-            <translation>Nie udało się ustawić opcji kancelacji echa.</translation>
+            <translation>Nie udało się ustawić opcji eliminacji echa.</translation>
         </message>
         <message>
             <source>Could not find selected device.</source>
@@ -573,12 +573,12 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Output sound device</source>
             <comment>parlavox</comment>
-            <translation>Urządzenie odgrywające audio</translation>
+            <translation>Urządzenie odtwarzania dźwięku</translation>
         </message>
         <message>
             <source>Input sound device</source>
             <comment>parlavox</comment>
-            <translation>Urządzenie nagrywające audio</translation>
+            <translation>Urządzenie nagrywania dźwięku</translation>
         </message>
         <message>
             <source>Preferred codec</source>
@@ -623,22 +623,22 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Sorry but the service is currently unavailable, please check your network connection.</source>
             <comment>parlavox</comment>
-            <translation>Przepraszamy, ale usługa jest chwilo niedostępna, proszę sprawdź swoje połączenie z siecią.</translation>
+            <translation>Przepraszamy, ale usługa jest chwilowo niedostępna, proszę sprawdzić swoje połączenie z siecią.</translation>
         </message>
         <message>
             <source>Sorry. Your Parlavox account has ben blocked, please contact Parlavox staff.</source>
             <comment>parlavox</comment>
-            <translation>Przepraszamy. Twoje konto Parlavoxu zostało zablokowane, proszę skontaktuj się z obsługą Parlavoxu.</translation>
+            <translation>Przepraszamy. Twoje konto Parlavoxu zostało zablokowane, proszę skontaktować się z obsługą Parlavoxu.</translation>
         </message>
         <message>
             <source>Account you provided in settings page, does not exist.</source>
             <comment>parlavox</comment>
-            <translation>Konto które wprowadziłes w ustawieniach nie istnieje w systemie.</translation>
+            <translation>Konto podane w ustawieniach nie istnieje w systemie.</translation>
         </message>
         <message>
             <source>Account activation failed, server returned Error, please contact our tech support.</source>
             <comment>parlavox</comment>
-            <translation>Nie udało się aktywowac konta, sewer zwrócił błąd, prosze skontaktować sie z naszą pomocą techniczną.</translation>
+            <translation>Nie udało się aktywować konta: serwer zwrócił błąd. Proszę skontaktować się z naszą pomocą techniczną.</translation>
         </message>
         <message>
             <source>Success.</source>
@@ -791,7 +791,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>test %1</source>
             <comment>test</comment>
-            <translation>test %1</translation>
+            <translation>Powiadomienie testowe (%1)</translation>
         </message>
         <message>
             <source>test notification message</source>
@@ -876,8 +876,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Find next</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>Find next</translation>
+            <translation>Znajdź następny</translation>
         </message>
         <message>
             <source>Chats</source>
@@ -1016,7 +1015,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         </message>
         <message>
             <source>Buddy went away</source>
-            <translation>Kontakt jest zaraz z powrotem</translation>
+            <translation>Kontakt zmienił status na „Zaraz wracam”</translation>
         </message>
         <message>
             <source>When buddy becomes away</source>
@@ -1158,7 +1157,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Do you want to disable account '%1' (%2) in which you are currently logged in.</source>
             <comment>%1 = account id, %2 = account protocol. Confirmation of disabling account</comment>
-            <translation>Czy wyłączyć konto „%1” (%2), na którym jesteś teraz zalogowany(-a)?</translation>
+            <translation>Czy wyłączyć konto „%1” (%2), na którym jesteś teraz zalogowany(a)?</translation>
         </message>
         <message>
             <source>Removing account</source>
@@ -1238,104 +1237,87 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>quit</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>quit</translation>
+            <translation>zakończ</translation>
         </message>
         <message>
             <source>new chat</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>new chat</translation>
+            <translation>nowa rozmowa</translation>
         </message>
         <message>
             <source>open settings</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>open settings</translation>
+            <translation>otwórz ustawienia</translation>
         </message>
         <message>
             <source>open email</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>open email</translation>
+            <translation>otwórz pocztę</translation>
         </message>
         <message>
             <source>open archive</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>open archive</translation>
+            <translation>otwórz archiwum</translation>
         </message>
         <message>
             <source>add contact</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>add contact</translation>
+            <translation>dodaj kontakt</translation>
         </message>
         <message>
             <source>remove contacts</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>remove contacts</translation>
+            <translation>usuń kontakty</translation>
         </message>
         <message>
             <source>open last closed chat</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>open last closed chat</translation>
+            <translation>otwórz ostatnio zamkniętą rozmowę</translation>
         </message>
         <message>
             <source>open transfers</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>open transfers</translation>
+            <translation>otwórz transfery</translation>
         </message>
         <message>
             <source>Compose mail</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>Compose mail</translation>
+            <translation>Napisz e-mail</translation>
         </message>
         <message>
             <source>mute</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>mute</translation>
+            <translation>wycisz</translation>
         </message>
         <message>
             <source>show/hide descriptions in roster</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>show/hide descriptions in roster</translation>
+            <translation>pokaż/ukryj opisy na liście kontaktów</translation>
         </message>
         <message>
             <source>next filter</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>next filter</translation>
+            <translation>następny filtr</translation>
         </message>
         <message>
             <source>previous filter</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>previous filter</translation>
+            <translation>poprzedni filtr</translation>
         </message>
         <message>
             <source>show menu</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>show menu</translation>
+            <translation>pokaż menu</translation>
         </message>
         <message>
             <source>edit contact</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>edit contact</translation>
+            <translation>edytuj kontakt</translation>
         </message>
         <message>
             <source>close</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>close</translation>
+            <translation>zamknij</translation>
         </message>
         <message>
             <source>minimize</source>
@@ -1345,8 +1327,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>send message</source>
             <comment>nc</comment>
-            <translatorcomment>a shortcut name: custom keys are stored under it, so it stays as it is</translatorcomment>
-            <translation>send message</translation>
+            <translation>wyślij wiadomość</translation>
         </message>
         <message>
             <source>rename</source>
@@ -1457,7 +1438,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         </message>
         <message>
             <source>You have been kicked. Reason: %1</source>
-            <translation>Zostałeś wyrzucony. Powód: %1</translation>
+            <translation>Zostałeś(aś) wyrzucony(a). Powód: %1</translation>
         </message>
         <message>
             <source>Buddy %1 have been kicked</source>
@@ -1485,7 +1466,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         </message>
         <message>
             <source>Anonymous</source>
-            <translation>Anonimowo</translation>
+            <translation>Anonimowy</translation>
         </message>
         <message>
             <source>For members</source>
@@ -1509,7 +1490,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         </message>
         <message>
             <source>You are banned</source>
-            <translation>Zostałeś zbanowany</translation>
+            <translation>Zostałeś(aś) zbanowany(a)</translation>
         </message>
         <message>
             <source>No such room</source>
@@ -2052,7 +2033,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>You've left chat</source>
             <comment>chats</comment>
-            <translation>Opuściłeś pokój</translation>
+            <translation>Opuściłeś(aś) czat</translation>
         </message>
         <message>
             <source>topic changed to %1</source>
@@ -3326,7 +3307,7 @@ Opis: </translation>
         <message>
             <source>Hide for hidden contacts</source>
             <comment>nc</comment>
-            <translation>Ukryj dla ukrytych kontaktów</translation>
+            <translation>Ukrywaj dla ukrytych kontaktów</translation>
         </message>
         <message>
             <source>change status to away after (0 - to disable)</source>
@@ -3591,7 +3572,7 @@ Opis: </translation>
         <message>
             <source>prepend X messages from last chat</source>
             <comment>prepend previous conversation with contact in chat window</comment>
-            <translation>dołącz X wiadomości z poprzedniej rozmowy</translation>
+            <translation>dołączaj X wiadomości z poprzedniej rozmowy</translation>
         </message>
         <message>
             <source>don't prepend messages from chat older than</source>
@@ -3746,12 +3727,12 @@ Opis: </translation>
         <message>
             <source>show line between contacts</source>
             <comment>nc</comment>
-            <translation>linia między kontaktami</translation>
+            <translation>pokazuj linię między kontaktami</translation>
         </message>
         <message>
             <source>show alternate colors</source>
             <comment>nc</comment>
-            <translation>naprzemienne kolory wierszy</translation>
+            <translation>pokazuj naprzemienne kolory wierszy</translation>
         </message>
         <message>
             <source>bold online contacts</source>
@@ -3761,12 +3742,12 @@ Opis: </translation>
         <message>
             <source>show presence icon in the middle</source>
             <comment>nc</comment>
-            <translation>ikona statusu pośrodku</translation>
+            <translation>pokazuj ikonę statusu pośrodku</translation>
         </message>
         <message>
             <source>show avatar in the middle</source>
             <comment>nc</comment>
-            <translation>awatar pośrodku</translation>
+            <translation>pokazuj awatar pośrodku</translation>
         </message>
         <message>
             <source>display favorite rooms in roster</source>
@@ -3801,7 +3782,7 @@ Opis: </translation>
         <message>
             <source>frame avatars</source>
             <comment>nc</comment>
-            <translation>ramka wokół awatarów</translation>
+            <translation>obramowuj awatary</translation>
         </message>
         <message>
             <source>avatar size in roster</source>
@@ -3891,7 +3872,7 @@ Opis: </translation>
         <message>
             <source>Hide tooltip after</source>
             <comment>tooltip settings</comment>
-            <translation>Ukryj dymek po</translation>
+            <translation>Ukrywaj dymek po</translation>
         </message>
         <message>
             <source>time between duplicated notifications</source>
@@ -4732,7 +4713,7 @@ Czy chcesz je usunąć?</translation>
         <message>
             <source>Send pictures</source>
             <comment>friendly plugin name</comment>
-            <translation>Wyślij obrazy</translation>
+            <translation>Wysyłanie obrazów</translation>
         </message>
         <message>
             <source>Send images in Vesk</source>
@@ -5068,6 +5049,336 @@ Czy chcesz je usunąć?</translation>
             <source>%1: the server %2 could not be reached: %3.</source>
             <comment>connection error</comment>
             <translation>%1: nie udało się połączyć z serwerem %2: %3.</translation>
+        </message>
+        <message>
+            <source>Transfer aborted</source>
+            <comment>file transfer status message</comment>
+            <translation>Przesyłanie przerwane</translation>
+        </message>
+        <message>
+            <source>File sent</source>
+            <comment>file transfer status message</comment>
+            <translation>Plik wysłany</translation>
+        </message>
+        <message>
+            <source>File received</source>
+            <comment>file transfer status message</comment>
+            <translation>Plik odebrany</translation>
+        </message>
+        <message>
+            <source>Transfer rejected</source>
+            <comment>file transfer status message</comment>
+            <translation>Przesyłanie odrzucone</translation>
+        </message>
+        <message>
+            <source>waiting for acceptation</source>
+            <comment>file transfer status message</comment>
+            <translation>oczekiwanie na zgodę</translation>
+        </message>
+        <message>
+            <source>rejected</source>
+            <comment>file transfer status message</comment>
+            <translation>odrzucono</translation>
+        </message>
+        <message>
+            <source>aborted</source>
+            <comment>file transfer status message</comment>
+            <translation>przerwano</translation>
+        </message>
+        <message>
+            <source>completed</source>
+            <comment>file transfer status message</comment>
+            <translation>zakończono</translation>
+        </message>
+        <message>
+            <source>Country:</source>
+            <comment>certificate verification</comment>
+            <translation>Kraj:</translation>
+        </message>
+        <message>
+            <source>State/Province:</source>
+            <comment>certificate verification</comment>
+            <translation>Województwo/stan:</translation>
+        </message>
+        <message>
+            <source>Locality:</source>
+            <comment>certificate verification</comment>
+            <translation>Miejscowość:</translation>
+        </message>
+        <message>
+            <source>Organization:</source>
+            <comment>certificate verification</comment>
+            <translation>Organizacja:</translation>
+        </message>
+        <message>
+            <source>Organization Unit:</source>
+            <comment>certificate verification</comment>
+            <translation>Jednostka organizacyjna:</translation>
+        </message>
+        <message>
+            <source>Common Name:</source>
+            <comment>certificate verification</comment>
+            <translation>Nazwa pospolita (CN):</translation>
+        </message>
+        <message>
+            <source>Can't verify identity of "%1"</source>
+            <comment>certificate verification</comment>
+            <translation>Nie można potwierdzić tożsamości „%1”</translation>
+        </message>
+        <message>
+            <source>The certficiate of the server %1 is not trusted, which means that the server's identity cannot be automatically verified. Do you want to continue connecting?</source>
+            <comment>certificate verification</comment>
+            <translation>Certyfikat serwera %1 nie jest zaufany, więc nie można automatycznie potwierdzić tożsamości serwera. Czy kontynuować łączenie?</translation>
+        </message>
+        <message>
+            <source>For more information, click "Show Certificate".</source>
+            <comment>certificate verification</comment>
+            <translation>Więcej informacji: kliknij „Pokaż certyfikat”.</translation>
+        </message>
+        <message>
+            <source>Always trust "%1" when connecting to "%2"</source>
+            <comment>certificate verification</comment>
+            <translation>Zawsze ufaj „%1” przy łączeniu z „%2”</translation>
+        </message>
+        <message>
+            <source>Show Certificate</source>
+            <comment>certificate verification</comment>
+            <translation>Pokaż certyfikat</translation>
+        </message>
+        <message>
+            <source>Continue</source>
+            <comment>nc</comment>
+            <translation>Kontynuuj</translation>
+        </message>
+        <message>
+            <source>Expires: %1</source>
+            <comment>certificate expire date</comment>
+            <translation>Wygasa: %1</translation>
+        </message>
+        <message>
+            <source>Subject Name</source>
+            <comment>certificate verification</comment>
+            <translation>Podmiot</translation>
+        </message>
+        <message>
+            <source>Issuer Name</source>
+            <comment>certificate verification</comment>
+            <translation>Wystawca</translation>
+        </message>
+        <message>
+            <source>Hide Certificate</source>
+            <comment>certificate verification</comment>
+            <translation>Ukryj certyfikat</translation>
+        </message>
+        <message>
+            <source>No Guesses Found</source>
+            <comment>spell checker action</comment>
+            <translation>Brak podpowiedzi</translation>
+        </message>
+        <message>
+            <source>Ignore spelling</source>
+            <comment>spell checker action</comment>
+            <translation>Ignoruj pisownię</translation>
+        </message>
+        <message>
+            <source>Learn spelling</source>
+            <comment>spell checker action</comment>
+            <translation>Dodaj do słownika</translation>
+        </message>
+        <message>
+            <source>Search in Google</source>
+            <comment>spell checker action</comment>
+            <translation>Szukaj w Google</translation>
+        </message>
+        <message>
+            <source>Question</source>
+            <comment>nc</comment>
+            <translation>Pytanie</translation>
+        </message>
+        <message>
+            <source>Answer</source>
+            <comment>nc</comment>
+            <translation>Odpowiedź</translation>
+        </message>
+        <message>
+            <source>Acceptation</source>
+            <comment>nc</comment>
+            <translation>Wiadomość po akceptacji</translation>
+        </message>
+        <message>
+            <source>What is the Answer for the Ultimate Question of Life, the Universe, and Everything</source>
+            <comment>autoblocker</comment>
+            <translation>Jaka jest odpowiedź na Wielkie Pytanie o Życie, Wszechświat i Wszystko</translation>
+        </message>
+        <message>
+            <source>42</source>
+            <comment>autoblocker</comment>
+            <translation>42</translation>
+        </message>
+        <message>
+            <source>Now you can chat with me</source>
+            <comment>autoblocker</comment>
+            <translation>Teraz możesz ze mną rozmawiać</translation>
+        </message>
+        <message>
+            <source>Show images for received links</source>
+            <comment>nc</comment>
+            <translation>Pokazuj obrazy z odebranych odnośników</translation>
+        </message>
+        <message>
+            <source>Show images for sent links</source>
+            <comment>nc</comment>
+            <translation>Pokazuj obrazy z wysłanych odnośników</translation>
+        </message>
+        <message>
+            <source>Show youtube movies</source>
+            <comment>nc</comment>
+            <translation>Pokazuj filmy z YouTube</translation>
+        </message>
+        <message>
+            <source>Regexp for images</source>
+            <comment>nc</comment>
+            <translation>Wyrażenie regularne dla obrazów</translation>
+        </message>
+        <message>
+            <source>Receive only from contacts</source>
+            <comment>nc</comment>
+            <translation>Odbieraj tylko od kontaktów</translation>
+        </message>
+        <message>
+            <source>User (yyyxxxxxx)</source>
+            <comment>settings label</comment>
+            <translation>Użytkownik (yyyxxxxxx)</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <comment>settings label</comment>
+            <translation>Hasło</translation>
+        </message>
+        <message>
+            <source>Sponsored</source>
+            <comment>settings label</comment>
+            <translation>Sponsorowane</translation>
+        </message>
+        <message>
+            <source>SMS Era</source>
+            <comment>friendly plugin name</comment>
+            <translation>SMS Era</translation>
+        </message>
+        <message>
+            <source>Era SMS Operator</source>
+            <comment>plugin description</comment>
+            <translation>Bramka SMS operatora Era</translation>
+        </message>
+        <message>
+            <source>SMS Orange</source>
+            <comment>friendly plugin name</comment>
+            <translation>SMS Orange</translation>
+        </message>
+        <message>
+            <source>Orange SMS Operator</source>
+            <comment>plugin description</comment>
+            <translation>Bramka SMS operatora Orange</translation>
+        </message>
+        <message>
+            <source>SMS Plus</source>
+            <comment>friendly plugin name</comment>
+            <translation>SMS Plus</translation>
+        </message>
+        <message>
+            <source>Plus SMS Operator</source>
+            <comment>plugin description</comment>
+            <translation>Bramka SMS operatora Plus</translation>
+        </message>
+        <message>
+            <source>Libraries used by VeskNet</source>
+            <comment>other licences</comment>
+            <translation>Biblioteki używane przez VeskNet</translation>
+        </message>
+        <message>
+            <source>VeskNet uses the following libraries, as shipped by Debian. Each keeps its own licence; the full texts of the GNU, Apache and Mozilla licences named here are in &lt;tt&gt;/usr/share/common-licenses&lt;/tt&gt; on a Debian system, and each library's copyright file is in &lt;tt&gt;/usr/share/doc/&amp;lt;package&amp;gt;/copyright&lt;/tt&gt;.</source>
+            <comment>other licences</comment>
+            <translation>VeskNet używa następujących bibliotek w wersjach dostarczanych przez Debiana. Każda z nich zachowuje własną licencję; pełne teksty wymienionych tu licencji GNU, Apache i Mozilla znajdują się w systemie Debian w katalogu &lt;tt&gt;/usr/share/common-licenses&lt;/tt&gt;, a plik z prawami autorskimi każdej biblioteki w &lt;tt&gt;/usr/share/doc/&amp;lt;pakiet&amp;gt;/copyright&lt;/tt&gt;.</translation>
+        </message>
+        <message>
+            <source>The licence texts below are quoted in their original English wording.</source>
+            <comment>other licences</comment>
+            <translation>Poniższe teksty licencji przytoczono w oryginalnym brzmieniu angielskim.</translation>
+        </message>
+        <message>
+            <source>Library</source>
+            <comment>other licences</comment>
+            <translation>Biblioteka</translation>
+        </message>
+        <message>
+            <source>Debian package</source>
+            <comment>other licences</comment>
+            <translation>Pakiet Debiana</translation>
+        </message>
+        <message>
+            <source>Licence</source>
+            <comment>other licences</comment>
+            <translation>Licencja</translation>
+        </message>
+        <message>
+            <source>GNU LGPL 3 (or GNU GPL 2 / 3)</source>
+            <comment>other licences</comment>
+            <translation>GNU LGPL 3 (lub GNU GPL 2 / 3)</translation>
+        </message>
+        <message>
+            <source>GNU LGPL 2.1 and BSD-2-Clause</source>
+            <comment>other licences</comment>
+            <translation>GNU LGPL 2.1 oraz BSD-2-Clause</translation>
+        </message>
+        <message>
+            <source>public domain</source>
+            <comment>other licences</comment>
+            <translation>domena publiczna</translation>
+        </message>
+        <message>
+            <source>GNU LGPL 2.1 with static linking exception</source>
+            <comment>other licences</comment>
+            <translation>GNU LGPL 2.1 z wyjątkiem dla łączenia statycznego</translation>
+        </message>
+        <message>
+            <source>zlib licence (below)</source>
+            <comment>other licences</comment>
+            <translation>licencja zlib (poniżej)</translation>
+        </message>
+        <message>
+            <source>BSD-3-Clause (below)</source>
+            <comment>other licences</comment>
+            <translation>BSD-3-Clause (poniżej)</translation>
+        </message>
+        <message>
+            <source>permissive licence of the Technische Universit&amp;auml;t Berlin (below)</source>
+            <comment>other licences</comment>
+            <translation>liberalna licencja Technische Universität Berlin (poniżej)</translation>
+        </message>
+        <message>
+            <source>liblinphone and its stack</source>
+            <comment>other licences</comment>
+            <translation>liblinphone wraz z jej stosem</translation>
+        </message>
+        <message>
+            <source>zlib licence</source>
+            <comment>other licences</comment>
+            <translation>Licencja zlib</translation>
+        </message>
+        <message>
+            <source>BSD-3-Clause licence</source>
+            <comment>other licences</comment>
+            <translation>Licencja BSD-3-Clause</translation>
+        </message>
+        <message>
+            <source>GSM 06.10 licence</source>
+            <comment>other licences</comment>
+            <translation>Licencja GSM 06.10</translation>
+        </message>
+        <message>
+            <source>default</source>
+            <comment>sound device</comment>
+            <translation>domyślne</translation>
         </message>
     </context>
     <context>
@@ -6280,7 +6591,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         </message>
         <message>
             <source>Find backward</source>
-            <translation>Znajdź poprzednie</translation>
+            <translation>Szukaj wstecz</translation>
         </message>
         <message>
             <source>Wraps around</source>
@@ -7162,7 +7473,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         <message>
             <source>Send pictures</source>
             <comment>friendly plugin name</comment>
-            <translation>Wyślij obrazy</translation>
+            <translation>Wysyłanie obrazów</translation>
         </message>
         <message>
             <source>Send images in Vesk</source>

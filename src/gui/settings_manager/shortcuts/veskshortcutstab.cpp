@@ -16,6 +16,9 @@ namespace {
 
 enum Column { NameColumn = 0, KeyColumn = 1, DefaultColumn = 2, CaptureColumn = 3, ClearColumn = 4 };
 
+// The name column shows the action's translated name; the registry knows it by this one.
+const int ActionRole = Qt::UserRole;
+
 QString portable(const QString &key)
 {
     return QKeySequence(key, QKeySequence::PortableText).toString(QKeySequence::PortableText);
@@ -61,8 +64,11 @@ void VeskShortcutsTab::load()
     VeskShortcutsManager *manager = VeskShortcutsManager::getInstance();
     const QHash<QString, QShortcut *> shortcuts = manager->getShortcuts();
     for (auto it = shortcuts.constBegin(); it != shortcuts.constEnd(); ++it) {
-        auto *row = new QTreeWidgetItem(
-            m_list, {it.key(), it.value()->key().toString(QKeySequence::PortableText), manager->getDefault(it.key())});
+        auto *row = new QTreeWidgetItem(m_list,
+                                        {VeskShortcutsManager::displayName(it.key()),
+                                         it.value()->key().toString(QKeySequence::PortableText),
+                                         manager->getDefault(it.key())});
+        row->setData(NameColumn, ActionRole, it.key());
         auto *clearButton = new QPushButton(QCoreApplication::translate("translation", "clear", "nc"));
         auto *capture = new QLineEdit;
         capture->setFixedWidth(40);
@@ -127,8 +133,9 @@ void VeskShortcutsTab::save()
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *row = m_list->topLevelItem(i);
         // A window closed since the page loaded has no shortcut left to take the key.
-        if (live.contains(row->text(NameColumn)))
-            manager->setShortcut(row->text(NameColumn), row->text(KeyColumn));
+        const QString action = row->data(NameColumn, ActionRole).toString();
+        if (live.contains(action))
+            manager->setShortcut(action, row->text(KeyColumn));
     }
 }
 
