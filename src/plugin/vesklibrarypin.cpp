@@ -1,5 +1,7 @@
 #include "vesklibrarypin.h"
 
+#include "veskpluginloader.h"
+
 #include <dlfcn.h>
 
 VeskLibraryPin::VeskLibraryPin(const void *address)
@@ -12,8 +14,7 @@ VeskLibraryPin::VeskLibraryPin(const void *address)
 
 VeskLibraryPin::~VeskLibraryPin()
 {
-    if (m_handle)
-        dlclose(m_handle);
+    VeskPluginLoader::releaseLibrary(m_handle);
 }
 
 void VeskLibraryPin::holdUntilIdle(const void *address)

@@ -8,6 +8,8 @@
 
 #include <dlfcn.h>
 
+void (*VeskPluginLoader::beforeLibraryRelease)() = nullptr;
+
 VeskPluginLoader::VeskPluginLoader()
 {
     d->type = Loader;
@@ -46,7 +48,16 @@ void *VeskPluginLoader::getSymbol(void *handle, const char *name) const
 
 bool VeskPluginLoader::freeLibrary(void *handle) const
 {
-    return handle && dlclose(handle) == 0;
+    return releaseLibrary(handle);
+}
+
+bool VeskPluginLoader::releaseLibrary(void *handle)
+{
+    if (!handle)
+        return false;
+    if (beforeLibraryRelease)
+        beforeLibraryRelease();
+    return dlclose(handle) == 0;
 }
 
 void VeskPluginLoader::setPluginLibraryHandle(VeskPlugin *plugin, void *handle) const

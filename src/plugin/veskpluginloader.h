@@ -22,6 +22,14 @@ public:
     // Plug-in ids to load when the profile stores no list of its own.
     virtual QStringList defaultPluginList() const;
 
+    // Run just before any plug-in library is released: objects outside the plug-ins that keep
+    // copies of what a library's code gave them, texts in its read-only data among them (the
+    // application's widget styles), let go of them while the library is still mapped.
+    static void (*beforeLibraryRelease)();
+    // Releases one load of a dynamic library, after beforeLibraryRelease. False for a null
+    // handle or a failed release.
+    static bool releaseLibrary(void *handle);
+
 protected:
     VeskPluginLoader();
 

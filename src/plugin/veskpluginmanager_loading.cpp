@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <dlfcn.h>
-
 namespace {
 const QString loadedPluginsKey = QStringLiteral("plugins/loaded");
 
@@ -324,7 +322,7 @@ void VeskPluginManagerPrivate::releaseKeptLibraries()
 {
     const QList<void *> libraries = std::exchange(keptLibraries(), {});
     for (void *library : libraries)
-        dlclose(library);
+        VeskPluginLoader::releaseLibrary(library);
 }
 
 void VeskPluginManagerPrivate::unloadAllPlugins()

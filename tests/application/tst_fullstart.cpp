@@ -18,6 +18,8 @@
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "veskmainwindowprivate.h"
+#include "veskplugin.h"
+#include "veskpluginlibrary.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilemanager.h"
@@ -40,10 +42,13 @@
 
 #include <QDialog>
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QMenu>
 #include <QNetworkProxy>
 #include <QSplashScreen>
 #include <QtTest>
+
+#include <memory>
 
 // The chat window proper behind its handle.
 class VeskChatWindowTestAccess
@@ -217,6 +222,7 @@ private slots:
     void manageProfiles();
     void manageProfilesCancelledQuits();
     void shutdownWithRestart();
+    void pluginReleasedWhileTheStyleKeepsItsItem();
     void programAgainstVeskd();
 };
 
@@ -598,6 +604,33 @@ void TestFullStart::shutdownWithRestart()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.readAll().contains("Ctrl+Shift+F11"));
     QCOMPARE(modals.unexpected, 0);
+}
+
+void TestFullStart::pluginReleasedWhileTheStyleKeepsItsItem()
+{
+    const AppDataRoot root;
+    makeProfiles({QStringLiteral("ala")}, false);
+    VeskScriptedModals modals;
+    QVERIFY(app()->initApp());
+    // A list showed the plug-in's own name, a text in its library; the list is gone, the
+    // item the style laid out last is not.
+    auto library = std::make_unique<VeskPluginLibrary>(QStringLiteral(VESK_START_PLUGIN));
+    QVERIFY(library->load());
+    {
+        QListWidget list;
+        list.addItem(library->plugin()->name());
+        list.show();
+        list.grab();
+    }
+    QVERIFY(!mappedPluginLibraries().isEmpty());
+    library.reset();
+    QCOMPARE(mappedPluginLibraries(), QStringList());
+    // The next item laid out takes the kept one's place, which ends that one.
+    QListWidget other;
+    other.addItem(QStringLiteral("other"));
+    other.show();
+    QVERIFY(!other.grab().isNull());
+    app()->clearApp();
 }
 
 void TestFullStart::programAgainstVeskd()

@@ -1,0 +1,57 @@
+#include "vesktest.h"
+
+#include "veskprogramrun.h"
+
+#include <QTemporaryDir>
+
+namespace {
+// What tells a failed run: a sanitizer's report from its start, else the output's end.
+QByteArray failureOf(const QByteArray &errors)
+{
+    const int report = errors.indexOf("ERROR: ");
+    return report >= 0 ? errors.mid(report, 1500) : errors.right(1500);
+}
+} // namespace
+
+// A long session of the client with its plug-ins, then the quit: the program ends well,
+// with nothing the plug-ins' libraries held left behind for the application's end to trip on.
+class TestQuitWalk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void quitAfterEveryWindowEndsWell();
+};
+
+void TestQuitWalk::quitAfterEveryWindowEndsWell()
+{
+    // A default profile without password and still without accounts, as a first start that
+    // closed the first-run assistant leaves it.
+    QTemporaryDir root;
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("VeskNet/vesk_profiles/ala"))));
+    QFile list(root.filePath(QStringLiteral("VeskNet/vesk_profiles/profiles.ini")));
+    QVERIFY(list.open(QIODevice::WriteOnly) && list.write("[General]\ndefault=ala\n") > 0);
+    list.close();
+
+    VeskProgramRun program(QStringLiteral(VESK_WALK_HOST), root.path());
+    QVERIFY(program.waitForStarted(10000));
+    QVERIFY2(program.waitForFinished(150000), "the walk did not end within 150 s");
+    const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QByteArray errors = program.readAllStandardError();
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, failureOf(errors).constData());
+    QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error"), failureOf(errors).constData());
+
+    // The walk went through the plug-ins' windows: both protocols were loaded, Preferences
+    // had their pages, and the program came to its end.
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    const QString plugins = lines.filter(QRegularExpression(QStringLiteral("^plugins "))).value(0);
+    QVERIFY2(plugins.contains(QStringLiteral("XMPP")) && plugins.contains(QStringLiteral("gadu")), qPrintable(output));
+    const QStringList pages =
+        lines.filter(QRegularExpression(QStringLiteral("^pages "))).value(0).mid(6).split(QLatin1Char('|'));
+    QVERIFY2(pages.size() > 10 && pages.contains(QStringLiteral("XMPP")) && pages.contains(QStringLiteral("gadu")),
+             qPrintable(output));
+    QVERIFY2(lines.contains(QStringLiteral("quit")), qPrintable(output));
+}
+
+VESK_TEST_MAIN(TestQuitWalk)
+#include "tst_quitwalk.moc"
