@@ -6705,6 +6705,14 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         </message>
     </context>
     <context>
+        <name>VeskFieldWidget</name>
+        <message>
+            <source>not given</source>
+            <comment>date field without a date</comment>
+            <translation>nie podano</translation>
+        </message>
+    </context>
+    <context>
         <name>VeskFileChoose</name>
         <message>
             <source>Ctrl+P</source>
