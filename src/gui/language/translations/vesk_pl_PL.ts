@@ -1536,7 +1536,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Name</source>
             <comment>person name</comment>
-            <translation>Nazwa</translation>
+            <translation>Imię</translation>
         </message>
         <message>
             <source>Surname</source>
@@ -5221,7 +5221,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         </message>
         <message>
             <source>Click on the list to edit account</source>
-            <translation>Kliknij na liście, aby edytować konto</translation>
+            <translation>Kliknij dwukrotnie konto na liście, aby je edytować</translation>
         </message>
         <message>
             <source>Main account:</source>
@@ -7348,7 +7348,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         <message>
             <source>Name</source>
             <comment>person name</comment>
-            <translation>Nazwa</translation>
+            <translation>Imię</translation>
         </message>
         <message>
             <source>Surname</source>
@@ -7668,7 +7668,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         <message>
             <source>Name</source>
             <comment>xmpp</comment>
-            <translation>Nazwa</translation>
+            <translation>Imię</translation>
         </message>
         <message>
             <source>Nickname</source>
