@@ -1139,7 +1139,7 @@ void VeskSettingsManagerWindow::reloadChatWindowStyles()
             continue;
         VeskProtocol *protocol = account->getProtocol();
         const QString uid = account->getUid();
-        view->setVariables(protocol ? protocol->toFullId(uid) : uid, nick.isEmpty() ? account->getAlias() : nick,
+        view->setVariables(protocol ? protocol->toFullId(uid) : uid, VeskChatWindow::ownName(nick, account),
                            account->getCurrentAvatarPath(), account->getPresence().getDescription(), buddyId(buddy),
                            buddy.getDisplay(), buddyAvatarPath(buddy), buddyPresence(buddy).getDescription(), emoticons,
                            true, maxMessages);
