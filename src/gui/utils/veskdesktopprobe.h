@@ -30,6 +30,6 @@ public:
     // root window where none does; 0 when the window system cannot tell.
     virtual WId topLevelAt(const QPoint &point);
     // How far the window manager's frame reaches beyond the program's window on each side,
-    // as the window manager announces it; null while it tells nothing.
+    // in device pixels, as the window manager announces it; null while it tells nothing.
     virtual QMargins frameExtents(WId window);
 };

@@ -127,9 +127,10 @@ QMargins frameMargins(const QWidget *window)
     // The window manager's own word first: the toolkit works the frame out from sizes that
     // lag behind while the window manager resizes the frame.
     if (window->testAttribute(Qt::WA_WState_Created) && window->isVisible()) {
+        // Told in device pixels.
         const QMargins told = desktopProbe()->frameExtents(window->internalWinId());
         if (!told.isNull())
-            return told;
+            return told / window->devicePixelRatioF();
     }
     const QRect outer = window->frameGeometry();
     const QRect inner = window->geometry();
