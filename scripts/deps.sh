@@ -25,6 +25,8 @@ packages=(
     libqt5webkit5-dev
     # tests of what only a real window system answers, and the look at its windows
     xvfb x11-utils
+    # a window manager that frames the windows of the tests that keep them on the screen
+    openbox
     # extension packages: zip archives
     libquazip1-qt5-dev
     # Qt's own Polish catalogue (qtbase), built into the program

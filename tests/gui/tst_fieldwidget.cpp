@@ -8,6 +8,7 @@
 #include "veskfilechoose.h"
 #include "vesktimescale.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -165,6 +166,33 @@ private slots:
         QCOMPARE(form.getFields().at(0).getDate(), QDate(2001, 2, 3));
         QVERIFY(!changed.wait(debounce * 3));
         QVERIFY(!form.isChanged());
+    }
+
+    // A date nobody gave reads as none, not as the edit's earliest date, and stays none in
+    // the field until a date is picked.
+    void dateMayBeLeftUnset()
+    {
+        VeskFieldWidget form({VeskField::date(id("Born"), id("born"), QDate())}, nullptr, VeskFieldWidget::Vertical);
+        auto *edit = form.findChild<QDateEdit *>(id("VeskFieldborn"));
+        QVERIFY(edit);
+        QCOMPARE(edit->text(), id("not given"));
+        QVERIFY(form.getFields().at(0).getDate().isNull());
+
+        // The calendar opens on this month rather than on the earliest one.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
+        QTRY_VERIFY(edit->calendarWidget()->isVisible());
+        QCOMPARE(edit->calendarWidget()->yearShown(), QDate::currentDate().year());
+        QCOMPARE(edit->calendarWidget()->monthShown(), QDate::currentDate().month());
+        edit->calendarWidget()->window()->close();
+
+        edit->setDate(QDate(1990, 5, 6));
+        QCOMPARE(form.getFields().at(0).getDate(), QDate(1990, 5, 6));
+        form.fillWithFields({VeskField::date(id("Born"), id("born"), QDate())});
+        QCOMPARE(edit->text(), id("not given"));
+        QVERIFY(form.getFields().at(0).getDate().isNull());
+        QVERIFY(form.getChangedFields().last().getDate().isNull());
     }
 
     void checkBoxEnablesAndIndentsItsDependents()

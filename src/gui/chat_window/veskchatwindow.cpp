@@ -1,8 +1,11 @@
 #include "veskchatwindow.h"
 
+#include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
 #include "veskcallout.h"
 #include "veskchatwindow_p.h"
+
+#include <QRegularExpression>
 
 VeskChatWindow::VeskChatWindow(const VeskBuddy &buddy)
     : d(new VeskChatWindowPrivate(this))
@@ -136,11 +139,31 @@ QString VeskChatWindow::formatWindowTitle(const VeskBuddy &buddy)
     if (!contact.isValid())
         return buddy.getDisplay();
     QString description = contact.getPresence().getDescription();
-    if (description.isEmpty())
-        return QStringLiteral("%1 (%2)").arg(buddy.getDisplay(), contact.getId());
     description.replace(QLatin1Char('\n'), QLatin1Char(' '));
     description.remove(QLatin1Char('\r'));
+    description = description.trimmed();
+    if (description.isEmpty())
+        return QStringLiteral("%1 (%2)").arg(buddy.getDisplay(), contact.getId());
+    // A status set without a description may still carry the time it was set: that stamp
+    // follows the name as it is, with no dash before an absent description.
+    static const QRegularExpression stampOnly(QStringLiteral("^\\[\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\]$"));
+    if (stampOnly.match(description).hasMatch())
+        return QStringLiteral("%1 (%2) %3").arg(buddy.getDisplay(), contact.getId(), description);
     return QStringLiteral("%1 (%2) - %3").arg(buddy.getDisplay(), contact.getId(), description);
+}
+
+QString VeskChatWindow::ownName(const QString &nick, const VeskAccountConnection *account)
+{
+    if (!nick.isEmpty() || !account)
+        return nick;
+    // An account nobody named carries its address as its alias: the user part reads better
+    // above one's own lines.
+    const QString alias = account->getAlias();
+    const QString uid = account->getUid();
+    if (!alias.isEmpty() && alias.compare(uid, Qt::CaseInsensitive) != 0)
+        return alias;
+    const QString user = uid.section(QLatin1Char('@'), 0, 0);
+    return user.isEmpty() ? uid : user;
 }
 
 void VeskChatWindow::openLastClosed()

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 
+class VeskAccountConnection;
 class VeskAction;
 class VeskChatWindowPrivate;
 
@@ -85,6 +86,9 @@ public:
 
     // The title of a chat with this buddy, plain text.
     static QString formatWindowTitle(const VeskBuddy &buddy);
+    // The name above the user's own lines: the nick set in the settings, else the account's
+    // alias, else the part of its id before "@".
+    static QString ownName(const QString &nick, const VeskAccountConnection *account);
     // Shows the chat closed last again; it stays listed until a tab container takes it.
     static void openLastClosed();
 

@@ -312,7 +312,7 @@ void VeskChatWindowPrivate::reload()
     if (VeskAccountConnection *account = buddyAccount(m_buddy)) {
         VeskProtocol *protocol = account->getProtocol();
         myId = protocol ? protocol->toFullId(account->getUid()) : account->getUid();
-        myName = m_ownName.isEmpty() ? account->getAlias() : m_ownName;
+        myName = VeskChatWindow::ownName(m_ownName, account);
         myAvatar = account->getCurrentAvatarPath();
         myDescription = account->getPresence().getDescription();
     }

@@ -57,14 +57,17 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTreeView>
@@ -146,6 +149,9 @@ VeskSettingsManagerWindow::VeskSettingsManagerWindow()
     proxyModel = new VeskSettingsSortFilterProxyModel(this);
     proxyModel->setSourceModel(itemModel);
     treeView->setModel(proxyModel);
+    // Names are shown whole: a pane too narrow for one scrolls sideways instead.
+    treeView->header()->setStretchLastSection(false);
+    treeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     createTree();
 
@@ -790,6 +796,7 @@ void VeskSettingsManagerWindow::toggled(bool checked)
     proxyModel->setPluginsView(checked);
     proxyModel->invalidate();
     treeView->expandAll();
+    fitTreeToNames();
 
     QStandardItem *item = nullptr;
     if (checked) {
@@ -805,6 +812,35 @@ void VeskSettingsManagerWindow::toggled(bool checked)
     treeView->selectionModel()->setCurrentIndex(proxyModel->mapFromSource(item->index()),
                                                 QItemSelectionModel::SelectCurrent);
     openPanel(item->index());
+}
+
+void VeskSettingsManagerWindow::fitTreeToNames()
+{
+    // The splitter's part that holds the tree.
+    QWidget *pane = treeView;
+    while (pane && !qobject_cast<QSplitter *>(pane->parentWidget()))
+        pane = pane->parentWidget();
+    auto *splitter = pane ? static_cast<QSplitter *>(pane->parentWidget()) : nullptr;
+    if (!splitter)
+        return;
+    const int index = splitter->indexOf(pane);
+    QList<int> sizes = splitter->sizes();
+    if (index < 0 || index + 1 >= sizes.size())
+        return;
+    // Room for the longest name, within a third of the window; the page gives it up.
+    // Measured on the rows the view shows now, not on those of the view just left.
+    treeView->doItemsLayout();
+    treeView->resizeColumnToContents(0);
+    const int names = treeView->header()->sectionSize(0) + 2 * treeView->frameWidth()
+        + treeView->verticalScrollBar()->sizeHint().width();
+    // The page keeps what it needs; a splitter not laid out yet has nothing to share.
+    const int spare = sizes.at(index + 1) - splitter->widget(index + 1)->minimumSizeHint().width();
+    const int grow = qMin(qMin(names, window->width() / 3) - sizes.at(index), spare);
+    if (grow <= 0)
+        return;
+    sizes[index] += grow;
+    sizes[index + 1] -= grow;
+    splitter->setSizes(sizes);
 }
 
 QStandardItem *VeskSettingsManagerWindow::pluginItem(const QString &key) const
@@ -1139,7 +1175,7 @@ void VeskSettingsManagerWindow::reloadChatWindowStyles()
             continue;
         VeskProtocol *protocol = account->getProtocol();
         const QString uid = account->getUid();
-        view->setVariables(protocol ? protocol->toFullId(uid) : uid, nick.isEmpty() ? account->getAlias() : nick,
+        view->setVariables(protocol ? protocol->toFullId(uid) : uid, VeskChatWindow::ownName(nick, account),
                            account->getCurrentAvatarPath(), account->getPresence().getDescription(), buddyId(buddy),
                            buddy.getDisplay(), buddyAvatarPath(buddy), buddyPresence(buddy).getDescription(), emoticons,
                            true, maxMessages);

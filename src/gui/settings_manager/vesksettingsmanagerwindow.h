@@ -99,6 +99,8 @@ private:
     VeskSettingsManagerWindow();
 
     void createTree();
+    // Widens the tree's pane so that its longest name shows whole, within reason.
+    void fitTreeToNames();
     QList<VeskField> getThemeFields() const;
     void setStartAfterBoot(bool on);
     // Tells the rest of the program about the changed settings; false when this window

@@ -35,7 +35,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStandardItem>
+#include <QTextDocument>
 #include <QUrl>
 
 namespace {
@@ -127,13 +129,29 @@ QString wrapped(const QString &text, const QFontMetrics &metrics, int width)
 }
 
 // Long captions take more lines instead of the page a horizontal scroll bar: buttons do
-// not wrap by themselves, so their text gets its breaks here.
+// not wrap by themselves, so their text gets its breaks here. So do the captions beside a
+// field: a form gives such a row the height the caption needs at its widest, and a caption
+// wrapped by itself would lose the lines below the field's height.
 void fitToWidth(QWidget *fields, int width)
 {
-    for (QFormLayout *form : vesk_constRange(fields->findChildren<QFormLayout *>()))
+    QSet<QLabel *> captions;
+    for (QFormLayout *form : vesk_constRange(fields->findChildren<QFormLayout *>())) {
         form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    for (QLabel *label : vesk_constRange(fields->findChildren<QLabel *>()))
-        label->setWordWrap(true);
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+            if (auto *caption = item ? qobject_cast<QLabel *>(item->widget()) : nullptr)
+                captions.insert(caption);
+        }
+    }
+    // Half the page for a caption, the rest for its field.
+    const int captionRoom = qMax(120, (width - 80) / 2);
+    for (QLabel *label : vesk_constRange(fields->findChildren<QLabel *>())) {
+        const bool caption = captions.contains(label) && label->textFormat() != Qt::RichText
+            && !Qt::mightBeRichText(label->text());
+        label->setWordWrap(!caption);
+        if (caption)
+            label->setText(wrapped(label->text(), label->fontMetrics(), captionRoom));
+    }
     for (QAbstractButton *button : vesk_constRange(fields->findChildren<QAbstractButton *>())) {
         if (!qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button)
             && !qobject_cast<QPushButton *>(button))
@@ -345,6 +363,11 @@ void VeskSettingsPanel::fillPluginPage(VeskSettingsFrame *frame)
     ui->Preferences_SettingsPanel_Name->setText(data->friendlyName);
     ui->Preferences_SettingsPanel_Description->setText(data->description);
     ui->Preferences_SettingsPanel_Icon->setPixmap(QPixmap(data->iconMedium));
+
+    // The page is no narrower than what a plug-in tells of itself: a narrow pane scrolls
+    // sideways rather than cutting its addresses.
+    QWidget *extraInfo = ui->Preferences_SettingsPanel_ExtraInfoFrame;
+    extraInfo->setMinimumWidth(extraInfo->sizeHint().width());
 
     if (QFile::exists(QStringLiteral(":/") + data->name + QStringLiteral("_License.txt")))
         QObject::connect(ui->Preferences_SettingsPanel_License, &QAbstractButton::clicked,

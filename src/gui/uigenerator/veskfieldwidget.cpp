@@ -63,6 +63,46 @@ void fillComboBox(QComboBox *combo, const QStringList &ids, const QStringList &l
         combo->addItem(itemLabel(ids, labels, i), ids.at(i));
 }
 
+// A date edit that may hold no date: the earliest date it takes stands for none and reads
+// as the special text. Its calendar then opens on today's month, not on that earliest one.
+class OptionalDateEdit : public QDateEdit
+{
+public:
+    OptionalDateEdit(const QDate &date, const QString &noDate, QWidget *parent)
+        : QDateEdit(parent)
+    {
+        setSpecialValueText(noDate);
+        setCalendarPopup(true);
+        calendarWidget()->setFirstDayOfWeek(Qt::Monday);
+        setOptionalDate(date);
+    }
+
+    void setOptionalDate(const QDate &date) { setDate(date.isValid() ? date : minimumDate()); }
+    QDate optionalDate() const { return date() == minimumDate() ? QDate() : date(); }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        QDateEdit::mousePressEvent(event);
+        turnCalendarToToday();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QDateEdit::keyPressEvent(event);
+        turnCalendarToToday();
+    }
+
+private:
+    void turnCalendarToToday()
+    {
+        QCalendarWidget *calendar = calendarWidget();
+        if (!optionalDate().isValid() && calendar->isVisible()) {
+            const QDate today = QDate::currentDate();
+            calendar->setCurrentPage(today.year(), today.month());
+        }
+    }
+};
+
 // A line edit without a maximum text length takes text of any length.
 void setMaxTextLength(QLineEdit *edit, int maximum)
 {
@@ -254,10 +294,8 @@ VeskFieldWidget::VeskFieldWidget(const QList<VeskField> &fields, QWidget *parent
             break;
         }
         case VeskField::Date: {
-            auto *date = new QDateEdit(field.getDate(), this);
-            date->setCalendarPopup(true);
+            auto *date = new OptionalDateEdit(field.getDate(), tr("not given", "date field without a date"), this);
             date->setReadOnly(field.isReadOnly());
-            date->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
             connect(date, &QDateEdit::dateChanged, this, &VeskFieldWidget::setDateValue);
             editor = date;
             break;
@@ -445,11 +483,13 @@ void VeskFieldWidget::setBoolValue(bool value)
     }
 }
 
-void VeskFieldWidget::setDateValue(const QDate &date)
+void VeskFieldWidget::setDateValue(const QDate &)
 {
     // A date alone does not signal the owner.
-    if (VeskField *field = senderField()) {
-        field->setDate(date);
+    VeskField *field = senderField();
+    auto *edit = dynamic_cast<OptionalDateEdit *>(sender());
+    if (field && edit) {
+        field->setDate(edit->optionalDate());
         recordChange(*field);
     }
 }
@@ -572,8 +612,8 @@ void VeskFieldWidget::fillWithFields(const QList<VeskField> &fields)
             }
             break;
         case VeskField::Date:
-            if (auto *date = findChild<QDateEdit *>(key))
-                date->setDate(field.getDate());
+            if (auto *date = dynamic_cast<OptionalDateEdit *>(findChild<QDateEdit *>(key)))
+                date->setOptionalDate(field.getDate());
             break;
         default:
             break;

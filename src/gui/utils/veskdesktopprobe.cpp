@@ -6,3 +6,8 @@ WId VeskDesktopProbe::topLevelAt(const QPoint &)
 {
     return 0;
 }
+
+QMargins VeskDesktopProbe::frameExtents(WId)
+{
+    return QMargins();
+}

@@ -2,6 +2,7 @@
 
 #include "vesk_gui_utils_export.h"
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QtGui/qwindowdefs.h>
@@ -28,4 +29,7 @@ public:
     // The native top-level window that shows at a point of the screen (device pixels): the
     // root window where none does; 0 when the window system cannot tell.
     virtual WId topLevelAt(const QPoint &point);
+    // How far the window manager's frame reaches beyond the program's window on each side,
+    // in device pixels, as the window manager announces it; null while it tells nothing.
+    virtual QMargins frameExtents(WId window);
 };

@@ -1,8 +1,10 @@
 #include "veskguiutils.h"
 
+#include "veskconstrange.h"
 #include "veskdesktopprobe.h"
 #include "veskfield.h"
 #include "veskformat.h"
+#include "veskframewatch.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "veskurlhandler.h"
@@ -15,6 +17,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMargins>
 #include <QPalette>
 #include <QScreen>
 #include <QSet>
@@ -120,6 +123,39 @@ bool surelyFits(const QString &text, const QFontMetrics &metrics, int maxWidth)
     return true;
 }
 
+// How far the window manager's frame reaches beyond the window on each side; nothing while
+// it has not framed the window.
+QMargins frameMargins(const QWidget *window)
+{
+    // The window manager's own word first: the toolkit works the frame out from sizes that
+    // lag behind while the window manager resizes the frame.
+    if (window->testAttribute(Qt::WA_WState_Created) && window->isVisible()) {
+        // Told in device pixels.
+        const QMargins told = desktopProbe()->frameExtents(window->internalWinId());
+        if (!told.isNull())
+            return told / window->devicePixelRatioF();
+    }
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+// The frame a window not framed yet will get: that of another framed window of the program,
+// which the same window manager drew; nothing when none is framed.
+QMargins expectedFrame(const QWidget *window)
+{
+    for (const QWidget *other : vesk_constRange(QApplication::topLevelWidgets())) {
+        if (other == window || !other->isVisible() || other->windowType() == Qt::Popup
+            || other->windowType() == Qt::ToolTip || other->windowType() == Qt::SplashScreen)
+            continue;
+        const QMargins frame = frameMargins(other);
+        if (!frame.isNull())
+            return frame;
+    }
+    return QMargins();
+}
+
 } // namespace
 
 QString VeskGuiUtils::themeStyleSheet(const QString &name)
@@ -179,16 +215,25 @@ void VeskGuiUtils::keepOnScreen(QWidget *window, const QSize &size)
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    const QSize frame = window->frameGeometry().size() - window->size();
-    const QSize fitted = (size.isValid() ? size : window->size()).boundedTo(available.size() - frame);
-    if (fitted != window->size())
-        window->resize(fitted);
+    const QMargins own = frameMargins(window);
+    const bool framePending = own.isNull() && !window->windowFlags().testFlag(Qt::FramelessWindowHint);
+    // Until the window manager has framed the window, room is kept for a frame like the one
+    // it gave the other windows; the window is checked again once its own frame is known.
+    const QMargins frame = framePending ? expectedFrame(window) : own;
+    if (framePending)
+        VeskFrameWatch::watch(window, &frameMargins);
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize fitted = (size.isValid() ? size : window->size()).boundedTo(available.size() - frameSize);
+    // The window is placed by its inside, which the toolkit knows without the frame: an
+    // unframed window gets its frame around it, a framed one keeps the frame it has.
+    const QRect inner(window->geometry().topLeft(), fitted.expandedTo(window->minimumSize()));
+    const QRect outer = inner.marginsAdded(frame);
     // The size may have stopped at the minimum; the right and bottom edges give way first.
-    const QRect outer = window->frameGeometry();
     const QPoint corner(qMax(available.left(), qMin(outer.left(), available.right() + 1 - outer.width())),
                         qMax(available.top(), qMin(outer.top(), available.bottom() + 1 - outer.height())));
-    if (corner != outer.topLeft())
-        window->move(corner);
+    const QRect placed(corner + QPoint(frame.left(), frame.top()), inner.size());
+    if (placed != window->geometry())
+        window->setGeometry(placed);
 }
 
 void VeskGuiUtils::restoreGeometry(QPoint &position, QSize &size, QWidget *widget)

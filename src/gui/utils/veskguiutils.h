@@ -31,6 +31,8 @@ public:
     // available area of its screen holds with the frame, and moves it so that its whole frame
     // lies on that area. A window whose minimum size is larger keeps its top-left corner, and
     // so its title bar, on the area. Maximised and full-screen windows are left as they are.
+    // A window the window manager has not framed yet gets room for the frame the program's
+    // other windows have, and is checked again once the window manager tells its own.
     static void keepOnScreen(QWidget *window, const QSize &size = QSize());
 
     // Pulls position and size back onto the desktop, writes the corrected values back and

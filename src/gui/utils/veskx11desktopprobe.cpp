@@ -14,6 +14,7 @@ struct VeskX11DesktopProbe::Atoms
     Atom windowState = 0;
     Atom windowStateHidden = 0;
     Atom wmState = 0;
+    Atom frameExtents = 0;
 };
 
 namespace {
@@ -72,6 +73,7 @@ bool VeskX11DesktopProbe::open()
     m_atoms->windowState = m_xlib->internAtom(m_xlib->display, "_NET_WM_STATE", False);
     m_atoms->windowStateHidden = m_xlib->internAtom(m_xlib->display, "_NET_WM_STATE_HIDDEN", False);
     m_atoms->wmState = m_xlib->internAtom(m_xlib->display, "WM_STATE", False);
+    m_atoms->frameExtents = m_xlib->internAtom(m_xlib->display, "_NET_FRAME_EXTENTS", False);
     return true;
 }
 
@@ -126,6 +128,23 @@ WId VeskX11DesktopProbe::topLevelAt(const QPoint &point)
     x.sync(x.display, False);
     x.setErrorHandler(previous);
     return requestFailed ? 0 : WId(found);
+}
+
+QMargins VeskX11DesktopProbe::frameExtents(WId window)
+{
+    if (!window || !open())
+        return QMargins();
+    VeskXlib &x = *m_xlib;
+    requestFailed = false;
+    const XErrorHandler previous = x.setErrorHandler(recordError);
+    // Left, right, top, bottom.
+    const QVector<unsigned long> extents = x.property(Window(window), m_atoms->frameExtents, XA_CARDINAL);
+    x.sync(x.display, False);
+    x.setErrorHandler(previous);
+    if (requestFailed || extents.size() != 4)
+        return QMargins();
+    const auto side = [&extents](int i) { return int(qMin<unsigned long>(extents.at(i), 1024)); };
+    return QMargins(side(0), side(2), side(1), side(3));
 }
 
 QSize VeskX11DesktopProbe::screenSize()

@@ -20,6 +20,8 @@ public:
     bool foregroundWindow(ForegroundWindow *window) override;
     QSize screenSize() override;
     WId topLevelAt(const QPoint &point) override;
+    // _NET_FRAME_EXTENTS of the window.
+    QMargins frameExtents(WId window) override;
 
 private:
     bool open();

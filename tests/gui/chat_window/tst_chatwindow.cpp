@@ -202,6 +202,25 @@ void VeskChatWindowTestAccess::titles()
         friendly, m_world->presence(VeskPresence::Away, QStringLiteral("out\r\nback [*] soon")), VeskBuddyResource());
     QCOMPARE(VeskChatWindow::formatWindowTitle(friendly), QStringLiteral("Ann (ann@host) - out back [*] soon"));
 
+    // Only blanks, or only the time of the status change: nothing for a dash to lead in.
+    const struct
+    {
+        const char *description;
+        const char *title;
+    } bare[] = {
+        {" \r\n ", "Ann (ann@host)"},
+        {" [17:21 15.12]", "Ann (ann@host) [17:21 15.12]"},
+        {"back soon [17:21 15.12]", "Ann (ann@host) - back soon [17:21 15.12]"},
+        {"[later]", "Ann (ann@host) - [later]"},
+    };
+    for (const auto &entry : bare) {
+        m_world->roster->updateContactPresence(
+            friendly, m_world->presence(VeskPresence::Away, QString::fromUtf8(entry.description)), VeskBuddyResource());
+        QCOMPARE(VeskChatWindow::formatWindowTitle(friendly), QString::fromUtf8(entry.title));
+    }
+    m_world->roster->updateContactPresence(
+        friendly, m_world->presence(VeskPresence::Away, QStringLiteral("out\r\nback [*] soon")), VeskBuddyResource());
+
     // The window shows the title as it is: "[*]" is no modified-marker here.
     WindowPtr window(create(friendly));
     window->show();
@@ -342,7 +361,11 @@ void VeskChatWindowTestAccess::settings()
         VeskChatWindowPrivate *d = window.d();
         QCOMPARE(RendererState::limit(d->m_styledChat), 50);
         QVERIFY(RendererState::emoticonsShown(d->m_styledChat));
-        QCOMPARE(RendererState::ownName(d->m_styledChat), m_world->account->getAlias());
+        // The account's alias is its address ("me@host"), which nobody would call himself.
+        QCOMPARE(RendererState::ownName(d->m_styledChat), QStringLiteral("me"));
+        m_world->account->setAlias(QStringLiteral("Mel"));
+        window->reload();
+        QCOMPARE(RendererState::ownName(d->m_styledChat), QStringLiteral("Mel"));
         QVERIFY(d->m_sendTypingNotify);
         QVERIFY(!d->m_sendTypingNotifyRosterOnly);
         QVERIFY(d->m_autoScrollOnSend);

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -40,7 +41,8 @@ VeskSettingsManagerPrivate *store()
 }
 
 // Test data; no static initialiser reads it.
-const QStringList kinds {"main", "chat", "emoticons", "roster", "notify", "sounds", "tooltip"};  // clazy:exclude=non-pod-global-static
+const QStringList kinds {"main",   "chat",   "emoticons", "roster",
+                         "notify", "sounds", "tooltip"}; // clazy:exclude=non-pod-global-static
 
 QList<VeskField> themeFields()
 {
@@ -108,6 +110,7 @@ private slots:
     void associations_data();
     void associations();
     void statusBoxesPerAccount();
+    void captionsBesideFieldsShowWhole();
     void generalShowsTheAutostartEntry();
     void connectionsListEveryTag();
     void installedThemeIsStoredOnlyOnLookAndFeel_data();
@@ -367,6 +370,49 @@ void TestSettingsPages::statusBoxesPerAccount()
     // Doubled, the "&" is shown and makes no keyboard mnemonic.
     QCOMPARE(box->text(), QStringLiteral("a&&b (Test)"));
     QVERIFY(QKeySequence::mnemonic(box->text()).isEmpty());
+}
+
+// A long caption beside its field takes lines of its own, each of them shown: the form gives
+// the row no less than the caption's full height.
+void TestSettingsPages::captionsBesideFieldsShowWhole()
+{
+    QWidget *window = m_window->widget();
+    const QString group = QStringLiteral("Descriptions");
+    const QStringList ids {QString()};
+    addSection({VeskField::comboBox("Description set with the automatic change to extended away", "long_caption_1",
+                                    ids, ids, QString(), group),
+                VeskField::checkBox("Overwrite", "long_caption_2", false, group),
+                VeskField::comboBox("Description set when the program ends and logs out", "long_caption_3", ids,
+                                    ids, QString(), group),
+                VeskField::comboBox("Short", "long_caption_4", ids, ids, QString(), group)},
+               QStringLiteral("Long captions"));
+    window->resize(460, 500);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->resize(460, 500);
+    m_window->openSection(QStringLiteral("Long captions"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    int captions = 0;
+    int broken = 0;
+    for (QFormLayout *form : vesk_constRange(window->findChildren<QFormLayout *>())) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+            auto *caption = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+            if (!caption || !caption->isVisible())
+                continue;
+            ++captions;
+            broken +=
+                caption->text().contains(QLatin1Char('\n')) || caption->height() > 2 * caption->fontMetrics().height();
+            const int needed =
+                caption->wordWrap() ? caption->heightForWidth(caption->width()) : caption->sizeHint().height();
+            QVERIFY2(
+                caption->height() >= needed,
+                qPrintable(QStringLiteral("%1: %2 of %3 px").arg(caption->text()).arg(caption->height()).arg(needed)));
+        }
+    }
+    QCOMPARE(captions, 3);
+    QVERIFY(broken > 0);
+    window->close();
 }
 
 void TestSettingsPages::generalShowsTheAutostartEntry()

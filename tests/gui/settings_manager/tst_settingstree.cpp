@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -83,6 +84,7 @@ private slots:
     void emptyStoreEdgeCases();
     void enablesFollowTheOwners();
     void privacyListsP2pPlugins();
+    void pluginNamesAndPagesShowWhole();
     void storedValuesAreShown();
     void idListsInPageOrder();
     void readyWidgetPagesListConnectionsOnce();
@@ -363,6 +365,48 @@ void TestSettingsTree::privacyListsP2pPlugins()
     QCOMPARE(accept.getGroup(), QStringLiteral("accept from buddies from my list"));
     QVERIFY(!accept.isChecked());
     QVERIFY(fields->getFields().at(4).isChecked());
+}
+
+// The plug-ins view widens its pane for a long name, within a third of the window, and shows
+// names whole (a pane still too narrow scrolls); a plug-in's page is no narrower than what the
+// plug-in tells of itself, so a narrow page scrolls instead of cutting its addresses.
+void TestSettingsTree::pluginNamesAndPagesShowWhole()
+{
+    _VeskPluginData *data = description("with a rather long name for a plug-in", {});
+    data->web = QStringLiteral("https://www.example.com/a/rather/long/address/of/the/plug-in/page");
+    data->email = QStringLiteral("somebody.with.a.long.name@mail.example.com");
+    QVERIFY(VeskPluginManager::getInstance()->d->addPluginData(data, nullptr));
+    newWindow();
+    QWidget *window = m_window->widget();
+    window->resize(700, 500);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->resize(1200, 500);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int narrow = view()->width();
+    window->findChild<QAbstractButton *>("Preferences_PluginsButton")->click();
+    m_window->openSection(data->friendlyName);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    const QModelIndexList found = view()->model()->match(view()->model()->index(0, 0), Qt::DisplayRole,
+                                                         data->friendlyName, 1, Qt::MatchRecursive);
+    QCOMPARE(found.size(), 1);
+    const QRect name = view()->visualRect(found.first());
+    const int textWidth = view()->fontMetrics().horizontalAdvance(data->friendlyName);
+    QVERIFY2(name.width() >= textWidth, qPrintable(QStringLiteral("%1 of %2").arg(name.width()).arg(textWidth)));
+    // Wider for it, though no wider than a third of the window.
+    QVERIFY2(view()->width() > narrow && view()->width() <= window->width() / 3 + 1,
+             qPrintable(QStringLiteral("%1 of %2").arg(view()->width()).arg(window->width())));
+
+    VeskSettingsFrame *frame = shownFrame();
+    QVERIFY(frame);
+    auto *website = frame->findChild<QLabel *>("Preferences_SettingsPanel_Website");
+    QVERIFY(website && website->isVisible());
+    auto *about = frame->findChild<QFrame *>("Preferences_SettingsPanel_ExtraInfoFrame");
+    QVERIFY(about);
+    QVERIFY2(about->width() >= about->sizeHint().width() && website->width() >= website->sizeHint().width(),
+             qPrintable(QStringLiteral("%1 of %2").arg(about->width()).arg(about->sizeHint().width())));
+    window->close();
 }
 
 void TestSettingsTree::storedValuesAreShown()

@@ -1517,7 +1517,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>Name</source>
             <comment>person name</comment>
-            <translation>Nazwa</translation>
+            <translation>Imię</translation>
         </message>
         <message>
             <source>Surname</source>
@@ -5572,7 +5572,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         </message>
         <message>
             <source>Click on the list to edit account</source>
-            <translation>Kliknij na liście, aby edytować konto</translation>
+            <translation>Kliknij dwukrotnie konto na liście, aby je edytować</translation>
         </message>
         <message>
             <source>Main account:</source>
@@ -7056,6 +7056,14 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         </message>
     </context>
     <context>
+        <name>VeskFieldWidget</name>
+        <message>
+            <source>not given</source>
+            <comment>date field without a date</comment>
+            <translation>nie podano</translation>
+        </message>
+    </context>
+    <context>
         <name>VeskFileChoose</name>
         <message>
             <source>Ctrl+P</source>
@@ -7691,7 +7699,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         <message>
             <source>Name</source>
             <comment>person name</comment>
-            <translation>Nazwa</translation>
+            <translation>Imię</translation>
         </message>
         <message>
             <source>Surname</source>
@@ -8011,7 +8019,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         <message>
             <source>Name</source>
             <comment>xmpp</comment>
-            <translation>Nazwa</translation>
+            <translation>Imię</translation>
         </message>
         <message>
             <source>Nickname</source>
