@@ -4,6 +4,7 @@
 #include "vesknotifytheme.h"
 
 #include "veskboundedpicture.h"
+#include "veskdisplaytext.h"
 #include "veskfield.h"
 #include "veskformat.h"
 #include "vesksettingsmanager.h"
@@ -26,6 +27,7 @@ namespace {
 
 // Bounds of what a theme can make a pop-up allocate.
 constexpr int MaxSide = 4096;
+constexpr int MaxText = 2000;
 
 const QRegularExpression &markerPattern()
 {
@@ -192,14 +194,17 @@ void VeskNotifyWidget::render(const QString &iconPath, const QString &extra)
                         theme.iconSize.height() >= 0 ? theme.iconSize.height() : m_iconImage.height());
     m_trayOffset = theme.trayOffset;
 
-    // Markers do not count; a text that is too long is cut before its first marker.
+    // Markers do not count; a text that is too long is cut before its first marker, or at
+    // the maximum where that comes first: a message may be megabytes long, and laying out
+    // what is kept costs with its length. No theme makes a pop-up hold more than MaxText.
+    const int maxLength = qBound(0, theme.maxLength, MaxText);
     const int visible = QString(m_text).remove(markerPattern()).size();
-    if (visible > theme.maxLength) {
+    if (visible > maxLength) {
         const QRegularExpressionMatch marker = markerPattern().match(m_text);
-        if (marker.hasMatch())
+        if (marker.hasMatch() && marker.capturedStart() <= maxLength)
             m_text = m_text.left(marker.capturedStart());
         else
-            m_text = m_text.left(theme.maxLength) + QStringLiteral("...");
+            m_text = VeskDisplayText::bounded(m_text, maxLength) + QStringLiteral("...");
     }
     m_title = showMarkers(escapeAngles(m_title));
     m_text = showMarkers(escapeAngles(m_text));
