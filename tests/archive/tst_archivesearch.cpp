@@ -186,11 +186,13 @@ void TestArchiveSearch::longTextsAreIndexedByTheirStart()
     QVERIFY(file.exec("INSERT INTO MessagesText(MessagesText) VALUES('integrity-check')") != -1);
 
     VeskArchiveBackendSearchCriteria criteria;
-    for (const QStringList &words : QList<QStringList> {{"closing needle"}, {"NEEDLE", "opening"}, {"ipsum"}}) {
+    const QList<QStringList> present {{"closing needle"}, {"NEEDLE", "opening"}, {"ipsum"}};
+    for (const QStringList &words : present) {
         criteria.words = words;
         QCOMPARE(module.searchForConversations(criteria, false).size(), 1);
     }
-    for (const QStringList &words : QList<QStringList> {{"needles"}, {"needle", "absent"}}) {
+    const QList<QStringList> absent {{"needles"}, {"needle", "absent"}};
+    for (const QStringList &words : absent) {
         criteria.words = words;
         QVERIFY(module.searchForConversations(criteria, false).isEmpty());
     }
