@@ -196,10 +196,11 @@ void VeskNotifyWidget::render(const QString &iconPath, const QString &extra)
 
     // Markers do not count; a text that is too long is cut before its first marker, or at
     // the maximum where that comes first: a message may be megabytes long, and laying out
-    // what is kept costs with its length. No theme makes a pop-up hold more than MaxText.
+    // what is kept costs with its length. No theme makes a pop-up hold more than MaxText,
+    // nor markers make it hold more than a chat view would.
     const int maxLength = qBound(0, theme.maxLength, MaxText);
     const int visible = QString(m_text).remove(markerPattern()).size();
-    if (visible > maxLength) {
+    if (visible > maxLength || VeskDisplayText::isShortened(m_text)) {
         const QRegularExpressionMatch marker = markerPattern().match(m_text);
         if (marker.hasMatch() && marker.capturedStart() <= maxLength)
             m_text = m_text.left(marker.capturedStart());

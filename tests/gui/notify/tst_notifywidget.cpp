@@ -234,6 +234,8 @@ void TestNotifyWidget::longTexts_data()
     QTest::newRow("megabytes with a marker at the end")
         << QString("word ").repeated(400000) + "image>:/windows/notify/close.png<image"
         << QString("word").repeated(40) + "...";
+    QTest::newRow("megabytes of markers") << QString("image>:/windows/notify/close.png<image").repeated(100000)
+                                          << QString();
 }
 
 void TestNotifyWidget::longTexts()
