@@ -17,7 +17,7 @@ class TestArchiveSearch : public QObject
 private slots:
     void sameResultsAsPlainLike();
     void longTextsAreIndexedByTheirStart();
-    void indexOfAnEarlierVersionIsMadeAgain();
+    void indexOfTheEarlierVersionReadsItsLongTextsAgain();
 
 private:
     QString randomWord(QRandomGenerator &random, const QStringList &texts) const;
@@ -212,25 +212,27 @@ void TestArchiveSearch::longTextsAreIndexedByTheirStart()
     QVERIFY(file.exec("INSERT INTO MessagesText(MessagesText) VALUES('integrity-check')") != -1);
 }
 
-void TestArchiveSearch::indexOfAnEarlierVersionIsMadeAgain()
+void TestArchiveSearch::indexOfTheEarlierVersionReadsItsLongTextsAgain()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("archive.db");
     const QString text = QString("lorem ipsum ").repeated(10000) + "closing needle";
+    int id = 0;
     {
         VeskArchiveModule module(path);
-        const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", QString());
-        QVERIFY(module.storeEntry(id, "bob", text, QDateTime(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC), QString(),
-                                  VeskArchiveBackendConversationEntry::Received));
+        id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", QString());
+        for (const QString &entry : {text, QString("short hello")})
+            QVERIFY(module.storeEntry(id, "bob", entry, QDateTime(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC), QString(),
+                                      VeskArchiveBackendConversationEntry::Received));
     }
+    const char *const earlierTable = "CREATE VIRTUAL TABLE MessagesText USING fts5(Text, content='Messages', "
+                                     "content_rowid='ID', tokenize='trigram', detail=none, columnsize=0)";
     {
         // The index as the earlier version made it: over whole texts, read from Messages.
         ArchiveFile file(path);
         for (const char *statement :
              {"DROP TRIGGER MessagesTextInsert", "DROP TRIGGER MessagesTextDelete", "DROP TRIGGER MessagesTextUpdate",
-              "DROP TABLE MessagesText", "DROP VIEW MessagesTextSource",
-              "CREATE VIRTUAL TABLE MessagesText USING fts5(Text, content='Messages', content_rowid='ID', "
-              "tokenize='trigram', detail=none, columnsize=0)",
+              "DROP TABLE MessagesText", "DROP VIEW MessagesTextSource", earlierTable,
               "CREATE TRIGGER MessagesTextInsert AFTER INSERT ON Messages BEGIN "
               "INSERT INTO MessagesText(rowid, Text) VALUES(new.ID, new.Text); END",
               "CREATE TRIGGER MessagesTextDelete AFTER DELETE ON Messages BEGIN "
@@ -242,14 +244,34 @@ void TestArchiveSearch::indexOfAnEarlierVersionIsMadeAgain()
             QVERIFY2(file.exec(statement) != -1, statement);
         QCOMPARE(file.cell("SELECT count(*) FROM MessagesText WHERE MessagesText MATCH '\"nee\"'"), QString("1"));
     }
-    VeskArchiveModule module(path);
-    ArchiveFile file(path);
-    QVERIFY(file.cell("SELECT sql FROM sqlite_master WHERE name = 'MessagesTextInsert'").contains("substr("));
-    QCOMPARE(file.cell("SELECT count(*) FROM MessagesText WHERE MessagesText MATCH '\"nee\"'"), QString("0"));
-    QVERIFY(file.exec("INSERT INTO MessagesText(MessagesText) VALUES('integrity-check')") != -1);
+    const auto matching = [&](const ArchiveFile &file, const char *trigram) {
+        return file.cell(QString("SELECT count(*) FROM MessagesText WHERE MessagesText MATCH '\"%1\"'").arg(trigram));
+    };
     VeskArchiveBackendSearchCriteria criteria;
+    for (int start = 0; start < 2; ++start) {
+        // The table stays (nothing is indexed anew), under the triggers of this version; the
+        // long text is read again as they read it.
+        VeskArchiveModule module(path);
+        ArchiveFile file(path);
+        QCOMPARE(file.cell("SELECT sql FROM sqlite_master WHERE name = 'MessagesText'"), QString(earlierTable));
+        QVERIFY(file.cell("SELECT sql FROM sqlite_master WHERE name = 'MessagesTextInsert'").contains("substr("));
+        QCOMPARE(matching(file, "nee"), QString("0"));
+        QCOMPARE(matching(file, "lor"), QString("1"));
+        QCOMPARE(matching(file, "hel"), QString("1"));
+        for (const char *word : {"needle", "hello"}) {
+            criteria.words = QStringList {word};
+            QCOMPARE(module.searchForConversations(criteria, false).size(), 1);
+        }
+    }
+    // Removing the rows takes out exactly what the index holds of them.
+    VeskArchiveModule module(path);
+    module.removeConversations(QList<int> {id});
+    ArchiveFile file(path);
+    QCOMPARE(file.cell("SELECT count(*) FROM Messages"), QString("0"));
+    for (const char *trigram : {"lor", "hel", "nee"})
+        QCOMPARE(matching(file, trigram), QString("0"));
     criteria.words = QStringList {"needle"};
-    QCOMPARE(module.searchForConversations(criteria, false).size(), 1);
+    QVERIFY(module.searchForConversations(criteria, false).isEmpty());
 }
 
 VESK_TEST_MAIN(TestArchiveSearch)

@@ -85,6 +85,24 @@ QStringList searchIndexObjects()
             .arg(searchIndexedText("old.Text"), searchIndexedText("new.Text")),
     };
 }
+
+// The index as the earlier version made it: a table over Messages itself and triggers
+// that read texts whole. Opening such a file keeps the table and reads only its long texts
+// again, as the triggers now read them: a scan of the texts, where indexing every one anew
+// would hold up the start for as long as the archive is big. Its table then stays beside
+// this version's triggers (never rebuilt: a rebuild would read long texts whole).
+const char *const earlierSearchTable = "CREATE VIRTUAL TABLE MessagesText USING fts5(Text, content='Messages', "
+                                       "content_rowid='ID', tokenize='trigram', detail=none, columnsize=0)";
+const char *const earlierSearchTriggers[] = {
+    "CREATE TRIGGER MessagesTextInsert AFTER INSERT ON Messages BEGIN "
+    "INSERT INTO MessagesText(rowid, Text) VALUES(new.ID, new.Text); END",
+    "CREATE TRIGGER MessagesTextDelete AFTER DELETE ON Messages BEGIN "
+    "INSERT INTO MessagesText(MessagesText, rowid, Text) VALUES('delete', old.ID, old.Text); END",
+    "CREATE TRIGGER MessagesTextUpdate AFTER UPDATE ON Messages BEGIN "
+    "INSERT INTO MessagesText(MessagesText, rowid, Text) VALUES('delete', old.ID, old.Text); "
+    "INSERT INTO MessagesText(rowid, Text) VALUES(new.ID, new.Text); END",
+};
+
 // The index's terms: every three characters in a row.
 const int searchIndexTrigram = 3;
 
@@ -143,29 +161,55 @@ bool VeskArchiveModule::createTables() const
     return true;
 }
 
+int VeskArchiveModule::schemaObjects(const QStringList &statements) const
+{
+    Result present(m_connection->query(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql IN (%1)").arg(placeholders(statements.size())),
+        QVariantList(statements.cbegin(), statements.cend())));
+    return present ? present->value(0, 0).toInt() : 0;
+}
+
 bool VeskArchiveModule::ensureSearchIndex()
 {
     m_searchIndex = false;
     if (!m_connection)
         return false;
     const QStringList objects = searchIndexObjects();
-    Result present(m_connection->query(
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql IN (%1)").arg(placeholders(objects.size())),
-        QVariantList(objects.cbegin(), objects.cend())));
-    if (present && present->value(0, 0).toInt() == objects.size()) {
+    const QStringList triggers = objects.mid(2);
+    QStringList earlier(QString::fromLatin1(earlierSearchTable));
+    if (schemaObjects(objects) == objects.size() || schemaObjects(earlier + triggers) == triggers.size() + 1) {
         m_searchIndex = true;
         return true;
     }
+    for (const char *trigger : earlierSearchTriggers)
+        earlier.append(QString::fromLatin1(trigger));
+    const bool keepTable = schemaObjects(earlier) == earlier.size();
+
     VeskArchiveTransactionGuard guard(m_connection, true);
     for (const char *statement : searchIndexDrops) {
-        if (m_connection->exec(QString::fromLatin1(statement)) == -1)
+        if ((!keepTable || QLatin1String(statement).contains(QLatin1String(" TRIGGER ")))
+            && m_connection->exec(QString::fromLatin1(statement)) == -1)
             return false;
     }
-    for (const QString &statement : objects) {
+    for (const QString &statement : keepTable ? triggers : objects) {
         if (m_connection->exec(statement) == -1)
             return false;
     }
-    if (m_connection->exec(QString::fromLatin1(searchIndexRebuild)) == -1 || !guard.commit())
+    bool built = false;
+    if (keepTable) {
+        const QString longTexts =
+            QStringLiteral(" FROM Messages WHERE length(CAST(Text AS BLOB)) > %1").arg(searchIndexedLength);
+        built = m_connection->exec(QStringLiteral("INSERT INTO MessagesText(MessagesText, rowid, Text) SELECT "
+                                                  "'delete', ID, Text")
+                                   + longTexts)
+                != -1
+            && m_connection->exec(QStringLiteral("INSERT INTO MessagesText(rowid, Text) SELECT ID, ")
+                                  + searchIndexedText("Text") + longTexts)
+                != -1;
+    } else {
+        built = m_connection->exec(QString::fromLatin1(searchIndexRebuild)) != -1;
+    }
+    if (!built || !guard.commit())
         return false;
     m_searchIndex = true;
     return true;
