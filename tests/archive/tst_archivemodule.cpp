@@ -76,17 +76,18 @@ void TestArchiveModule::newFileGetsTheSchema()
                  "index|UserToChatIndex1|CREATE INDEX UserToChatIndex1 ON UserToChat(User_ID)",
                  "index|UserToChatIndex2|CREATE INDEX UserToChatIndex2 ON UserToChat(Chat_ID)",
              }));
-    // Beside them only the search index over message texts, its tables and triggers.
+    // Beside them only the search index over message texts, its tables, the view it reads
+    // and its triggers.
     QCOMPARE(file.column("SELECT name FROM sqlite_master WHERE name LIKE 'MessagesText%' AND type <> 'table' "
                          "ORDER BY name"),
-             QStringList({"MessagesTextDelete", "MessagesTextInsert", "MessagesTextUpdate"}));
+             QStringList({"MessagesTextDelete", "MessagesTextInsert", "MessagesTextSource", "MessagesTextUpdate"}));
     QVERIFY(file.cell("SELECT sql FROM sqlite_master WHERE name = 'MessagesText'").contains("fts5"));
     QCOMPARE(file.cell("SELECT count(*) FROM Users"), QString("0"));
     QVERIFY(module.getBuddies().isEmpty());
 
     // A second start on the same file changes nothing.
     VeskArchiveModule again(path);
-    QCOMPARE(file.cell("SELECT count(*) FROM sqlite_master"), QString("15"));
+    QCOMPARE(file.cell("SELECT count(*) FROM sqlite_master"), QString("16"));
 }
 
 void TestArchiveModule::oldWordIndexIsDropped()

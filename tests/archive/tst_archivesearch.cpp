@@ -16,6 +16,8 @@ class TestArchiveSearch : public QObject
 
 private slots:
     void sameResultsAsPlainLike();
+    void longTextsAreIndexedByTheirStart();
+    void indexOfTheEarlierVersionReadsItsLongTextsAgain();
 
 private:
     QString randomWord(QRandomGenerator &random, const QStringList &texts) const;
@@ -114,13 +116,27 @@ void TestArchiveSearch::sameResultsAsPlainLike()
         }
     }
 
+    // Texts longer than the index reads of them, found by the words of their ends too.
+    QStringList tails;
+    for (int c = 0; c < 3; ++c) {
+        const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {"long"}, "me", "xmpp", QString());
+        QString text;
+        while (text.size() < 70000)
+            text += vocabulary.at(random.bounded(vocabulary.size())) + ' ';
+        text += QString("tail%1end").arg(c);
+        texts.append(text);
+        tails.append(text.right(14));
+        module.addEntry(id, "long", text, time, QString(), VeskArchiveBackendConversationEntry::Received);
+    }
+
     ArchiveFile file(path);
     QVERIFY(file.cell("SELECT count(*) FROM MessagesText").toInt() == texts.size());
     // First the words that differ from their UTF-16 form, then random ones.
     const QList<QStringList> fixed {
         {"Hello" + nul + "xyz"},         {nul + "abc"},          {"Hel" + nul},
         {"odd " + loneHigh + "half"},    {"d " + loneLow + "h"}, {loneHigh},
-        {"say", "ello" + nul + "world"},
+        {"say", "ello" + nul + "world"}, {tails.at(0)},          {"TAIL1END", "hello"},
+        {"tail2", tails.at(1)},
     };
     int nonEmpty = 0;
     for (int round = 0; round < 400 + fixed.size(); ++round) {
@@ -148,6 +164,114 @@ void TestArchiveSearch::sameResultsAsPlainLike()
     }
     // The rounds must say something: most random words do occur somewhere.
     QVERIFY2(nonEmpty > 100, qPrintable(QString::number(nonEmpty)));
+}
+
+void TestArchiveSearch::longTextsAreIndexedByTheirStart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("archive.db");
+    VeskArchiveModule module(path);
+    const QDateTime time(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC);
+    const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", QString());
+    const QString text = "opening words " + QString("lorem ipsum ").repeated(100000) + "closing needle";
+    QVERIFY(module.storeEntry(id, "bob", text, time, QString(), VeskArchiveBackendConversationEntry::Received));
+
+    ArchiveFile file(path);
+    // Kept whole; the index read only its start.
+    QCOMPARE(file.cell("SELECT Text FROM Messages"), text);
+    QCOMPARE(file.cell("SELECT count(*) FROM MessagesText WHERE MessagesText MATCH '\"ope\" AND \"nin\"'"),
+             QString("1"));
+    QCOMPARE(file.cell("SELECT count(*) FROM MessagesText WHERE MessagesText MATCH '\"nee\" AND \"dle\"'"),
+             QString("0"));
+    QVERIFY(file.exec("INSERT INTO MessagesText(MessagesText) VALUES('integrity-check')") != -1);
+
+    VeskArchiveBackendSearchCriteria criteria;
+    const QList<QStringList> present {{"closing needle"}, {"NEEDLE", "opening"}, {"ipsum"}};
+    for (const QStringList &words : present) {
+        criteria.words = words;
+        QCOMPARE(module.searchForConversations(criteria, false).size(), 1);
+    }
+    const QList<QStringList> absent {{"needles"}, {"needle", "absent"}};
+    for (const QStringList &words : absent) {
+        criteria.words = words;
+        QVERIFY(module.searchForConversations(criteria, false).isEmpty());
+    }
+
+    // Rows changed and removed by other code leave the index in step: its triggers take out
+    // what they put in.
+    QCOMPARE(file.exec("UPDATE Messages SET Text = Text || ' and more'"), 1);
+    QVERIFY(file.exec("INSERT INTO MessagesText(MessagesText) VALUES('integrity-check')") != -1);
+    criteria.words = QStringList {"needle and more"};
+    QCOMPARE(module.searchForConversations(criteria, false).size(), 1);
+    QCOMPARE(file.exec("UPDATE Messages SET Text = 'short now'"), 1);
+    criteria.words = QStringList {"needle"};
+    QVERIFY(module.searchForConversations(criteria, false).isEmpty());
+    QCOMPARE(file.exec("UPDATE Messages SET Text = ?", {text}), 1);
+    module.removeConversations(QList<int> {id});
+    QCOMPARE(file.cell("SELECT count(*) FROM Messages"), QString("0"));
+    QVERIFY(file.exec("INSERT INTO MessagesText(MessagesText) VALUES('integrity-check')") != -1);
+}
+
+void TestArchiveSearch::indexOfTheEarlierVersionReadsItsLongTextsAgain()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("archive.db");
+    const QString text = QString("lorem ipsum ").repeated(10000) + "closing needle";
+    int id = 0;
+    {
+        VeskArchiveModule module(path);
+        id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", QString());
+        for (const QString &entry : {text, QString("short hello")})
+            QVERIFY(module.storeEntry(id, "bob", entry, QDateTime(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC), QString(),
+                                      VeskArchiveBackendConversationEntry::Received));
+    }
+    const char *const earlierTable = "CREATE VIRTUAL TABLE MessagesText USING fts5(Text, content='Messages', "
+                                     "content_rowid='ID', tokenize='trigram', detail=none, columnsize=0)";
+    {
+        // The index as the earlier version made it: over whole texts, read from Messages.
+        ArchiveFile file(path);
+        for (const char *statement :
+             {"DROP TRIGGER MessagesTextInsert", "DROP TRIGGER MessagesTextDelete", "DROP TRIGGER MessagesTextUpdate",
+              "DROP TABLE MessagesText", "DROP VIEW MessagesTextSource", earlierTable,
+              "CREATE TRIGGER MessagesTextInsert AFTER INSERT ON Messages BEGIN "
+              "INSERT INTO MessagesText(rowid, Text) VALUES(new.ID, new.Text); END",
+              "CREATE TRIGGER MessagesTextDelete AFTER DELETE ON Messages BEGIN "
+              "INSERT INTO MessagesText(MessagesText, rowid, Text) VALUES('delete', old.ID, old.Text); END",
+              "CREATE TRIGGER MessagesTextUpdate AFTER UPDATE ON Messages BEGIN "
+              "INSERT INTO MessagesText(MessagesText, rowid, Text) VALUES('delete', old.ID, old.Text); "
+              "INSERT INTO MessagesText(rowid, Text) VALUES(new.ID, new.Text); END",
+              "INSERT INTO MessagesText(MessagesText) VALUES('rebuild')"})
+            QVERIFY2(file.exec(statement) != -1, statement);
+        QCOMPARE(file.cell("SELECT count(*) FROM MessagesText WHERE MessagesText MATCH '\"nee\"'"), QString("1"));
+    }
+    const auto matching = [&](const ArchiveFile &file, const char *trigram) {
+        return file.cell(QString("SELECT count(*) FROM MessagesText WHERE MessagesText MATCH '\"%1\"'").arg(trigram));
+    };
+    VeskArchiveBackendSearchCriteria criteria;
+    for (int start = 0; start < 2; ++start) {
+        // The table stays (nothing is indexed anew), under the triggers of this version; the
+        // long text is read again as they read it.
+        VeskArchiveModule module(path);
+        ArchiveFile file(path);
+        QCOMPARE(file.cell("SELECT sql FROM sqlite_master WHERE name = 'MessagesText'"), QString(earlierTable));
+        QVERIFY(file.cell("SELECT sql FROM sqlite_master WHERE name = 'MessagesTextInsert'").contains("substr("));
+        QCOMPARE(matching(file, "nee"), QString("0"));
+        QCOMPARE(matching(file, "lor"), QString("1"));
+        QCOMPARE(matching(file, "hel"), QString("1"));
+        for (const char *word : {"needle", "hello"}) {
+            criteria.words = QStringList {word};
+            QCOMPARE(module.searchForConversations(criteria, false).size(), 1);
+        }
+    }
+    // Removing the rows takes out exactly what the index holds of them.
+    VeskArchiveModule module(path);
+    module.removeConversations(QList<int> {id});
+    ArchiveFile file(path);
+    QCOMPARE(file.cell("SELECT count(*) FROM Messages"), QString("0"));
+    for (const char *trigram : {"lor", "hel", "nee"})
+        QCOMPARE(matching(file, trigram), QString("0"));
+    criteria.words = QStringList {"needle"};
+    QVERIFY(module.searchForConversations(criteria, false).isEmpty());
 }
 
 VESK_TEST_MAIN(TestArchiveSearch)

@@ -87,6 +87,7 @@ private slots:
     void misspeltWordsAreUnderlined();
     void withoutCheckersNothingIsMarked();
     void checkersAreLookedUpForEveryBlock();
+    void aHugeParagraphIsCheckedByItsStart();
     void menuEntries_data();
     void menuEntries();
     void emptyWordAtTheMouse();
@@ -151,6 +152,27 @@ void TestTextEdit::checkersAreLookedUpForEveryBlock()
     offerChecker(&first);
     offerChecker(&second);
     edit.setPlainText("teh quick");
+    QCOMPARE(misspeltRanges(edit).size(), 2);
+}
+
+void TestTextEdit::aHugeParagraphIsCheckedByItsStart()
+{
+    FakeSpeller speller({{"teh", {}}});
+    offerChecker(&speller);
+    VeskTextEdit edit;
+    // A pasted file without a line break, checked again at every key typed into it.
+    edit.setPlainText("teh " + QString("word ").repeated(200000) + "teh");
+    const QList<Range> marked = misspeltRanges(edit);
+    QCOMPARE(marked.constFirst(), Range({0, 3}));
+    QCOMPARE(marked.size(), 1);
+    QVERIFY2(speller.checked.size() < 5000, qPrintable(QString::number(speller.checked.size())));
+    speller.checked.clear();
+    QTextCursor cursor(edit.document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText("x");
+    QVERIFY2(speller.checked.size() < 5000, qPrintable(QString::number(speller.checked.size())));
+    // Later paragraphs are checked whole as before.
+    cursor.insertText("\nok teh");
     QCOMPARE(misspeltRanges(edit).size(), 2);
 }
 

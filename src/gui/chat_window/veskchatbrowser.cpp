@@ -28,6 +28,16 @@
 #include <QWebHitTestResult>
 #include <QWebSettings>
 
+namespace {
+
+// The scheme of the links that copy the whole text of a shortened message; never opened
+// outside.
+constexpr char WholeTextScheme[] = "wholemessage";
+// Shortened messages whose whole text stays at hand: each may be megabytes long.
+constexpr int MaxWholeTexts = 16;
+
+} // namespace
+
 VeskChatNetwork::VeskChatNetwork(QObject *parent)
     : QNetworkAccessManager(parent)
 { }
@@ -211,8 +221,31 @@ void VeskChatBrowser::pageLoaded(bool)
 
 void VeskChatBrowser::openClickedLink(const QUrl &url)
 {
+    if (url.scheme() == QLatin1String(WholeTextScheme)) {
+        const auto kept = m_wholeTexts.constFind(url.path().toInt());
+        if (kept != m_wholeTexts.constEnd())
+            QApplication::clipboard()->setText(*kept, QClipboard::Clipboard);
+        return;
+    }
     if (vesk_chatLinkAllowed(url))
         QDesktopServices::openUrl(url);
+}
+
+QUrl VeskChatBrowser::keepWholeText(const QString &text)
+{
+    const int number = ++m_nextWholeText;
+    m_wholeTexts.insert(number, text);
+    while (m_wholeTexts.size() > MaxWholeTexts)
+        m_wholeTexts.erase(m_wholeTexts.begin());
+    QUrl address;
+    address.setScheme(QLatin1String(WholeTextScheme));
+    address.setPath(QString::number(number));
+    return address;
+}
+
+void VeskChatBrowser::forgetWholeTexts()
+{
+    m_wholeTexts.clear();
 }
 
 QMenu *VeskChatBrowser::createContextMenu(const QPoint &pos)

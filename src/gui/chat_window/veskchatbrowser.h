@@ -2,8 +2,10 @@
 
 #include "vesk_gui_chat_window_export.h"
 
+#include <QMap>
 #include <QPoint>
 #include <QPointer>
+#include <QString>
 #include <QUrl>
 #include <QWebView>
 
@@ -36,6 +38,12 @@ public:
     // "Select all". The caller owns it.
     QMenu *createContextMenu(const QPoint &pos);
 
+    // Keeps the whole text of a message the page shows shortened; a click on a link to the
+    // address returned copies it to the clipboard. Only the newest few are kept.
+    QUrl keepWholeText(const QString &text);
+    // Lets go of every kept text: the page no longer shows their messages.
+    void forgetWholeTexts();
+
 protected:
     bool event(QEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
@@ -61,4 +69,7 @@ private:
     QPoint m_contextPoint;
     bool m_autoScroll = false;
     int m_previousMaximum = 0;
+    // Whole texts of shortened messages by the number in their link's address.
+    QMap<int, QString> m_wholeTexts;
+    int m_nextWholeText = 0;
 };

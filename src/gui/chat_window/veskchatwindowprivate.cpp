@@ -1035,7 +1035,8 @@ bool VeskChatWindowPrivate::sendTypingState(VeskProtocol::TypingNotify state)
 
 void VeskChatWindowPrivate::sendTypingNotifyStart()
 {
-    if (m_input->toPlainText().isEmpty())
+    // Asked at every key: the document answers without copying out a text that may be long.
+    if (m_input->document()->isEmpty())
         return;
     if (!m_typingPauseTimer->isActive() && !sendTypingState(VeskProtocol::TypingStarted))
         return;

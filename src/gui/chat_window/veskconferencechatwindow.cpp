@@ -953,7 +953,8 @@ void VeskConferenceChatWindowPrivate::updateStyle()
 
 void VeskConferenceChatWindowPrivate::textChanged()
 {
-    if (m_input->toPlainText().isEmpty())
+    // Asked at every key: the document answers without copying out a text that may be long.
+    if (m_input->document()->isEmpty())
         m_input->setCurrentCharFormat(m_inputFormat);
 }
 

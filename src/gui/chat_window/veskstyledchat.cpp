@@ -5,6 +5,7 @@
 #include "veskchattext.h"
 #include "veskchatwindow.h"
 #include "veskchooseemoticon.h"
+#include "veskdisplaytext.h"
 #include "veskemoticonset.h"
 #include "veskfield.h"
 #include "veskformat.h"
@@ -329,6 +330,8 @@ void VeskStyledChat::clearMessages()
     renderedMessages.clear();
     if (!webView)
         return;
+    if (auto *browser = qobject_cast<VeskChatBrowser *>(webView))
+        browser->forgetWholeTexts();
     webView->setHtml(pageHead() + pageEnd, VeskChatBrowser::pageBase());
 }
 
@@ -462,7 +465,10 @@ QString VeskStyledChat::parseMessage(VeskChatMessage message, const QString &)
         if (style & VeskChatWindow::InfoMessage)
             showEmoticons = false;
         ownLine = style & VeskChatWindow::MyMessage;
-        text = parseMessageText(message.text);
+        // Formatting and laying out cost with the length: a huge message shows its start.
+        text = parseMessageText(VeskDisplayText::bounded(message.text));
+        if (VeskDisplayText::isShortened(message.text))
+            text += shortenedNotice(message.text);
         showEmoticons = emoticonsWere;
     }
     text = QStringLiteral("<span style=\"") + spanStyle(message.formats) + QStringLiteral("\">") + text
@@ -492,6 +498,17 @@ QString VeskStyledChat::parseMessage(VeskChatMessage message, const QString &)
     if (showAvatars)
         values.insert(QStringLiteral("$$AVATAR$$"), vesk_chatEscape(vesk_chatAvatarAddress(avatar)));
     return vesk_fillPlaceholders(resolveAvatarBlocks(section), values);
+}
+
+QString VeskStyledChat::shortenedNotice(const QString &text) const
+{
+    QString notice = QStringLiteral("<br /><span class=\"shortened\" style=\"font-style: italic;\">")
+        + vesk_chatEscape(VeskDisplayText::shortenedNotice(text));
+    if (auto *browser = qobject_cast<VeskChatBrowser *>(webView)) {
+        notice += QStringLiteral(" <a href=\"") + vesk_chatEscape(browser->keepWholeText(text).toString())
+            + QStringLiteral("\">") + vesk_chatEscape(VeskDisplayText::copyWholeLabel()) + QStringLiteral("</a>");
+    }
+    return notice + QStringLiteral("</span>");
 }
 
 QString VeskStyledChat::parseMessageText(const QString &text)

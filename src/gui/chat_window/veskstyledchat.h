@@ -83,6 +83,8 @@ protected:
     QString parseMessage(VeskChatMessage message, const QString &unused = QString());
     // The message text as page HTML: escaped, with links, emoticons and pictures.
     QString parseMessageText(const QString &text);
+    // The line below a shortened message: what is shown, and a link that copies it whole.
+    QString shortenedNotice(const QString &text) const;
     // The address a picture marker of the line being rendered may show, or empty.
     QString markerImage(const QString &path) const;
     // Puts the page together again from the messages it holds.

@@ -4,6 +4,7 @@
 #include "vesknotifytheme.h"
 
 #include "veskboundedpicture.h"
+#include "veskdisplaytext.h"
 #include "veskfield.h"
 #include "veskformat.h"
 #include "vesksettingsmanager.h"
@@ -218,16 +219,18 @@ void VeskNotifyWidget::render(const QString &iconPath, const QString &extra)
                         theme.iconSize.height() >= 0 ? theme.iconSize.height() : m_iconImage.height());
     m_trayOffset = theme.trayOffset;
 
-    // Markers do not count; a text that is too long is cut before its first marker, and
-    // what is left before it is bounded like any other text.
+    // Markers do not count; a text that is too long is cut before its first marker, or at
+    // the maximum where that comes first: a message may be megabytes long, and laying out
+    // what is kept costs with its length. No theme makes a pop-up show more than
+    // MaxShownLength, nor markers make it hold more than a chat view would.
     const int maxLength = qBound(0, theme.maxLength, MaxShownLength);
     const int visible = QString(m_text).remove(markerPattern()).size();
-    if (visible > maxLength) {
+    if (visible > maxLength || VeskDisplayText::isShortened(m_text)) {
         const QRegularExpressionMatch marker = markerPattern().match(m_text);
-        if (marker.hasMatch())
+        if (marker.hasMatch() && marker.capturedStart() <= maxLength)
             m_text = m_text.left(marker.capturedStart());
         if (m_text.size() > maxLength)
-            m_text = leftWhole(m_text, maxLength) + QStringLiteral("...");
+            m_text = VeskDisplayText::bounded(m_text, maxLength) + QStringLiteral("...");
     }
     m_title = showMarkers(escapeText(m_title));
     m_text = showMarkers(escapeText(m_text));

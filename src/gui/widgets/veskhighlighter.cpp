@@ -14,6 +14,14 @@ VeskHighlighter::VeskHighlighter(QTextEdit *edit)
     m_misspeltFormat.setUnderlineColor(Qt::red);
 }
 
+namespace {
+
+// The most of one paragraph that is checked. The whole paragraph is checked again at every
+// key typed into it; a pasted text may be megabytes long without a line break.
+constexpr int MaxCheckedLength = 10000;
+
+} // namespace
+
 void VeskHighlighter::highlightBlock(const QString &text)
 {
     Q_UNUSED(text)
@@ -22,7 +30,7 @@ void VeskHighlighter::highlightBlock(const QString &text)
         return;
 
     const QTextBlock block = currentBlock();
-    const int blockEnd = block.position() + block.length();
+    const int blockEnd = block.position() + qMin(block.length(), MaxCheckedLength);
     QTextCursor cursor(block);
     while (cursor.position() < blockEnd) {
         cursor.clearSelection();

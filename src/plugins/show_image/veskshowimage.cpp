@@ -8,6 +8,7 @@
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskdigest.h"
+#include "veskdisplaytext.h"
 #include "veskfield.h"
 #include "veskfilesystem.h"
 #include "vesklibrarypin.h"
@@ -208,8 +209,10 @@ void VeskShowImage::processLinks(QList<VeskArg> &args, int direction)
         return;
 
     if (!redelivering && manager) {
-        const VeskShowImageLinks::Match match =
-            VeskShowImageLinks::findImageLink(text, getPluginPref(QString::fromLatin1(patternsId)).getText());
+        // Links are sought only where the chat view shows the text: a message may be
+        // megabytes long, and the search costs with every character.
+        const VeskShowImageLinks::Match match = VeskShowImageLinks::findImageLink(
+            VeskDisplayText::bounded(text), getPluginPref(QString::fromLatin1(patternsId)).getText());
         if (match.found()) {
             const QString link = VeskShowImageLinks::decoded(match.raw);
             if (failedLinks.contains(link))
@@ -390,7 +393,7 @@ void VeskShowImage::deliver(const Pending &pending, const QString &text)
 void VeskShowImage::showVideos(QList<VeskArg> &args, int direction)
 {
     const QString host = getPluginPref(QString::fromLatin1(videoHostId)).getText();
-    const QStringList ids = VeskShowImageLinks::videoIds(args.at(2).toString(), host);
+    const QStringList ids = VeskShowImageLinks::videoIds(VeskDisplayText::bounded(args.at(2).toString()), host);
     if (ids.isEmpty())
         return;
     VeskAccountConnection *account = args.at(0).toAccount();

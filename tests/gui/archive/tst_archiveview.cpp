@@ -7,12 +7,15 @@
 #include "veskbuddyfunctions.h"
 #include "veskchatbrowser.h"
 #include "veskconstrange.h"
+#include "veskdisplaytext.h"
 #include "veskfield.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
 #include "veskstyledchat.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -67,6 +70,7 @@ private slots:
     void emoticonsOff();
     void phraseSelected();
     void markupShownAsText();
+    void hugeMessageShownShortened();
     void detachAndDock();
     void closingWhileDetached();
     void removeSelected();
@@ -232,6 +236,35 @@ void tst_ArchiveView::markupShownAsText()
     QWebFrame *frame = p.browser()->page()->mainFrame();
     QTRY_VERIFY(frame->toPlainText().contains(markup));
     QCOMPARE(frame->findAllElements(QStringLiteral("img[src=x]")).count(), 0);
+}
+
+void tst_ArchiveView::hugeMessageShownShortened()
+{
+    const QString text = QStringLiteral("first words ") + QString(3 * 1024 * 1024, QLatin1Char('x'))
+        + QStringLiteral(" last words");
+    m_world->conversation({QStringLiteral("ann")}, t(), Type::Chat, QStringLiteral("me@host"), QStringLiteral("Test"),
+                          QString(), text);
+    ArchiveWindowProbe p = open();
+    p.searchEdit()->setText(QStringLiteral("LAST WORDS"));
+    p.search();
+    // Found by the words at its end, though only its start is shown.
+    QCOMPARE(p.results()->topLevelItemCount(), 1);
+    QWebFrame *frame = p.browser()->page()->mainFrame();
+    QTRY_VERIFY(frame->toPlainText().contains(VeskDisplayText::shortenedNotice(text)));
+    QVERIFY(frame->toPlainText().contains(QStringLiteral("first words")));
+    QVERIFY(!frame->toPlainText().contains(QStringLiteral("last words")));
+    QVERIFY(frame->toPlainText().size() < VeskDisplayText::ViewLimit + 1000);
+
+    // The archive keeps it whole, and the link under it copies it whole.
+    const QList<VeskArchiveBackendConversation> found =
+        VeskArchiveManager::getInstance()->searchForConversations(VeskArchiveBackendSearchCriteria(), true);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.constFirst().getEntries().constFirst()->getMessage(), text);
+    const QWebElement link = frame->findFirstElement(QStringLiteral("span.shortened a"));
+    QCOMPARE(link.toPlainText(), VeskDisplayText::copyWholeLabel());
+    QApplication::clipboard()->clear();
+    emit p.browser()->linkClicked(QUrl(link.attribute(QStringLiteral("href"))));
+    QCOMPARE(QApplication::clipboard()->text(), text);
 }
 
 void tst_ArchiveView::detachAndDock()

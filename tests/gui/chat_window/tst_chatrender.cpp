@@ -5,11 +5,15 @@
 #include "veskchattext.h"
 #include "veskchatwindow.h"
 #include "veskconstrange.h"
+#include "veskdisplaytext.h"
 #include "veskfield.h"
 #include "veskmessagetext.h"
 #include "veskprofilefixture.h"
 #include "vesksettingsmanager.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLocale>
 #include <QTextEdit>
 #include <QWebElement>
 #include <QWebFrame>
@@ -51,6 +55,16 @@ VeskChatMessage line(const QString &text, int style = VeskChatWindow::BuddyMessa
     return VeskChatMessage(text, QDateTime(QDate(2010, 4, 3), QTime(9, 5, 7)), style, sender, formats, true);
 }
 
+// What the page shows of a message text without markup: a text past the view's limit
+// shows its start and a line saying so.
+QString shownText(const QString &text)
+{
+    if (!VeskDisplayText::isShortened(text))
+        return text;
+    return VeskDisplayText::bounded(text) + "\n" + VeskDisplayText::shortenedNotice(text) + " "
+        + VeskDisplayText::copyWholeLabel();
+}
+
 } // namespace
 
 class tst_ChatRender : public QObject
@@ -73,6 +87,8 @@ private slots:
     void limit();
     void hostileText_data();
     void hostileText();
+    void shortened_data();
+    void shortened();
 
 private:
     // Makes the fixture theme current and a fresh view and renderer over it.
@@ -419,10 +435,10 @@ void tst_ChatRender::hostileText()
         QCOMPARE(doc.findFirst(QStringLiteral("#d")).toPlainText(), meta);
         QCOMPARE(doc.findFirst(QStringLiteral(".n")).toPlainText(), meta);
         QCOMPARE(doc.findFirst(QStringLiteral(".id")).toPlainText(), meta);
-        const QWebElementCollection spans = doc.findAll(QStringLiteral(".m span"));
+        const QWebElementCollection spans = doc.findAll(QStringLiteral(".m > span"));
         QCOMPARE(spans.count(), 3);
         if (!payload.startsWith(QLatin1String("boorgard"))) {
-            QCOMPARE(spans.at(0).toPlainText(), payload);
+            QCOMPARE(spans.at(0).toPlainText(), shownText(payload));
             QCOMPARE(spans.at(2).toPlainText(), meta);
         }
         for (const char *tag : {"script", "iframe", "object", "embed", "meta", "link", "form", "base", "svg"})
@@ -432,8 +448,11 @@ void tst_ChatRender::hostileText()
             for (const QString &attribute : vesk_constRange(e.attributeNames()))
                 QVERIFY2(!attribute.startsWith(QLatin1String("on"), Qt::CaseInsensitive), qPrintable(attribute));
             QVERIFY(!e.attribute(QStringLiteral("style")).contains(QLatin1String("url(")));
+            // Besides the safe kinds, only the view's own link copying a shortened message.
             if (e.hasAttribute(QStringLiteral("href")))
-                QVERIFY(vesk_chatLinkAllowed(QUrl(e.attribute(QStringLiteral("href")))));
+                QVERIFY(vesk_chatLinkAllowed(QUrl(e.attribute(QStringLiteral("href"))))
+                        || (e.parent().hasClass(QStringLiteral("shortened"))
+                            && QUrl(e.attribute(QStringLiteral("href"))).scheme() == QLatin1String("wholemessage")));
             if (e.tagName() == QLatin1String("IMG")) {
                 const QString src = e.attribute(QStringLiteral("src"));
                 QVERIFY2(src.startsWith(QLatin1String("qrc:")) || src.startsWith(dataUrl), qPrintable(src));
@@ -442,6 +461,60 @@ void tst_ChatRender::hostileText()
         QCOMPARE(m_view->refusedRequests(), 0);
         QCOMPARE(m_view->page()->mainFrame()->scrollBarMaximum(Qt::Horizontal), 0);
     }
+}
+
+void tst_ChatRender::shortened_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("shown"); // UTF-16 units of the text on the page; -1 for all
+
+    const int limit = VeskDisplayText::ViewLimit;
+    const QString digits = QStringLiteral("0123456789").repeated(limit / 10 + 1);
+    QTest::newRow("at the limit") << digits.left(limit) << -1;
+    QTest::newRow("one over") << digits.left(limit + 1) << limit;
+    QTest::newRow("a pair across the cut") << digits.left(limit - 1) + QStringLiteral("\U0001F600tail") << limit - 1;
+    QTest::newRow("megabytes") << QStringLiteral("<b>start</b> :) www.example.org ")
+            + QStringLiteral("words and more words\n").repeated(200000)
+                                 << limit;
+}
+
+void tst_ChatRender::shortened()
+{
+    QFETCH(QString, text);
+    QFETCH(int, shown);
+
+    setUp(true);
+    m_chat->addMessage(line(text), true);
+    const QWebElement span = lastMessage().findFirst(QStringLiteral("span"));
+    const QWebElement notice = span.findFirst(QStringLiteral("span.shortened"));
+    // The renderer keeps the message whole.
+    QCOMPARE(m_chat->getRenderedMessages().last().text, text);
+    if (shown < 0) {
+        QVERIFY(notice.isNull());
+        QCOMPARE(span.toPlainText(), text);
+        return;
+    }
+    // The start, escaped and formatted as any message, then the line saying so.
+    const QWebElement copy = notice.findFirst(QStringLiteral("a"));
+    QCOMPARE(notice.toPlainText(), VeskDisplayText::shortenedNotice(text) + " " + VeskDisplayText::copyWholeLabel());
+    QCOMPARE(copy.toPlainText(), VeskDisplayText::copyWholeLabel());
+    QVERIFY(VeskDisplayText::shortenedNotice(text).contains(QLocale().toString(text.size())));
+    QCOMPARE(span.findAll(QStringLiteral("b")).count(), 0);
+    QString start = span.toPlainText();
+    start.chop(notice.toPlainText().size() + 1);
+    QString expected = text.left(shown);
+    expected.remove(QLatin1Char(':')).remove(QLatin1Char(')')); // the emoticon is a picture
+    QCOMPARE(start, expected);
+
+    // The link copies the whole message, and nothing is opened outside.
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    emit m_view->linkClicked(QUrl(copy.attribute(QStringLiteral("href"))));
+    QCOMPARE(QApplication::clipboard()->text(), text);
+    // An emptied page lets the kept texts go.
+    m_chat->clearMessages();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    emit m_view->linkClicked(QUrl(copy.attribute(QStringLiteral("href"))));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
 VESK_TEST_MAIN(tst_ChatRender)

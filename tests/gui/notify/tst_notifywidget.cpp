@@ -71,6 +71,7 @@ private slots:
     void sizeAndShape();
     void longTexts_data();
     void longTexts();
+    void noThemeLiftsTheCap();
     void markupShowsLiterally();
     void entitiesShowLiterally();
     void staysWithinTheScreen_data();
@@ -233,6 +234,13 @@ void TestNotifyWidget::longTexts_data()
     QTest::newRow("markers do not count")
         << QString(190, 'c') + "image>:/windows/notify/" + QString(80, 'x') + ".png<image" << QString();
     QTest::newRow("exactly 200") << QString(200, 'd') << QString(200, 'd');
+    QTest::newRow("a marker past the maximum, cut at the maximum")
+        << a250 + "image>:/windows/notify/close.png<image" << QString(200, 'a') + "...";
+    QTest::newRow("megabytes with a marker at the end")
+        << QString("word ").repeated(400000) + "image>:/windows/notify/close.png<image"
+        << QString("word").repeated(40) + "...";
+    QTest::newRow("megabytes of markers") << QString("image>:/windows/notify/close.png<image").repeated(100000)
+                                          << QString();
 }
 
 void TestNotifyWidget::longTexts()
@@ -248,6 +256,13 @@ void TestNotifyWidget::longTexts()
         return;
     }
     QCOMPARE(plainText(widget->textHtml()).remove(' '), shown);
+}
+
+void TestNotifyWidget::noThemeLiftsTheCap()
+{
+    useTheme("<n><text><max_length>100000000</max_length></text></n>");
+    const auto widget = popUp(QString("word ").repeated(1000));
+    QCOMPARE(plainText(widget->textHtml()).remove(' '), QString("word").repeated(200) + "...");
 }
 
 void TestNotifyWidget::markupShowsLiterally()

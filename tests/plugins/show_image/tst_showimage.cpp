@@ -9,6 +9,7 @@
 #include "veskchatwindow_p.h"
 #include "veskconstrange.h"
 #include "veskdigest.h"
+#include "veskdisplaytext.h"
 #include "veskguifixture.h"
 #include "veskhttpstub.h"
 #include "veskplugin.h"
@@ -66,6 +67,7 @@ private slots:
     void redirects();
     void sameLastPartFromTwoHosts();
     void strangersMakeNoRequest();
+    void linksPastTheShownStartAreLeft();
     void linksAsTheyStand_data();
     void linksAsTheyStand();
     void patternsThatHoldNothing_data();
@@ -295,6 +297,17 @@ void TestShowImage::strangersMakeNoRequest()
     receive(QStringLiteral("eve@host"), text);
     QTRY_COMPARE(passed().size(), 3);
     QCOMPARE(passed().constLast(), "image>" + cached(text) + "<image");
+}
+
+void TestShowImage::linksPastTheShownStartAreLeft()
+{
+    // The chat view shows only the start of a huge message; a link further in shows nothing.
+    m_http->queue(QStringLiteral("/a.png"), VeskHttpStub::Answer::ok(png(Qt::red), "image/png"));
+    const QString link = m_http->url(QStringLiteral("/a.png")).toString();
+    const QString text = QStringLiteral("words ").repeated(VeskDisplayText::ViewLimit / 6 + 1) + link;
+    receive(ann, text);
+    QCOMPARE(passed(), QStringList {text});
+    QCOMPARE(m_http->requestCount(), 0);
 }
 
 void TestShowImage::linksAsTheyStand_data()

@@ -40,16 +40,60 @@ const char *const schemaStatements[] = {
 // A trigram index over the message texts, kept in step with Messages by triggers, so
 // that rows written by any code that opens the file stay covered. Word searches use it
 // only to narrow the candidates; LIKE decides.
-const char *const searchIndexNames = "('MessagesText', 'MessagesTextInsert', 'MessagesTextDelete', "
-                                     "'MessagesTextUpdate')";
-const int searchIndexObjects = 4;
-const char *const searchIndexStatements[] = {
-    "DROP TRIGGER IF EXISTS MessagesTextInsert",
-    "DROP TRIGGER IF EXISTS MessagesTextDelete",
-    "DROP TRIGGER IF EXISTS MessagesTextUpdate",
-    "DROP TABLE IF EXISTS MessagesText",
-    "CREATE VIRTUAL TABLE MessagesText USING fts5(Text, content='Messages', content_rowid='ID', "
-    "tokenize='trigram', detail=none, columnsize=0)",
+//
+// A message may be megabytes long, and the index takes its time with every character it
+// reads: of a long text it reads only the start, followed by a term no search word holds
+// (three U+0001), which makes the text a candidate of every search: LIKE, which takes a
+// few milliseconds over megabytes, then decides on the whole text. What the index reads
+// of each row is the view MessagesTextSource, so that a rebuild reads the same.
+const int searchIndexedLength = 65536;
+const char *const searchIndexLongTerm = "\"\x01\x01\x01\"";
+const char *const searchIndexDrops[] = {
+    "DROP TRIGGER IF EXISTS MessagesTextInsert", "DROP TRIGGER IF EXISTS MessagesTextDelete",
+    "DROP TRIGGER IF EXISTS MessagesTextUpdate", "DROP TABLE IF EXISTS MessagesText",
+    "DROP VIEW IF EXISTS MessagesTextSource",
+};
+const char *const searchIndexRebuild = "INSERT INTO MessagesText(MessagesText) VALUES('rebuild')";
+
+// What the index reads of a text, `column` being a column of Messages or of a trigger's row.
+QString searchIndexedText(const char *column)
+{
+    return QStringLiteral("CASE WHEN length(CAST(%1 AS BLOB)) > %2 THEN substr(%1, 1, %2) || char(1, 1, 1) ELSE "
+                          "%1 END")
+        .arg(QLatin1String(column))
+        .arg(searchIndexedLength);
+}
+
+// The statements that make the index's view, table and triggers, in that order; the file
+// holds them word for word, which tells an index made by another version.
+QStringList searchIndexObjects()
+{
+    return {
+        QStringLiteral("CREATE VIEW MessagesTextSource(ID, Text) AS SELECT ID, %1 FROM Messages")
+            .arg(searchIndexedText("Text")),
+        QStringLiteral("CREATE VIRTUAL TABLE MessagesText USING fts5(Text, content='MessagesTextSource', "
+                       "content_rowid='ID', tokenize='trigram', detail=none, columnsize=0)"),
+        QStringLiteral("CREATE TRIGGER MessagesTextInsert AFTER INSERT ON Messages BEGIN "
+                       "INSERT INTO MessagesText(rowid, Text) VALUES(new.ID, %1); END")
+            .arg(searchIndexedText("new.Text")),
+        QStringLiteral("CREATE TRIGGER MessagesTextDelete AFTER DELETE ON Messages BEGIN "
+                       "INSERT INTO MessagesText(MessagesText, rowid, Text) VALUES('delete', old.ID, %1); END")
+            .arg(searchIndexedText("old.Text")),
+        QStringLiteral("CREATE TRIGGER MessagesTextUpdate AFTER UPDATE ON Messages BEGIN "
+                       "INSERT INTO MessagesText(MessagesText, rowid, Text) VALUES('delete', old.ID, %1); "
+                       "INSERT INTO MessagesText(rowid, Text) VALUES(new.ID, %2); END")
+            .arg(searchIndexedText("old.Text"), searchIndexedText("new.Text")),
+    };
+}
+
+// The index as the earlier version made it: a table over Messages itself and triggers
+// that read texts whole. Opening such a file keeps the table and reads only its long texts
+// again, as the triggers now read them: a scan of the texts, where indexing every one anew
+// would hold up the start for as long as the archive is big. Its table then stays beside
+// this version's triggers (never rebuilt: a rebuild would read long texts whole).
+const char *const earlierSearchTable = "CREATE VIRTUAL TABLE MessagesText USING fts5(Text, content='Messages', "
+                                       "content_rowid='ID', tokenize='trigram', detail=none, columnsize=0)";
+const char *const earlierSearchTriggers[] = {
     "CREATE TRIGGER MessagesTextInsert AFTER INSERT ON Messages BEGIN "
     "INSERT INTO MessagesText(rowid, Text) VALUES(new.ID, new.Text); END",
     "CREATE TRIGGER MessagesTextDelete AFTER DELETE ON Messages BEGIN "
@@ -57,8 +101,8 @@ const char *const searchIndexStatements[] = {
     "CREATE TRIGGER MessagesTextUpdate AFTER UPDATE ON Messages BEGIN "
     "INSERT INTO MessagesText(MessagesText, rowid, Text) VALUES('delete', old.ID, old.Text); "
     "INSERT INTO MessagesText(rowid, Text) VALUES(new.ID, new.Text); END",
-    "INSERT INTO MessagesText(MessagesText) VALUES('rebuild')",
 };
+
 // The index's terms: every three characters in a row.
 const int searchIndexTrigram = 3;
 
@@ -117,23 +161,55 @@ bool VeskArchiveModule::createTables() const
     return true;
 }
 
+int VeskArchiveModule::schemaObjects(const QStringList &statements) const
+{
+    Result present(m_connection->query(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql IN (%1)").arg(placeholders(statements.size())),
+        QVariantList(statements.cbegin(), statements.cend())));
+    return present ? present->value(0, 0).toInt() : 0;
+}
+
 bool VeskArchiveModule::ensureSearchIndex()
 {
     m_searchIndex = false;
     if (!m_connection)
         return false;
-    Result present(m_connection->query(
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN %1").arg(QLatin1String(searchIndexNames))));
-    if (present && present->value(0, 0).toInt() == searchIndexObjects) {
+    const QStringList objects = searchIndexObjects();
+    const QStringList triggers = objects.mid(2);
+    QStringList earlier(QString::fromLatin1(earlierSearchTable));
+    if (schemaObjects(objects) == objects.size() || schemaObjects(earlier + triggers) == triggers.size() + 1) {
         m_searchIndex = true;
         return true;
     }
+    for (const char *trigger : earlierSearchTriggers)
+        earlier.append(QString::fromLatin1(trigger));
+    const bool keepTable = schemaObjects(earlier) == earlier.size();
+
     VeskArchiveTransactionGuard guard(m_connection, true);
-    for (const char *statement : searchIndexStatements) {
-        if (m_connection->exec(QString::fromLatin1(statement)) == -1)
+    for (const char *statement : searchIndexDrops) {
+        if ((!keepTable || QLatin1String(statement).contains(QLatin1String(" TRIGGER ")))
+            && m_connection->exec(QString::fromLatin1(statement)) == -1)
             return false;
     }
-    if (!guard.commit())
+    for (const QString &statement : keepTable ? triggers : objects) {
+        if (m_connection->exec(statement) == -1)
+            return false;
+    }
+    bool built = false;
+    if (keepTable) {
+        const QString longTexts =
+            QStringLiteral(" FROM Messages WHERE length(CAST(Text AS BLOB)) > %1").arg(searchIndexedLength);
+        built = m_connection->exec(QStringLiteral("INSERT INTO MessagesText(MessagesText, rowid, Text) SELECT "
+                                                  "'delete', ID, Text")
+                                   + longTexts)
+                != -1
+            && m_connection->exec(QStringLiteral("INSERT INTO MessagesText(rowid, Text) SELECT ID, ")
+                                  + searchIndexedText("Text") + longTexts)
+                != -1;
+    } else {
+        built = m_connection->exec(QString::fromLatin1(searchIndexRebuild)) != -1;
+    }
+    if (!built || !guard.commit())
         return false;
     m_searchIndex = true;
     return true;
@@ -516,7 +592,7 @@ VeskArchiveQuery VeskArchiveModule::createQuerySearchChatsWordsAll(const QString
         const QString match = useSearchIndex ? searchIndexMatch(words.at(i)) : QString();
         if (!match.isEmpty())
             query.append(QStringLiteral(" AND m.ID IN (SELECT rowid FROM MessagesText WHERE MessagesText MATCH ?)"),
-                         match);
+                         QStringLiteral("(%1) OR %2").arg(match, QLatin1String(searchIndexLongTerm)));
     }
     return query;
 }

@@ -97,6 +97,8 @@ private:
 
     bool createTables() const;
     bool ensureSearchIndex();
+    // How many of the statements the file's schema holds word for word.
+    int schemaObjects(const QStringList &statements) const;
     bool readAllUsersFromDB();
     void setCaseSensitive(bool on) const;
     void start();

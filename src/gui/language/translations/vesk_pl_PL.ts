@@ -5380,6 +5380,16 @@ Czy chcesz je usunąć?</translation>
             <comment>sound device</comment>
             <translation>domyślne</translation>
         </message>
+        <message>
+            <source>This message is too long to show whole: the first %L1 of its %L2 characters are shown.</source>
+            <comment>below a shortened message in the chat and history views</comment>
+            <translation>Ta wiadomość jest zbyt długa, by pokazać ją w całości: pokazano pierwsze %L1 z %L2 znaków.</translation>
+        </message>
+        <message>
+            <source>Copy the whole message</source>
+            <comment>link below a shortened message in the chat and history views</comment>
+            <translation>Skopiuj całą wiadomość</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
