@@ -2,6 +2,7 @@
 
 #include "veskdbresult.h"
 
+#include <QChar>
 #include <QFile>
 
 #include <sqlite3.h>
@@ -69,6 +70,68 @@ bool bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
     }
 }
 
+void appendUtf8(QByteArray &out, uint code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | code >> 6);
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | code >> 12);
+        out += char(0x80 | (code >> 6 & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | code >> 18);
+        out += char(0x80 | (code >> 12 & 0x3F));
+        out += char(0x80 | (code >> 6 & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// casefold(text): the text with every character replaced by its simple case fold (one
+// character for one), for comparisons that ignore case in every alphabet, where lower()
+// and LIKE fold ASCII letters only. Bytes that are no UTF-8 stay as they are.
+void caseFold(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = sqlite3_value_text(arguments[0]);
+    const int size = sqlite3_value_bytes(arguments[0]);
+    if (!text) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    QByteArray out;
+    out.reserve(size);
+    for (int i = 0; i < size;) {
+        const unsigned char lead = text[i];
+        if (lead < 0x80) {
+            out += char(lead >= 'A' && lead <= 'Z' ? lead + ('a' - 'A') : lead);
+            ++i;
+            continue;
+        }
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        uint code = lead & (0x7F >> length);
+        bool valid = length > 0 && lead < 0xF5 && i + length <= size;
+        for (int k = 1; valid && k < length; ++k) {
+            valid = (text[i + k] & 0xC0) == 0x80;
+            code = code << 6 | (text[i + k] & 0x3F);
+        }
+        static const uint shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!valid || code < shortest[length] || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF) {
+            out += char(lead);
+            ++i;
+            continue;
+        }
+        appendUtf8(out, QChar::toCaseFolded(code));
+        i += length;
+    }
+    sqlite3_result_text(context, out.constData(), out.size(), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 VeskDBConnection::VeskDBConnection(const QString &path, bool readOnly)
@@ -103,7 +166,10 @@ bool VeskDBConnection::open()
     const char *setup = m_readOnly ? "PRAGMA schema_version"
                                    : "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
                                      "PRAGMA journal_size_limit = 4194304";
-    if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_create_function_v2(db, "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                      caseFold, nullptr, nullptr, nullptr)
+            != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }

@@ -39,7 +39,8 @@ const char *const schemaStatements[] = {
 
 // A trigram index over the message texts, kept in step with Messages by triggers, so
 // that rows written by any code that opens the file stay covered. Word searches use it
-// only to narrow the candidates; LIKE decides.
+// only to narrow the candidates; LIKE over the case-folded texts decides. The index
+// folds case itself (SQLite's folding, case_sensitive=0), so stored files need no rebuild.
 const char *const searchIndexNames = "('MessagesText', 'MessagesTextInsert', 'MessagesTextDelete', "
                                      "'MessagesTextUpdate')";
 const int searchIndexObjects = 4;
@@ -64,6 +65,60 @@ const int searchIndexTrigram = 3;
 
 // Conversations whose entries are read by one query.
 const int entriesBatch = 500;
+
+// The case folds that casefold() shares among several characters but the index's own
+// folding, of an older Unicode, keeps apart (new Cherokee, Georgian and Cyrillic letters,
+// for instance): a trigram holding such a character could miss texts that the exact check
+// accepts. Asked once of the SQLite library in use, with a trigram table in memory.
+const QSet<uint> &foldsTheIndexSplits()
+{
+    static const QSet<uint> split = [] {
+        QSet<uint> folds;
+        QVector<uint> folding;
+        for (uint code = 0; code <= QChar::LastValidCodePoint; ++code) {
+            if (QChar::toCaseFolded(code) != code)
+                folding.append(code);
+        }
+        VeskDatabase::VeskDBConnection probe(QStringLiteral(":memory:"), false);
+        bool ok = probe.open()
+            && probe.exec(
+                   QStringLiteral("CREATE VIRTUAL TABLE Probe USING fts5(Text, tokenize='trigram', detail=none)"))
+                != -1
+            && probe.exec(QStringLiteral("CREATE TABLE Words(ID INTEGER PRIMARY KEY, Word TEXT)")) != -1;
+        // Row c holds c's fold between two letters; its word, c itself.
+        const int rowsAtOnce = 200;
+        for (int first = 0; ok && first < folding.size(); first += rowsAtOnce) {
+            const int count = qMin(rowsAtOnce, folding.size() - first);
+            QVariantList texts;
+            QVariantList words;
+            for (int i = first; i < first + count; ++i) {
+                const uint code = folding.at(i);
+                const uint folded = QChar::toCaseFolded(code);
+                texts << int(code) << QString(QLatin1Char('x') + QString::fromUcs4(&folded, 1) + QLatin1Char('y'));
+                words << int(code)
+                      << QString(QLatin1String("\"x") + QString::fromUcs4(&code, 1) + QLatin1String("y\""));
+            }
+            QString rows;
+            for (int i = 0; i < count; ++i)
+                rows += i ? QStringLiteral(", (?, ?)") : QStringLiteral("(?, ?)");
+            ok = probe.exec(QStringLiteral("INSERT INTO Probe(rowid, Text) VALUES ") + rows, texts) == count
+                && probe.exec(QStringLiteral("INSERT INTO Words(ID, Word) VALUES ") + rows, words) == count;
+        }
+        Result missed(ok ? probe.query(QStringLiteral("SELECT w.ID FROM Words w WHERE NOT EXISTS (SELECT 1 FROM "
+                                                      "Probe WHERE Probe MATCH w.Word AND Probe.rowid = w.ID)"))
+                         : nullptr);
+        if (!missed) {
+            // Nothing known: no character is trusted to the index but those folded alike by both.
+            for (const uint code : qAsConst(folding))
+                folds.insert(QChar::toCaseFolded(code));
+            return folds;
+        }
+        for (int row = 0; row < missed->rowCount(); ++row)
+            folds.insert(QChar::toCaseFolded(missed->value(row, 0).toUInt()));
+        return folds;
+    }();
+    return split;
+}
 
 QString placeholders(int count)
 {
@@ -472,7 +527,8 @@ QString VeskArchiveModule::searchIndexMatch(const QString &word)
     // "%" and "_" stay LIKE wildcards, so only the literal runs between them must occur
     // in a matching text, and with them every three characters in a row of each run.
     // The index keeps no positions, so it answers for the trigrams one by one: a
-    // superset of the texts that hold the runs, which LIKE then sifts.
+    // superset of the texts that hold the runs, which LIKE then sifts. A character whose
+    // case the index folds otherwise than the exact check ends a run as a wildcard does.
     QStringList trigrams;
     QSet<QString> seen;
     QVector<uint> run;
@@ -495,8 +551,9 @@ QString VeskArchiveModule::searchIndexMatch(const QString &word)
     const int end = pattern.indexOf(QChar(0));
     if (end >= 0)
         pattern.truncate(end);
+    const QSet<uint> &split = foldsTheIndexSplits();
     for (const uint c : vesk_constRange(pattern.toUcs4())) {
-        if (c == '%' || c == '_')
+        if (c == '%' || c == '_' || split.contains(QChar::toCaseFolded(c)))
             flush();
         else
             run.append(c);
@@ -511,7 +568,7 @@ VeskArchiveQuery VeskArchiveModule::createQuerySearchChatsWordsAll(const QString
     for (int i = 0; i < words.size(); ++i) {
         if (i)
             query.append(QStringLiteral(" INTERSECT "));
-        query.append(QStringLiteral("SELECT m.Chat_ID FROM   Messages m WHERE  m.Text LIKE ?"),
+        query.append(QStringLiteral("SELECT m.Chat_ID FROM   Messages m WHERE  casefold(m.Text) LIKE casefold(?)"),
                      QString(QLatin1Char('%') + words.at(i) + QLatin1Char('%')));
         const QString match = useSearchIndex ? searchIndexMatch(words.at(i)) : QString();
         if (!match.isEmpty())
