@@ -70,23 +70,29 @@ bool bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
     }
 }
 
-void appendUtf8(QByteArray &out, uint code)
+// Writes the code point as UTF-8; the bytes written.
+int putUtf8(unsigned char *out, uint code)
 {
     if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | code >> 6);
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | code >> 12);
-        out += char(0x80 | (code >> 6 & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | code >> 18);
-        out += char(0x80 | (code >> 12 & 0x3F));
-        out += char(0x80 | (code >> 6 & 0x3F));
-        out += char(0x80 | (code & 0x3F));
+        out[0] = static_cast<unsigned char>(code);
+        return 1;
     }
+    if (code < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | code >> 6);
+        out[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | code >> 12);
+        out[1] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | code >> 18);
+    out[1] = static_cast<unsigned char>(0x80 | (code >> 12 & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    return 4;
 }
 
 // casefold(text): the text with every character replaced by its simple case fold (one
@@ -100,36 +106,39 @@ void caseFold(sqlite3_context *context, int, sqlite3_value **arguments)
     }
     const auto *text = sqlite3_value_text(arguments[0]);
     const int size = sqlite3_value_bytes(arguments[0]);
-    if (!text) {
+    // ASCII folds to ASCII, and no other character of two bytes or more takes more than
+    // four: twice the size always holds the result.
+    auto *out = text ? static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(size) * 2 + 1)) : nullptr;
+    if (!out) {
         sqlite3_result_error_nomem(context);
         return;
     }
-    QByteArray out;
-    out.reserve(size);
+    int length = 0;
     for (int i = 0; i < size;) {
         const unsigned char lead = text[i];
         if (lead < 0x80) {
-            out += char(lead >= 'A' && lead <= 'Z' ? lead + ('a' - 'A') : lead);
+            out[length++] = lead >= 'A' && lead <= 'Z' ? lead + ('a' - 'A') : lead;
             ++i;
             continue;
         }
-        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        uint code = lead & (0x7F >> length);
-        bool valid = length > 0 && lead < 0xF5 && i + length <= size;
-        for (int k = 1; valid && k < length; ++k) {
+        const int bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        uint code = lead & (0x7F >> bytes);
+        bool valid = bytes > 0 && lead < 0xF5 && i + bytes <= size;
+        for (int k = 1; valid && k < bytes; ++k) {
             valid = (text[i + k] & 0xC0) == 0x80;
             code = code << 6 | (text[i + k] & 0x3F);
         }
         static const uint shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!valid || code < shortest[length] || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF) {
-            out += char(lead);
+        if (!valid || code < shortest[bytes] || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF) {
+            out[length++] = lead;
             ++i;
             continue;
         }
-        appendUtf8(out, QChar::toCaseFolded(code));
-        i += length;
+        length += putUtf8(out + length, QChar::toCaseFolded(code));
+        i += bytes;
     }
-    sqlite3_result_text(context, out.constData(), out.size(), SQLITE_TRANSIENT);
+    sqlite3_result_text64(context, reinterpret_cast<const char *>(out), sqlite3_uint64(length), sqlite3_free,
+                          SQLITE_UTF8);
 }
 
 } // namespace
