@@ -69,53 +69,59 @@ const int entriesBatch = 500;
 // The case folds that casefold() shares among several characters but the index's own
 // folding, of an older Unicode, keeps apart (new Cherokee, Georgian and Cyrillic letters,
 // for instance): a trigram holding such a character could miss texts that the exact check
-// accepts. Asked once of the SQLite library in use, with a trigram table in memory.
+// accepts. Asked once of the SQLite library in use: a trigram table in memory with the
+// index's tokenizer holds each character that folds, and each fold, between two letters,
+// and its list of terms tells how the index folds them.
 const QSet<uint> &foldsTheIndexSplits()
 {
     static const QSet<uint> split = [] {
         QSet<uint> folds;
-        QVector<uint> folding;
+        QVector<uint> characters;
+        QSet<uint> seen;
         for (uint code = 0; code <= QChar::LastValidCodePoint; ++code) {
-            if (QChar::toCaseFolded(code) != code)
-                folding.append(code);
+            const uint folded = QChar::toCaseFolded(code);
+            if (folded == code)
+                continue;
+            folds.insert(folded);
+            for (const uint character : {code, folded}) {
+                if (!seen.contains(character)) {
+                    seen.insert(character);
+                    characters.append(character);
+                }
+            }
         }
         VeskDatabase::VeskDBConnection probe(QStringLiteral(":memory:"), false);
         bool ok = probe.open()
-            && probe.exec(
-                   QStringLiteral("CREATE VIRTUAL TABLE Probe USING fts5(Text, tokenize='trigram', detail=none)"))
-                != -1
-            && probe.exec(QStringLiteral("CREATE TABLE Words(ID INTEGER PRIMARY KEY, Word TEXT)")) != -1;
-        // Row c holds c's fold between two letters; its word, c itself.
-        const int rowsAtOnce = 200;
-        for (int first = 0; ok && first < folding.size(); first += rowsAtOnce) {
-            const int count = qMin(rowsAtOnce, folding.size() - first);
-            QVariantList texts;
-            QVariantList words;
-            for (int i = first; i < first + count; ++i) {
-                const uint code = folding.at(i);
-                const uint folded = QChar::toCaseFolded(code);
-                texts << int(code) << QString(QLatin1Char('x') + QString::fromUcs4(&folded, 1) + QLatin1Char('y'));
-                words << int(code)
-                      << QString(QLatin1String("\"x") + QString::fromUcs4(&code, 1) + QLatin1String("y\""));
-            }
+            && probe.exec(QStringLiteral("CREATE VIRTUAL TABLE Probe USING fts5(Text, tokenize='trigram')")) != -1
+            && probe.exec(QStringLiteral("CREATE VIRTUAL TABLE ProbeTerms USING fts5vocab(Probe, 'instance')")) != -1;
+        const int rowsAtOnce = 500;
+        for (int first = 0; ok && first < characters.size(); first += rowsAtOnce) {
+            const int count = qMin(rowsAtOnce, characters.size() - first);
+            QVariantList values;
             QString rows;
-            for (int i = 0; i < count; ++i)
-                rows += i ? QStringLiteral(", (?, ?)") : QStringLiteral("(?, ?)");
-            ok = probe.exec(QStringLiteral("INSERT INTO Probe(rowid, Text) VALUES ") + rows, texts) == count
-                && probe.exec(QStringLiteral("INSERT INTO Words(ID, Word) VALUES ") + rows, words) == count;
+            for (int i = first; i < first + count; ++i) {
+                const uint character = characters.at(i);
+                values << int(character)
+                       << QString(QLatin1Char('x') + QString::fromUcs4(&character, 1) + QLatin1Char('y'));
+                rows += i > first ? QStringLiteral(", (?, ?)") : QStringLiteral("(?, ?)");
+            }
+            ok = probe.exec(QStringLiteral("INSERT INTO Probe(rowid, Text) VALUES ") + rows, values) == count;
         }
-        Result missed(ok ? probe.query(QStringLiteral("SELECT w.ID FROM Words w WHERE NOT EXISTS (SELECT 1 FROM "
-                                                      "Probe WHERE Probe MATCH w.Word AND Probe.rowid = w.ID)"))
-                         : nullptr);
-        if (!missed) {
-            // Nothing known: no character is trusted to the index but those folded alike by both.
-            for (const uint code : qAsConst(folding))
-                folds.insert(QChar::toCaseFolded(code));
+        Result terms(ok ? probe.query(QStringLiteral("SELECT doc, term FROM ProbeTerms")) : nullptr);
+        if (!terms || terms->rowCount() != characters.size()) {
+            // Nothing known: only characters that fold to no other are trusted to the index.
             return folds;
         }
-        for (int row = 0; row < missed->rowCount(); ++row)
-            folds.insert(QChar::toCaseFolded(missed->value(row, 0).toUInt()));
-        return folds;
+        QHash<uint, QString> term;
+        for (int row = 0; row < terms->rowCount(); ++row)
+            term.insert(terms->value(row, 0).toUInt(), terms->value(row, 1));
+        QSet<uint> apart;
+        for (const uint character : qAsConst(characters)) {
+            const uint folded = QChar::toCaseFolded(character);
+            if (term.value(character) != term.value(folded))
+                apart.insert(folded);
+        }
+        return apart;
     }();
     return split;
 }
