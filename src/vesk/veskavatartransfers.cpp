@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskavatarlinks_p.h"
+#include "veskboundedpicture.h"
 #include "veskdigest.h"
 #include "veskfilesystem.h"
 #include "vesknetdefaults.h"
@@ -220,6 +221,10 @@ void VeskAvatarDownload::store(const QByteArray &body)
 {
     const QString digest = getArrayMd5(body);
     if (!expectedDigest.isEmpty() && digest != expectedDigest)
+        return;
+    // Some views decode an avatar whole: one that declares too many pixels is not kept,
+    // and the picture shown stays what it was.
+    if (VeskBoundedPicture::declaresTooMany(body))
         return;
     QBuffer buffer;
     buffer.setData(body);

@@ -286,7 +286,7 @@ void TestArchiveConversations::wordSearch_data()
     QTest::newRow("apostrophe") << QStringList {"it's"} << QList<int> {2};
     QTest::newRow("quote") << QStringList {"\"quoted\""} << QList<int> {2};
     QTest::newRow("polish letters match exactly") << QStringList {"żółw"} << QList<int> {2};
-    QTest::newRow("polish capitals are other letters") << QStringList {"ŻÓŁW"} << QList<int> {};
+    QTest::newRow("polish capitals find lower case") << QStringList {"ŻÓŁW"} << QList<int> {2};
     QTest::newRow("empty word") << QStringList {""} << QList<int> {3, 2, 1};
 }
 

@@ -9,13 +9,16 @@
 using namespace VeskArchive;
 
 // Word search narrows its candidates through the file's trigram index; the result must
-// stay exactly that of the plain LIKE statements, which this test writes out itself.
+// stay exactly that of LIKE over the case-folded texts of every message, which this test
+// writes out itself.
 class TestArchiveSearch : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void sameResultsAsPlainLike();
+    void caseBlindInEveryAlphabet_data();
+    void caseBlindInEveryAlphabet();
+    void sameResultsAsFoldedScan();
     void longTextsAreIndexedByTheirStart();
     void indexOfTheEarlierVersionReadsItsLongTextsAgain();
 
@@ -24,10 +27,14 @@ private:
 };
 
 namespace {
+// The last words hold letters the index folds otherwise than the search: newer Cyrillic,
+// Cherokee and Georgian forms beside their older counterparts.
 const QStringList vocabulary = {  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
     "Zażółć", "gęślą", "jaźń",    "ŻÓŁW", "żółw", "Żółw",  "Hello",      "hello",   "HELLO",     "world", "50%",
     "50",     "500",   "100_000", "a_b",  "aXb",  "it's",  "\"quoted\"", "łódź",    "ŁÓDŹ",      "Łódź",  "abc",
-    "abcd",   "ABCD",  "xyz",     "zł",   "ść",   "naïve", "Straße",     "emoji😀x", "tab\there",
+    "abcd",   "ABCD",  "xyz",     "zł",   "ść",   "naïve", "Straße",     "emoji😀x", "tab\there", "GDAŃSKU", "gdańsku",
+    "ΟΔΟΣ",   "οδος",  "οδός",    "вода", "ᲀода", "ВОДА",  "ᏸᏹᏺ",        "ᏰᏱᏲ",     "ꮿꮿꮿ",       "ᏯᏯᏯ",   "ᲐᲑᲒ",
+    "აბგ",
 };
 
 // The words are bound as the module binds them, so that a NUL or a lone surrogate in a
@@ -36,7 +43,7 @@ QString plainSql(const QStringList &words)
 {
     QStringList selects;
     for (int i = 0; i < words.size(); ++i)
-        selects.append("SELECT m.Chat_ID FROM   Messages m WHERE  m.Text LIKE ?");
+        selects.append("SELECT m.Chat_ID FROM   Messages m WHERE  casefold(m.Text) LIKE casefold(?)");
     return "SELECT c.ID FROM   Chats c WHERE  1 = 1 AND c.ID IN (" + selects.join(" INTERSECT ")
         + ") ORDER BY c.ID DESC";
 }
@@ -50,9 +57,9 @@ QVariantList plainValues(const QStringList &words)
 }
 
 // Characters LIKE sees otherwise than the words' UTF-16 suggests.
-const QString nul(QChar(0));  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
-const QString loneHigh(QChar(0xD83D));  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
-const QString loneLow(QChar(0xDE00));  // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
+const QString nul(QChar(0)); // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
+const QString loneHigh(QChar(0xD83D)); // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
+const QString loneLow(QChar(0xDE00)); // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
 } // namespace
 
 QString TestArchiveSearch::randomWord(QRandomGenerator &random, const QStringList &texts) const
@@ -86,7 +93,51 @@ QString TestArchiveSearch::randomWord(QRandomGenerator &random, const QStringLis
     return word;
 }
 
-void TestArchiveSearch::sameResultsAsPlainLike()
+void TestArchiveSearch::caseBlindInEveryAlphabet_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("found"); // the texts of the conversations found, newest first
+
+    const QString gdansk = "Truskawkowy poniedziałek w Gdańsku";
+    const QString moscow = "Москва, ΟΔΟΣ";
+    QTest::newRow("Polish, upper case") << QStringList {"GDAŃSKU"} << QStringList {gdansk};
+    QTest::newRow("Polish, lower case") << QStringList {"gdańsku"} << QStringList {gdansk};
+    QTest::newRow("Polish, mixed") << QStringList {"gDaŃsKu"} << QStringList {gdansk};
+    QTest::newRow("Polish, ł and Ł") << QStringList {"PONIEDZIAŁEK"} << QStringList {gdansk};
+    QTest::newRow("ASCII") << QStringList {"TRUSKAWKOWY"} << QStringList {gdansk};
+    QTest::newRow("a phrase across words") << QStringList {"WY PONIEDZIAŁEK W GDAŃ"} << QStringList {gdansk};
+    QTest::newRow("with wildcards") << QStringList {"gda_sku"} << QStringList {gdansk};
+    QTest::newRow("two words") << QStringList {"ŁEK", "ΟΔΟΣ"} << QStringList {};
+    QTest::newRow("Cyrillic and Greek") << QStringList {"москва", "οδος"} << QStringList {moscow};
+    QTest::newRow("letters are not stripped of their marks") << QStringList {"GDANSKU"} << QStringList {};
+    QTest::newRow("a Polish letter of a word not there") << QStringList {"Gdańskiem"} << QStringList {};
+}
+
+// Upper and lower case are one in every alphabet, as they are in ASCII.
+void TestArchiveSearch::caseBlindInEveryAlphabet()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, found);
+    QTemporaryDir dir;
+    VeskArchiveModule module(dir.filePath("archive.db"));
+    const QDateTime time(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC);
+    QHash<int, QString> texts;
+    for (const QString &text : QStringList {"Truskawkowy poniedziałek w Gdańsku", "Москва, ΟΔΟΣ", "hello"}) {
+        const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", QString());
+        QVERIFY(id > 0);
+        module.addEntry(id, "bob", text, time, QString(), VeskArchiveBackendConversationEntry::Received);
+        texts.insert(id, text);
+    }
+    VeskArchiveBackendSearchCriteria criteria;
+    criteria.words = words;
+    QStringList shown;
+    for (const VeskArchiveBackendConversation &conversation :
+         vesk_constRange(module.searchForConversations(criteria, false)))
+        shown.append(texts.value(conversation.getId()));
+    QCOMPARE(shown, found);
+}
+
+void TestArchiveSearch::sameResultsAsFoldedScan()
 {
     const quint32 seed = qEnvironmentVariableIsSet("VESK_SEED") ? qEnvironmentVariableIntValue("VESK_SEED")
                                                                 : QRandomGenerator::global()->generate();
@@ -133,10 +184,22 @@ void TestArchiveSearch::sameResultsAsPlainLike()
     QVERIFY(file.cell("SELECT count(*) FROM MessagesText").toInt() == texts.size());
     // First the words that differ from their UTF-16 form, then random ones.
     const QList<QStringList> fixed {
-        {"Hello" + nul + "xyz"},         {nul + "abc"},          {"Hel" + nul},
-        {"odd " + loneHigh + "half"},    {"d " + loneLow + "h"}, {loneHigh},
-        {"say", "ello" + nul + "world"}, {tails.at(0)},          {"TAIL1END", "hello"},
+        {"Hello" + nul + "xyz"},
+        {nul + "abc"},
+        {"Hel" + nul},
+        {"odd " + loneHigh + "half"},
+        {"d " + loneLow + "h"},
+        {loneHigh},
+        {"say", "ello" + nul + "world"},
+        {tails.at(0)},
+        {"TAIL1END", "hello"},
         {"tail2", tails.at(1)},
+        // Words whose letters the index folds otherwise than the search.
+        {"ВОДА"},
+        {"ᏰᏱᏲ"},
+        {"ᲐᲑᲒ"},
+        {"ꮿꮿ"},
+        {"ᏸᏹᏺ"},
     };
     int nonEmpty = 0;
     for (int round = 0; round < 400 + fixed.size(); ++round) {

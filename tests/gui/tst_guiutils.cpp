@@ -115,7 +115,9 @@ private slots:
         QVERIFY(!VeskBoundedPicture::isWithinBound(huge));
         QFile file(huge);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(!VeskBoundedPicture::isShowable(file.readAll()));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(!VeskBoundedPicture::isShowable(bytes));
+        QVERIFY(VeskBoundedPicture::declaresTooMany(bytes));
         QVERIFY2(vesk_peakMemoryKiB() - before < 64 * 1024, qPrintable(QString::number(vesk_peakMemoryKiB() - before)));
 
         const QString over = dir.filePath(QStringLiteral("over.png"));
@@ -124,6 +126,11 @@ private slots:
         QVERIFY(vesk_writeHugePng(at, 5000, 5000));
         QVERIFY(!VeskBoundedPicture::isWithinBound(over));
         QVERIFY(VeskBoundedPicture::isWithinBound(at));
+        QVERIFY(VeskBoundedPicture::declaresTooMany(vesk_hugePng(5000, 5001)));
+        QVERIFY(!VeskBoundedPicture::declaresTooMany(vesk_hugePng(5000, 5000)));
+        // Bytes that declare no size are not judged by it.
+        QVERIFY(!VeskBoundedPicture::declaresTooMany("no picture at all"));
+        QVERIFY(!VeskBoundedPicture::declaresTooMany(QByteArray()));
     }
 
     // The normal case: a picture within the bound reads whole, or already scaled down to the

@@ -21,6 +21,8 @@ private slots:
     void closedConnectionFails();
     void boundValuesAreStoredVerbatim();
     void queryCells();
+    void caseFold_data();
+    void caseFold();
     void lastInsertIdIgnoresTriggers();
     void garbageFileDoesNotOpen();
     void writersOnTwoThreadsWaitForEachOther();
@@ -149,6 +151,41 @@ void TestDbModule::queryCells()
     QCOMPARE(rows->value(2, 0), QString());
     QCOMPARE(rows->value(0, 2), QString());
     QVERIFY(!m_db->query("SELECT nothing FROM t"));
+}
+
+void TestDbModule::caseFold_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("folded");
+    QTest::newRow("ASCII") << QByteArray("Hello WORLD 42%_") << QByteArray("hello world 42%_");
+    QTest::newRow("Polish") << QByteArray("ZAŻÓŁĆ GĘŚLĄ JAŹŃ") << QByteArray("zażółć gęślą jaźń");
+    QTest::newRow("Cyrillic and Greek") << QByteArray("МОСКВА ΟΔΟΣ ς") << QByteArray("москва οδοσ σ");
+    // One character for one: the sharp s stays, its capital folds to it.
+    QTest::newRow("sharp s") << QByteArray("Straße STRAẞE") << QByteArray("straße straße");
+    // Two bytes that fold to three.
+    QTest::newRow("longer fold") << QByteArray("Ⱥ") << QByteArray("ⱥ");
+    QTest::newRow("beyond the BMP") << QByteArray("\xF0\x90\x90\x80") << QByteArray("\xF0\x90\x90\xA8");
+    // Bytes that are no UTF-8 stay, and so does what follows them.
+    QTest::newRow("broken UTF-8") << QByteArray("A\xC5\x81\xC5Ł\xFF\x80"
+                                                "B\xE2\x82")
+                                  << QByteArray("a\xC5\x82\xC5ł\xFF\x80"
+                                                "b\xE2\x82");
+    QTest::newRow("overlong and surrogate")
+        << QByteArray("\xC1\x81\xED\xA0\x80Ą") << QByteArray("\xC1\x81\xED\xA0\x80ą");
+    QTest::newRow("NUL inside") << QByteArray("Ą\0Ę", 5) << QByteArray("ą\0ę", 5);
+    QTest::newRow("empty") << QByteArray("") << QByteArray("");
+}
+
+// casefold() folds every letter, where lower() folds ASCII only, and keeps every byte it
+// cannot read.
+void TestDbModule::caseFold()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, folded);
+    std::unique_ptr<VeskDBResult> rows(m_db->query("SELECT hex(casefold(?)), casefold(NULL) IS NULL", {text}));
+    QVERIFY(rows);
+    QCOMPARE(rows->value(0, 0).toLatin1(), folded.toHex().toUpper());
+    QCOMPARE(rows->value(0, 1), QString("1"));
 }
 
 void TestDbModule::lastInsertIdIgnoresTriggers()

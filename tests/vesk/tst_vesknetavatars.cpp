@@ -9,6 +9,7 @@
 #include "veskprotocolplugin.h"
 #include "veskroster.h"
 #include "vesktestcerts.h"
+#include "vesktestpictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -281,6 +282,8 @@ void TestVeskNetAvatars::storing_data()
     QTest::newRow("unknown format") << unknown << getArrayMd5(unknown) << getArrayMd5(unknown);
     const QByteArray large(1024 * 1024 + 1, 'x');
     QTest::newRow("over 1 MiB") << large << getArrayMd5(large) << QString();
+    const QByteArray huge = vesk_hugePng(20000, 20000);
+    QTest::newRow("20000 x 20000 pixels") << huge << getArrayMd5(huge) << QString();
 }
 
 void TestVeskNetAvatars::storing()

@@ -28,7 +28,16 @@ void logRefused(const QString &path, const QSize &size)
             logged.clear();
         logged.insert(path);
     }
-    qCWarning(lcVeskPicture) << "picture not shown: it declares" << size.width() << "x" << size.height() << "pixels";
+    qCWarning(lcVeskPicture) << "picture refused: it declares" << size.width() << "x" << size.height() << "pixels";
+}
+
+// True, with the log line, when the declared size is above the bound.
+bool refused(const QString &path, const QSize &size)
+{
+    if (!size.isValid() || qint64(size.width()) * size.height() <= VeskBoundedPicture::maxPixels)
+        return false;
+    logRefused(path, size);
+    return true;
 }
 
 QImage readFrom(QImageReader &reader, const QString &path, const QSize &shown, Qt::AspectRatioMode mode,
@@ -37,11 +46,8 @@ QImage readFrom(QImageReader &reader, const QString &path, const QSize &shown, Q
     const QSize size = reader.size();
     if (format)
         *format = reader.format().toLower();
-    if (!size.isValid() || qint64(size.width()) * size.height() > VeskBoundedPicture::maxPixels) {
-        if (size.isValid())
-            logRefused(path, size);
+    if (!size.isValid() || refused(path, size))
         return QImage();
-    }
     if (shown.isValid() && !shown.isEmpty()) {
         const QSize target = size.scaled(shown, mode);
         if (target.width() < size.width() && target.height() < size.height() && !target.isEmpty())
@@ -91,12 +97,18 @@ bool VeskBoundedPicture::isWithinBound(const QString &path)
         return false;
     QImageReader reader(path);
     const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > maxPixels) {
-        if (size.isValid())
-            logRefused(path, size);
+    if (!size.isValid() || refused(path, size))
         return false;
-    }
     return reader.canRead();
+}
+
+bool VeskBoundedPicture::declaresTooMany(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return refused(QString(), reader.size());
 }
 
 QByteArray VeskBoundedPicture::fitted(const QByteArray &bytes, qint64 maxBytes, QByteArray *format)

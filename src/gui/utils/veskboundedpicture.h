@@ -40,6 +40,10 @@ public:
     // True when the file is a picture that declares a size within maxPixels, for a view
     // that decodes it itself (a page, rich text); only its header is read.
     static bool isWithinBound(const QString &path);
+    // True when the bytes are a picture whose header declares more than maxPixels, for a
+    // picture that comes in to be kept (a contact's avatar): such a one is not stored, so
+    // that no view shows it, bounded or not. Bytes that declare no size are not judged.
+    static bool declaresTooMany(const QByteArray &bytes);
 
     // A picture made to fit in maxBytes for a server that takes no more: the bytes
     // themselves when they fit (`format` then names what their header tells, if anything),

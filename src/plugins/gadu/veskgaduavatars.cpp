@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskboundedpicture.h"
 #include "veskdigest.h"
 #include "veskgaduhosts.h"
 #include "veskgaduprotocolnew.h"
@@ -63,6 +64,9 @@ QNetworkRequest avatarRequest(const QUrl &address)
 // Writes a picture into the avatar cache under its MD5; the path, or empty on failure.
 QString storeAvatar(VeskGaduProtocolNew *protocol, const QByteArray &picture, const QString &extension)
 {
+    // Some views decode an avatar whole: one that declares too many pixels is not kept.
+    if (VeskBoundedPicture::declaresTooMany(picture))
+        return QString();
     const QString folder = protocol->getCacheDir() + QStringLiteral("avatars/");
     const QString path = folder + getArrayMd5(picture) + extension;
     QSaveFile file(path);

@@ -2,22 +2,28 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
+#include "veskbuddycontact.h"
 #include "veskbusrecorder.h"
 #include "veskchatmanager.h"
+#include "veskchatwindow.h"
 #include "veskconferencechatmanager.h"
 #include "veskconferencechatwindow.h"
 #include "veskconferencechatwindow_p.h"
 #include "veskconstrange.h"
 #include "veskd.h"
+#include "veskdigest.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
+#include "veskhttpstub.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprotocolplugin.h"
 #include "veskroster.h"
 #include "veskstyledchat.h"
+#include "vesktestpictures.h"
 #include "vesktimescale.h"
 
+#include <QListWidget>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebView>
@@ -30,6 +36,10 @@ class VeskConferenceChatWindowTestAccess
 {
 public:
     static QWidget *window(VeskConferenceChatWindow *handle) { return handle->d; }
+    static void addMember(VeskConferenceChatWindow *handle, const VeskBuddy &member)
+    {
+        handle->addBuddy(member, 0, QString());
+    }
     static QString pageText(VeskConferenceChatWindow *handle)
     {
         QWebView *view = handle->d->findChild<QWebView *>();
@@ -68,6 +78,7 @@ private slots:
     void cleanup();
 
     void roomBetweenTwoAccounts();
+    void avatarOverPixelBoundShownNowhere();
 
 private:
     VeskAccountConnection *addAccount(const QString &uid);
@@ -221,6 +232,78 @@ void TestGuiRoomsVeskd::roomBetweenTwoAccounts()
         return false;
     }());
     QCOMPARE(shownEverywhere(QStringLiteral("Psst")), 1);
+}
+
+// A contact's avatar of a few kilobytes that declares 20000 x 20000 pixels, while a chat
+// with the contact is open and the contact is in a room: it is not kept, the windows show
+// the default picture and nothing decodes it (the memory's peak stays).
+void TestGuiRoomsVeskd::avatarOverPixelBoundShownNowhere()
+{
+    VeskHttpStub http;
+    QVERIFY(http.listen());
+    m_server->addConfigurationLink(QStringLiteral("mini-mail"), QStringLiteral("base"), QString(),
+                                   http.url(QStringLiteral("/")).toString());
+    m_server->addConfigurationLink(QStringLiteral("mini-mail"), QStringLiteral("login"), QString(),
+                                   QStringLiteral("/login"));
+    m_server->addConfigurationLink(QStringLiteral("mini-mail"), QStringLiteral("avatar-get"), QString(),
+                                   QStringLiteral("avatar/^login^/^type^/^token^"));
+    const QString aliceId = m_plugin->toFullId(QStringLiteral("alice"));
+    const QString bobId = m_plugin->toFullId(QStringLiteral("bob"));
+    VeskdRosterItem item;
+    item.jid = bobId;
+    item.name = QStringLiteral("bob");
+    item.subscription = QStringLiteral("both");
+    m_server->setRoster(aliceId, {item});
+    VeskAccountConnection *a = addAccount(QStringLiteral("alice"));
+    a->setPresence(VeskPresence::Available, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(a->isLoggedIn(), 10000);
+    QTRY_VERIFY(VeskRoster::getInstance()->getContactById(bobId, a).isValid());
+    const VeskBuddy bob = VeskRoster::getInstance()->getContactById(bobId, a);
+
+    // The chat with bob and a room, both on screen.
+    VeskChatWindow *chat = VeskChatManager::getInstance()->createChatWindow(bob);
+    QVERIFY(chat);
+    m_plugin->createConferenceRoom(a, QStringLiteral("Salon"), QString(), m_plugin->roomConfiguration(), QString());
+    QTRY_COMPARE(VeskConferenceChatManager::getInstance()->listConferences().size(), 1);
+    VeskConferenceChatWindow *room = VeskConferenceChatManager::getInstance()->getConferenceChatWindow(
+        VeskConferenceChatManager::getInstance()->listConferences().first());
+    QVERIFY(room);
+    auto *members = Room::window(room)->findChild<QListWidget *>();
+    QVERIFY(members);
+    const auto shown = [&] {
+        QApplication::processEvents();
+        for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
+            if (widget->isVisible())
+                widget->grab();
+        }
+    };
+    shown();
+
+    const QByteArray huge = vesk_hugePng(20000, 20000);
+    QVERIFY(!huge.isEmpty());
+    http.queue(QStringLiteral("/avatar/bob/1/TOK"), VeskHttpStub::Answer::ok(huge, "image/png"));
+    const qint64 before = vesk_peakMemoryKiB();
+    const int connection = m_server->connectionOf(aliceId);
+    m_server->inject(QByteArray("<avatar><t>TOK</t></avatar>"), connection);
+    m_server->inject("<presence from=\"" + bobId.toLatin1() + "\"><avatar><a type=\"1\" md5=\""
+                         + getArrayMd5(huge).toLatin1() + "\"/></avatar></presence>",
+                     connection);
+    QTRY_COMPARE(http.requestCount(), 1);
+    QTRY_VERIFY(m_plugin->avatarDownloads.isEmpty());
+
+    // Bob writes, and enters the room.
+    m_server->inject(QByteArray("<message type=\"chat\" from=\"") + bobId.toLatin1()
+                         + "/Work/x\"><body>Hej</body></message>",
+                     connection);
+    QTRY_COMPARE(shownEverywhere(QStringLiteral("Hej")), 1);
+    const int listed = members->count();
+    Room::addMember(room, VeskRoster::getInstance()->getContactById(bobId, a));
+    QCOMPARE(members->count(), listed + 1);
+    shown();
+
+    QVERIFY2(vesk_peakMemoryKiB() - before < 64 * 1024, qPrintable(QString::number(vesk_peakMemoryKiB() - before)));
+    QVERIFY(VeskBuddyContact(VeskRoster::getInstance()->getContactById(bobId, a)).getAvatarPath().isEmpty());
+    QVERIFY(QDir(m_plugin->avatarCacheDir()).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(TestGuiRoomsVeskd)

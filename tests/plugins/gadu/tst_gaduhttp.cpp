@@ -12,6 +12,7 @@
 #include "veskoauth.h"
 #include "vesksettingsmanager.h"
 #include "vesktestcerts.h"
+#include "vesktestpictures.h"
 #include "vesktimescale.h"
 
 #include <QBuffer>
@@ -403,22 +404,24 @@ void TestGaduHttp::ownAvatar_data()
     QTest::addColumn<QString>("small"); // "%1" stands for the stub's address
     QTest::addColumn<QString>("origin");
     QTest::addColumn<bool>("blank");
-    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("picture");
     QTest::addColumn<QString>("extension"); // empty: nothing arrives
     QTest::newRow("picture") << "%1/pic/a"
-                             << "http://x/a.PNG" << false << 100 << ".png";
+                             << "http://x/a.PNG" << false << QByteArray(100, 'p') << ".png";
     QTest::newRow("origin without dot") << "%1/pic/a"
-                                        << "http://x/a" << false << 100 << "";
+                                        << "http://x/a" << false << QByteArray(100, 'p') << "";
     QTest::newRow("redirect") << "%1/pic/moved"
-                              << "a.gif" << false << 100 << ".gif";
+                              << "a.gif" << false << QByteArray(100, 'p') << ".gif";
     QTest::newRow("blank") << "%1/pic/a"
-                           << "a.png" << true << 100 << "-";
+                           << "a.png" << true << QByteArray(100, 'p') << "-";
     QTest::newRow("file address") << "file:///etc/passwd"
-                                  << "a.png" << false << 100 << "-";
+                                  << "a.png" << false << QByteArray(100, 'p') << "-";
     QTest::newRow("file redirect") << "%1/pic/tofile"
-                                   << "a.png" << false << 100 << "-";
+                                   << "a.png" << false << QByteArray(100, 'p') << "-";
     QTest::newRow("too large") << "%1/pic/a"
-                               << "a.png" << false << 4 * 1024 * 1024 + 1 << "-";
+                               << "a.png" << false << QByteArray(4 * 1024 * 1024 + 1, 'p') << "-";
+    QTest::newRow("20000 x 20000 pixels") << "%1/pic/a"
+                                          << "a.png" << false << vesk_hugePng(20000, 20000) << "-";
 }
 
 // The description, then the small picture: stored under its MD5, only from http(s)
@@ -428,10 +431,9 @@ void TestGaduHttp::ownAvatar()
     QFETCH(QString, small);
     QFETCH(QString, origin);
     QFETCH(bool, blank);
-    QFETCH(int, size);
+    QFETCH(QByteArray, picture);
     QFETCH(QString, extension);
     DirectoryWorld world;
-    const QByteArray picture(size, 'p');
     world.api.serve(QStringLiteral("/avatars/4242/0.xml"),
                     avatarXml(QString(small).replace(QLatin1String("%1"), world.api.apiUrl()), origin, blank));
     world.api.serve(QStringLiteral("/pic/a"), picture);

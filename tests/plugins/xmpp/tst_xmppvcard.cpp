@@ -440,6 +440,7 @@ void TestXmppVCard::contactPhotoRefused_data()
     QByteArray big = QByteArray(2 * 1024 * 1024, '\0');
     big.replace(0, png.size(), png);
     QTest::newRow("2 MiB") << photo("image/png", big) << QString();
+    QTest::newRow("20000 x 20000 pixels") << photo("image/png", vesk_hugePng(20000, 20000)) << QString();
     QTest::newRow("a path for a type") << photo("../../x", png) << getArraySha1(png) + QStringLiteral(".png");
     QTest::newRow("a path after image/") << photo("image/../../../y", png)
                                          << getArraySha1(png) + QStringLiteral(".png");

@@ -39,7 +39,8 @@ const char *const schemaStatements[] = {
 
 // A trigram index over the message texts, kept in step with Messages by triggers, so
 // that rows written by any code that opens the file stay covered. Word searches use it
-// only to narrow the candidates; LIKE decides.
+// only to narrow the candidates; LIKE over the case-folded texts decides (the index folds
+// case itself, with SQLite's folding).
 //
 // A message may be megabytes long, and the index takes its time with every character it
 // reads: of a long text it reads only the start, followed by a term no search word holds
@@ -108,6 +109,66 @@ const int searchIndexTrigram = 3;
 
 // Conversations whose entries are read by one query.
 const int entriesBatch = 500;
+
+// The case folds that casefold() shares among several characters but the index's own
+// folding, of an older Unicode, keeps apart (new Cherokee, Georgian and Cyrillic letters,
+// for instance): a trigram holding such a character could miss texts that the exact check
+// accepts. Asked once of the SQLite library in use: a trigram table in memory with the
+// index's tokenizer holds each character that folds, and each fold, between two letters,
+// and its list of terms tells how the index folds them.
+const QSet<uint> &foldsTheIndexSplits()
+{
+    static const QSet<uint> split = [] {
+        QSet<uint> folds;
+        QVector<uint> characters;
+        QSet<uint> seen;
+        for (uint code = 0; code <= QChar::LastValidCodePoint; ++code) {
+            const uint folded = QChar::toCaseFolded(code);
+            if (folded == code)
+                continue;
+            folds.insert(folded);
+            for (const uint character : {code, folded}) {
+                if (!seen.contains(character)) {
+                    seen.insert(character);
+                    characters.append(character);
+                }
+            }
+        }
+        VeskDatabase::VeskDBConnection probe(QStringLiteral(":memory:"), false);
+        bool ok = probe.open()
+            && probe.exec(QStringLiteral("CREATE VIRTUAL TABLE Probe USING fts5(Text, tokenize='trigram')")) != -1
+            && probe.exec(QStringLiteral("CREATE VIRTUAL TABLE ProbeTerms USING fts5vocab(Probe, 'instance')")) != -1;
+        const int rowsAtOnce = 500;
+        for (int first = 0; ok && first < characters.size(); first += rowsAtOnce) {
+            const int count = qMin(rowsAtOnce, characters.size() - first);
+            QVariantList values;
+            QString rows;
+            for (int i = first; i < first + count; ++i) {
+                const uint character = characters.at(i);
+                values << int(character)
+                       << QString(QLatin1Char('x') + QString::fromUcs4(&character, 1) + QLatin1Char('y'));
+                rows += i > first ? QStringLiteral(", (?, ?)") : QStringLiteral("(?, ?)");
+            }
+            ok = probe.exec(QStringLiteral("INSERT INTO Probe(rowid, Text) VALUES ") + rows, values) == count;
+        }
+        Result terms(ok ? probe.query(QStringLiteral("SELECT doc, term FROM ProbeTerms")) : nullptr);
+        if (!terms || terms->rowCount() != characters.size()) {
+            // Nothing known: only characters that fold to no other are trusted to the index.
+            return folds;
+        }
+        QHash<uint, QString> term;
+        for (int row = 0; row < terms->rowCount(); ++row)
+            term.insert(terms->value(row, 0).toUInt(), terms->value(row, 1));
+        QSet<uint> apart;
+        for (const uint character : qAsConst(characters)) {
+            const uint folded = QChar::toCaseFolded(character);
+            if (term.value(character) != term.value(folded))
+                apart.insert(folded);
+        }
+        return apart;
+    }();
+    return split;
+}
 
 QString placeholders(int count)
 {
@@ -548,7 +609,8 @@ QString VeskArchiveModule::searchIndexMatch(const QString &word)
     // "%" and "_" stay LIKE wildcards, so only the literal runs between them must occur
     // in a matching text, and with them every three characters in a row of each run.
     // The index keeps no positions, so it answers for the trigrams one by one: a
-    // superset of the texts that hold the runs, which LIKE then sifts.
+    // superset of the texts that hold the runs, which LIKE then sifts. A character whose
+    // case the index folds otherwise than the exact check ends a run as a wildcard does.
     QStringList trigrams;
     QSet<QString> seen;
     QVector<uint> run;
@@ -571,8 +633,9 @@ QString VeskArchiveModule::searchIndexMatch(const QString &word)
     const int end = pattern.indexOf(QChar(0));
     if (end >= 0)
         pattern.truncate(end);
+    const QSet<uint> &split = foldsTheIndexSplits();
     for (const uint c : vesk_constRange(pattern.toUcs4())) {
-        if (c == '%' || c == '_')
+        if (c == '%' || c == '_' || split.contains(QChar::toCaseFolded(c)))
             flush();
         else
             run.append(c);
@@ -587,8 +650,11 @@ VeskArchiveQuery VeskArchiveModule::createQuerySearchChatsWordsAll(const QString
     for (int i = 0; i < words.size(); ++i) {
         if (i)
             query.append(QStringLiteral(" INTERSECT "));
-        query.append(QStringLiteral("SELECT m.Chat_ID FROM   Messages m WHERE  m.Text LIKE ?"),
-                     QString(QLatin1Char('%') + words.at(i) + QLatin1Char('%')));
+        // A text that holds the word as written needs no folding: the plain LIKE settles
+        // most candidates, and a match of it is a match of the folded texts.
+        const QString pattern = QLatin1Char('%') + words.at(i) + QLatin1Char('%');
+        query.append(QStringLiteral("SELECT m.Chat_ID FROM   Messages m WHERE  (m.Text LIKE ?"), pattern);
+        query.append(QStringLiteral(" OR casefold(m.Text) LIKE casefold(?))"), pattern);
         const QString match = useSearchIndex ? searchIndexMatch(words.at(i)) : QString();
         if (!match.isEmpty())
             query.append(QStringLiteral(" AND m.ID IN (SELECT rowid FROM MessagesText WHERE MessagesText MATCH ?)"),
