@@ -162,7 +162,7 @@ QStringList shownTexts(QWidget *window)
         if (!widget->isVisibleTo(window) || insideCalendar(widget))
             continue;
         if (auto *label = qobject_cast<QLabel *>(widget))
-            texts << plain(label->text()).split(QLatin1Char('\n'));
+            texts << plain(label->text());
         else if (auto *button = qobject_cast<QAbstractButton *>(widget))
             texts << button->text();
         else if (auto *group = qobject_cast<QGroupBox *>(widget))
