@@ -223,7 +223,7 @@ PolishTexts polishTexts()
         // A text that is little more than its markers ("%1", "%1 s") would pass anything.
         QStringList parts;
         int longest = 0;
-        for (const QString &part : shown.split(marker)) {
+        for (const QString &part : vesk_constRange(shown.split(marker))) {
             parts << QRegularExpression::escape(part);
             longest = qMax(longest, part.trimmed().size());
         }
@@ -259,7 +259,7 @@ bool isName(const QString &shown)
                                               QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression letters(QStringLiteral("[^\\W\\d_]"),
                                             QRegularExpression::UseUnicodePropertiesOption);
-    for (const QString &word : shown.toLower().split(separator, Qt::SkipEmptyParts)) {
+    for (const QString &word : vesk_constRange(shown.toLower().split(separator, Qt::SkipEmptyParts))) {
         // A key ("F3", "M" of "Ctrl+M") or a number.
         const bool key = word.size() == 1 || QRegularExpression(QStringLiteral("^f\\d+$")).match(word).hasMatch();
         if (word.contains(letters) && !key && !names.contains(word))
@@ -637,7 +637,7 @@ void TestCatalogue::preferencesAndLicencesFullyTranslated()
     QVERIFY(libraries.size() >= 13);
     QStringList notLoaded;
     for (const QString &library : libraries) {
-        for (_VeskPluginData *record : loader->describeLibrary(folder.filePath(library))) {
+        for (_VeskPluginData *record : vesk_constRange(loader->describeLibrary(folder.filePath(library)))) {
             if (!manager->addPluginData(record, loader)) {
                 delete record;
                 continue;

@@ -122,7 +122,7 @@ void TestArchiveSearch::caseBlindInEveryAlphabet()
     VeskArchiveModule module(dir.filePath("archive.db"));
     const QDateTime time(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC);
     QHash<int, QString> texts;
-    for (const QString &text : QStringList {"Truskawkowy poniedziałek w Gdańsku", "Москва, ΟΔΟΣ", "hello"}) {
+    for (const QString &text : vesk_constRange(QStringList {"Truskawkowy poniedziałek w Gdańsku", "Москва, ΟΔΟΣ", "hello"})) {
         const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", QString());
         QVERIFY(id > 0);
         module.addEntry(id, "bob", text, time, QString(), VeskArchiveBackendConversationEntry::Received);

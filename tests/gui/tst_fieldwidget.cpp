@@ -192,7 +192,7 @@ private slots:
         form.fillWithFields({VeskField::date(id("Born"), id("born"), QDate())});
         QCOMPARE(edit->text(), id("not given"));
         QVERIFY(form.getFields().at(0).getDate().isNull());
-        QVERIFY(form.getChangedFields().last().getDate().isNull());
+        QVERIFY(form.getChangedFields().constLast().getDate().isNull());
     }
 
     void checkBoxEnablesAndIndentsItsDependents()

@@ -697,7 +697,7 @@ void VeskChatWindowTestAccess::sendOnDroppedConnection()
     // confirmation does.
     QList<quint64> tickets;
     const QMetaObject::Connection keep = connect(d, &VeskChatWindowPrivate::messageAboutToBeSend, d,
-                                                 [&tickets] { tickets << VeskSendTicket::current(); });
+                                                 [&tickets] { tickets << VeskSendTicket::current(); }); // disconnected below; clazy:exclude=lambda-in-connect
     const auto report = [&tickets](int index) {
         const VeskSendTicket::Scope confirmed(tickets.at(index));
         VeskSendTicket::reportCurrent();

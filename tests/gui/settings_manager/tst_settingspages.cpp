@@ -41,8 +41,7 @@ VeskSettingsManagerPrivate *store()
 }
 
 // Test data; no static initialiser reads it.
-const QStringList kinds {"main",   "chat",   "emoticons", "roster",
-                         "notify", "sounds", "tooltip"}; // clazy:exclude=non-pod-global-static
+const QStringList kinds {"main", "chat", "emoticons", "roster", "notify", "sounds", "tooltip"};  // clazy:exclude=non-pod-global-static
 
 QList<VeskField> themeFields()
 {
