@@ -33,7 +33,6 @@ bool VeskFrameWatch::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::WindowActivate:
-    case QEvent::UpdateRequest:
         // The window manager tells the frame when it places the framed window; the first
         // sign of the window after that finds it known.
         if (!m_frameOf(m_window).isNull()) {
