@@ -213,6 +213,8 @@ private:
     // Forgets the sends the protocol reported; puts those whose account dropped first back
     // into the input, ahead of what was typed since, and says so.
     void settlePendingSends();
+    // Says that a message stays in the input for want of a connection.
+    void notifyNotSent();
 
     // A message handed over and not reported sent yet.
     struct PendingSend

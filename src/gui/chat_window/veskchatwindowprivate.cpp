@@ -363,12 +363,14 @@ void VeskChatWindowPrivate::enterSendsButtonToggled(bool on)
 
 void VeskChatWindowPrivate::beforeSendMessage()
 {
-    VeskAccountConnection *account = buddyAccount(m_buddy);
-    if (!account || !account->isLoggedIn())
-        return;
     const QString text = m_input->toPlainText();
     if (QString(text).remove(QRegularExpression(QStringLiteral("\\s"))).isEmpty())
         return;
+    VeskAccountConnection *account = buddyAccount(m_buddy);
+    if (!account || !account->isLoggedIn()) {
+        notifyNotSent();
+        return;
+    }
     // A user of the Facebook chat takes messages only while present.
     if (buddyId(m_buddy).contains(QLatin1Char('@') + QLatin1String(vesk_facebookChatDomain))
         && buddyPresence(m_buddy).getFlag() == VeskPresence::Unavailable)
@@ -440,6 +442,11 @@ void VeskChatWindowPrivate::settlePendingSends()
         QTextCursor start(m_input->document());
         start.insertText(back);
     }
+    notifyNotSent();
+}
+
+void VeskChatWindowPrivate::notifyNotSent()
+{
     notifyMessage(translated("Not connected: the message was not sent. Its text stays in the input.",
                              "chat window information line"));
 }

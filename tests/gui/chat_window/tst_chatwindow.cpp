@@ -140,6 +140,23 @@ private:
             m_world->account, id, id, m_world->presence(VeskPresence::Available), QString(), QString(),
             VeskSubscriptionType(QStringLiteral("both"), QStringLiteral("both"), priority));
     }
+    // The information lines the window shows, oldest first.
+    static QStringList notices(VeskChatWindowPrivate *d)
+    {
+        QStringList texts;
+        for (const VeskChatMessage &line : vesk_constRange(d->m_styledChat->getRenderedMessages())) {
+            if (line.style == VeskChatWindow::InfoMessage)
+                texts << line.text;
+        }
+        return texts;
+    }
+    // The line of a message that did not leave for want of a connection.
+    static QString notSent()
+    {
+        return QCoreApplication::translate("translation",
+                                           "Not connected: the message was not sent. Its text stays in the input.",
+                                           "chat window information line");
+    }
     // Makes a main theme "custom" whose chat form is the built-in one with `from` replaced by `to`.
     static void setClosed(VeskChatWindow *window, bool closed) { window->d->setClosed(closed); }
     void useChatForm(const QList<QPair<QByteArray, QByteArray>> &replacements);
@@ -603,16 +620,25 @@ void VeskChatWindowTestAccess::enterKeys()
 
 void VeskChatWindowTestAccess::sendingGates()
 {
+    writeCheck(QStringLiteral("enter_sends"), true);
     WindowPtr window(create(contact(QStringLiteral("ann@host"))));
     VeskChatWindowPrivate *d = window.d();
     QSignalSpy sent(d, &VeskChatWindowPrivate::messageAboutToBeSend);
     QSignalSpy sentPrivately(d, &VeskChatWindowPrivate::messagePrivateAboutToBeSend);
 
-    // Offline: nothing leaves, the text stays.
+    // Offline: nothing leaves, the text stays, and each press of Enter or the send button says
+    // why.
+    const QStringList before = notices(d);
+    auto *sendButton = d->m_form->findChild<QToolButton *>(QStringLiteral("ChatWindow_SendButton"));
+    QVERIFY(sendButton);
     d->m_input->setPlainText(QStringLiteral("hello"));
-    d->beforeSendMessage();
+    d->m_input->moveCursor(QTextCursor::End);
+    QTest::keyClick(d->m_input, Qt::Key_Return);
+    sendButton->click();
+    QTest::keyClick(d->m_input, Qt::Key_Return);
     QVERIFY(sent.isEmpty());
     QCOMPARE(d->m_input->toPlainText(), QStringLiteral("hello"));
+    QCOMPARE(notices(d), before + QStringList({notSent(), notSent(), notSent()}));
 
     VeskAccountConnectionPrivate::get(m_world->account)->markLoggedIn(0);
     d->m_input->setPlainText(QStringLiteral(" \t\n "));
@@ -676,17 +702,8 @@ void VeskChatWindowTestAccess::sendOnDroppedConnection()
     state->markLoggedIn(0);
     WindowPtr window(create(contact(QStringLiteral("ann@host"))));
     VeskChatWindowPrivate *d = window.d();
-    const auto notices = [d] {
-        QStringList texts;
-        for (const VeskChatMessage &line : vesk_constRange(d->m_styledChat->getRenderedMessages())) {
-            if (line.style == VeskChatWindow::InfoMessage)
-                texts << line.text;
-        }
-        return texts;
-    };
-    const QString notSent = QCoreApplication::translate(
-        "translation", "Not connected: the message was not sent. Its text stays in the input.",
-        "chat window information line");
+    const QString notSent = VeskChatWindowTestAccess::notSent();
+    const auto notices = [d] { return VeskChatWindowTestAccess::notices(d); };
     const QStringList before = notices();
     const auto send = [d](const QString &text) {
         d->m_input->setPlainText(text);
