@@ -15,6 +15,7 @@
 #include "veskcontextmenu.h"
 #include "veskeditorgui.h"
 #include "veskfield.h"
+#include "veskguiutils.h"
 #include "veskimageproperties.h"
 #include "vesklibrarypin.h"
 #include "veskmessagebox.h"
@@ -23,14 +24,17 @@
 #include "veskscreengrabber.h"
 #include "veskselectionwidget.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 namespace {
 
@@ -343,6 +347,9 @@ void VeskCaptureRelay::sendToContact(QList<VeskArg> &args)
         tellUser(tr("The picture could not be saved for sending.", "nc"));
         return;
     }
+    // Where the network takes no pictures; names shown as plain text.
+    QStringList refused;
+    const QFontMetrics boxFont(QApplication::font("QMessageBox"));
     for (int i = 1; i < args.size() && m_loaded; ++i) {
         if (args.at(i).getType() != VeskArg::Buddy)
             continue;
@@ -354,6 +361,10 @@ void VeskCaptureRelay::sendToContact(QList<VeskArg> &args)
         const VeskService service = protocol ? protocol->getService(text("picsend")) : VeskService();
         if (!service.isValid()) {
             qCInfo(lcCapture) << "no picture service for" << buddyId(buddy);
+            if (account)
+                refused << tr("The picture was not sent to %1: %2 contacts cannot receive pictures.", "nc")
+                               .arg(VeskGuiUtils::singleLineRemoteText(buddyDisplay(buddy), boxFont),
+                                    account->getProtocolName());
             continue;
         }
         // The service may ask the user, unload this plug-in or delete the account.
@@ -368,6 +379,9 @@ void VeskCaptureRelay::sendToContact(QList<VeskArg> &args)
                 window->show();
         }
     }
+    // The picture stays in the editor, to be saved or sent elsewhere.
+    if (!refused.isEmpty() && m_loaded)
+        tellUser(Qt::convertFromPlainText(refused.join(QLatin1Char('\n'))));
 }
 
 void VeskCaptureRelay::sendToChatPeer(QList<VeskArg> &args)

@@ -5390,6 +5390,11 @@ Czy chcesz je usunąć?</translation>
             <comment>link below a shortened message in the chat and history views</comment>
             <translation>Skopiuj całą wiadomość</translation>
         </message>
+        <message>
+            <source>The picture was not sent to %1: %2 contacts cannot receive pictures.</source>
+            <comment>nc</comment>
+            <translation>Obraz nie został wysłany do %1: kontakty sieci %2 nie mogą odbierać obrazów.</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
@@ -7005,6 +7010,11 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
             <source>The picture could not be saved to %1.</source>
             <comment>nc</comment>
             <translation>Nie można zapisać obrazu w %1.</translation>
+        </message>
+        <message>
+            <source>The picture was not sent to %1: %2 contacts cannot receive pictures.</source>
+            <comment>nc</comment>
+            <translation>Obraz nie został wysłany do %1: kontakty sieci %2 nie mogą odbierać obrazów.</translation>
         </message>
     </context>
     <context>
