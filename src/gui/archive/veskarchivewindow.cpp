@@ -56,6 +56,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolButton>
@@ -233,6 +234,13 @@ QDateTime midnight(const QDate &date)
     return QDateTime(date, QTime(0, 0));
 }
 
+// The last second of a local day, whatever its length: the archive compares whole seconds, the
+// bound included.
+QDateTime endOfDay(const QDate &date)
+{
+    return date.addDays(1).startOfDay().addSecs(-1);
+}
+
 // The width remote names are elided to, as VeskGuiUtils::singleLineRemoteText chooses it.
 int buddyLabelWidth()
 {
@@ -328,6 +336,35 @@ int dateColumnWidth(QTreeWidget *list, int column, int year)
         }
     }
     return width;
+}
+
+// A date field with a calendar pop-up lays its text out as a combo box does, beside the arrow,
+// but measures its size hint as a spin box without one: its least width takes the arrow's room
+// back, so the longest date it can show still fits.
+void fitDateField(QDateEdit *field)
+{
+    if (!field->calendarPopup())
+        return;
+    const QSize hint = field->sizeHint();
+    QStyleOptionSpinBox spin;
+    spin.initFrom(field);
+    spin.rect = QRect(QPoint(0, 0), hint);
+    spin.frame = field->hasFrame();
+    spin.buttonSymbols = field->buttonSymbols();
+    spin.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+    if (spin.buttonSymbols != QAbstractSpinBox::NoButtons)
+        spin.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    QStyleOptionComboBox combo;
+    combo.initFrom(field);
+    combo.rect = spin.rect;
+    combo.editable = true;
+    combo.frame = field->hasFrame();
+    combo.subControls = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxEditField | QStyle::SC_ComboBoxArrow;
+    const QStyle *style = field->style();
+    const int taken = style->subControlRect(QStyle::CC_SpinBox, &spin, QStyle::SC_SpinBoxEditField, field).width()
+        - style->subControlRect(QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxEditField, field).width();
+    if (taken > 0)
+        field->setMinimumWidth(hint.width() + taken);
 }
 
 // The account a listed conversation belongs to, by owner and protocol id. The pointer only
@@ -587,6 +624,7 @@ VeskArchiveWindow::VeskArchiveWindow(QWidget *parent, Qt::WindowFlags flags)
     for (QDateEdit *edit : {m_fromDate, m_toDate}) {
         if (QCalendarWidget *calendar = edit->calendarWidget())
             calendar->setFirstDayOfWeek(Qt::Monday);
+        fitDateField(edit);
         connect(edit, &QDateEdit::dateChanged, this, &VeskArchiveWindow::dateChanged);
     }
 
@@ -843,7 +881,7 @@ void VeskArchiveWindow::search()
         m_fromLabel->setText(translated("Between", "in sentence 'between xxxx and yyyy'"));
         m_toLabel->setText(translated("and", "in sentence 'between xxxx and yyyy'"));
         m_timeFrom = midnight(m_fromDate->date());
-        m_timeTo = midnight(m_toDate->date());
+        m_timeTo = endOfDay(m_toDate->date());
         break;
     }
 

@@ -36,6 +36,10 @@ private slots:
     void dateFilters_data();
     void dateFilters();
     void dateFieldSearchesAgain();
+    void betweenDefaultRangeListsToday();
+    void betweenEndsWithItsLastDay_data();
+    void betweenEndsWithItsLastDay();
+    void dateFieldsShowWholeDate();
     void displayMode_data();
     void displayMode();
     void phraseWords();
@@ -203,8 +207,9 @@ void tst_ArchiveWindow::dateFilters_data()
                             << QStringList {"week", "eightdays", "month", "old"};
     QTest::newRow("After") << 6 << at(2026, 3, 2, 0, 0) << now << "Messages after+date|"
                            << QStringList {"today", "yesterday", "week", "eightdays"};
-    QTest::newRow("Between") << 7 << at(2026, 3, 2, 0, 0) << at(2026, 3, 9, 0, 0) << "Between+date|and+date"
-                             << QStringList {"week", "eightdays"};
+    // Both days count whole: the range ends with the last second of its last day.
+    QTest::newRow("Between") << 7 << at(2026, 3, 2, 0, 0) << at(2026, 3, 9, 23, 59).addSecs(59)
+                             << "Between+date|and+date" << QStringList {"yesterday", "week", "eightdays"};
 }
 
 void tst_ArchiveWindow::dateFilters()
@@ -257,6 +262,88 @@ void tst_ArchiveWindow::dateFieldSearchesAgain()
     m_world->conversation({QStringLiteral("later")}, ArchiveWorld::local(2026, 3, 10, 0, 25));
     p.fromDate()->setDate(p.fromDate()->date().addDays(-1));
     QCOMPARE(p.results()->topLevelItemCount(), 2);
+}
+
+// As the window opens, "Between" spans the last week up to today, and lists what today and
+// the last week list.
+void tst_ArchiveWindow::betweenDefaultRangeListsToday()
+{
+    m_world->conversation({QStringLiteral("today")}, ArchiveWorld::local(2026, 3, 10, 0, 10));
+    m_world->conversation({QStringLiteral("week")}, ArchiveWorld::local(2026, 3, 4, 9, 0));
+    ArchiveWindowProbe p = open();
+    p.buddies()->setCurrentItem(p.allChats());
+    QCOMPARE(p.toDate()->date(), QDate(2026, 3, 10));
+    for (int filter : {1, 3, 7}) {
+        p.chooseDate(filter);
+        QVERIFY2(p.rows().contains(QStringLiteral("today")), qPrintable(QString::number(filter)));
+    }
+}
+
+void tst_ArchiveWindow::betweenEndsWithItsLastDay_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QTime>("inside");
+    QTest::addColumn<QTime>("nextDay");
+    QTest::newRow("fixed offset") << QByteArray("XST-2") << QDate(2026, 3, 9) << QTime(23, 59, 59) << QTime(0, 0);
+    // A 25-hour day: its last hour comes after 23 hours from its start.
+    QTest::newRow("clocks go back") << QByteArray("Europe/Warsaw") << QDate(2026, 10, 25) << QTime(23, 30)
+                                    << QTime(0, 0);
+    // A 23-hour day: 24 hours from its start reach into the next day.
+    QTest::newRow("clocks go forward") << QByteArray("Europe/Warsaw") << QDate(2026, 3, 29) << QTime(23, 30)
+                                       << QTime(0, 30);
+}
+
+void tst_ArchiveWindow::betweenEndsWithItsLastDay()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, last);
+    QFETCH(QTime, inside);
+    QFETCH(QTime, nextDay);
+    const QByteArray testZone = qgetenv("TZ");
+    auto restore = qScopeGuard([&testZone] {
+        qputenv("TZ", testZone);
+        tzset();
+    });
+    qputenv("TZ", zone);
+    tzset();
+    ArchiveWorld::setNow(QDateTime(last.addDays(2), QTime(12, 0)));
+    m_world->conversation({QStringLiteral("first")}, QDateTime(last.addDays(-1), QTime(0, 0)));
+    m_world->conversation({QStringLiteral("inside")}, QDateTime(last, inside));
+    m_world->conversation({QStringLiteral("next day")}, QDateTime(last.addDays(1), nextDay));
+    ArchiveWindowProbe p = open();
+    p.buddies()->setCurrentItem(p.allChats());
+    p.fromDate()->setDate(last.addDays(-1));
+    p.toDate()->setDate(last);
+    p.chooseDate(7);
+    QStringList listed = p.rows();
+    listed.sort();
+    QCOMPARE(listed, QStringList({"first", "inside"}));
+}
+
+// Each date field is wide enough for the whole date it shows beside its calendar's arrow: the
+// text lies in the field's line edit, which keeps two pixels of margin on either side.
+void tst_ArchiveWindow::dateFieldsShowWholeDate()
+{
+    ArchiveWindowProbe p = open();
+    p.chooseDate(7);
+    p.form()->resize(900, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(p.form()));
+    for (QDateEdit *field : {p.fromDate(), p.toDate()}) {
+        QVERIFY2(field->isVisible(), qPrintable(field->objectName()));
+        auto *edit = field->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        for (const QDate &date : {QDate(2028, 12, 28), QDate(2000, 10, 10), QDate(2011, 11, 11)}) {
+            field->setDate(date);
+            const int needed = edit->fontMetrics().horizontalAdvance(edit->text()) + 4;
+            QVERIFY2(edit->width() >= needed,
+                     qPrintable(QStringLiteral("%1: %2 px for \"%3\", which takes %4 px")
+                                    .arg(field->objectName())
+                                    .arg(edit->width())
+                                    .arg(edit->text())
+                                    .arg(needed)));
+        }
+    }
 }
 
 void tst_ArchiveWindow::displayMode_data()
