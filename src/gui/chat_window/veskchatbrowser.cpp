@@ -148,6 +148,12 @@ void VeskChatBrowser::setAutoScroll(bool on)
     m_autoScroll = on;
 }
 
+void VeskChatBrowser::showEnd()
+{
+    m_showEnd = true;
+    update();
+}
+
 int VeskChatBrowser::refusedRequests() const
 {
     return m_page->network->refused;
@@ -200,12 +206,13 @@ bool VeskChatBrowser::event(QEvent *e)
 void VeskChatBrowser::paintEvent(QPaintEvent *e)
 {
     QWebView::paintEvent(e);
-    if (!selectedText().isEmpty())
+    if (!m_showEnd && !selectedText().isEmpty())
         return;
     QWebFrame *frame = m_page->mainFrame();
     const int position = frame->scrollBarValue(Qt::Vertical);
     const int maximum = frame->scrollBarMaximum(Qt::Vertical);
-    if ((m_previousMaximum < maximum && position == m_previousMaximum) || m_autoScroll) {
+    if ((m_previousMaximum < maximum && position == m_previousMaximum) || m_autoScroll || m_showEnd) {
+        m_showEnd = false;
         frame->setScrollBarValue(Qt::Vertical, maximum);
         m_autoScroll = false;
         update();

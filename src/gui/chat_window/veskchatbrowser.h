@@ -28,6 +28,9 @@ public:
 
     // When on, the next repaint scrolls to the end; off cancels a pending request.
     void setAutoScroll(bool on);
+    // Scrolls to the end at the next repaint, which it asks for, even while text is selected
+    // (a word found, say): the line the user just wrote is to be seen.
+    void showEnd();
 
     // Requests that the page asked for and did not get (remote addresses and the like).
     int refusedRequests() const;
@@ -68,6 +71,7 @@ private:
     VeskChatPage *m_page;
     QPoint m_contextPoint;
     bool m_autoScroll = false;
+    bool m_showEnd = false;
     int m_previousMaximum = 0;
     // Whole texts of shortened messages by the number in their link's address.
     QMap<int, QString> m_wholeTexts;

@@ -880,6 +880,10 @@ void VeskChatWindowPrivate::appearMessage(const QString &text, VeskChatWindow::T
         m_chatBrowser->setAutoScroll(m_autoScrollOnRecv);
     }
     m_styledChat->addMessage(VeskChatMessage(text, when, style, QString(), {}, parse), true, QString());
+    // The protocol reports a sent line when the server took it, after the view may have
+    // repainted or a word been found: the line is brought into sight now.
+    if (style == VeskChatWindow::MyMessage && m_autoScrollOnSend)
+        m_chatBrowser->showEnd();
 }
 
 void VeskChatWindowPrivate::appendConversationHistory()

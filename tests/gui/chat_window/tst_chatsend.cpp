@@ -5,20 +5,25 @@
 
 #include "veskgaduworld.h"
 
+#include "veskchatbrowser.h"
 #include "veskchatmanager.h"
 #include "veskchatmessage.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskfield.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
 #include "veskhttpstub.h"
 #include "veskplugin.h"
 #include "veskpluginlibrary.h"
+#include "vesksettingsmanager.h"
 #include "veskstyledchat.h"
 #include "vesktextedit.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QWebElement>
+#include <QWebFrame>
 #include <QtEndian>
 
 #include <memory>
@@ -41,6 +46,7 @@ public:
         }
         return texts;
     }
+    static VeskChatBrowser *view(VeskChatWindow *window) { return window->d->m_chatBrowser; }
 };
 using Access = VeskChatWindowTestAccess;
 
@@ -119,6 +125,8 @@ private slots:
     void linkedMessageHeldByShowImage();
     void enterTwiceWhileTheAcknowledgementWaits();
     void dropBeforeTheAcknowledgement();
+    void sendingShowsOwnLine_data();
+    void sendingShowsOwnLine();
 };
 
 // The plug-in reports the message with its link turned into the picture: the window still
@@ -204,6 +212,82 @@ void TestChatSend::dropBeforeTheAcknowledgement()
     // Typing on continues after what was typed.
     Access::type(chat.window, QStringLiteral("!"));
     QCOMPARE(Access::input(chat.window), QStringLiteral("hi\nand more!"));
+}
+
+void TestChatSend::sendingShowsOwnLine_data()
+{
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<bool>("whileWaiting");
+    QTest::newRow("scrolled up") << true << QString() << false;
+    QTest::newRow("scrolled up while the server confirms") << true << QString() << true;
+    QTest::newRow("after a find") << true << QStringLiteral("line 3 ") << false;
+    QTest::newRow("scrolled up, not followed") << false << QString() << false;
+}
+
+// With "auto_scroll_on_send" on, the user's own line comes into sight when the server
+// confirms it, wherever the user had scrolled to or found a word, before sending or while the
+// confirmation waited; off, the view stays.
+void TestChatSend::sendingShowsOwnLine()
+{
+    QFETCH(bool, follow);
+    QFETCH(QString, find);
+    QFETCH(bool, whileWaiting);
+    Chat chat;
+    QVERIFY(chat.window);
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::checkBox(QString(), QStringLiteral("auto_scroll_on_send"), follow));
+    chat.window->reload();
+    VeskChatBrowser *view = Access::view(chat.window);
+    chat.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QWebFrame *frame = view->page()->mainFrame();
+    // Fewer than the view keeps.
+    for (int i = 0; i < 45; ++i)
+        chat.window->appendText(QStringLiteral("line %1 from Bea").arg(i), VeskChatWindow::BuddyMessage, QString(),
+                                true);
+    QTRY_VERIFY(frame->scrollBarMaximum(Qt::Vertical) > view->height());
+    // The innermost element holding the text, and whether the view shows all of it.
+    const auto inSight = [view, frame](const QString &text) {
+        QRect line;
+        for (const QWebElement &element : frame->findAllElements(QStringLiteral("*")).toList()) {
+            if (element.toPlainText().contains(text))
+                line = element.geometry();
+        }
+        return !line.isEmpty() && QRect(frame->scrollPosition(), view->page()->viewportSize()).contains(line);
+    };
+    const auto moveAway = [&] {
+        if (find.isEmpty()) {
+            frame->setScrollBarValue(Qt::Vertical, 0);
+        } else {
+            QVERIFY(view->findText(find));
+            QVERIFY(!view->selectedText().isEmpty());
+        }
+        QTRY_VERIFY(inSight(QStringLiteral("line 3 from")));
+    };
+    if (!whileWaiting)
+        moveAway();
+    const int position = frame->scrollBarValue(Qt::Vertical);
+
+    // The server confirms a moment later; the view repaints meanwhile.
+    chat.world.server.setHoldAcks(true);
+    Access::type(chat.window, QStringLiteral("my own line"));
+    Access::enter(chat.window);
+    QTRY_COMPARE_WITH_TIMEOUT(chat.sent().size(), 1, 10000);
+    view->repaint();
+    if (whileWaiting)
+        moveAway();
+    chat.world.server.releaseAcks();
+    QTRY_COMPARE_WITH_TIMEOUT(Access::lines(chat.window, VeskChatWindow::MyMessage),
+                              QStringList {QStringLiteral("my own line")}, 10000);
+    if (follow) {
+        QTRY_VERIFY(inSight(QStringLiteral("my own line")));
+    } else {
+        view->repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(frame->scrollBarValue(Qt::Vertical), position);
+        QVERIFY(!inSight(QStringLiteral("my own line")));
+    }
 }
 
 VESK_TEST_MAIN(TestChatSend)
