@@ -35,7 +35,8 @@ void TestQuitWalk::quitAfterEveryWindowEndsWell()
 
     VeskProgramRun program(QStringLiteral(VESK_WALK_HOST), root.path());
     QVERIFY(program.waitForStarted(10000));
-    QVERIFY2(program.waitForFinished(150000), "the walk did not end within 150 s");
+    // Some twenty seconds on a busy machine; one that is busier still can take many times that.
+    QVERIFY2(program.waitForFinished(400000), "the walk did not end within 400 s");
     const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
     const QByteArray errors = program.readAllStandardError();
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, failureOf(errors).constData());

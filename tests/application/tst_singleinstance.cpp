@@ -8,6 +8,10 @@
 #include <csignal>
 
 namespace {
+// How long a start of the host may take: its waits end when it is done, and a sanitized
+// program on a busy machine can take many times its usual second or two.
+const int startLimit = 120000;
+
 // A start of the kit host; the first one of an identity prints "ready ...".
 class Start : public QProcess
 {
@@ -53,7 +57,7 @@ private:
 int runSecond(const QStringList &arguments)
 {
     Start second(arguments);
-    if (!second.waitForFinished(30000) || second.exitStatus() != QProcess::NormalExit)
+    if (!second.waitForFinished(startLimit) || second.exitStatus() != QProcess::NormalExit)
         return -1;
     return second.exitCode();
 }
@@ -77,7 +81,7 @@ void TestSingleInstance::secondStartHandsOver()
 {
     QTemporaryDir root;
     Start first({QStringLiteral("-dir"), root.path()});
-    QTRY_VERIFY_WITH_TIMEOUT(first.ready(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.ready(), startLimit);
     // No system bus: the power monitor is off and nothing else changes.
     QVERIFY(first.lines().constFirst().endsWith(QLatin1String(" power off")));
 
@@ -100,8 +104,8 @@ void TestSingleInstance::dataRootsAreInstancesOfTheirOwn()
     QTemporaryDir two;
     Start first({QStringLiteral("-dir"), one.path()});
     Start second({QStringLiteral("-dir"), two.path()});
-    QTRY_VERIFY_WITH_TIMEOUT(first.ready(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(second.ready(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.ready(), startLimit);
+    QTRY_VERIFY_WITH_TIMEOUT(second.ready(), startLimit);
     QVERIFY(first.socketPath() != second.socketPath());
     // The same folder written another way is the same identity.
     QCOMPARE(runSecond({QStringLiteral("-dir"), two.path() + QStringLiteral("/./")}), 0);
@@ -115,7 +119,7 @@ void TestSingleInstance::killedInstanceIsTakenOver()
     QString socket;
     {
         Start first({QStringLiteral("-dir"), root.path()});
-        QTRY_VERIFY_WITH_TIMEOUT(first.ready(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(first.ready(), startLimit);
         socket = first.socketPath();
         ::kill(pid_t(first.processId()), SIGKILL);
         QVERIFY(first.waitForFinished(10000));
@@ -123,7 +127,7 @@ void TestSingleInstance::killedInstanceIsTakenOver()
     // The dead instance left its socket and lock behind.
     QVERIFY(QFileInfo::exists(socket));
     Start next({QStringLiteral("-dir"), root.path()});
-    QTRY_VERIFY_WITH_TIMEOUT(next.ready(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(next.ready(), startLimit);
     QCOMPARE(next.socketPath(), socket);
     QCOMPARE(runSecond({QStringLiteral("-dir"), root.path(), QStringLiteral("-message"), QStringLiteral("x")}), 0);
     QTRY_COMPARE(next.messages(), QStringList {QStringLiteral("message 1 x")});
@@ -133,7 +137,7 @@ void TestSingleInstance::oversizedMessageRefused()
 {
     QTemporaryDir root;
     Start first({QStringLiteral("-dir"), root.path()});
-    QTRY_VERIFY_WITH_TIMEOUT(first.ready(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.ready(), startLimit);
 
     // The sender refuses it, and so does the instance when a client claims it anyway.
     QCOMPARE(runSecond({QStringLiteral("-dir"), root.path(), QStringLiteral("-bytes"), QStringLiteral("102400")}), 1);
@@ -164,7 +168,7 @@ void TestSingleInstance::restartComesBack()
     const QString started = QStringLiteral("start ") + arguments.join(QLatin1Char(' '));
     // The first start quit with the restart wish; the same process came back as the
     // program, with the same arguments, and holds the instance.
-    QTRY_VERIFY_WITH_TIMEOUT(host.lines().contains(QStringLiteral("ready")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(host.lines().contains(QStringLiteral("ready")), startLimit);
     QCOMPARE(host.lines().mid(0, 3), QStringList({started, started, QStringLiteral("ready")}));
     QVERIFY(QFile::exists(root.filePath(QStringLiteral("restarted"))));
     QCOMPARE(host.state(), QProcess::Running);

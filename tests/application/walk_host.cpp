@@ -48,6 +48,13 @@ void paintShown()
     }
 }
 
+// Paints one window now, as the screen asks when only that window changed.
+void paint(QWidget *window)
+{
+    QCoreApplication::processEvents();
+    window->grab();
+}
+
 void say(const QString &line)
 {
     printf("%s\n", line.toUtf8().constData());
@@ -125,7 +132,7 @@ void walk(VeskApplication &app, VeskScriptedModals &modals)
             button->click();
         for (const QModelIndex &page : vesk_constRange(tree ? allItems(tree->model()) : QList<QModelIndex>())) {
             tree->selectionModel()->setCurrentIndex(page, QItemSelectionModel::ClearAndSelect);
-            paintShown();
+            paint(preferences);
             pages << page.data().toString();
         }
     }

@@ -295,19 +295,23 @@ void TestFaultCourier::serverFailuresFinishAlike_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("delayMs");
-    QTest::newRow("500") << 500 << 0;
-    QTest::newRow("silent") << 200 << 20000;
+    QTest::addColumn<QStringList>("environment");
+    QTest::newRow("500") << 500 << 0 << QStringList();
+    // The courier gives up when no byte moves for its time-out; on a busy machine a short one
+    // can pass before the upload has begun: long enough to send, well short of the answer.
+    QTest::newRow("silent") << 200 << 60000 << QStringList {QStringLiteral("VESK_FAULT_COURIER_KIT_TIMEOUT=8000")};
 }
 
 void TestFaultCourier::serverFailuresFinishAlike()
 {
     QFETCH(int, status);
     QFETCH(int, delayMs);
+    QFETCH(QStringList, environment);
     writeProfile();
     VeskHttpStub::Answer answer = VeskHttpStub::Answer::error(status);
     answer.delayMs = delayMs;
     m_stub->queue(QStringLiteral("/dump/"), answer);
-    QCOMPARE(run({dumpName}, QStringLiteral("send"), m_stub->url(QStringLiteral("/dump/"))), 0);
+    QCOMPARE(run({dumpName}, QStringLiteral("send"), m_stub->url(QStringLiteral("/dump/")), environment), 0);
     QCOMPARE(m_stub->requestCount(), 1);
     QVERIFY(logLines().contains(finishedPolish));
     QCOMPARE(logLines().constLast(), QStringLiteral("exit\t0"));

@@ -1,4 +1,5 @@
 #include "veskaccountconnection.h"
+#include "veskbusrecorder.h"
 #include "veskconstrange.h"
 #include "veskd.h"
 #include "vesknattestserver.h"
@@ -29,6 +30,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -298,9 +300,19 @@ void TestP2PCore::loadsBeforeTheProtocol()
     const QString stanza =
         QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><vv i='7'/></query></iq>").arg(world.id("alice"));
     manager->pluginsById.insert(protocolId, protocol);
+    // What the protocol hands on for anyone listening: once bob's stanza is there, the core
+    // had its chance to take it.
+    VeskBusRecorder listener(QStringLiteral("listener"));
+    listener.enterTable();
+    auto leave = qScopeGuard([&] { listener.leaveTable(); });
+    QVERIFY(listener.connectTo(protocolId, QStringLiteral("xml_protocol_on_node")));
+    const auto handedOn = [&] {
+        return std::count_if(listener.log->cbegin(), listener.log->cend(), [](const VeskBusRecorder::Call &call) {
+            return call.args.size() > 1 && call.args.at(1).toXmlNode().toString().contains(QLatin1String("<vv"));
+        });
+    };
     world.inject("bob", stanza);
-    QVERIFY(QTest::qWaitFor([&] { return world.net.server().log(world.connectionOf("bob")).size() > 0; }, 1000));
-    QTest::qWait(100); // nothing to wait for: the stanza must not reach the client
+    QTRY_COMPARE(handedOn(), 1);
     QCOMPARE(client->events(QStringLiteral("p2p_message")).size(), 0);
     manager->emitCoreSignal(QStringLiteral("plugin_loaded"),
                             {VeskArg(protocolId), VeskArg(QList<VeskService>()), VeskArg(QStringList())});
