@@ -59,6 +59,7 @@ void VeskAccountConnectionPrivate::markLoggedIn(unsigned int pingSeconds)
 {
     loggedIn = true;
     loginTime = QTime::currentTime();
+    delayBeforeLogin = retryDelay;
     retryDelay = retryDelayAfterLogin;
     toldThisRun = false;
     loginTimer->stop();
@@ -82,6 +83,14 @@ void VeskAccountConnectionPrivate::markLoggedOut()
     delete pingTimer;
     pingTimer = nullptr;
     loggedIn = false;
+}
+
+void VeskAccountConnectionPrivate::markSessionRefused()
+{
+    // A server that ends every session it lets in would otherwise be asked again at the
+    // shortest pause for ever.
+    if (loggedIn)
+        retryDelay = qMax(retryDelay, delayBeforeLogin);
 }
 
 void VeskAccountConnectionPrivate::ping()

@@ -35,6 +35,8 @@ public:
     // logins and, when pingSeconds is not 0, a fresh ping timer.
     void markLoggedIn(unsigned int pingSeconds);
     void markLoggedOut();
+    // The server ended the session with an error: its login counts as a failed attempt.
+    void markSessionRefused();
     // Tells the user why the server could not be reached, once for a run of failed logins.
     // False when the connection did not survive the telling.
     bool tellUnreachable(VeskSocket::Error error);
@@ -68,6 +70,8 @@ public:
     // A failure of the present run of failed logins was told. The run ends with a login, or
     // when the user sets a presence or changes the account.
     bool toldThisRun = false;
+    // The retry delay the present session's login took the place of.
+    int delayBeforeLogin = initialRetryDelay;
     // The single-shot timers behind the retry chain and the login time-out.
     QTimer *retryTimer = nullptr;
     QTimer *loginTimer = nullptr;
