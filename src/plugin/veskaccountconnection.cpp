@@ -59,8 +59,9 @@ void VeskAccountConnectionPrivate::markLoggedIn(unsigned int pingSeconds)
 {
     loggedIn = true;
     loginTime = QTime::currentTime();
+    delayBeforeLogin = retryDelay;
     retryDelay = retryDelayAfterLogin;
-    toldError = -1;
+    toldThisRun = false;
     loginTimer->stop();
     if (pingSeconds == 0)
         return;
@@ -82,6 +83,14 @@ void VeskAccountConnectionPrivate::markLoggedOut()
     delete pingTimer;
     pingTimer = nullptr;
     loggedIn = false;
+}
+
+void VeskAccountConnectionPrivate::markSessionRefused()
+{
+    // A server that ends every session it lets in would otherwise be asked again at the
+    // shortest pause for ever.
+    if (loggedIn)
+        retryDelay = qMax(retryDelay, delayBeforeLogin);
 }
 
 void VeskAccountConnectionPrivate::ping()
@@ -114,16 +123,23 @@ void VeskAccountConnectionPrivate::loginTimeout()
 
 bool VeskAccountConnectionPrivate::tellUnreachable(VeskSocket::Error error)
 {
-    // At every retry the same news would only pile up.
-    if (!connection || !protocol || loggedIn || isUnavailable(wantedPresence) || toldError == int(error))
+    if (!connection || !protocol || loggedIn || isUnavailable(wantedPresence))
         return true;
     VeskAccountConnection *told = connection;
     VeskProtocol *teller = protocol;
+    return tellOncePerRun([&] { return teller->accountConnectionError(told, error); });
+}
+
+bool VeskAccountConnectionPrivate::tellOncePerRun(const std::function<bool()> &tell)
+{
+    // A flapping network fails each retry for another reason: telling each would only pile up.
+    if (!connection || toldThisRun)
+        return true;
     bool said = false;
-    if (!vesk_callOut(told, [&] { said = teller->accountConnectionError(told, error); }))
+    if (!vesk_callOut(connection, [&] { said = tell(); }))
         return false;
     if (said)
-        toldError = int(error);
+        toldThisRun = true;
     return true;
 }
 
@@ -279,6 +295,8 @@ VeskField VeskAccountConnection::getAccountSetting(const QString &id)
 
 void VeskAccountConnection::setAccountSettings(const QList<VeskField> &settings)
 {
+    // Changed options make the next failure news of its own.
+    d->toldThisRun = false;
     for (const VeskField &field : settings) {
         auto found = d->settings.find(field.getId());
         if (found != d->settings.end())
@@ -301,6 +319,7 @@ void VeskAccountConnection::setPassword(const QString &password)
 {
     d->password = password;
     d->reconnectAllowed = !password.isEmpty();
+    d->toldThisRun = false;
     writeAccount();
 }
 
@@ -450,9 +469,8 @@ void VeskAccountConnection::setPresence(const VeskPresence &presence)
     if (!manager || !manager->quitting)
         d->lastPresence = presence;
     d->wantedPresence = presence;
-    // Going offline ends a run of failed logins: the next one is told afresh.
-    if (isUnavailable(presence))
-        d->toldError = -1;
+    // A presence set ends a run of failed logins: the next one is told afresh.
+    d->toldThisRun = false;
     if (d->loggedIn) {
         d->protocol->changePresence(this, d->wantedPresence);
     } else if (!isUnavailable(presence)) {

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QObject>
 
+#include <functional>
+
 class QTimer;
 
 // The state of an account connection and its timers. The protocol base writes the
@@ -29,13 +31,18 @@ public:
     // doubled.
     void armRetry();
     void armLoginTimeout();
-    // Logged in now: login time, the shorter retry delay and, when pingSeconds is not 0,
-    // a fresh ping timer.
+    // Logged in now: login time, the shorter retry delay, the end of the run of failed
+    // logins and, when pingSeconds is not 0, a fresh ping timer.
     void markLoggedIn(unsigned int pingSeconds);
     void markLoggedOut();
-    // Tells the user once for a run of failed logins why the server could not be reached.
+    // The server ended the session with an error: its login counts as a failed attempt.
+    void markSessionRefused();
+    // Tells the user why the server could not be reached, once for a run of failed logins.
     // False when the connection did not survive the telling.
     bool tellUnreachable(VeskSocket::Error error);
+    // Runs tell for the first failure of the present run, whatever its reason; tell answers
+    // whether it told anything. False when the connection did not survive it.
+    bool tellOncePerRun(const std::function<bool()> &tell);
 
     VeskAccountConnection *connection = nullptr;
     QTimer *pingTimer = nullptr;
@@ -60,8 +67,11 @@ public:
     bool loggedIn = false;
     bool reconnectAllowed = true;
     bool retryPending = false;
-    // The error told for the present run of failed logins; -1 when none was.
-    int toldError = -1;
+    // A failure of the present run of failed logins was told. The run ends with a login, or
+    // when the user sets a presence or changes the account.
+    bool toldThisRun = false;
+    // The retry delay the present session's login took the place of.
+    int delayBeforeLogin = initialRetryDelay;
     // The single-shot timers behind the retry chain and the login time-out.
     QTimer *retryTimer = nullptr;
     QTimer *loginTimer = nullptr;

@@ -239,6 +239,11 @@ protected:
     // Tells the user that the account's server could not be reached, and why; false for an
     // error that says nothing about reaching it (nothing is told then).
     bool accountConnectionError(VeskAccountConnection *connection, VeskSocket::Error error);
+    // The server ended the account's session with an error (reason names it): the session
+    // counts as a failed login, told once for the run like an unreachable server, and the
+    // connection's retries go on with a growing pause. False when the connection did not
+    // survive the telling.
+    bool accountSessionRefused(VeskAccountConnection *connection, const QString &reason);
     void accountAvatarSet(VeskAccountConnection *connection, const QString &path);
     void accountAvatarReceived(VeskAccountConnection *connection, const QString &path);
     void accountAvatarSetError(VeskAccountConnection *connection, const QString &text);

@@ -102,6 +102,22 @@ bool VeskProtocol::accountConnectionError(VeskAccountConnection *connection, Ves
     return true;
 }
 
+bool VeskProtocol::accountSessionRefused(VeskAccountConnection *connection, const QString &reason)
+{
+    if (!connection)
+        return false;
+    connection->d->markSessionRefused();
+    if (connection->getDesiredPresence().getFlag() == VeskPresence::Unavailable)
+        return true;
+    return connection->d->tellOncePerRun([&] {
+        postNotification(QStringLiteral("error_notify"), translated("Connection error", "connection error"),
+                         translated("%1: the server %2 ended the connection: %3.", "connection error")
+                             .arg(connection->getUid(), connection->peerName(), reason),
+                         icon(1), QString(), VeskPluginAction(), {});
+        return true;
+    });
+}
+
 void VeskProtocol::accountAvatarSet(VeskAccountConnection *connection, const QString &path)
 {
     if (connection)

@@ -58,6 +58,9 @@ VeskProsody::VeskProsody(const Options &options)
     }
     // Room for the large vCard pictures tests send.
     config += QStringLiteral("c2s_stanza_size_limit = 8 * 1024 * 1024\n");
+    // A second login with a resource in use ends the older session with a conflict, as
+    // prosody does by default.
+    config += QStringLiteral("conflict_resolve = \"kick_old\"\n");
     config += QStringLiteral("VirtualHost \"localhost\"\n");
     if (options.muc)
         config += QStringLiteral("Component \"conference.localhost\" \"muc\"\n");

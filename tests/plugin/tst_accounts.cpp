@@ -153,6 +153,8 @@ private slots:
     void authorizationErrorStopsRetriesUntilPasswordSet();
     void unreachableServerIsToldOncePerRun_data();
     void unreachableServerIsToldOncePerRun();
+    void alternatingErrorsAreToldOncePerRun_data();
+    void alternatingErrorsAreToldOncePerRun();
     void accountWithoutStoredPasswordNeverRetries();
     void loginStartsPingsAndLogoutStopsThem();
     void pingIntervalOfTheProtocol();
@@ -589,6 +591,87 @@ void TestAccounts::unreachableServerIsToldOncePerRun()
         // Offline ends the run: the next one is told afresh.
         account->setPresence(VeskPresence::Unavailable, QString());
     }
+}
+
+void TestAccounts::alternatingErrorsAreToldOncePerRun_data()
+{
+    QTest::addColumn<QString>("runEnd");
+    QTest::newRow("login succeeds") << "login";
+    QTest::newRow("user sets a status") << "status";
+    QTest::newRow("user changes the password") << "password";
+    QTest::newRow("user changes the options") << "options";
+}
+
+// A flapping network fails each attempt for another reason: the run is still told once,
+// and only a login or something the user does starts a new one.
+void TestAccounts::alternatingErrorsAreToldOncePerRun()
+{
+    QFETCH(QString, runEnd);
+    VeskTimeScale::setFactor(0.02);
+    VeskScriptedPeer silent;
+    QVERIFY(silent.listen());
+    VeskScriptedPeer welcoming;
+    welcoming.close();
+    QVERIFY(welcoming.listen());
+    const quint16 refusing = vesk_refusingPort();
+    QVERIFY(refusing);
+    VeskBusListeners core(coreId);
+    core.listen({QStringLiteral("post_notification")});
+    Protocol protocol;
+    protocol.registerProtocol();
+    // Name not found, timed out, name not found, refused, over and over; the fifth attempt
+    // of the "login" row gets through.
+    const QStringList failures {"nonexistent.invalid", "silent", "nonexistent.invalid", "refusing"};
+    QString server;
+    int logins = 0;
+    protocol.reaction = [&](const QString &call, VeskAccountConnection *connection) {
+        if (call == QLatin1String("socketConnected") && server == QLatin1String("welcoming")) {
+            ++logins;
+            protocol.accountLoggedIn(connection);
+            return;
+        }
+        if (call != QLatin1String("loginAccount"))
+            return;
+        const int attempt = protocol.count("loginAccount");
+        server = runEnd == QLatin1String("login") && attempt == 5 ? QStringLiteral("welcoming")
+                                                                  : failures.at((attempt - 1) % 4);
+        if (server == QLatin1String("welcoming"))
+            connection->connectToHost(QStringLiteral("127.0.0.1"), welcoming.port());
+        else if (server == QLatin1String("silent"))
+            connection->connectToHost(QStringLiteral("127.0.0.1"), silent.port());
+        else if (server == QLatin1String("refusing"))
+            connection->connectToHost(QStringLiteral("127.0.0.1"), refusing);
+        else
+            connection->connectToHost(server, 5222);
+    };
+    VeskAccountConnection *account = protocol.create(QStringLiteral("bob"));
+    const auto told = [&] { return core.calls(QStringLiteral("post_notification")); };
+
+    account->setPresence(VeskPresence::Available, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(protocol.count("loginAccount"), 5, 20000);
+    QCOMPARE(told().size(), 1);
+    QVERIFY2(told().constFirst().args.value(2).toString().contains(QStringLiteral("no server has this name")),
+             qPrintable(told().constFirst().args.value(2).toString()));
+
+    if (runEnd == QLatin1String("status")) {
+        account->setPresence(VeskPresence::Away, QString());
+    } else if (runEnd == QLatin1String("password")) {
+        account->setPassword(QStringLiteral("new secret"));
+    } else if (runEnd == QLatin1String("options")) {
+        QList<VeskField> options = account->getAccountSettings();
+        for (VeskField &field : options) {
+            if (field.getId() == QLatin1String("server"))
+                field.setText(QStringLiteral("other.example.org"));
+        }
+        account->setAccountSettings(options);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(logins, 1, 20000);
+    }
+    // The next run is told once again, however its reasons alternate.
+    QTRY_COMPARE_WITH_TIMEOUT(told().size(), 2, 20000);
+    const int attempts = protocol.count("loginAccount");
+    QTRY_VERIFY_WITH_TIMEOUT(protocol.count("loginAccount") >= attempts + 4, 20000);
+    QCOMPARE(told().size(), 2);
 }
 
 void TestAccounts::authorizationErrorStopsRetriesUntilPasswordSet()

@@ -168,6 +168,9 @@ private:
     void onProceed(VeskAccountConnection *connection);
     void onBindResult(const VeskXmlNode &bind, VeskAccountConnection *connection);
     void onSessionEstablished(const QString &id, VeskAccountConnection *connection);
+    // The server ends the stream with an error: a conflict (the same resource logged in
+    // elsewhere) ends it for good, any other condition is a failed login that is retried.
+    void onStreamError(const VeskXmlNode &error, VeskAccountConnection *connection);
     // Ends the stream for good: nothing more leaves, the account goes unavailable and
     // stays there until the user sets a presence again; why is logged and announced.
     void endStream(VeskAccountConnection *connection, const QString &reason, bool notify);

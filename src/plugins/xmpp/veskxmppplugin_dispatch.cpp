@@ -41,6 +41,8 @@ void VeskXmppPlugin::onNode(const VeskXmlNode &node, VeskAccountConnection *conn
         }
     } else if (prefix == QLatin1String("stream") && name == QLatin1String("features")) {
         onFeatures(node, connection);
+    } else if (prefix == QLatin1String("stream") && name == QLatin1String("error")) {
+        onStreamError(node, connection);
     }
 }
 

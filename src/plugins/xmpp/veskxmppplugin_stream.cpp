@@ -4,6 +4,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskconstrange.h"
+#include "veskformat.h"
 #include "veskmessagebox.h"
 #include "veskpluginaction.h"
 #include "veskxmppsasl.h"
@@ -18,6 +19,9 @@ namespace {
 const QString saslNs = QStringLiteral("urn:ietf:params:xml:ns:xmpp-sasl");
 const QString tlsNs = QStringLiteral("urn:ietf:params:xml:ns:xmpp-tls");
 const QString streamNs = QStringLiteral("http://etherx.jabber.org/streams");
+const QString streamsNs = QStringLiteral("urn:ietf:params:xml:ns:xmpp-streams");
+// Conditions are short names; a longer one is cut before it reaches a pop-up.
+const int maxConditionLength = 64;
 
 QList<VeskXmlNode> childElements(const VeskXmlNode &node)
 {
@@ -340,6 +344,35 @@ void VeskXmppPlugin::onSessionEstablished(const QString &id, VeskAccountConnecti
         requestOwnVCard(connection, true);
     if (watch.isAlive())
         requestRoster(connection);
+}
+
+void VeskXmppPlugin::onStreamError(const VeskXmlNode &error, VeskAccountConnection *connection)
+{
+    // The defined condition is the element in the streams namespace beside the optional text
+    // (RFC 6120 4.9.2); a server that names none means one it did not define.
+    QString condition = QStringLiteral("undefined-condition");
+    for (const VeskXmlNode &child : vesk_constRange(childElements(error))) {
+        if (child.namespaceUri() == streamsNs && child.name() != QLatin1String("text")) {
+            condition = singleLineText(leftWhole(child.name(), maxConditionLength));
+            break;
+        }
+    }
+    if (condition == QLatin1String("conflict")) {
+        // Logging in again would end the other session, which would do the same to this one.
+        const QString resource = connection->getAccountSetting(QStringLiteral("resource")).getSelectedId();
+        endStream(connection,
+                  tr("The same account logged in elsewhere with the same resource \"%1\", so it went offline here",
+                     "xmpp")
+                      .arg(resource),
+                  true);
+        return;
+    }
+    qWarning().noquote() << "xmpp:" << connection->getUid() << "- stream error" << condition;
+    if (!accountSessionRefused(connection, condition))
+        return;
+    writeData(connection, QByteArrayLiteral("</stream:stream>"), -1);
+    if (connection->isConnectedToHost())
+        connection->disconnectFromHost();
 }
 
 void VeskXmppPlugin::ping(VeskAccountConnection *connection)

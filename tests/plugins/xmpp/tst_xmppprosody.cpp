@@ -4,6 +4,7 @@
 #include "veskscriptedpeer.h"
 #include "vesktestcerts.h"
 #include "vesktimescale.h"
+#include "veskxmpppeerclient.h"
 #include "xmppworld.h"
 
 #include "veskconstrange.h"
@@ -12,9 +13,12 @@
 
 #include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSslConfiguration>
+#include <QTimer>
 
 namespace {
 
@@ -73,6 +77,7 @@ private slots:
     void initTestCase() { VeskTimeScale::setFactor(0.01); }
     void cleanup()
     {
+        VeskTimeScale::setFactor(0.01);
         for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets()))
             widget->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -88,6 +93,8 @@ private slots:
     void wrongPasswordOneErrorNoRetry();
     void withoutTls_data();
     void withoutTls();
+    void conflictKeepsTheAccountOffline();
+    void streamErrorIsToldAndRetriedWithGrowingPauses();
 };
 
 void TestXmppProsody::loadNeedsTheGuiPlugin()
@@ -366,6 +373,115 @@ void TestXmppProsody::withoutTls()
     QCOMPARE(sentContains(world, QStringLiteral("PLAIN")), plainSent);
     if (tlsRequired)
         QVERIFY(!sentContains(world, QStringLiteral("<auth")));
+}
+
+// Two computers log in to one account with the same resource: the server ends the older
+// session with a conflict, and that client stays offline and says why, instead of taking the
+// session back and so ending the other one, which would do the same.
+void TestXmppProsody::conflictKeepsTheAccountOffline()
+{
+    // A scaled minute long enough for a fight over the resource to show.
+    VeskTimeScale::setFactor(0.05);
+    VeskSocket::trustCertificates(QStringLiteral("localhost"),
+                                  {VeskTestCerts::localhostCertificate(), VeskTestCerts::caCertificate()});
+    VeskProsody server;
+    QVERIFY(server.addUser(QStringLiteral("carol"), QStringLiteral("pw")));
+    QVERIFY(server.start());
+    XmppWorld world;
+    VeskBusListeners core(QStringLiteral("__VeskPluginCore"));
+    core.listen({QStringLiteral("post_notification")});
+    VeskAccountConnection *account =
+        world.addAccount(QStringLiteral("carol@localhost"), QStringLiteral("pw"), server.port());
+    account->setPresence(VeskPresence::Available, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(world.count(QStringLiteral("account_logged_in")), 1, 20000);
+
+    // The other computer's client, with the default resource too, takes the session back
+    // whenever it loses it.
+    VeskXmppPeerClient other;
+    QSignalSpy otherLogins(&other, &VeskXmppPeerClient::loggedIn);
+    connect(&other, &VeskXmppPeerClient::stanzaReceived, &other, [&](const QString &stanza) {
+        if (!stanza.contains(QLatin1String("<conflict")))
+            return;
+        QTimer::singleShot(0, &other, [&] {
+            other.close();
+            other.logIn(server.port(), QStringLiteral("carol"), QStringLiteral("pw"), QStringLiteral("Vesk"));
+        });
+    });
+    other.logIn(server.port(), QStringLiteral("carol"), QStringLiteral("pw"), QStringLiteral("Vesk"));
+    QVERIFY(otherLogins.wait(20000));
+
+    const auto logins = [&] { return world.count(QStringLiteral("account_logged_in")) + otherLogins.count(); };
+    const int before = logins();
+    const int minute = VeskTimeScale::interval(60000);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(logins() > before + 1 || clock.hasExpired(minute), minute + 20000);
+    QVERIFY2(logins() <= before + 1, qPrintable(QStringLiteral("%1 logins in a minute").arg(logins() - before)));
+    QCOMPARE(world.count(QStringLiteral("account_logged_in")), 1);
+    QVERIFY(other.isLoggedIn());
+
+    QCOMPARE(account->getDesiredPresence().getFlag(), VeskPresence::Unavailable);
+    QTRY_VERIFY(!account->isConnectedToHost());
+    const QList<VeskBusRecorder::Call> told = core.calls(QStringLiteral("post_notification"));
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().args.value(0).toString(), QStringLiteral("error_notify"));
+    const QString text = told.first().args.value(2).toString();
+    QVERIFY2(text.contains(QLatin1String("carol@localhost")) && text.contains(QLatin1String("same resource"))
+                 && text.contains(QLatin1String("\"Vesk\"")),
+             qPrintable(text));
+}
+
+// A server that ends every session it lets in with another stream error: each end is told,
+// and the account comes back after a pause that grows from one attempt to the next.
+void TestXmppProsody::streamErrorIsToldAndRetriedWithGrowingPauses()
+{
+    VeskTimeScale::setFactor(0.1);
+    VeskSocket::trustCertificates(QStringLiteral("localhost"),
+                                  {VeskTestCerts::localhostCertificate(), VeskTestCerts::caCertificate()});
+    VeskProsody server;
+    QVERIFY(server.addUser(QStringLiteral("dave"), QStringLiteral("pw")));
+    QVERIFY(server.start());
+    XmppWorld world;
+    VeskBusListeners core(QStringLiteral("__VeskPluginCore"));
+    core.listen({QStringLiteral("post_notification")});
+    VeskAccountConnection *account =
+        world.addAccount(QStringLiteral("dave@localhost"), QStringLiteral("pw"), server.port());
+    QList<qint64> attempts;
+    int sessions = 0;
+    QElapsedTimer clock;
+    clock.start();
+    VeskBusRecorder recorder(QStringLiteral("attempts and sessions"));
+    recorder.enterTable();
+    const auto leave = qScopeGuard([&] { recorder.leaveTable(); });
+    QVERIFY(recorder.connectTo(world.protocol()->getPluginId(), QStringLiteral("xml_protocol_node_sent")));
+    QVERIFY(recorder.connectTo(world.protocol()->getPluginId(), QStringLiteral("account_logged_in"), true));
+    recorder.reaction = [&](VeskBusRecorder *, const QString &, QList<VeskArg> &args) {
+        if (args.size() > 1) {
+            // The request for encryption follows each connection by one round trip.
+            if (args.value(1).toXmlNode().name() == QLatin1String("starttls"))
+                attempts << clock.elapsed();
+            return;
+        }
+        // Each session breaks its stream at once, which prosody ends as not well-formed.
+        ++sessions;
+        world.protocol()->writeData(account, QByteArrayLiteral("</broken>"), -1);
+    };
+
+    account->setPresence(VeskPresence::Available, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(attempts.size() >= 4 && sessions >= 3, 30000);
+    for (int attempt = 1; attempt < attempts.size(); ++attempt) {
+        const qint64 gap = attempts.at(attempt) - attempts.at(attempt - 1);
+        QVERIFY2(gap >= VeskTimeScale::interval(4000 + 1000 * (attempt - 1)) * 9 / 10,
+                 qPrintable(QStringLiteral("attempt %1 after %2 ms").arg(attempt + 1).arg(gap)));
+    }
+    QTRY_VERIFY(core.calls(QStringLiteral("post_notification")).size() >= 3);
+    for (const VeskBusRecorder::Call &call : vesk_constRange(core.calls(QStringLiteral("post_notification")))) {
+        QCOMPARE(call.args.value(0).toString(), QStringLiteral("error_notify"));
+        const QString text = call.args.value(2).toString();
+        QVERIFY2(text.contains(QLatin1String("dave@localhost")) && text.contains(QLatin1String("not-well-formed")),
+                 qPrintable(text));
+    }
+    QCOMPARE(account->getDesiredPresence().getFlag(), VeskPresence::Available);
 }
 
 VESK_TEST_MAIN(TestXmppProsody)

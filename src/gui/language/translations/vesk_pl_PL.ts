@@ -5395,6 +5395,11 @@ Czy chcesz je usunąć?</translation>
             <comment>nc</comment>
             <translation>Obraz nie został wysłany do %1: kontakty sieci %2 nie mogą odbierać obrazów.</translation>
         </message>
+        <message>
+            <source>%1: the server %2 ended the connection: %3.</source>
+            <comment>connection error</comment>
+            <translation>%1: serwer %2 zakończył połączenie: %3.</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
@@ -8138,6 +8143,11 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
             <source>The server offers no supported protection of the authentication</source>
             <comment>xmpp</comment>
             <translation>Serwer nie oferuje obsługiwanej ochrony uwierzytelniania</translation>
+        </message>
+        <message>
+            <source>The same account logged in elsewhere with the same resource "%1", so it went offline here</source>
+            <comment>xmpp</comment>
+            <translation>To samo konto zalogowało się w innym miejscu z tym samym zasobem „%1”, więc tutaj zostało rozłączone</translation>
         </message>
     </context>
     <context>
