@@ -5390,6 +5390,11 @@ Czy chcesz je usunąć?</translation>
             <comment>link below a shortened message in the chat and history views</comment>
             <translation>Skopiuj całą wiadomość</translation>
         </message>
+        <message>
+            <source>Profile "%1" imported under the name "%2"</source>
+            <comment>archive importer</comment>
+            <translation>Profil „%1” zaimportowano pod nazwą „%2”</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
