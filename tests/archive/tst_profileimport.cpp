@@ -81,6 +81,7 @@ private slots:
     void missingOptionsEnds();
     void historyGoesToTheThread();
     void reimportIntoTheRunningProfile();
+    void paddedNamesAreTrimmed();
 
 private:
     void writeInstallation(VeskOldInstallation &old);
@@ -385,6 +386,67 @@ void tst_ProfileImport::reimportIntoTheRunningProfile()
     }
     roster->unload();
     delete roster;
+}
+
+// Older versions took names with spaces around them; here they are trimmed, and numbered
+// where another older profile holds the trimmed name. Settings and archive follow the name.
+void tst_ProfileImport::paddedNamesAreTrimmed()
+{
+    m_profile = std::make_unique<VeskProfileFixture>(QStringLiteral("test"));
+    VeskOldInstallation old(m_dir->path());
+    old.writeOptions(QStringLiteral("options.dat"), QStringLiteral("<x>1</x>"), 3);
+    old.writeOptions(QStringLiteral("profiles.dat"),
+                     QStringLiteral("<p name=\" praca\"><jid>worker</jid></p><p name=\"dom \"><jid>home2</jid></p>"
+                                    "<p name=\"dom\"><jid>home</jid></p><p name=\"  \"><jid>blank</jid></p>"),
+                     3);
+    old.writeOptions(QStringLiteral("Profiles/ praca/options.dat"),
+                     QStringLiteral("<PeopleBox><pbAvatarSize>40</pbAvatarSize></PeopleBox>"), 9);
+    for (const char *name : {"dom", "dom "})
+        old.writeOptions(QStringLiteral("Profiles/%1/options.dat").arg(QLatin1String(name)), QStringLiteral("<x>1</x>"),
+                         5);
+    const double stamp = VeskOldInstallation::stamp(QDateTime(QDate(2009, 1, 15), QTime(12, 0), Qt::LocalTime));
+    old.writeChats(QStringLiteral(" praca"), {{QStringLiteral("bob"), stamp, 0, -1, -1, 1}},
+                   {{1, stamp, 0, QStringLiteral("hello")}});
+
+    VeskArchiveImporter importer;
+    Reports reports(&importer);
+    importer.setOldVeskSettingsDir(m_dir->path());
+    importer.setProfiles(
+        {QStringLiteral(" praca"), QStringLiteral("dom "), QStringLiteral("dom"), QStringLiteral("  ")});
+    importer.import(true, true, true, false);
+    QTRY_COMPARE(reports.finished, 1);
+    importer.finish();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QStringList profiles = VeskProfileManager::getInstance()->getProfilesList();
+    profiles.sort();
+    QCOMPARE(profiles, QStringList({"dom", "dom (2)", "praca", "test"}));
+    QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QStringLiteral("test"));
+    QVERIFY2(reports.statuses.contains("Profile \" praca\" imported under the name \"praca\""),
+             qPrintable(reports.statuses.join('\n')));
+    QVERIFY(reports.statuses.contains("Profile \"dom \" imported under the name \"dom (2)\""));
+    QVERIFY(reports.statuses.contains("Profile name    cannot be used: not imported"));
+    QVERIFY(reports.statuses.contains("Imported settings for profile praca"));
+
+    // The settings, the account and the archive are those of the older " praca".
+    VeskSettingsManagerPrivate *settings = VeskSettingsManagerPrivate::getInstance();
+    const VeskField size = VeskField::spinBox(QString(), "avatar_size", 128, 0, 5);
+    QCOMPARE(settings->readProfileGlobalSettings("praca", {size}).value("avatar_size").getIntValue(), 40);
+    QCOMPARE(settings->readProfileGlobalSettings("dom (2)", {size}).value("avatar_size").getIntValue(), 0);
+    const VeskField mark = VeskField::comboBox(QString(), "last_imported_id", {}, {}, QString());
+    const VeskField stored = settings->readProfileGlobalSettings("praca", {mark}).value("last_imported_id");
+    QCOMPARE(stored.getComboBoxIds(), QStringList({" praca"}));
+    QCOMPARE(stored.getComboBoxLabels(), QStringList({"1"}));
+    const QString archivePath = importer.archivePaths.value(" praca");
+    QVERIFY2(archivePath.contains("/praca/"), qPrintable(archivePath));
+    VeskArchiveManager::load(archivePath, 30);
+    const QList<VeskArchiveBackendConversation> found =
+        VeskArchiveManager::getInstance()->searchForConversations(VeskArchiveBackendSearchCriteria(), true);
+    delete VeskArchiveManager::instance;
+    VeskArchiveManager::instance = nullptr;
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().getOwnerId(), QStringLiteral("worker"));
+    QCOMPARE(found.first().getEntries().first()->getMessage(), QStringLiteral("hello"));
 }
 
 QTEST_MAIN(tst_ProfileImport)

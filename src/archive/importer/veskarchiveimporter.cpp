@@ -198,8 +198,10 @@ void VeskArchiveImporter::storeLastImportedIds()
     const VeskField empty = VeskField::comboBox(QString(), QStringLiteral("last_imported_id"), {}, {}, QString());
     QStringList stored;
     for (auto it = committed.cbegin(); it != committed.cend(); ++it) {
+        // The ids name the older profiles; the setting is kept by the profile made for each.
         const QString &profile = it.key();
-        const VeskField field = settings->readProfileGlobalSettings(profile, {empty}).value(empty.getId(), empty);
+        const QString here = profileNames.value(profile, profile);
+        const VeskField field = settings->readProfileGlobalSettings(here, {empty}).value(empty.getId(), empty);
         QStringList ids = field.getComboBoxIds();
         QStringList labels = field.getComboBoxLabels();
         while (labels.size() < ids.size())
@@ -213,7 +215,7 @@ void VeskArchiveImporter::storeLastImportedIds()
             labels << id;
         }
         if (settings->writeProfileGlobalSettings(
-                profile, {VeskField::comboBox(QString(), QStringLiteral("last_imported_id"), ids, labels, QString())}))
+                here, {VeskField::comboBox(QString(), QStringLiteral("last_imported_id"), ids, labels, QString())}))
             stored << profile;
         else
             qCWarning(lcVeskImporter) << "the last imported conversation of" << profile << "could not be stored";

@@ -69,6 +69,9 @@ public:
     QHash<QString, QString> gaduNumbers;
     // Per profile name, the archive file of the new profile to import into.
     QHash<QString, QString> archivePaths;
+    // Per older profile name, the name of the profile made for it here (set by import): the
+    // same, or trimmed of white space and numbered where that is taken; null when none can be.
+    QHash<QString, QString> profileNames;
     // The main network's domain, appended to the older logins.
     QString mainDomain = QStringLiteral("vesknet.pl");
     VeskImporterThread *importThread = nullptr;

@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QSettings>
 
 #include <memory>
@@ -165,12 +166,44 @@ bool isSafeFolderName(const QString &name)
     return VeskProfileManagerPrivate::isValidProfileName(name);
 }
 
+// The name each profile of the older installation gets here. Older versions took names
+// with white space around them, which this one refuses: such a name is trimmed, and numbered
+// where another older profile holds the trimmed name. The older list alone decides, so a later
+// import of the same profiles finds the same names. A name that cannot be used maps to null.
+QHash<QString, QString> profileNamesHere(const QList<VeskXmlNode> &entries)
+{
+    QHash<QString, QString> names;
+    QSet<QString> taken;
+    QStringList padded;
+    for (const VeskXmlNode &entry : entries) {
+        const QString name = entry.getAttribute(QStringLiteral("name"));
+        if (VeskProfileManager::usableProfileName(name) == name) {
+            names.insert(name, name);
+            taken.insert(name.toCaseFolded());
+        } else if (!padded.contains(name)) {
+            padded << name;
+        }
+    }
+    for (const QString &name : qAsConst(padded)) {
+        const QString trimmed = VeskProfileManager::usableProfileName(name);
+        QString here = trimmed;
+        for (int number = 2; !trimmed.isNull() && taken.contains(here.toCaseFolded()); ++number)
+            here = QStringLiteral("%1 (%2)").arg(trimmed).arg(number);
+        names.insert(name, here);
+        if (!here.isNull())
+            taken.insert(here.toCaseFolded());
+    }
+    return names;
+}
+
 } // namespace
 
 // What one imported profile needs across the steps.
 struct VeskImportTarget
 {
+    // The profile's name here, and in the older installation (the key of the per-profile maps).
     QString name;
+    QString oldName;
     bool running = false;
     VeskXmlNode options;
     QString folder;
@@ -198,17 +231,20 @@ void VeskArchiveImporter::import(bool history, bool accounts, bool settings, boo
     const QString running = profiles->getCurrentProfile();
     readOldVeskOptions(oldSettingsDir + QStringLiteral("/options.dat"));
     const QList<VeskXmlNode> entries = elements(readOldVeskOptions(oldSettingsDir + QStringLiteral("/profiles.dat")));
+    profileNames = profileNamesHere(entries);
+    const auto isRunning = [this, &running](const QString &oldName) {
+        return !running.isEmpty() && profileNames.value(oldName, oldName).compare(running, Qt::CaseInsensitive) == 0;
+    };
     // The running profile goes first: its archive module is detached for the thread.
     QStringList order = importProfiles;
-    std::stable_sort(order.begin(), order.end(), [&running](const QString &a, const QString &b) {
-        return !running.isEmpty() && a.compare(running, Qt::CaseInsensitive) == 0
-            && b.compare(running, Qt::CaseInsensitive) != 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&isRunning](const QString &a, const QString &b) { return isRunning(a) && !isRunning(b); });
     importProfiles = order;
 
     QStringList imported;
     for (const QString &name : qAsConst(order)) {
-        if (!isSafeProfileName(name)) {
+        const auto here = profileNames.constFind(name);
+        if (!isSafeProfileName(name) || (here != profileNames.cend() && here->isNull())) {
             emit setStatus(
                 translated("Profile name %1 cannot be used: not imported", "archive importer").arg(name.left(64)));
             continue;
@@ -217,17 +253,21 @@ void VeskArchiveImporter::import(bool history, bool accounts, bool settings, boo
             if (entry.getAttribute(QStringLiteral("name")) != name)
                 continue;
             VeskImportTarget target;
-            target.name = name;
-            target.running = !running.isEmpty() && name.compare(running, Qt::CaseInsensitive) == 0;
+            target.name = *here;
+            target.oldName = name;
+            target.running = isRunning(name);
             if (!target.running) {
-                profiles->addProfile(name);
-                profiles->loadProfile(name);
-                if (profiles->getCurrentProfile().compare(name, Qt::CaseInsensitive) != 0) {
-                    emit setStatus(translated("Profile %1 could not be created", "archive importer").arg(name));
+                profiles->addProfile(target.name);
+                profiles->loadProfile(target.name);
+                if (profiles->getCurrentProfile().compare(target.name, Qt::CaseInsensitive) != 0) {
+                    emit setStatus(translated("Profile %1 could not be created", "archive importer").arg(target.name));
                     continue;
                 }
             }
-            profiles->setProfileDefault(name, isTrue(entry.getChild(QStringLiteral("default")).getData()));
+            if (target.name != name)
+                emit setStatus(translated("Profile \"%1\" imported under the name \"%2\"", "archive importer")
+                                   .arg(name.left(64), target.name));
+            profiles->setProfileDefault(target.name, isTrue(entry.getChild(QStringLiteral("default")).getData()));
             target.jid = entry.getChild(QStringLiteral("jid")).getData();
             ownerIds.insert(name, target.jid);
             target.folder = oldSettingsDir + QStringLiteral("/Profiles/") + name;
@@ -237,11 +277,11 @@ void VeskArchiveImporter::import(bool history, bool accounts, bool settings, boo
             importGaduAccount(target, accounts);
             if (contacts) {
                 importContacts(target);
-                emit setStatus(translated("Imported contacts for profile %1", "archive importer").arg(name));
+                emit setStatus(translated("Imported contacts for profile %1", "archive importer").arg(target.name));
             }
             if (settings) {
                 importSettings(target);
-                emit setStatus(translated("Imported settings for profile %1", "archive importer").arg(name));
+                emit setStatus(translated("Imported settings for profile %1", "archive importer").arg(target.name));
             }
             if (history)
                 prepareArchive(target);
@@ -295,7 +335,7 @@ void VeskArchiveImporter::importGaduAccount(VeskImportTarget &target, bool accou
     if (!target.useGadu)
         return;
     target.gaduNumber = option(target.options, QStringLiteral("GG/GGNumber"));
-    gaduNumbers.insert(target.name, target.gaduNumber);
+    gaduNumbers.insert(target.oldName, target.gaduNumber);
     if (!accounts || target.gaduNumber.isEmpty())
         return;
     const QString status = gaduStatus(option(target.options, QStringLiteral("GG/GGStatus")));
@@ -733,7 +773,7 @@ void VeskArchiveImporter::prepareArchive(const VeskImportTarget &target)
     const QString path = VeskSettingsManager::getInstance()->getSettingsDir() + QStringLiteral("archive.db");
     if (!QFileInfo::exists(path))
         VeskArchive::VeskArchiveModule module(path);
-    archivePaths.insert(target.name, path);
+    archivePaths.insert(target.oldName, path);
 }
 
 void VeskArchiveImporter::startArchiveThread()
@@ -744,7 +784,8 @@ void VeskArchiveImporter::startArchiveThread()
         QMutexLocker locker(&resultMutex);
         doneProfiles.clear();
         for (const QString &name : qAsConst(importProfiles)) {
-            const VeskField stored = store->readProfileGlobalSettings(name, {empty}).value(empty.getId(), empty);
+            const VeskField stored =
+                store->readProfileGlobalSettings(profileNames.value(name, name), {empty}).value(empty.getId(), empty);
             const int at = stored.getComboBoxIds().indexOf(name);
             lastImportedIds.insert(name, at < 0 ? -1 : number(stored.getComboBoxLabels().value(at)));
         }
@@ -754,7 +795,7 @@ void VeskArchiveImporter::startArchiveThread()
     const QString running = VeskProfileManager::getInstance()->getCurrentProfile();
     VeskArchiveManager *archive = VeskArchiveManager::getInstance();
     for (const QString &name : qAsConst(importProfiles)) {
-        if (archive && !running.isEmpty() && name.compare(running, Qt::CaseInsensitive) == 0
+        if (archive && !running.isEmpty() && profileNames.value(name, name).compare(running, Qt::CaseInsensitive) == 0
             && archive->detachDatabase(archivePaths.value(name))) {
             detachedProfile = name;
             break;

@@ -1072,6 +1072,8 @@ void VeskArchiveWindow::currentConversationChanged(QTreeWidgetItem *current, QTr
     m_chat->setVariables(myId, chatNick.isEmpty() ? myName : chatNick, myAvatar, QString(), otherId, otherName,
                          otherAvatar, QString(), showEmoticons, true, 0);
     m_chat->clearMessages();
+    // The view shows this one conversation: a text it let go of is read back from it.
+    m_browser->setWholeTextSource([id = conversation.getId()](const QDateTime &) { return QList<int> {id}; });
     for (const VeskArchiveBackendConversationEntry *entry : vesk_constRange(conversation.getEntries())) {
         QDateTime time = entry->getTimestamp();
         time.setTimeSpec(Qt::UTC);

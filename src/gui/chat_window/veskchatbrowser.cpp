@@ -1,8 +1,10 @@
 #include "veskchatbrowser.h"
 #include "veskchatbrowser_p.h"
 
+#include "veskarchivemanager.h"
 #include "veskchattext.h"
 #include "veskconstrange.h"
+#include "veskdisplaytext.h"
 #include "veskmessagebox.h"
 #include "veskmodalrunner.h"
 
@@ -24,6 +26,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextEdit>
+#include <QUrlQuery>
 #include <QWebFrame>
 #include <QWebHitTestResult>
 #include <QWebSettings>
@@ -35,6 +38,8 @@ namespace {
 constexpr char WholeTextScheme[] = "wholemessage";
 // Shortened messages whose whole text stays at hand: each may be megabytes long.
 constexpr int MaxWholeTexts = 16;
+// The archived conversations read, at most, to find one text the view let go of.
+constexpr int MaxConversationsRead = 3;
 
 } // namespace
 
@@ -229,30 +234,89 @@ void VeskChatBrowser::pageLoaded(bool)
 void VeskChatBrowser::openClickedLink(const QUrl &url)
 {
     if (url.scheme() == QLatin1String(WholeTextScheme)) {
-        const auto kept = m_wholeTexts.constFind(url.path().toInt());
-        if (kept != m_wholeTexts.constEnd())
-            QApplication::clipboard()->setText(*kept, QClipboard::Clipboard);
+        copyWholeText(url);
         return;
     }
     if (vesk_chatLinkAllowed(url))
         QDesktopServices::openUrl(url);
 }
 
-QUrl VeskChatBrowser::keepWholeText(const QString &text)
+QUrl VeskChatBrowser::keepWholeText(const QString &text, const QDateTime &shownAt)
 {
     const int number = ++m_nextWholeText;
     m_wholeTexts.insert(number, text);
     while (m_wholeTexts.size() > MaxWholeTexts)
         m_wholeTexts.erase(m_wholeTexts.begin());
+    // What finds the text in the archive again rides in the link: it lasts as long as the
+    // message is on the page, and nothing here grows with the page.
+    QUrlQuery query;
+    if (shownAt.isValid())
+        query.addQueryItem(QStringLiteral("at"), QString::number(shownAt.toMSecsSinceEpoch()));
+    query.addQueryItem(QStringLiteral("length"), QString::number(text.size()));
+    query.addQueryItem(QStringLiteral("digest"), QString::number(qHash(text)));
     QUrl address;
     address.setScheme(QLatin1String(WholeTextScheme));
     address.setPath(QString::number(number));
+    address.setQuery(query);
     return address;
 }
 
 void VeskChatBrowser::forgetWholeTexts()
 {
     m_wholeTexts.clear();
+}
+
+void VeskChatBrowser::setWholeTextSource(const WholeTextSource &source)
+{
+    m_wholeTextSource = source;
+}
+
+void VeskChatBrowser::copyWholeText(const QUrl &url)
+{
+    QString text = m_wholeTexts.value(url.path().toInt());
+    if (text.isNull() && m_wholeTextSource)
+        text = readBackWholeText(url);
+    if (!text.isNull()) {
+        QApplication::clipboard()->setText(text, QClipboard::Clipboard);
+        return;
+    }
+    const QString why = m_wholeTextSource
+        ? QCoreApplication::translate("translation",
+                                      "This window no longer holds the whole text of this message, and the archive "
+                                      "does not hold it either: the chat is not archived, or the message was removed "
+                                      "from the archive.",
+                                      "copying a shortened message whole")
+        : QCoreApplication::translate("translation",
+                                      "This window no longer holds the whole text of this message, and cannot read "
+                                      "it back from the archive.",
+                                      "copying a shortened message whole");
+    // Nothing follows the box: the view may be gone when it returns.
+    VeskMessageBox::information(VeskDisplayText::copyWholeLabel(), why, QMessageBox::Ok);
+}
+
+QString VeskChatBrowser::readBackWholeText(const QUrl &url) const
+{
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    const QUrlQuery query(url);
+    bool lengthRead = false;
+    bool digestRead = false;
+    const int length = query.queryItemValue(QStringLiteral("length")).toInt(&lengthRead);
+    const uint digest = query.queryItemValue(QStringLiteral("digest")).toUInt(&digestRead);
+    if (!archive || !lengthRead || !digestRead)
+        return QString();
+    bool timeRead = false;
+    const qint64 at = query.queryItemValue(QStringLiteral("at")).toLongLong(&timeRead);
+    const QList<int> candidates =
+        m_wholeTextSource(timeRead ? QDateTime::fromMSecsSinceEpoch(at, Qt::UTC) : QDateTime());
+    for (const int id : candidates.mid(0, MaxConversationsRead)) {
+        const VeskArchiveBackendConversation conversation = archive->getConversationWithMessages(id);
+        for (const VeskArchiveBackendConversationEntry *entry : vesk_constRange(conversation.getEntries())) {
+            const QString message = entry->getMessage();
+            if (message.size() == length && qHash(message) == digest)
+                return message;
+        }
+    }
+    return QString();
 }
 
 QMenu *VeskChatBrowser::createContextMenu(const QPoint &pos)

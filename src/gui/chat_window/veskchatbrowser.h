@@ -2,12 +2,16 @@
 
 #include "vesk_gui_chat_window_export.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWebView>
+
+#include <functional>
 
 class QMenu;
 #include <QTextEdit>
@@ -41,11 +45,17 @@ public:
     // "Select all". The caller owns it.
     QMenu *createContextMenu(const QPoint &pos);
 
-    // Keeps the whole text of a message the page shows shortened; a click on a link to the
-    // address returned copies it to the clipboard. Only the newest few are kept.
-    QUrl keepWholeText(const QString &text);
+    // Keeps the whole text of a message the page shows shortened, shown with the time given;
+    // a click on a link to the address returned copies it to the clipboard. Only the newest
+    // few are kept: the text of an older one is read back from the archive, from the
+    // conversations the source names, or the user is told why it cannot be.
+    QUrl keepWholeText(const QString &text, const QDateTime &shownAt);
     // Lets go of every kept text: the page no longer shows their messages.
     void forgetWholeTexts();
+    // The archived conversations that may hold a message shown at a time (null when not
+    // known), most likely first.
+    using WholeTextSource = std::function<QList<int>(const QDateTime &shownAt)>;
+    void setWholeTextSource(const WholeTextSource &source);
 
 protected:
     bool event(QEvent *e) override;
@@ -66,6 +76,9 @@ protected slots:
 private:
     QUrl imageUrlAt(const QPoint &pos) const;
     void openLocalImage(const QUrl &url);
+    void copyWholeText(const QUrl &url);
+    // The whole text a link names, from the archive; null when it is not found there.
+    QString readBackWholeText(const QUrl &url) const;
 
     QPointer<QTextEdit> m_input;
     VeskChatPage *m_page;
@@ -76,4 +89,5 @@ private:
     // Whole texts of shortened messages by the number in their link's address.
     QMap<int, QString> m_wholeTexts;
     int m_nextWholeText = 0;
+    WholeTextSource m_wholeTextSource;
 };

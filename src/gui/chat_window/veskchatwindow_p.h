@@ -146,6 +146,12 @@ protected:
     void appearMessage(const QString &text, VeskChatWindow::TextStyle style, const QString &time, bool parse);
     // Puts the end of the last archived conversation in front, once per window.
     void appendConversationHistory();
+    // Where the recording keeps this chat: the meta-contact's shared history when that is
+    // unified, else the buddy's own. False without the buddy's account.
+    bool archiveKey(QString *recipientId, QString *ownerId, QString *protocolId) const;
+    // The archived conversations of this chat started by a time (any time when null), newest
+    // first: those that may hold a message shown then.
+    QList<int> archivedConversationsUntil(const QDateTime &shownAt) const;
     // Asks the buddy's protocol for its public-directory data; the manager shows the answer.
     void appendPubdirInfo();
     void showCipher();

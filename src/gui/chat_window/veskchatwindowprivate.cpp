@@ -57,6 +57,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <climits>
 #include <type_traits>
 
@@ -123,6 +124,8 @@ VeskChatWindowPrivate::VeskChatWindowPrivate(VeskChatWindow *facade)
     VeskUILoader::insertWidget(browserPlace, m_chatBrowser);
     m_chatBrowser->setAcceptDrops(true);
     m_chatBrowser->installEventFilter(this);
+    // The view is this window's: it cannot ask after the window is gone.
+    m_chatBrowser->setWholeTextSource([this](const QDateTime &shownAt) { return archivedConversationsUntil(shownAt); });
     m_styledChat = new VeskStyledChat(m_chatBrowser);
 
     QWidget *inputFrame = required<QWidget>(QStringLiteral("ChatWindow_InputFrame"));
@@ -897,24 +900,17 @@ void VeskChatWindowPrivate::appendConversationHistory()
     const QHash<QString, VeskField> read = store()->readGlobalSettings({
         numberField(limitKey, 4, 0, 100),
         numberField(ageKey, 60, 0, 365),
-        checkField("unified_meta_history", false),
     });
     const int limit = read.value(limitKey).getIntValue();
     VeskArchiveManager *archive = VeskArchiveManager::getInstance();
-    VeskAccountConnection *account = buddyAccount(m_buddy);
-    if (!archive || !account || limit <= 0)
+    QString recipientId;
+    QString ownerId;
+    QString protocolId;
+    if (!archive || limit <= 0 || !archiveKey(&recipientId, &ownerId, &protocolId))
         return;
 
-    const VeskBuddy parent = buddyParent(m_buddy);
-    VeskArchiveBackendConversation conversation;
-    if (read.value(QStringLiteral("unified_meta_history")).isChecked() && parent.getType() == VeskBuddy::Meta) {
-        const QString own = m_ownName.isEmpty() ? translated("me", "nc") : m_ownName;
-        conversation = archive->getLastEntriesForBuddy(parent.getDisplay(), own, QStringLiteral("META"),
-                                                       VeskArchiveBackendConversation::Chat, limit);
-    } else {
-        conversation = archive->getLastEntriesForBuddy(buddyId(m_buddy), account->getUid(), account->getProtocolName(),
-                                                       VeskArchiveBackendConversation::Chat, limit);
-    }
+    const VeskArchiveBackendConversation conversation =
+        archive->getLastEntriesForBuddy(recipientId, ownerId, protocolId, VeskArchiveBackendConversation::Chat, limit);
     // Days count between local dates, so the stored UTC time is made local first.
     QDateTime stamp = conversation.getTimestamp();
     if (!stamp.isValid())
@@ -946,6 +942,49 @@ void VeskChatWindowPrivate::appendConversationHistory()
     m_styledChat->addMessage(
         VeskChatMessage(QString(), QDateTime(), VeskChatWindow::HistoryBorder, QString(), {}, true), false, QString());
     m_styledChat->reloadHtml();
+}
+
+bool VeskChatWindowPrivate::archiveKey(QString *recipientId, QString *ownerId, QString *protocolId) const
+{
+    VeskAccountConnection *account = buddyAccount(m_buddy);
+    if (!account)
+        return false;
+    const VeskBuddy parent = buddyParent(m_buddy);
+    if (parent.getType() == VeskBuddy::Meta && readCheck("unified_meta_history", false)) {
+        *recipientId = parent.getDisplay();
+        *ownerId = m_ownName.isEmpty() ? translated("me", "nc") : m_ownName;
+        *protocolId = QStringLiteral("META");
+    } else {
+        *recipientId = buddyId(m_buddy);
+        *ownerId = account->getUid();
+        *protocolId = account->getProtocolName();
+    }
+    return true;
+}
+
+QList<int> VeskChatWindowPrivate::archivedConversationsUntil(const QDateTime &shownAt) const
+{
+    VeskArchiveManager *archive = VeskArchiveManager::getInstance();
+    VeskArchiveBackendSearchCriteria criteria;
+    QString recipientId;
+    if (!archive || !archiveKey(&recipientId, &criteria.ownerId, &criteria.protocolId))
+        return {};
+    criteria.recipients = QStringList {recipientId};
+    criteria.types = {VeskArchiveBackendConversation::Chat};
+    // A line the user sends is kept a moment before it is shown; a minute covers that.
+    if (shownAt.isValid())
+        criteria.toTime = shownAt.toUTC().addSecs(60);
+    QList<VeskArchiveBackendConversation> found = archive->searchForConversations(criteria, false);
+    // By start, not by id: imported history gets its ids after the newer conversations.
+    std::sort(found.begin(), found.end(),
+              [](const VeskArchiveBackendConversation &a, const VeskArchiveBackendConversation &b) {
+                  return a.getTimestamp() != b.getTimestamp() ? a.getTimestamp() > b.getTimestamp()
+                                                              : a.getId() > b.getId();
+              });
+    QList<int> ids;
+    for (const VeskArchiveBackendConversation &conversation : qAsConst(found))
+        ids << conversation.getId();
+    return ids;
 }
 
 void VeskChatWindowPrivate::notifyMessage(const QString &text)

@@ -468,7 +468,7 @@ QString VeskStyledChat::parseMessage(VeskChatMessage message, const QString &)
         // Formatting and laying out cost with the length: a huge message shows its start.
         text = parseMessageText(VeskDisplayText::bounded(message.text));
         if (VeskDisplayText::isShortened(message.text))
-            text += shortenedNotice(message.text);
+            text += shortenedNotice(message);
         showEmoticons = emoticonsWere;
     }
     text = QStringLiteral("<span style=\"") + spanStyle(message.formats) + QStringLiteral("\">") + text
@@ -500,13 +500,14 @@ QString VeskStyledChat::parseMessage(VeskChatMessage message, const QString &)
     return vesk_fillPlaceholders(resolveAvatarBlocks(section), values);
 }
 
-QString VeskStyledChat::shortenedNotice(const QString &text) const
+QString VeskStyledChat::shortenedNotice(const VeskChatMessage &message) const
 {
     QString notice = QStringLiteral("<br /><span class=\"shortened\" style=\"font-style: italic;\">")
-        + vesk_chatEscape(VeskDisplayText::shortenedNotice(text));
+        + vesk_chatEscape(VeskDisplayText::shortenedNotice(message.text));
     if (auto *browser = qobject_cast<VeskChatBrowser *>(webView)) {
-        notice += QStringLiteral(" <a href=\"") + vesk_chatEscape(browser->keepWholeText(text).toString())
-            + QStringLiteral("\">") + vesk_chatEscape(VeskDisplayText::copyWholeLabel()) + QStringLiteral("</a>");
+        notice += QStringLiteral(" <a href=\"")
+            + vesk_chatEscape(browser->keepWholeText(message.text, message.time).toString()) + QStringLiteral("\">")
+            + vesk_chatEscape(VeskDisplayText::copyWholeLabel()) + QStringLiteral("</a>");
     }
     return notice + QStringLiteral("</span>");
 }

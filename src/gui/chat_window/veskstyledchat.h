@@ -84,7 +84,7 @@ protected:
     // The message text as page HTML: escaped, with links, emoticons and pictures.
     QString parseMessageText(const QString &text);
     // The line below a shortened message: what is shown, and a link that copies it whole.
-    QString shortenedNotice(const QString &text) const;
+    QString shortenedNotice(const VeskChatMessage &message) const;
     // The address a picture marker of the line being rendered may show, or empty.
     QString markerImage(const QString &path) const;
     // Puts the page together again from the messages it holds.

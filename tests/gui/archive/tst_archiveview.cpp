@@ -71,6 +71,7 @@ private slots:
     void phraseSelected();
     void markupShownAsText();
     void hugeMessageShownShortened();
+    void everyShortenedMessageCopiesWhole();
     void detachAndDock();
     void closingWhileDetached();
     void removeSelected();
@@ -265,6 +266,45 @@ void tst_ArchiveView::hugeMessageShownShortened()
     QApplication::clipboard()->clear();
     emit p.browser()->linkClicked(QUrl(link.attribute(QStringLiteral("href"))));
     QCOMPARE(QApplication::clipboard()->text(), text);
+}
+
+// More huge messages than the view keeps whole: each link still copies its message whole,
+// the older ones read back from the archive; one the archive no longer holds is said so.
+void tst_ArchiveView::everyShortenedMessageCopiesWhole()
+{
+    const QDateTime start = t().toUTC();
+    VeskArchiveConversation *record = VeskArchiveManager::getInstance()->startConversation(
+        {QStringLiteral("ann")}, QStringLiteral("me@host"), QStringLiteral("Test"), Type::Chat, start, QString());
+    QStringList texts;
+    for (int i = 0; i < 20; ++i) {
+        // Alike in length and start: only the whole text tells them apart.
+        texts << QString(VeskDisplayText::ViewLimit + 100, QLatin1Char('x')) + QString::number(10 + i);
+        record->addEntry(VeskArchiveBackendConversationEntry::Received, QStringLiteral("ann"), texts.last(),
+                         start.addSecs(i), QString());
+    }
+    record->finishConversation();
+    delete record;
+
+    ArchiveWindowProbe p = open();
+    QWebFrame *frame = p.browser()->page()->mainFrame();
+    QTRY_COMPARE(frame->findAllElements(QStringLiteral("span.shortened a")).count(), 20);
+    const QWebElementCollection links = frame->findAllElements(QStringLiteral("span.shortened a"));
+    const auto click = [&](int i) {
+        QApplication::clipboard()->clear();
+        emit p.browser()->linkClicked(QUrl(links.at(i).attribute(QStringLiteral("href"))));
+        return QApplication::clipboard()->text();
+    };
+    QCOMPARE(click(0), texts.at(0));
+    QCOMPARE(click(3), texts.at(3));
+    QCOMPARE(click(19), texts.at(19));
+
+    VeskArchiveManager::getInstance()->removeAll();
+    m_modals->enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    QCOMPARE(click(0), QString());
+    QCOMPARE(m_modals->seen.size(), 1);
+    QCOMPARE(m_modals->seen.first().title, VeskDisplayText::copyWholeLabel());
+    QVERIFY2(m_modals->seen.first().text.contains(QLatin1String("archive")), qPrintable(m_modals->seen.first().text));
+    QCOMPARE(click(19), texts.at(19));
 }
 
 void tst_ArchiveView::detachAndDock()

@@ -9,6 +9,7 @@
 #include "veskfield.h"
 #include "veskmessagetext.h"
 #include "veskprofilefixture.h"
+#include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
 
 #include <QApplication>
@@ -510,11 +511,15 @@ void tst_ChatRender::shortened()
     QApplication::clipboard()->setText(QStringLiteral("before"));
     emit m_view->linkClicked(QUrl(copy.attribute(QStringLiteral("href"))));
     QCOMPARE(QApplication::clipboard()->text(), text);
-    // An emptied page lets the kept texts go.
+    // An emptied page lets the kept texts go; with no archive to read from, the link says so.
     m_chat->clearMessages();
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
     QApplication::clipboard()->setText(QStringLiteral("before"));
     emit m_view->linkClicked(QUrl(copy.attribute(QStringLiteral("href"))));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    QCOMPARE(modals.seen.size(), 1);
+    QCOMPARE(modals.seen.first().title, VeskDisplayText::copyWholeLabel());
 }
 
 VESK_TEST_MAIN(tst_ChatRender)

@@ -13,6 +13,7 @@
 #include "veskchatmanager_p.h"
 #include "veskchatwindow.h"
 #include "veskconstrange.h"
+#include "veskdisplaytext.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
@@ -22,11 +23,13 @@
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "veskstubmainwindow.h"
+#include "veskstyledchat.h"
 #include "vesktabchatwindowprivate.h"
 #include "vesktestaccounts.h"
 #include "vesktestprotocol.h"
 #include "vesktimescale.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -37,6 +40,9 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QUrl>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebView>
 
 #include <memory>
 
@@ -129,6 +135,7 @@ private slots:
     void noticeTexts_data();
     void noticeTexts();
     void badStampGivesNow();
+    void everyShortenedMessageCopiesWhole();
     void minimisedOnlyWhenHidden();
     void blankedOnTheWay();
     void readCountsThroughTheMainWindow();
@@ -355,6 +362,54 @@ void TestGuiMessages::badStampGivesNow()
     QCOMPARE(stored.first().getEntries().size(), 1);
     const QDateTime time = stored.first().getEntries().first()->getTimestamp();
     QVERIFY2(time >= before && time <= QDateTime::currentDateTimeUtc().addSecs(1), qPrintable(time.toString()));
+}
+
+// A chat window shows more huge messages than it keeps whole: each link still copies its
+// message whole, the older ones read back from the archive; where the chat is not archived
+// the link says so.
+void TestGuiMessages::everyShortenedMessageCopiesWhole()
+{
+    VeskScriptedModals modals;
+    const auto receiveHuge = [this](const QString &id) {
+        QStringList texts;
+        for (int i = 0; i < 20; ++i) {
+            // Alike in length and start: only the whole text tells them apart.
+            texts << QString(VeskDisplayText::ViewLimit + 100, QLatin1Char('x')) + QString::number(10 + i);
+            receive(id, texts.last());
+        }
+        return texts;
+    };
+    const auto view = [](const VeskBuddy &buddy) {
+        VeskChatWindow *window = VeskChatManager::getInstance()->getChatWindow(buddy);
+        return window && window->styledChat() ? window->styledChat()->view() : nullptr;
+    };
+    const auto links = [&view](const VeskBuddy &buddy) {
+        return view(buddy) ? view(buddy)->page()->mainFrame()->findAllElements(QStringLiteral("span.shortened a"))
+                           : QWebElementCollection();
+    };
+    const auto click = [&view](const VeskBuddy &buddy, const QWebElement &link) {
+        QApplication::clipboard()->clear();
+        emit view(buddy)->linkClicked(QUrl(link.attribute(QStringLiteral("href"))));
+        return QApplication::clipboard()->text();
+    };
+
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    const QStringList annTexts = receiveHuge(QStringLiteral("ann@host"));
+    QTRY_COMPARE(links(ann).count(), 20);
+    QCOMPARE(click(ann, links(ann).at(0)), annTexts.at(0));
+    QCOMPARE(click(ann, links(ann).at(19)), annTexts.at(19));
+
+    writeCheck(QStringLiteral("add_to_archive_chats"), false);
+    const VeskBuddy bob = addContact(QStringLiteral("bob@host"), QStringLiteral("Bob"));
+    const QStringList bobTexts = receiveHuge(QStringLiteral("bob@host"));
+    QTRY_COMPARE(links(bob).count(), 20);
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    QCOMPARE(click(bob, links(bob).at(0)), QString());
+    QCOMPARE(modals.seen.size(), 1);
+    QCOMPARE(modals.seen.first().title, VeskDisplayText::copyWholeLabel());
+    QVERIFY2(modals.seen.first().text.contains(QLatin1String("archive")), qPrintable(modals.seen.first().text));
+    QCOMPARE(click(bob, links(bob).at(19)), bobTexts.at(19));
+    QCOMPARE(modals.unexpected, 0);
 }
 
 void TestGuiMessages::minimisedOnlyWhenHidden()

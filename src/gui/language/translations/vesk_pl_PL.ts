@@ -5400,6 +5400,21 @@ Czy chcesz je usunąć?</translation>
             <comment>connection error</comment>
             <translation>%1: serwer %2 zakończył połączenie: %3.</translation>
         </message>
+        <message>
+            <source>Profile "%1" imported under the name "%2"</source>
+            <comment>archive importer</comment>
+            <translation>Profil „%1” zaimportowano pod nazwą „%2”</translation>
+        </message>
+        <message>
+            <source>This window no longer holds the whole text of this message, and the archive does not hold it either: the chat is not archived, or the message was removed from the archive.</source>
+            <comment>copying a shortened message whole</comment>
+            <translation>To okno nie przechowuje już całej treści tej wiadomości, a archiwum też jej nie zawiera: rozmowa nie jest archiwizowana albo wiadomość usunięto z archiwum.</translation>
+        </message>
+        <message>
+            <source>This window no longer holds the whole text of this message, and cannot read it back from the archive.</source>
+            <comment>copying a shortened message whole</comment>
+            <translation>To okno nie przechowuje już całej treści tej wiadomości i nie może jej odczytać z archiwum.</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
