@@ -2,13 +2,13 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
-#include "veskboundedpicture.h"
 #include "veskdigest.h"
 #include "veskgaduhosts.h"
 #include "veskgaduprotocolnew.h"
 #include "veskgadutext.h"
 #include "veskgadutypes.h"
 #include "veskoauth.h"
+#include "veskpicturebound.h"
 #include "veskreplylimit.h"
 #include "veskroster.h"
 #include "vesktimescale.h"
@@ -65,7 +65,7 @@ QNetworkRequest avatarRequest(const QUrl &address)
 QString storeAvatar(VeskGaduProtocolNew *protocol, const QByteArray &picture, const QString &extension)
 {
     // Some views decode an avatar whole: one that declares too many pixels is not kept.
-    if (VeskBoundedPicture::declaresTooMany(picture))
+    if (VeskPictureBound::declaresTooMany(picture))
         return QString();
     const QString folder = protocol->getCacheDir() + QStringLiteral("avatars/");
     const QString path = folder + getArrayMd5(picture) + extension;
