@@ -1,5 +1,7 @@
 #include "veskpicturebound.h"
 
+#include "veskdigest.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -10,13 +12,22 @@ Q_LOGGING_CATEGORY(lcVeskPictureBound, "vesk.picture")
 
 namespace {
 
-// The set is emptied when it is full: a refused file is then logged once more.
+// Each set is emptied when it is full: a refused file is then logged once more, a refused
+// announcement fetched once more.
 const int maxLoggedFiles = 256;
+const int maxRefusedNames = 4096;
+
+// Names come from outside and may be long: each is kept as a digest of a fixed size.
+QString nameKey(const QString &name)
+{
+    return getArrayMd5(name.toUtf8());
+}
 
 struct Remembered
 {
     QMutex lock;
     QSet<QString> loggedFiles;
+    QSet<QString> refusedNames;
 };
 
 // Never destroyed: a picture may be judged while statics go at exit.
@@ -51,11 +62,27 @@ bool VeskPictureBound::refuses(const QSize &declared, const QString &path)
     return true;
 }
 
-bool VeskPictureBound::declaresTooMany(const QByteArray &bytes)
+bool VeskPictureBound::declaresTooMany(const QByteArray &bytes, const QString &announcedAs)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    return refuses(reader.size());
+    if (!refuses(reader.size()))
+        return false;
+    if (!announcedAs.isEmpty()) {
+        Remembered &sets = remembered();
+        const QMutexLocker locker(&sets.lock);
+        insertBounded(sets.refusedNames, nameKey(announcedAs), maxRefusedNames);
+    }
+    return true;
+}
+
+bool VeskPictureBound::wasRefused(const QString &announcedAs)
+{
+    if (announcedAs.isEmpty())
+        return false;
+    Remembered &sets = remembered();
+    const QMutexLocker locker(&sets.lock);
+    return sets.refusedNames.contains(nameKey(announcedAs));
 }

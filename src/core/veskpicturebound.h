@@ -25,5 +25,10 @@ public:
     // True when the bytes are a picture whose header declares more than maxPixels, for a
     // picture that comes in to be kept (a contact's avatar): such a one is not stored, so
     // that no view shows it, bounded or not. Bytes that declare no size are not judged.
-    static bool declaresTooMany(const QByteArray &bytes);
+    // A refused picture is remembered for the session under the name it was announced by
+    // (its digest, its address), when one is given.
+    static bool declaresTooMany(const QByteArray &bytes, const QString &announcedAs = QString());
+    // True when a picture announced under this name was refused this session: announced
+    // again, it is not fetched again.
+    static bool wasRefused(const QString &announcedAs);
 };

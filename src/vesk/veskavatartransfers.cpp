@@ -223,8 +223,9 @@ void VeskAvatarDownload::store(const QByteArray &body)
     if (!expectedDigest.isEmpty() && digest != expectedDigest)
         return;
     // Some views decode an avatar whole: one that declares too many pixels is not kept,
-    // and the picture shown stays what it was.
-    if (VeskPictureBound::declaresTooMany(body))
+    // and the picture shown stays what it was. Its digest is remembered: announced again,
+    // it is not fetched again.
+    if (VeskPictureBound::declaresTooMany(body, expectedDigest))
         return;
     QBuffer buffer;
     buffer.setData(body);

@@ -132,6 +132,12 @@ private slots:
         // Bytes that declare no size are not judged by it.
         QVERIFY(!VeskPictureBound::declaresTooMany("no picture at all"));
         QVERIFY(!VeskPictureBound::declaresTooMany(QByteArray()));
+        // A refused picture is remembered under the name it was announced by; one within the
+        // bound is not.
+        QVERIFY(VeskPictureBound::declaresTooMany(vesk_hugePng(5000, 5002), QStringLiteral("over")));
+        QVERIFY(VeskPictureBound::wasRefused(QStringLiteral("over")));
+        QVERIFY(!VeskPictureBound::declaresTooMany(vesk_hugePng(5000, 5000), QStringLiteral("at")));
+        QVERIFY(!VeskPictureBound::wasRefused(QStringLiteral("at")));
     }
 
     // The normal case: a picture within the bound reads whole, or already scaled down to the
