@@ -8,5 +8,6 @@
 #include "veskexceptions.h"
 #include "veskfilesystem.h"
 #include "veskformat.h"
+#include "veskpicturebound.h"
 #include "veskscrambler.h"
 #include "vesktimescale.h"

@@ -5,10 +5,55 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
+#include <QMutex>
 
 #include <dlfcn.h>
 
 void (*VeskPluginLoader::beforeLibraryRelease)() = nullptr;
+
+namespace {
+
+// The loads of each library made here, by the loaders and the pins: a plug-in that pins its
+// library for every message it holds releases it as often, and only the last release unloads.
+struct LibraryLoads
+{
+    QMutex lock;
+    QHash<void *, int> counts;
+};
+
+// Never destroyed: pins may go while statics go at exit.
+LibraryLoads &libraryLoads()
+{
+    static auto *loads = new LibraryLoads;
+    return *loads;
+}
+
+void *counted(void *handle)
+{
+    if (handle) {
+        LibraryLoads &loads = libraryLoads();
+        const QMutexLocker locker(&loads.lock);
+        ++loads.counts[handle];
+    }
+    return handle;
+}
+
+// True when releasing the handle gives back the last load made here, or one not made here.
+bool releasesLastLoad(void *handle)
+{
+    LibraryLoads &loads = libraryLoads();
+    const QMutexLocker locker(&loads.lock);
+    const auto found = loads.counts.find(handle);
+    if (found == loads.counts.end())
+        return true;
+    if (--found.value() > 0)
+        return false;
+    loads.counts.erase(found);
+    return true;
+}
+
+} // namespace
 
 VeskPluginLoader::VeskPluginLoader()
 {
@@ -31,7 +76,7 @@ void *VeskPluginLoader::loadLibrary(const char *path) const
 {
     if (!path || !*path)
         return nullptr;
-    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    return counted(dlopen(path, RTLD_NOW | RTLD_LOCAL));
 }
 
 void *VeskPluginLoader::loadLibrary(const QString &path) const
@@ -51,11 +96,19 @@ bool VeskPluginLoader::freeLibrary(void *handle) const
     return releaseLibrary(handle);
 }
 
+void *VeskPluginLoader::holdLibrary(const void *address)
+{
+    Dl_info info {};
+    if (!address || !dladdr(address, &info) || !info.dli_fname)
+        return nullptr;
+    return counted(dlopen(info.dli_fname, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD));
+}
+
 bool VeskPluginLoader::releaseLibrary(void *handle)
 {
     if (!handle)
         return false;
-    if (beforeLibraryRelease)
+    if (releasesLastLoad(handle) && beforeLibraryRelease)
         beforeLibraryRelease();
     return dlclose(handle) == 0;
 }

@@ -22,12 +22,16 @@ public:
     // Plug-in ids to load when the profile stores no list of its own.
     virtual QStringList defaultPluginList() const;
 
-    // Run just before any plug-in library is released: objects outside the plug-ins that keep
+    // Run just before a plug-in library is unloaded: objects outside the plug-ins that keep
     // copies of what a library's code gave them, texts in its read-only data among them (the
     // application's widget styles), let go of them while the library is still mapped.
     static void (*beforeLibraryRelease)();
-    // Releases one load of a dynamic library, after beforeLibraryRelease. False for a null
-    // handle or a failed release.
+    // One more load of the library that holds the address, when it is mapped already (nothing
+    // new is loaded); null otherwise. Released by releaseLibrary.
+    static void *holdLibrary(const void *address);
+    // Releases one load of a dynamic library, made by a loader or holdLibrary. The release of
+    // the last of them unloads the library, and runs beforeLibraryRelease first. False for a
+    // null handle or a failed release.
     static bool releaseLibrary(void *handle);
 
 protected:

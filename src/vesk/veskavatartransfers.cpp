@@ -2,15 +2,15 @@
 
 #include "veskaccountconnection.h"
 #include "veskavatarlinks_p.h"
-#include "veskboundedpicture.h"
 #include "veskdigest.h"
 #include "veskfilesystem.h"
 #include "vesknetdefaults.h"
 #include "vesknethttp_p.h"
-#include "veskweblink.h"
+#include "veskpicturebound.h"
 #include "veskprotocolplugin.h"
 #include "veskroster.h"
 #include "vesktimescale.h"
+#include "veskweblink.h"
 #include "veskxmlnode.h"
 #include "veskxmlscanner.h"
 
@@ -223,8 +223,9 @@ void VeskAvatarDownload::store(const QByteArray &body)
     if (!expectedDigest.isEmpty() && digest != expectedDigest)
         return;
     // Some views decode an avatar whole: one that declares too many pixels is not kept,
-    // and the picture shown stays what it was.
-    if (VeskBoundedPicture::declaresTooMany(body))
+    // and the picture shown stays what it was. Its digest is remembered: announced again,
+    // it is not fetched again.
+    if (VeskPictureBound::declaresTooMany(body, expectedDigest))
         return;
     QBuffer buffer;
     buffer.setData(body);

@@ -9,6 +9,7 @@
 #include "veskchatwindow.h"
 #include "veskconstrange.h"
 #include "veskcontextmenu.h"
+#include "veskpicturebound.h"
 #include "veskroster.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,9 @@ void VeskProtocolPlugin::getAvatar(const VeskBuddyContact &contact, const QStrin
     }
     // A newer picture of the contact replaces the one it waited for.
     forgetAvatarRequest(contact, digest);
+    // A picture refused for its size takes no download again.
+    if (VeskPictureBound::wasRefused(digest))
+        return;
     if (VeskAvatarDownload *pending = avatarDownloads.value(digest)) {
         pending->addContact(contact);
         return;
@@ -137,6 +141,9 @@ void VeskProtocolPlugin::startWaitingAvatars(VeskAccountConnection *connection)
         const WaitingAvatar entry = next->takeFirst();
         if (next->isEmpty())
             waitingAvatars.erase(next);
+        // Refused for its size while it waited.
+        if (VeskPictureBound::wasRefused(entry.digest))
+            continue;
         if (VeskAvatarDownload *pending = avatarDownloads.value(entry.digest))
             pending->addContact(entry.contact);
         else

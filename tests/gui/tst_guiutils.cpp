@@ -7,6 +7,7 @@
 #include "veskdesktopprobe.h"
 #include "veskfield.h"
 #include "veskguiutils.h"
+#include "veskpicturebound.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "veskurlhandler.h"
@@ -117,7 +118,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QVERIFY(!VeskBoundedPicture::isShowable(bytes));
-        QVERIFY(VeskBoundedPicture::declaresTooMany(bytes));
+        QVERIFY(VeskPictureBound::declaresTooMany(bytes));
         QVERIFY2(vesk_peakMemoryKiB() - before < 64 * 1024, qPrintable(QString::number(vesk_peakMemoryKiB() - before)));
 
         const QString over = dir.filePath(QStringLiteral("over.png"));
@@ -126,11 +127,17 @@ private slots:
         QVERIFY(vesk_writeHugePng(at, 5000, 5000));
         QVERIFY(!VeskBoundedPicture::isWithinBound(over));
         QVERIFY(VeskBoundedPicture::isWithinBound(at));
-        QVERIFY(VeskBoundedPicture::declaresTooMany(vesk_hugePng(5000, 5001)));
-        QVERIFY(!VeskBoundedPicture::declaresTooMany(vesk_hugePng(5000, 5000)));
+        QVERIFY(VeskPictureBound::declaresTooMany(vesk_hugePng(5000, 5001)));
+        QVERIFY(!VeskPictureBound::declaresTooMany(vesk_hugePng(5000, 5000)));
         // Bytes that declare no size are not judged by it.
-        QVERIFY(!VeskBoundedPicture::declaresTooMany("no picture at all"));
-        QVERIFY(!VeskBoundedPicture::declaresTooMany(QByteArray()));
+        QVERIFY(!VeskPictureBound::declaresTooMany("no picture at all"));
+        QVERIFY(!VeskPictureBound::declaresTooMany(QByteArray()));
+        // A refused picture is remembered under the name it was announced by; one within the
+        // bound is not.
+        QVERIFY(VeskPictureBound::declaresTooMany(vesk_hugePng(5000, 5002), QStringLiteral("over")));
+        QVERIFY(VeskPictureBound::wasRefused(QStringLiteral("over")));
+        QVERIFY(!VeskPictureBound::declaresTooMany(vesk_hugePng(5000, 5000), QStringLiteral("at")));
+        QVERIFY(!VeskPictureBound::wasRefused(QStringLiteral("at")));
     }
 
     // The normal case: a picture within the bound reads whole, or already scaled down to the

@@ -2,6 +2,7 @@
 
 #include "veskbusrecorder.h"
 #include "veskconstrange.h"
+#include "vesklibrarypin.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
@@ -14,6 +15,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+
+#include <memory>
 
 namespace {
 QString fixturePath(const QString &name)
@@ -44,6 +48,27 @@ _VeskPluginData *recordNamed(const QList<_VeskPluginData *> &records, const QStr
     return nullptr;
 }
 
+// What the hook run before a library's release saw: how often it ran, and whether the
+// library watched was still mapped each time.
+struct ReleaseHookRuns
+{
+    QString watched;
+    int runs = 0;
+    bool mappedEachTime = true;
+};
+ReleaseHookRuns &releaseHookRuns()
+{
+    static ReleaseHookRuns runs;
+    return runs;
+}
+
+void noteReleaseHookRun()
+{
+    ReleaseHookRuns &seen = releaseHookRuns();
+    ++seen.runs;
+    seen.mappedEachTime = seen.mappedEachTime && isMapped(seen.watched);
+}
+
 // Test data; no static initialiser reads it.
 const QStringList allFixtures {"xmpp",  "old",    "handleless", "nullhandle", "broken",  // clazy:exclude=non-pod-global-static
                                "chain", "nested", "parlavox",   "smsorange",  "proto"};
@@ -67,6 +92,8 @@ private slots:
     void nestedLoaderLoadsThroughItsParent();
     void smsOperatorLibrary();
     void protocolLibrary();
+    void releaseHookRunsWhenTheLibraryGoes_data();
+    void releaseHookRunsWhenTheLibraryGoes();
 
 private:
     VeskPluginManagerPrivate *d() const { return VeskPluginManager::getInstance()->d; }
@@ -422,6 +449,55 @@ void TestPluginLoader::protocolLibrary()
     QCOMPARE(watcher.log->first().args.at(0).toString(), QStringLiteral("VeskPluginLoader.Proto"));
     QCOMPARE(watcher.log->first().args.at(1).toString(), QStringLiteral("Proto"));
     watcher.leaveTable();
+}
+
+void TestPluginLoader::releaseHookRunsWhenTheLibraryGoes_data()
+{
+    QTest::addColumn<bool>("pinReleasedLast");
+    QTest::newRow("plug-in unloaded last") << false;
+    QTest::newRow("pin released last") << true;
+}
+
+// The hook before a library's release (the application's style-cache drop) runs once, for
+// the release that unloads the library, while it is still mapped: not for every pin the
+// plug-in takes and gives back meanwhile.
+void TestPluginLoader::releaseHookRunsWhenTheLibraryGoes()
+{
+    QFETCH(bool, pinReleasedLast);
+    VeskProfileFixture profile {QString()};
+    registerLoader();
+    const QString path = fixturePath(QStringLiteral("xmpp"));
+    releaseHookRuns() = ReleaseHookRuns {path};
+    VeskPluginLoader::beforeLibraryRelease = noteReleaseHookRun;
+    const auto unhook = qScopeGuard([] { VeskPluginLoader::beforeLibraryRelease = nullptr; });
+    _VeskPluginData *record =
+        VeskPluginManager::getInstance()->getPluginInfoById(QStringLiteral("VeskPluginLoader.XMPP"));
+    QVERIFY(record);
+    QVERIFY(d()->pluginLoad(record));
+    VeskPlugin *plugin = VeskPluginManager::getInstance()->getPluginByName(QStringLiteral("VeskPluginLoader.XMPP"));
+    QVERIFY(plugin);
+
+    // A plug-in that holds messages pins its library for each until the event loop runs again.
+    for (int i = 0; i < 1000; ++i)
+        VeskLibraryPin::holdUntilIdle(plugin);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(releaseHookRuns().runs, 0);
+
+    auto pin = std::make_unique<VeskLibraryPin>(plugin);
+    QVERIFY(pin->isHeld());
+    if (pinReleasedLast) {
+        d()->pluginUnload(record, true);
+        QVERIFY(isMapped(path));
+        QCOMPARE(releaseHookRuns().runs, 0);
+    }
+    pin.reset();
+    if (!pinReleasedLast) {
+        QCOMPARE(releaseHookRuns().runs, 0);
+        d()->pluginUnload(record, true);
+    }
+    QCOMPARE(releaseHookRuns().runs, 1);
+    QVERIFY(releaseHookRuns().mappedEachTime);
+    QVERIFY(!isMapped(path));
 }
 
 VESK_TEST_MAIN(TestPluginLoader)

@@ -70,6 +70,7 @@ private slots:
     void repeatedRequests();
     void storing_data();
     void storing();
+    void refusedPictureFetchedOnce();
     void cachedDigest();
     void unwritableCache();
     void ownPicture();
@@ -313,6 +314,31 @@ void TestVeskNetAvatars::storing()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), body);
     }
+}
+
+// A picture refused for its size is remembered by its digest: announced again, by the same
+// contact or another, it is not fetched again, and takes no download slot.
+void TestVeskNetAvatars::refusedPictureFetchedOnce()
+{
+    VeskNetWorld world;
+    avatarLinks(world, world.base());
+    QVERIFY(world.online({QStringLiteral("bob"), QStringLiteral("carol")}));
+    VeskTimeScale::setFactor(0.05);
+    // A size of its own: the refusals of other tests stay remembered in this process.
+    const QByteArray huge = vesk_hugePng(20000, 20001);
+    const QString digest = getArrayMd5(huge);
+    world.http.queue(QStringLiteral("/avatar/bob/1/TOK"), Answer::ok(huge));
+    world.http.queue(QStringLiteral("/avatar/carol/1/TOK"), Answer::ok(huge));
+    for (int i = 0; i < 50; ++i) {
+        const QString from = i % 2 ? QStringLiteral("carol@vesk.example") : QStringLiteral("bob@vesk.example");
+        world.server().inject(presence(from, digest), world.connection());
+        QVERIFY(world.settle());
+        QTRY_VERIFY(world.plugin->avatarDownloads.isEmpty());
+    }
+    QCOMPARE(world.http.requestCount(), 1);
+    QCOMPARE(world.plugin->waitingAvatarCount(world.alice), 0);
+    QVERIFY(avatarOf(world, QStringLiteral("bob@vesk.example")).isEmpty());
+    QVERIFY(avatarOf(world, QStringLiteral("carol@vesk.example")).isEmpty());
 }
 
 // A picture in the cache is taken from there, by its exact name: nothing is asked.

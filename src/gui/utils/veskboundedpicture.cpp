@@ -1,10 +1,11 @@
 #include "veskboundedpicture.h"
 
+#include "veskpicturebound.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLoggingCategory>
-#include <QSet>
 
 Q_LOGGING_CATEGORY(lcVeskPicture, "vesk.gui.picture")
 
@@ -14,39 +15,13 @@ namespace {
 const int minFittedEdge = 16;
 // Pictures only checked are read scaled down to this edge.
 const int checkedEdge = 64;
-// Views read the same file at every paint: each refused file is logged once, from a list
-// that is emptied when it is full.
-const int maxLoggedFiles = 256;
-
-void logRefused(const QString &path, const QSize &size)
-{
-    static QSet<QString> logged;
-    if (!path.isEmpty()) {
-        if (logged.contains(path))
-            return;
-        if (logged.size() >= maxLoggedFiles)
-            logged.clear();
-        logged.insert(path);
-    }
-    qCWarning(lcVeskPicture) << "picture refused: it declares" << size.width() << "x" << size.height() << "pixels";
-}
-
-// True, with the log line, when the declared size is above the bound.
-bool refused(const QString &path, const QSize &size)
-{
-    if (!size.isValid() || qint64(size.width()) * size.height() <= VeskBoundedPicture::maxPixels)
-        return false;
-    logRefused(path, size);
-    return true;
-}
-
 QImage readFrom(QImageReader &reader, const QString &path, const QSize &shown, Qt::AspectRatioMode mode,
                 QByteArray *format)
 {
     const QSize size = reader.size();
     if (format)
         *format = reader.format().toLower();
-    if (!size.isValid() || refused(path, size))
+    if (!size.isValid() || VeskPictureBound::refuses(size, path))
         return QImage();
     if (shown.isValid() && !shown.isEmpty()) {
         const QSize target = size.scaled(shown, mode);
@@ -97,18 +72,9 @@ bool VeskBoundedPicture::isWithinBound(const QString &path)
         return false;
     QImageReader reader(path);
     const QSize size = reader.size();
-    if (!size.isValid() || refused(path, size))
+    if (!size.isValid() || VeskPictureBound::refuses(size, path))
         return false;
     return reader.canRead();
-}
-
-bool VeskBoundedPicture::declaresTooMany(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return refused(QString(), reader.size());
 }
 
 QByteArray VeskBoundedPicture::fitted(const QByteArray &bytes, qint64 maxBytes, QByteArray *format)

@@ -11,16 +11,13 @@
 class QIODevice;
 
 // Pictures that came from outside: contacts' avatars, received and downloaded pictures.
-// Decoding costs four bytes a pixel whatever the file's size, and a file of a few
-// kilobytes may declare a picture of gigabytes; so the declared size is read first and a
-// picture above maxPixels is never decoded: it reads as no picture (null), with one log line.
-// Where the picture is shown smaller than it is, it is scaled down while it is read.
+// The declared size is read first and a picture above VeskPictureBound's maxPixels is never
+// decoded: it reads as no picture (null), with one log line. Where the picture is shown
+// smaller than it is, it is scaled down while it is read.
 class VESK_GUI_UTILS_EXPORT VeskBoundedPicture
 {
 public:
     VeskBoundedPicture() = delete;
-
-    static constexpr qint64 maxPixels = 25000000;
 
     // The picture, or null when it is none, declares no size or declares more than
     // maxPixels. A valid `shown` size is the box it is shown in: a larger picture is read
@@ -40,10 +37,6 @@ public:
     // True when the file is a picture that declares a size within maxPixels, for a view
     // that decodes it itself (a page, rich text); only its header is read.
     static bool isWithinBound(const QString &path);
-    // True when the bytes are a picture whose header declares more than maxPixels, for a
-    // picture that comes in to be kept (a contact's avatar): such a one is not stored, so
-    // that no view shows it, bounded or not. Bytes that declare no size are not judged.
-    static bool declaresTooMany(const QByteArray &bytes);
 
     // A picture made to fit in maxBytes for a server that takes no more: the bytes
     // themselves when they fit (`format` then names what their header tells, if anything),

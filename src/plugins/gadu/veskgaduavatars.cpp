@@ -2,13 +2,13 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
-#include "veskboundedpicture.h"
 #include "veskdigest.h"
 #include "veskgaduhosts.h"
 #include "veskgaduprotocolnew.h"
 #include "veskgadutext.h"
 #include "veskgadutypes.h"
 #include "veskoauth.h"
+#include "veskpicturebound.h"
 #include "veskreplylimit.h"
 #include "veskroster.h"
 #include "vesktimescale.h"
@@ -62,10 +62,13 @@ QNetworkRequest avatarRequest(const QUrl &address)
 }
 
 // Writes a picture into the avatar cache under its MD5; the path, or empty on failure.
-QString storeAvatar(VeskGaduProtocolNew *protocol, const QByteArray &picture, const QString &extension)
+// announcedAs names a contact's picture before it is fetched (empty: none).
+QString storeAvatar(VeskGaduProtocolNew *protocol, const QByteArray &picture, const QString &extension,
+                    const QString &announcedAs)
 {
-    // Some views decode an avatar whole: one that declares too many pixels is not kept.
-    if (VeskBoundedPicture::declaresTooMany(picture))
+    // Some views decode an avatar whole: one that declares too many pixels is not kept, and
+    // is not fetched again when announced again.
+    if (VeskPictureBound::declaresTooMany(picture, announcedAs))
         return QString();
     const QString folder = protocol->getCacheDir() + QStringLiteral("avatars/");
     const QString path = folder + getArrayMd5(picture) + extension;
@@ -182,7 +185,7 @@ void VeskGaduAccountAvatar::requestFinished(QNetworkReply *reply)
     finish(reply);
     if (status != 200 || body.isEmpty())
         return;
-    const QString path = storeAvatar(m_protocol, body, m_extension);
+    const QString path = storeAvatar(m_protocol, body, m_extension, QString());
     if (!path.isEmpty() && m_watch.isAlive() && VeskAccountManager::getInstance()->getAccounts().contains(m_account))
         m_protocol->accountAvatarReceived(m_account, path);
 }
@@ -276,10 +279,13 @@ void VeskGaduAvatars::requestFinished(QNetworkReply *reply)
                     address = avatar.getChild(QStringLiteral("smallAvatar"));
                     origin = avatar.getChild(QStringLiteral("originSmallAvatar"));
                 }
+                // The picture's address and time stamp name it before it is fetched.
+                m_announcedAs = address.getData() + QLatin1Char('\n') + m_timestamp;
                 m_extension = veskGaduAvatarExtension(origin.getData());
                 m_phase = PictureAsked;
                 m_redirects = 0;
-                if (get(QUrl(address.getData()), maxPictureSize))
+                // One refused for its size is not fetched again.
+                if (!VeskPictureBound::wasRefused(m_announcedAs) && get(QUrl(address.getData()), maxPictureSize))
                     return;
             }
         }
@@ -288,7 +294,7 @@ void VeskGaduAvatars::requestFinished(QNetworkReply *reply)
     }
     if (!body.isEmpty() && m_current.isValid()
         && VeskAccountManager::getInstance()->getAccounts().contains(m_current.getAccount())) {
-        const QString path = storeAvatar(m_protocol, body, m_extension);
+        const QString path = storeAvatar(m_protocol, body, m_extension, m_announcedAs);
         if (!path.isEmpty()) {
             VeskRoster *roster = VeskRoster::getInstance();
             const VeskBuddyContact contact = m_current;

@@ -84,6 +84,8 @@ private:
     VeskBuddyContact m_current;
     QString m_timestamp;
     QString m_extension;
+    // The current picture's address and time stamp.
+    QString m_announcedAs;
     QNetworkAccessManager *m_network;
     VeskGaduProtocolNew *m_protocol;
     QTimer *m_pause;

@@ -147,6 +147,7 @@ private slots:
     void ownAvatar_data();
     void ownAvatar();
     void contactAvatars();
+    void refusedAvatarFetchedOnce();
     void graphicStatus_data();
     void graphicStatus();
 };
@@ -547,6 +548,34 @@ void TestGaduHttp::contactAvatars()
     avatars->queueContact(world.contact(account, "1"));
     QTRY_COMPARE(world.api.calls().size(), calls + 2);
     QTRY_VERIFY(QFile::exists(folder + bigName + ".png"));
+}
+
+// A picture refused for its size is remembered by its address and time stamp: a contact that
+// announces it again and again has only its description asked for.
+void TestGaduHttp::refusedAvatarFetchedOnce()
+{
+    DirectoryWorld world;
+    const QString base = world.api.apiUrl();
+    // A size of its own: the refusals of other tests stay remembered in this process.
+    world.api.serve(QStringLiteral("/refused"), vesk_hugePng(20001, 20000));
+    world.api.serve(QStringLiteral("/avatars/1/0.xml"), contactXml(base + "/refused", "a.png", base + "/small"));
+    VeskAccountConnection *account = world.addAccount();
+    QVERIFY(world.logIn(account));
+    // The 5 s pause between contacts becomes 100 ms.
+    VeskTimeScale::setFactor(0.02);
+    const VeskPresence offline = world.protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    world.roster->addContact(account, QStringLiteral("1"), QString(), offline, QString(), QString(), {});
+    VeskGaduAvatars *avatars = world.protocol->session(account)->avatars();
+    QTRY_VERIFY(avatars->phase() == VeskGaduAvatars::Idle && avatars->queueSize() == 0);
+    const int before = world.api.calls(QStringLiteral("/avatars/1/0.xml")).size();
+    for (int i = 1; i <= 50; ++i) {
+        avatars->queueContact(world.contact(account, "1"));
+        QTRY_VERIFY(world.api.calls(QStringLiteral("/avatars/1/0.xml")).size() == before + i
+                    && avatars->phase() == VeskGaduAvatars::Idle);
+    }
+    QCOMPARE(world.api.calls(QStringLiteral("/refused")).size(), 1);
+    QVERIFY(world.contact(account, "1").getAvatarPath().isEmpty());
+    QCOMPARE(world.contact(account, "1").getAttrib("avatar_timestamp").getType(), VeskArg::None);
 }
 
 QByteArray makeZip(const QList<QPair<QString, QByteArray>> &entries)
