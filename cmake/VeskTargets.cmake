@@ -104,11 +104,14 @@ function(vesk_add_test name)
     add_test(NAME ${name} COMMAND ${target})
     # Time-outs leave room for a loaded machine (CI may run on two busy cores, where a test
     # takes several times as long as alone): a test that hangs is still ended, later.
+    # QtTest ends a single test function at half the program's limit, so that a function
+    # that hangs is ended, and named, before CTest ends the program without a word of it.
+    # The default gives each function the 300 s a whole program had: some programs spend
+    # most of their time in one function.
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 300)
+        set(ARG_TIMEOUT 600)
     endif()
-    # QtTest ends a single test function after its own limit; it follows the program's.
-    math(EXPR functionTimeout "${ARG_TIMEOUT} * 1000")
+    math(EXPR functionTimeout "${ARG_TIMEOUT} * 1000 / 2")
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"

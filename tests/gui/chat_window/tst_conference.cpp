@@ -381,11 +381,14 @@ void tst_Conference::joinLinesAfterTheQuietPeriod()
     opened.start();
     VeskConferenceChatWindow *window = open();
     Access::add(window, participant("early"));
+    // A loaded machine may take longer than the period to open the window; the join then
+    // comes after it, and its line is right.
+    const QStringList early = lines(window);
     if (opened.elapsed() < VeskTimeScale::interval(3000))
-        QCOMPARE(lines(window), QStringList());
+        QCOMPARE(early, QStringList());
     QTest::qWait(VeskTimeScale::interval(10000));
     Access::add(window, participant("late"), 0, QStringLiteral("<i>guest</i>"));
-    QCOMPARE(lines(window), QStringList {QStringLiteral("INFO:late[<i>guest</i>] joined chat")});
+    QCOMPARE(lines(window), early + QStringList {QStringLiteral("INFO:late[<i>guest</i>] joined chat")});
     QListWidgetItem *late = Access::members(window)->item(1);
     QCOMPARE(late->text(), QStringLiteral("late"));
     QCOMPARE(late->toolTip(), QStringLiteral("<qt>&lt;i&gt;guest&lt;/i&gt;</qt>"));

@@ -237,12 +237,16 @@ void TestGaduOAuth::failedStepIsRecovered_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<VeskHttpStub::Answer>("failure");
+    QTest::addColumn<QString>("previous"); // the step before a silent one; empty: none
     // Never answered: the transfer time-out ends it as a network error.
     const VeskHttpStub::Answer silent = VeskHttpStub::Answer::none();
-    QTest::newRow("request token timed out") << QStringLiteral("/request_token") << silent;
-    QTest::newRow("authorization refused") << QStringLiteral("/authorize") << VeskHttpStub::Answer::error(403);
-    QTest::newRow("access token timed out") << QStringLiteral("/access_token") << silent;
-    QTest::newRow("access token 500") << QStringLiteral("/access_token") << VeskHttpStub::Answer::error(500);
+    QTest::newRow("request token timed out") << QStringLiteral("/request_token") << silent << QString();
+    QTest::newRow("authorization refused")
+        << QStringLiteral("/authorize") << VeskHttpStub::Answer::error(403) << QString();
+    QTest::newRow("access token timed out")
+        << QStringLiteral("/access_token") << silent << QStringLiteral("/authorize");
+    QTest::newRow("access token 500") << QStringLiteral("/access_token") << VeskHttpStub::Answer::error(500)
+                                      << QString();
 }
 
 // A step that fails returns to no token, so the next request starts afresh; the request
@@ -251,13 +255,26 @@ void TestGaduOAuth::failedStepIsRecovered()
 {
     QFETCH(QString, path);
     QFETCH(VeskHttpStub::Answer, failure);
-    VeskTimeScale::setFactor(0.02);
+    QFETCH(QString, previous);
     Service service;
     service.api.failNext(path, failure);
+    // Only the silent step leaves with a short time-out, 3 s, which still lets a loaded
+    // machine's handshake carry it to the service; the steps before it and the recovery
+    // keep their whole 30 s. The factor drops once the step before it has arrived.
+    const double shortened = 0.1;
+    if (failure.silent && previous.isEmpty())
+        VeskTimeScale::setFactor(shortened);
+    else if (failure.silent)
+        service.api.setArrivalHook([previous, shortened](const QString &arrived) {
+            if (arrived == previous)
+                VeskTimeScale::setFactor(shortened);
+        });
     VeskOAuth client(QString::number(uin), password, &service.receiver);
     client.sendRequest(QStringLiteral("/users/1.xml"), VeskOAuthRequest::Get, QByteArray(), QString());
     QTRY_COMPARE(service.api.calls(path).size(), 1);
-    QTRY_COMPARE(client.state(), int(VeskOAuth::NoToken));
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), int(VeskOAuth::NoToken), 10000);
+    service.api.setArrivalHook(nullptr);
+    VeskTimeScale::setFactor(1.0);
     client.sendRequest(QStringLiteral("/users/2.xml"), VeskOAuthRequest::Get, QByteArray(), QString());
     QTRY_COMPARE(service.receiver.replies, (QStringList {"one", "two"}));
 }

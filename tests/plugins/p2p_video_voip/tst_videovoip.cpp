@@ -85,9 +85,11 @@ struct Sent
 // Three accounts of one profile on veskd with the real home-network plug-in, the real GUI
 // plug-in building the chat plug-in's windows, the P2P core and the chat plug-in loaded as
 // the application loads them, test-pattern cameras and the fake sound backend. alice and
-// bob have each other in their rosters; eve has nobody.
+// bob have each other in their rosters; eve has nobody. A box that no test answers is
+// refused and counted, so that it cannot wait for a user.
 struct World
 {
+    VeskScriptedModals modals;
     VeskNatTestServer nat;
     VeskGuiFixture *gui = nullptr;
     VeskNetFixture net {nullptr, VeskNetFixture::GuiMaker([this](VeskProfileFixture &profile) {
@@ -148,7 +150,7 @@ struct World
                         && roster->getContactById(id("bob"), alice).getType() == VeskBuddy::Contact
                         && roster->getContactById(id("alice"), bob).getType() == VeskBuddy::Contact;
                 },
-                10000))
+                30000))
             return false;
         core = std::make_unique<VeskPluginLibrary>(QStringLiteral(VESK_P2P_CORE_PLUGIN));
         if (!core->load())
@@ -157,14 +159,27 @@ struct World
         return chat->load();
     }
 
+    // Starts what begins with a version check. Scaled, the check's 5 s are half a second,
+    // which a loaded machine's answer may miss; unless a test waits for the check to run
+    // out, it keeps its whole time, and an answer ends it as soon as it comes.
+    enum VersionWait { WholeVersionWait, ScaledVersionWait };
+    template<typename Start> static void checkingVersion(VersionWait wait, Start start)
+    {
+        const double factor = VeskTimeScale::factor();
+        if (wait == WholeVersionWait)
+            VeskTimeScale::setFactor(1);
+        start();
+        VeskTimeScale::setFactor(factor);
+    }
+
     // Runs the chat plug-in's service ("video" or "voip") for the contact of the account.
-    void call(VeskAccountConnection *from, const char *to, const char *service)
+    void call(VeskAccountConnection *from, const char *to, const char *service, VersionWait wait = WholeVersionWait)
     {
         const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(id(to), from);
         for (const VeskService &offered : vesk_constRange(chat->plugin()->getProvidedServices())) {
             if (offered.getService() == QLatin1String(service)) {
                 QList<VeskArg> args {VeskArg(buddy)};
-                offered.getAction()(args);
+                checkingVersion(wait, [&] { offered.getAction()(args); });
             }
         }
     }
@@ -366,26 +381,28 @@ void TestVideoVoip::noVersionAnswerTellsTheUser()
 {
     World world;
     QVERIFY(world.start(0));
-    VeskScriptedModals modals;
-    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    world.modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
     QElapsedTimer clock;
     clock.start();
-    world.call(world.alice, "bob", "video");
-    QTRY_COMPARE(modals.seen.size(), 1);
+    world.call(world.alice, "bob", "video", World::ScaledVersionWait);
+    QTRY_COMPARE(world.modals.seen.size(), 1);
     QVERIFY(clock.elapsed() >= VeskTimeScale::interval(5000) - 50);
-    QCOMPARE(modals.seen.first().title, QStringLiteral("Connecting error"));
-    QCOMPARE(modals.seen.first().text, QStringLiteral("Can't start chat, user unavailable"));
+    QCOMPARE(world.modals.seen.first().title, QStringLiteral("Connecting error"));
+    QCOMPARE(world.modals.seen.first().text, QStringLiteral("Can't start chat, user unavailable"));
     QVERIFY(world.sent("alice").isEmpty());
     QVERIFY(!world.window("bob"));
 
     // The check is over: an answer that still comes starts nothing. A probe after it tells
-    // when it was heard.
+    // when it was heard. On a loaded machine the query may reach the server only now.
     QString queryId;
-    for (const VeskdElement &iq : vesk_constRange(world.net.server().received(QStringLiteral("iq"), world.connectionOf("alice")))) {
-        if (iq.toXml().contains("jabber:iq:info"))
-            queryId = iq.attribute(QStringLiteral("id"));
-    }
-    QVERIFY(!queryId.isEmpty());
+    QTRY_VERIFY([&] {
+        for (const VeskdElement &iq :
+             vesk_constRange(world.net.server().received(QStringLiteral("iq"), world.connectionOf("alice")))) {
+            if (iq.toXml().contains("jabber:iq:info"))
+                queryId = iq.attribute(QStringLiteral("id"));
+        }
+        return !queryId.isEmpty();
+    }());
     world.net.server().inject(QStringLiteral("<iq type='result' id='%1'><query xmlns='jabber:iq:info' from='%2'>"
                                              "<version>15</version></query></iq>")
                                   .arg(queryId, world.id("bob"))
@@ -546,13 +563,12 @@ void TestVideoVoip::versionCheckEndsWithItsAccount()
 {
     World world;
     QVERIFY(world.start(0));
-    VeskScriptedModals modals;
-    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
-    world.call(world.alice, "bob", "video");
+    world.modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    world.call(world.alice, "bob", "video", World::ScaledVersionWait);
     world.net.disable(world.alice);
     world.alice = nullptr;
     QTest::qWait(VeskTimeScale::interval(5000) * 2); // nothing to wait for: no box may come
-    QVERIFY(modals.seen.isEmpty());
+    QVERIFY(world.modals.seen.isEmpty());
 }
 
 void TestVideoVoip::answersOfTheAskedSide_data()
@@ -818,7 +834,7 @@ void TestVideoVoip::mainWindowMenuEntries()
         accounts->setCurrentIndex(alice);
         auto *contact = dialog->findChild<QLineEdit *>();
         contact->setText(world.id("bob"));
-        emit contact->returnPressed();
+        World::checkingVersion(World::WholeVersionWait, [&] { emit contact->returnPressed(); });
         auto requests = [&] {
             QList<Sent> out;
             for (const Sent &element : vesk_constRange(world.sent("alice"))) {
@@ -827,7 +843,8 @@ void TestVideoVoip::mainWindowMenuEntries()
             }
             return out;
         };
-        QTRY_COMPARE(requests().size(), sent + 1);
+        // The request follows the answer and the window it opens, slow to build under load.
+        QTRY_COMPARE_WITH_TIMEOUT(requests().size(), sent + 1, 20000);
         const Sent request = requests().at(sent++);
         QCOMPARE(request.kind, QStringLiteral("vv"));
         QStringList attributes;

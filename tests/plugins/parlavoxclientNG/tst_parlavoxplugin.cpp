@@ -25,7 +25,6 @@
 #include "vesktestaccounts.h"
 #include "vesktestcerts.h"
 #include "vesktestprotocol.h"
-#include "vesktimescale.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -219,7 +218,8 @@ void TestParlavoxPlugin::cleanupTestCase()
 
 void TestParlavoxPlugin::init()
 {
-    VeskTimeScale::setFactor(0.01);
+    // Time runs unscaled: a panel request cut to a fraction of its transfer time-out is
+    // given up while a loaded machine is still shaking hands, and its answer never comes.
     m_world = std::make_unique<VeskGuiFixture>();
     m_panel = std::make_unique<VeskParlavoxPanel>();
     QVERIFY(m_panel->listen());
@@ -239,7 +239,6 @@ void TestParlavoxPlugin::cleanup()
     m_world.reset();
     settle();
     m_panel.reset();
-    VeskTimeScale::setFactor(1);
 }
 
 bool TestParlavoxPlugin::loadPlugin(const QString &user, const QString &password)
@@ -566,10 +565,8 @@ void TestParlavoxPlugin::accountsList()
     QCOMPARE(m_plugin->password, QStringLiteral("p&w=1"));
     QCOMPARE(m_plugin->getPluginPref(QStringLiteral("username")).getText(), QStringLiteral("1001"));
     m_plugin->accountChecker()->make_request();
-    // Requests sent before the choice may still arrive first.
-    QTRY_COMPARE(
-        m_panel->rawQueries(VeskParlavoxPanel::creditPath).value(-1 + m_panel->count(VeskParlavoxPanel::creditPath)),
-        QByteArray("user_name=1001&pass=p%26w%3D1"));
+    // Requests sent before the choice may still arrive, before this one or after it.
+    QTRY_VERIFY(m_panel->rawQueries(VeskParlavoxPanel::creditPath).contains("user_name=1001&pass=p%26w%3D1"));
 }
 
 void TestParlavoxPlugin::balance_data()

@@ -24,7 +24,13 @@ const char NoRouter[] = "http://127.0.0.1:9/rootDesc.xml";
 // Two sides of one attempt over the stanza pipe and the NAT test servers on loopback.
 struct World
 {
-    explicit World(int method)
+    // With the attempt's time unscaled, the attempts wait their whole 35 s: the steps they
+    // wait for run on scaled ticks of a few milliseconds, which a loaded machine stretches
+    // several times over, while the attempt's time-out runs on the clock.
+    enum AttemptTime { Scaled, Unscaled };
+
+    explicit World(int method, AttemptTime attemptTime = Scaled)
+        : attemptTime(attemptTime)
     {
         QVERIFY(nat.start());
         servers.first = VeskNatTestServer::firstAddress();
@@ -35,14 +41,14 @@ struct World
         pipe.registerProtocol();
         fill(driving, 1, false, method);
         fill(waiting, 2, true, 0);
-        first = new VeskP2PSingleConnection(&driving, servers);
+        first = attempt(&driving);
         pipe.setConnection(1, first);
         pipe.makeWaiting = [this](const VeskXmlNode &offer) {
             waiting.authNumber = offer.getAttribute(QStringLiteral("i"));
             // The client's record carries the offered method, as the core announced it.
             if (waitingTakesOfferedMethod)
                 waiting.method = offer.getAttribute(QStringLiteral("k")).toInt();
-            second = new VeskP2PSingleConnection(&waiting, servers);
+            second = attempt(&waiting);
             bFailed = std::make_unique<QSignalSpy>(second->transmission(), &VeskP2PTransmission::connectionFailed);
             bUp = std::make_unique<QSignalSpy>(second->transmission(), &VeskP2PTransmission::connected);
             return second.data();
@@ -75,8 +81,20 @@ struct World
         info.encrypt = 1;
     }
 
+    VeskP2PSingleConnection *attempt(VeskP2PSingleConnectionInfo *info)
+    {
+        // The attempt's timer starts as it is made.
+        const double factor = VeskTimeScale::factor();
+        if (attemptTime == Unscaled)
+            VeskTimeScale::setFactor(1);
+        auto *made = new VeskP2PSingleConnection(info, servers);
+        VeskTimeScale::setFactor(factor);
+        return made;
+    }
+
     QStringList steps(int step) const { return pipe.written.filter(QStringLiteral("s=\"%1\"").arg(step)); }
 
+    const AttemptTime attemptTime;
     bool waitingTakesOfferedMethod = true;
     VeskProfileFixture profile;
     VeskNatTestServer nat;
@@ -151,7 +169,7 @@ void TestP2PUdp::methodConnects()
     QFETCH(bool, reliable);
     QFETCH(QString, addressKey);
     QFETCH(int, mode);
-    World world(method);
+    World world(method, World::Unscaled);
     world.first->start();
     QPointer<VeskP2P> aEndpoint = world.first->endpoint();
     QCOMPARE(aEndpoint != nullptr, mode >= 0);
