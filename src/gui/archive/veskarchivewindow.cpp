@@ -1060,7 +1060,8 @@ void VeskArchiveWindow::currentConversationChanged(QTreeWidgetItem *current, QTr
         }
         if (VeskProtocol *protocol = account->getProtocol())
             myId = protocol->toFullId(account->getUid());
-        myName = account->getAlias();
+        // Headed as the chat window heads the user's own lines.
+        myName = VeskChatWindow::ownName(chatNick, account);
         myAvatar = account->getCurrentAvatarPath();
     } else {
         for (const QString &id : recipients)

@@ -65,17 +65,6 @@ QRect screenArea()
     return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
 }
 
-// Rich text laid out at a width; a run too long for a line (a link, a row of non-breaking
-// spaces) breaks where it must, so nothing reaches past the width.
-void layOut(QTextDocument &document, const QString &html, int width)
-{
-    QTextOption option = document.defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    document.setDefaultTextOption(option);
-    document.setHtml(html);
-    document.setTextWidth(width);
-}
-
 // The picture a marker may show: a built-in one or a file inside the data root, by a path
 // that cannot leave the attribute it goes into; null for any other.
 QString markerSource(const QString &path)
@@ -114,49 +103,15 @@ QString showMarkers(const QString &html)
 QSize laidOut(const QString &html, int width)
 {
     QTextDocument document;
-    layOut(document, html, width);
+    VeskNotifyWidget::layOut(document, html, width);
     const QSizeF size = document.size();
     return QSize(int(size.width()), int(size.height()));
-}
-
-int naturalWidth(const QString &html)
-{
-    QTextDocument document;
-    document.setHtml(html);
-    return int(document.size().width());
-}
-
-// Replaces `word` outside tags; the count of replacements.
-int replaceOutsideTags(QString &html, const QString &word, const QString &replacement)
-{
-    int count = 0;
-    int i = 0;
-    while (i < html.size()) {
-        if (html.at(i) == QLatin1Char('<')) {
-            const int end = html.indexOf(QLatin1Char('>'), i);
-            if (end < 0)
-                break;
-            i = end + 1;
-            continue;
-        }
-        const int tag = html.indexOf(QLatin1Char('<'), i);
-        const int segmentEnd = tag < 0 ? html.size() : tag;
-        const int found = html.indexOf(word, i);
-        if (found >= 0 && found + word.size() <= segmentEnd) {
-            html.replace(found, word.size(), replacement);
-            i = found + replacement.size();
-            ++count;
-        } else {
-            i = segmentEnd;
-        }
-    }
-    return count;
 }
 
 void drawDocument(QPainter &painter, const QString &html, const QRect &box)
 {
     QTextDocument document;
-    layOut(document, html, box.width());
+    VeskNotifyWidget::layOut(document, html, box.width());
     painter.save();
     painter.translate(box.topLeft());
     document.drawContents(&painter, QRectF(0, 0, box.width(), box.height()));
@@ -281,9 +236,6 @@ void VeskNotifyWidget::render(const QString &iconPath, const QString &extra)
     const auto boxWidth = [&](const QRect &box) { return qBound(1, box.width(), qMax(1, screen.width() - box.x())); };
     const int titleWidth = boxWidth(theme.titleRect);
     const int textWidth = boxWidth(theme.textRect);
-    m_text = splitLongWords(m_text, textWidth);
-    m_title = splitLongWords(m_title, titleWidth);
-
     m_titleBox = QRect(theme.titleRect.topLeft(), laidOut(m_title, titleWidth));
     m_textBox = QRect(theme.textRect.topLeft(), laidOut(m_text, textWidth));
     // A block that reaches into the other moves down below it.
@@ -331,28 +283,15 @@ void VeskNotifyWidget::render(const QString &iconPath, const QString &extra)
     m_pages.append(page);
 }
 
-QString VeskNotifyWidget::splitLongWords(const QString &html, int width)
+// A run too long for a line (a link, a row of non-breaking spaces) breaks where it must, so
+// nothing reaches past the width.
+void VeskNotifyWidget::layOut(QTextDocument &document, const QString &html, int width)
 {
-    QString result = html;
-    const int maxPasses = html.size();
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    for (int pass = 0; pass < maxPasses; ++pass) {
-        QTextDocument document;
-        document.setHtml(result);
-        bool changed = false;
-        const QStringList words = document.toPlainText().split(space);
-        for (const QString &word : words) {
-            if (word.size() < 2 || naturalWidth(escapeText(word)) <= width)
-                continue;
-            const int half = word.size() / 2;
-            changed |= replaceOutsideTags(result, escapeText(word),
-                                          escapeText(word.left(half)) + QLatin1Char(' ') + escapeText(word.mid(half)))
-                > 0;
-        }
-        if (!changed)
-            break;
-    }
-    return result;
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+    document.setHtml(html);
+    document.setTextWidth(width);
 }
 
 void VeskNotifyWidget::startShowTimer()

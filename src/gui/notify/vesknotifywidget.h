@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QTextDocument;
 class QTimeLine;
 class QTimer;
 
@@ -62,9 +63,9 @@ public:
     QRect prevRect() const { return m_prevRect; }
     QRect iconRect() const { return m_iconRect; }
 
-    // Breaks every word of the HTML text wider than `width` into halves until each fits or
-    // has a single character left.
-    static QString splitLongWords(const QString &html, int width);
+    // The HTML text laid out at the width as the pop-up draws its title and text: lines break
+    // between words, and inside a word only where it is wider than the width alone.
+    static void layOut(QTextDocument &document, const QString &html, int width);
 
 signals:
     void remove(QString hintKey);

@@ -20,6 +20,13 @@ public:
 
     Ui_Preferences_SettingsPanel_MainWindow *ui() const { return m_ui.get(); }
 
+    // Lays a plug-in's author, addresses and version out in two columns where the page is
+    // wide enough for them, else one above the other; the page needs no more than the wider.
+    void fitInfoToWidth();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     std::unique_ptr<Ui_Preferences_SettingsPanel_MainWindow> m_ui;
 };

@@ -364,10 +364,9 @@ void VeskSettingsPanel::fillPluginPage(VeskSettingsFrame *frame)
     ui->Preferences_SettingsPanel_Description->setText(data->description);
     ui->Preferences_SettingsPanel_Icon->setPixmap(QPixmap(data->iconMedium));
 
-    // The page is no narrower than what a plug-in tells of itself: a narrow pane scrolls
-    // sideways rather than cutting its addresses.
-    QWidget *extraInfo = ui->Preferences_SettingsPanel_ExtraInfoFrame;
-    extraInfo->setMinimumWidth(extraInfo->sizeHint().width());
+    // The page is no narrower than what a plug-in tells of itself: a pane too narrow even
+    // for one column scrolls sideways rather than cutting its addresses.
+    frame->fitInfoToWidth();
 
     if (QFile::exists(QStringLiteral(":/") + data->name + QStringLiteral("_License.txt")))
         QObject::connect(ui->Preferences_SettingsPanel_License, &QAbstractButton::clicked,

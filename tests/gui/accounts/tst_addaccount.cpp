@@ -8,6 +8,7 @@
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -33,6 +34,7 @@ private slots:
     void loginOutsideTheMaskCannotBeTyped();
     void duplicateKeepsTheDialogOpen();
     void unrememberedPasswordIsNotStored();
+    void settingsShowWhole();
 
 private:
     using Check = std::function<void(QDialog *dialog)>;
@@ -271,6 +273,66 @@ void tst_AddAccount::unrememberedPasswordIsNotStored()
         if (field.getId() == QLatin1String("password"))
             QCOMPARE(field.getText(), QString());
     }
+}
+
+// Settings as a protocol lays them out (check boxes, one with a description longer than the
+// form is wide, a number, a group of its own): every text of the form is shown whole, none
+// cut at its top, bottom or end.
+void tst_AddAccount::settingsShowWhole()
+{
+    AccountsTestProtocol protocol(QStringLiteral("Long"));
+    const QString server = QStringLiteral("server");
+    protocol.addAccountSettingsField(
+        VeskField::checkBox(QStringLiteral("Wait for acknowledge after sending message"), QStringLiteral("ack"), true));
+    protocol.addAccountSettingsField(
+        VeskField::spinBox(QStringLiteral("maximum picture size in KB"), QStringLiteral("picture"), 255, 0, 255));
+    protocol.addAccountSettingsField(VeskField::checkBox(QStringLiteral("manually specify server"),
+                                                         QStringLiteral("specify"), false, server));
+    protocol.addAccountSettingsField(
+        VeskField::lineEdit(QStringLiteral("address"), QStringLiteral("address"), QString(), 32767, server));
+    protocol.addAccountSettingsField(
+        VeskField::checkBox(QStringLiteral("Auto accept conference added to roster"), QStringLiteral("conf"), true));
+    VeskField autoExport =
+        VeskField::checkBox(QStringLiteral("Automatically export roster"), QStringLiteral("export"), false);
+    autoExport.setExtendedDescription(QStringLiteral(
+        "Export the contact list to the server automatically after each change made to it on this computer"));
+    protocol.addAccountSettingsField(autoExport);
+    protocol.addAccountSettingsField(
+        VeskField::checkBox(QStringLiteral("Show sent messages from other session"), QStringLiteral("multi"), true));
+
+    run(&protocol, QString(), [&](QDialog *dialog) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *settings = dialog->findChild<VeskFieldWidget *>();
+        QVERIFY(settings);
+        QVERIFY(settings->findChild<QLabel *>(QStringLiteral("VeskFieldWidget_ExtendedDescription")));
+        QStringList cut;
+        QList<QWidget *> texts;
+        for (QLabel *label : vesk_constRange(settings->findChildren<QLabel *>()))
+            texts << label;
+        for (QAbstractButton *button : vesk_constRange(settings->findChildren<QAbstractButton *>()))
+            texts << button;
+        for (QWidget *widget : qAsConst(texts)) {
+            if (!widget->isVisible())
+                continue;
+            auto *label = qobject_cast<QLabel *>(widget);
+            const bool wraps = label && label->wordWrap();
+            const QSize needed(wraps ? label->minimumSizeHint().width() : widget->sizeHint().width(),
+                               wraps ? label->heightForWidth(label->width()) : widget->sizeHint().height());
+            const QRect shown(widget->mapTo(dialog, QPoint(0, 0)), widget->size());
+            if (widget->width() < needed.width() || widget->height() < needed.height()
+                || !dialog->rect().contains(shown)) {
+                cut << QStringLiteral("%1: %2x%3 of %4x%5")
+                           .arg(label ? label->text() : static_cast<QAbstractButton *>(widget)->text())
+                           .arg(widget->width())
+                           .arg(widget->height())
+                           .arg(needed.width())
+                           .arg(needed.height());
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    });
 }
 
 VESK_TEST_MAIN(tst_AddAccount)

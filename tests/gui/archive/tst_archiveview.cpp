@@ -2,6 +2,7 @@
 
 #include "archiveworld.h"
 #include "chatfixture.h"
+#include "veskaccountconnection.h"
 #include "veskarchiveconversation.h"
 #include "veskarchivemanager.h"
 #include "veskbuddyfunctions.h"
@@ -65,6 +66,8 @@ private slots:
     void twoRecipients();
     void singleContactWithdrawsAdding();
     void removedAccount();
+    void ownNameAsInTheChat_data();
+    void ownNameAsInTheChat();
     void entryStyles_data();
     void entryStyles();
     void emoticonsOff();
@@ -164,6 +167,31 @@ void tst_ArchiveView::removedAccount()
         VeskField::lineEdit(QString(), QStringLiteral("chat_nick"), QStringLiteral("Me myself"), 32767));
     p.search();
     QCOMPARE(ChatVariables::ownName(p.chat()), QStringLiteral("Me myself"));
+}
+
+void tst_ArchiveView::ownNameAsInTheChat_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("alias is the address") << "me@host" << QString() << "me";
+    QTest::newRow("alias is the address, other case") << "Me@Host" << QString() << "me";
+    QTest::newRow("alias of its own") << "Ally" << QString() << "Ally";
+    QTest::newRow("chat nick first") << "Ally" << "Me myself" << "Me myself";
+}
+
+// The user's own lines are headed with the name the chat window gives them for the account.
+void tst_ArchiveView::ownNameAsInTheChat()
+{
+    QFETCH(QString, alias);
+    QFETCH(QString, nick);
+    QFETCH(QString, shown);
+    m_world->me->setAlias(alias);
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::lineEdit(QString(), QStringLiteral("chat_nick"), nick, 32767));
+    m_world->conversation({QStringLiteral("ann")}, t());
+    ArchiveWindowProbe p = open();
+    QCOMPARE(ChatVariables::ownName(p.chat()), shown);
 }
 
 void tst_ArchiveView::entryStyles_data()

@@ -12,9 +12,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -25,11 +29,47 @@ QString plainText(const QString &html)
     return document.toPlainText();
 }
 
-int naturalWidth(const QString &html)
+// The HTML laid out at the width as the pop-up draws it: the count of its lines, and its
+// faults: breaks inside a word (where no line may break) that would have fitted a line of its
+// own, and lines wider than the width.
+QStringList wrongBreaks(const QString &html, int width, int *lines)
 {
     QTextDocument document;
-    document.setHtml(html);
-    return int(document.size().width());
+    VeskNotifyWidget::layOut(document, html, width);
+    document.size();
+    const qreal room = width - 2 * document.documentMargin();
+    QStringList wrong;
+    *lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        const QTextLayout *layout = block.layout();
+        *lines += layout->lineCount();
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QString shown = text.mid(line.textStart(), line.textLength());
+            if (line.naturalTextWidth() > room + 0.5 && line.textLength() > 1)
+                wrong << QStringLiteral("wider than %1 px: %2").arg(room).arg(shown);
+            const int at = line.textStart() + line.textLength();
+            if (i + 1 == layout->lineCount())
+                continue;
+            breaks.setPosition(at);
+            if (breaks.isAtBoundary())
+                continue;
+            const int start = breaks.toPreviousBoundary();
+            breaks.setPosition(at);
+            const int end = breaks.toNextBoundary();
+            QFont font = block.charFormat().font();
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().contains(block.position() + at))
+                    font = it.fragment().charFormat().font();
+            }
+            const QString word = text.mid(start, end - start);
+            if (QFontMetricsF(font).horizontalAdvance(word) <= room)
+                wrong << QStringLiteral("inside a word: %1|%2").arg(shown, text.mid(at, end - at));
+        }
+    }
+    return wrong;
 }
 
 std::unique_ptr<VeskNotifyWidget> popUp(const QString &text, const QString &event = "info_notify",
@@ -79,8 +119,8 @@ private slots:
     void markers_data();
     void markers();
     void emailLayout();
-    void splitting_data();
-    void splitting();
+    void linesBreakBetweenWords_data();
+    void linesBreakBetweenWords();
     void overlappingBoxes();
     void singleLineTitle();
 
@@ -370,34 +410,36 @@ void TestNotifyWidget::emailLayout()
     QVERIFY(!plain->titleHtml().contains("font-weight: normal"));
 }
 
-void TestNotifyWidget::splitting_data()
+void TestNotifyWidget::linesBreakBetweenWords_data()
 {
-    QTest::addColumn<QString>("html");
-    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("text");
 
-    QTest::newRow("long link") << "<span style='color: red'>see http://example.com/" + QString(120, 'x') + "</span>"
-                               << 250;
-    QTest::newRow("word with angle brackets") << "a&lt;" + QString(150, 'y') + "&gt;b" << 100;
-    QTest::newRow("one over-wide glyph") << QString("W") << 1;
-    QTest::newRow("over-wide glyphs") << QString("WWWWWWWW") << 1;
-    QTest::newRow("ampersand kept raw") << "x&amp;" + QString(100, 'z') << 60;
+    QTest::newRow("sentence") << QString::fromUtf8("Serwer nie oferuje szyfrowania TLS, którego wymaga to konto "
+                                                   "alice@localhost, więc połączenie zostało przerwane.");
+    QTest::newRow("words joined by hyphens")
+        << QString::fromUtf8("Połączenie-z-serwerem-którego-adres-podano-w-ustawieniach-konta-zostało-przerwane");
+    // Wider than the box alone: broken inside.
+    QTest::newRow("link") << "see http://example.com/" + QString(120, 'x') + " now";
+    QTest::newRow("markup characters in a long run") << "a<" + QString(100, 'y') + ">b & c";
 }
 
-void TestNotifyWidget::splitting()
+// Title and text break their lines between words; inside a word only when the word alone is
+// wider than the box, and then no line reaches past it. What was typed is shown as it is.
+void TestNotifyWidget::linesBreakBetweenWords()
 {
-    QFETCH(QString, html);
-    QFETCH(int, width);
+    QFETCH(QString, text);
 
-    const QString split = VeskNotifyWidget::splitLongWords(html, width);
-    const QStringList words = plainText(split).split(QRegularExpression("\\s+"));
-    for (const QString &word : words) {
-        if (word.size() > 1)
-            QVERIFY2(naturalWidth(word.toHtmlEscaped()) <= width
-                         || QTest::currentDataTag() == QByteArray("ampersand kept raw"),
-                     qPrintable(word));
+    const auto widget = popUp(text, "info_notify", text);
+    // The built-in theme's title and text widths.
+    for (const auto &[html, box, width] : {std::make_tuple(widget->titleHtml(), widget->titleBox(), 130),
+                                           std::make_tuple(widget->textHtml(), widget->textBox(), 250)}) {
+        QCOMPARE(plainText(html), text);
+        QVERIFY(box.width() <= width);
+        int lines = 0;
+        const QStringList wrong = wrongBreaks(html, width, &lines);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        QVERIFY(lines > 1);
     }
-    // Nothing but spaces is added.
-    QCOMPARE(plainText(split).remove(' '), plainText(html).remove(' '));
 }
 
 void TestNotifyWidget::overlappingBoxes()

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -85,6 +87,7 @@ private slots:
     void enablesFollowTheOwners();
     void privacyListsP2pPlugins();
     void pluginNamesAndPagesShowWhole();
+    void pluginPageFitsItsPane();
     void storedValuesAreShown();
     void idListsInPageOrder();
     void readyWidgetPagesListConnectionsOnce();
@@ -406,6 +409,58 @@ void TestSettingsTree::pluginNamesAndPagesShowWhole()
     QVERIFY(about);
     QVERIFY2(about->width() >= about->sizeHint().width() && website->width() >= website->sizeHint().width(),
              qPrintable(QStringLiteral("%1 of %2").arg(about->width()).arg(about->sizeHint().width())));
+    window->close();
+}
+
+// In the window as it opens, a plug-in's page with ordinary addresses fits its pane beside
+// the widened list of plug-ins: no sideways scrolling, its links readable whole.
+void TestSettingsTree::pluginPageFitsItsPane()
+{
+    _VeskPluginData *data = description("blocker", {});
+    data->author = QStringLiteral("VeskTeam");
+    data->web = QStringLiteral("https://www.vesk.example");
+    data->email = QStringLiteral("support@vesk.example");
+    data->version = 0x10000;
+    data->description = QStringLiteral("Blocks unwanted messages");
+    QVERIFY(VeskPluginManager::getInstance()->d->addPluginData(data, nullptr));
+    QVERIFY(VeskPluginManager::getInstance()->d->addPluginData(description("spell checking with Hunspell", {}),
+                                                               nullptr));
+    newWindow();
+    QWidget *window = m_window->widget();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->findChild<QAbstractButton *>("Preferences_PluginsButton")->click();
+    m_window->openSection(data->friendlyName);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    auto *scroll = window->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QWidget *viewport = scroll->viewport();
+    QVERIFY2(!scroll->horizontalScrollBar()->isVisible(),
+             qPrintable(QStringLiteral("page %1 px in %2 px")
+                            .arg(scroll->widget()->minimumSizeHint().width())
+                            .arg(viewport->width())));
+    VeskSettingsFrame *frame = shownFrame();
+    QVERIFY(frame);
+    for (const char *name : {"Preferences_SettingsPanel_Email", "Preferences_SettingsPanel_Website"}) {
+        auto *link = frame->findChild<QLabel *>(QLatin1String(name));
+        QVERIFY(link && link->isVisible());
+        const QRect shown(link->mapTo(viewport, QPoint(0, 0)), link->size());
+        QVERIFY2(link->width() >= link->sizeHint().width() && viewport->rect().contains(shown),
+                 qPrintable(QStringLiteral("%1: %2 of %3 px, at %4..%5 in %6 px")
+                                .arg(QLatin1String(name))
+                                .arg(link->width())
+                                .arg(link->sizeHint().width())
+                                .arg(shown.left())
+                                .arg(shown.right())
+                                .arg(viewport->width())));
+    }
+    // Given the room, the two columns stand side by side again.
+    auto *author = frame->findChild<QLabel *>("Preferences_SettingsPanel_Author");
+    auto *website = frame->findChild<QLabel *>("Preferences_SettingsPanel_Website");
+    QVERIFY(website->mapTo(frame, QPoint(0, 0)).y() > author->mapTo(frame, QPoint(0, 0)).y());
+    window->resize(1400, window->height());
+    QTRY_COMPARE(website->mapTo(frame, QPoint(0, 0)).y(), author->mapTo(frame, QPoint(0, 0)).y());
     window->close();
 }
 

@@ -162,6 +162,36 @@ private slots:
                  QStringLiteral("Ctrl+J"));
     }
 
+    // The keys read whole in their columns, one typed in later too.
+    void keysShowWhole()
+    {
+        VeskShortcutsManager::getInstance()->setShortcut(
+            QStringLiteral("next page"), new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+PgDown")), m_chat.get()));
+        VeskShortcutsTab tab;
+        tab.resize(420, 300);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        auto *list = tab.findChild<QTreeWidget *>(QStringLiteral("Shortcuts_List"));
+        // What the view needs to show a column's widest text without eliding it.
+        const QAbstractItemView *view = list;
+        const auto cut = [list, view] {
+            QStringList columns;
+            for (const int column : {1, 2}) {
+                if (list->columnWidth(column) < view->sizeHintForColumn(column))
+                    columns << QStringLiteral("%1: %2 of %3 px")
+                                   .arg(column)
+                                   .arg(list->columnWidth(column))
+                                   .arg(view->sizeHintForColumn(column));
+            }
+            return columns.join(QLatin1String(", "));
+        };
+        QVERIFY2(cut().isEmpty(), qPrintable(cut()));
+        press(captureOf(list, rowOf(list, QStringLiteral("close"))), Qt::Key_PageUp,
+              Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        QCOMPARE(rowOf(list, QStringLiteral("close"))->text(1), QStringLiteral("Ctrl+Alt+Shift+PgUp"));
+        QTRY_VERIFY2(cut().isEmpty(), qPrintable(cut()));
+    }
+
     void clearThenSaveLeavesNoKey()
     {
         VeskShortcutsTab tab;

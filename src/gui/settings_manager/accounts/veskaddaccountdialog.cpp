@@ -18,10 +18,12 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegExpValidator>
+#include <QScreen>
 #include <QUrl>
 
 namespace {
@@ -113,6 +115,14 @@ void VeskAddAccountDialog::setupGui()
     connect(m_username, &QLineEdit::textChanged, this, &VeskAddAccountDialog::textChanged);
     connect(m_password, &QLineEdit::textChanged, this, &VeskAddAccountDialog::textChanged);
     dialog->adjustSize();
+    // Adjusting stops at two thirds of the screen, where a long description of a setting would
+    // lose lines: the dialog takes the height its rows need at its width, within the screen.
+    QLayout *rows = dialog->layout();
+    if (rows && rows->hasHeightForWidth() && dialog->screen()) {
+        const int needed = rows->totalHeightForWidth(dialog->width());
+        dialog->resize(dialog->width(),
+                       qBound(dialog->height(), needed, dialog->screen()->availableGeometry().height()));
+    }
 
     m_username->setValidator(
         new QRegExpValidator(QRegExp(m_protocol->validIdMask(), Qt::CaseSensitive, QRegExp::RegExp), this));

@@ -51,7 +51,9 @@ VeskShortcutsTab::VeskShortcutsTab(QWidget *parent)
                              QCoreApplication::translate("translation", "default", "shortcuts"),
                              QCoreApplication::translate("translation", "new key", "shortcuts"),
                              QCoreApplication::translate("translation", "clear", "shortcuts")});
-    m_list->header()->setSectionResizeMode(NameColumn, QHeaderView::ResizeToContents);
+    // Names and keys are read whole; a key typed in later widens its column.
+    for (const Column column : {NameColumn, KeyColumn, DefaultColumn})
+        m_list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     load();
 }
 
