@@ -5390,6 +5390,93 @@ Czy chcesz je usunąć?</translation>
             <comment>link below a shortened message in the chat and history views</comment>
             <translation>Skopiuj całą wiadomość</translation>
         </message>
+        <message>
+            <source>Removing selected conversations</source>
+            <comment>message box title</comment>
+            <translation>Usuwanie zaznaczonych rozmów</translation>
+        </message>
+        <message>
+            <source>Do you want to remove selected conversations?</source>
+            <comment>removing archive conversations</comment>
+            <translation>Czy chcesz usunąć zaznaczone rozmowy?</translation>
+        </message>
+        <message>
+            <source>Removing all displayed conversations</source>
+            <comment>message box title</comment>
+            <translation>Usuwanie wszystkich wyświetlonych rozmów</translation>
+        </message>
+        <message>
+            <source>Do you want to remove all displayed conversations?</source>
+            <comment>removing archive conversations</comment>
+            <translation>Czy chcesz usunąć wszystkie wyświetlone rozmowy?</translation>
+        </message>
+        <message>
+            <source>Removing whole archive</source>
+            <comment>message box title</comment>
+            <translation>Usuwanie całego archiwum</translation>
+        </message>
+        <message>
+            <source>Do you want to remove  whole archive?</source>
+            <comment>removing archive conversations</comment>
+            <translation>Czy chcesz usunąć całe archiwum?</translation>
+        </message>
+        <message>
+            <source>Answer too large</source>
+            <comment>nc</comment>
+            <translation>Odpowiedź jest za duża</translation>
+        </message>
+        <message>
+            <source>Error sending text message</source>
+            <comment>nc</comment>
+            <translation>Błąd wysyłania wiadomości tekstowej</translation>
+        </message>
+        <message>
+            <source>Unsupported encoding</source>
+            <translation>Nieobsługiwane kodowanie</translation>
+        </message>
+        <message>
+            <source>Start tag too large</source>
+            <translation>Znacznik otwierający jest za duży</translation>
+        </message>
+        <message>
+            <source>Too many attributes</source>
+            <translation>Za dużo atrybutów</translation>
+        </message>
+        <message>
+            <source>Document too large</source>
+            <translation>Dokument jest za duży</translation>
+        </message>
+        <message>
+            <source>Too many elements</source>
+            <translation>Za dużo elementów</translation>
+        </message>
+        <message>
+            <source>Nested too deep</source>
+            <translation>Zbyt głębokie zagnieżdżenie elementów</translation>
+        </message>
+        <message>
+            <source>Declaration too large</source>
+            <translation>Deklaracja jest za duża</translation>
+        </message>
+        <message>
+            <source>Document type with declarations</source>
+            <translation>Deklaracja typu dokumentu zawiera deklaracje</translation>
+        </message>
+        <message>
+            <source>Skip</source>
+            <comment>boorgard plugin</comment>
+            <translation>Pomiń</translation>
+        </message>
+        <message>
+            <source>Save</source>
+            <comment>boorgard plugin</comment>
+            <translation>Zapisz</translation>
+        </message>
+        <message>
+            <source>Remove</source>
+            <comment>boorgard plugin</comment>
+            <translation>Usuń</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
