@@ -1,6 +1,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskapplication.h"
+#include "veskcataloguewatch.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskconstrange.h"
@@ -44,7 +45,6 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextTable>
-#include <QTranslator>
 #include <QTreeView>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -54,25 +54,6 @@ VeskApplication *app()
 {
     return VeskApplication::instance();
 }
-
-// Asked after every catalogue (it is installed before them): each lookup it sees is one no
-// catalogue answered. Qt's own classes look up in Qt's catalogue and are left to it.
-class MissedLookups : public QTranslator
-{
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *source, const char *comment, int) const override
-    {
-        const QByteArray name(context ? context : "");
-        const bool qts = name.size() > 1 && name.at(0) == 'Q' && QChar::fromLatin1(name.at(1)).isUpper();
-        if (!qts && source && *source) {
-            missed.insert(QStringLiteral("%1 | %2 | %3")
-                              .arg(QString::fromUtf8(name), QString::fromUtf8(source), QString::fromUtf8(comment)));
-        }
-        return QString();
-    }
-    mutable QSet<QString> missed;
-};
 
 QString withoutMnemonics(QString text)
 {
@@ -433,7 +414,7 @@ private:
     QSet<QString> m_englishWords;
     QStringList m_english;
     QStringList m_cut;
-    MissedLookups m_lookups;
+    VeskCatalogueWatch *m_lookups = nullptr;
     VeskScriptedModals *m_modals = nullptr;
     Veskd m_server;
 };
@@ -443,17 +424,23 @@ void TestCatalogue::initTestCase()
     m_englishWords = englishOnlyWords();
     QVERIFY(m_englishWords.contains(QStringLiteral("preferences")));
     makeProfile(QStringLiteral("ala"));
-    QVERIFY(QCoreApplication::installTranslator(&m_lookups));
+    // Before the program's catalogues, which are asked first.
+    m_lookups = new VeskCatalogueWatch;
     QVERIFY(m_server.listen());
     m_modals = new VeskScriptedModals;
     QVERIFY(app()->initApp());
     QVERIFY(app()->mainWindowWidget());
 }
 
+// Every text the windows looked up, the plug-ins' included, has its finished Polish translation.
 void TestCatalogue::cleanupTestCase()
 {
     app()->clearApp();
     delete m_modals;
+    const QString missed = m_lookups->report();
+    const bool complete = m_lookups->missed().isEmpty();
+    delete m_lookups;
+    QVERIFY2(complete, qPrintable(missed));
 }
 
 // Notes the English texts of a window and keeps its picture.
@@ -562,12 +549,6 @@ void TestCatalogue::windowsReadInPolish()
     assistant->close();
     delete wizard;
 
-    QStringList missed = m_lookups.missed.values();
-    missed.sort();
-    for (const QString &text : qAsConst(missed))
-        qWarning().noquote() << "not in the catalogue:" << text;
-    QVERIFY2(missed.isEmpty(),
-             qPrintable(QString::number(missed.size()) + QStringLiteral(" texts not in the catalogue")));
     m_english.removeDuplicates();
     for (const QString &text : qAsConst(m_english))
         qWarning().noquote() << "shown in English:" << text;

@@ -7,6 +7,7 @@
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
 #include "veskbuddycustom.h"
+#include "veskcataloguewatch.h"
 #include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskfarphone.h"
@@ -40,7 +41,6 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
-#include <QTranslator>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -794,10 +794,8 @@ void TestParlavoxPlugin::mainWindowButton()
 // the plug-in asks with; the credentials message keeps its link.
 void TestParlavoxPlugin::polishCatalogue()
 {
-    QTranslator polish;
-    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
-    QVERIFY(QCoreApplication::installTranslator(&polish));
-    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
 
     VeskScriptedModals modals;
     modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
