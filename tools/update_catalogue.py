@@ -10,6 +10,8 @@ free or member, whatever it returns, whose "const char *" parameter reaches a lo
 "translation" context (translated(text[, comment]), confirm(title, question), ...), directly
 or through another such function of the file, so the calls of those are read here; so are the
 lookups of a constant the file chooses among literals (label = save ? "Save" : "Skip").
+Nor does it read the licence pages (*License.txt, *Licenses.txt), whose own texts the program
+looks up whole (VeskLicencePage), so those are read here too.
 New texts join the catalogue unfinished (or with a translation an identical text already
 has elsewhere); nothing already in it is dropped or changed.
 --check lists the texts still untranslated and exits non-zero when there are any.
@@ -33,6 +35,10 @@ LITERALS = r'(?:%s\s*)+' % LITERAL
 DEFINITION = re.compile(r'(?<![\w:.>])(?P<member>(?:\w+::)+)?(?P<name>\w+)\s*\((?P<parameters>[^()]*)\)\s*'
                         r'(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?\{')
 TEXT_PARAMETER = re.compile(r'const\s+char\s*\*\s*(?:const\s+)?(?P<name>\w+)$')
+# A licence page's quoted parts, its names, and its own texts (see VeskLicencePage).
+LICENCE_PARTS = re.compile(r'<(pre|blockquote)\b[^>]*>.*?</\1>|<(\w+)\b[^>]*\btranslate="no"[^>]*>.*?</\2>'
+                           r'|<(h[1-6]|p|li|th|td)\b[^>]*>(.*?)</\3>', re.S | re.I)
+LICENCE_COMMENT = 'licence page'
 STATEMENTS = {'if', 'for', 'while', 'switch', 'catch', 'return', 'sizeof'}
 DIRECT_LOOKUP = re.compile(r'\btranslate(\()\s*"translation"\s*,')
 
@@ -51,6 +57,20 @@ def sources(endings=('.cpp', '.h', '.ui')):
             for name in names:
                 if name.endswith(endings):
                     yield os.path.join(folder, name)
+
+
+def licence_pages():
+    return sources(('License.txt', 'Licenses.txt'))
+
+
+def licence_messages(path):
+    """The own texts of a licence page, as the program looks them up: the whole content of each
+    heading, paragraph, list item and table cell outside what it quotes (<pre>, <blockquote>) and
+    what it marks translate="no"."""
+    with open(path, encoding='utf-8') as f:
+        page = f.read()
+    return [(HELPER_CONTEXT, ' '.join(part.group(4).split()), LICENCE_COMMENT)
+            for part in LICENCE_PARTS.finditer(page) if part.group(3) and part.group(4).strip()]
 
 
 class Parameter:
@@ -408,6 +428,8 @@ def main():
     for path in files:
         if path.endswith('.cpp'):
             extracted += helper_messages(path) + constant_messages(path) + table_messages(path)
+    for path in licence_pages():
+        extracted += licence_messages(path)
 
     tree = ET.parse(CATALOGUE)
     root = tree.getroot()
