@@ -5,9 +5,13 @@ Run from anywhere:  python3 tools/update_catalogue.py [--check]
 
 Plain lupdate reads tr(), QCoreApplication::translate(), QT_TRANSLATE_NOOP*() and the .ui
 forms (a form's texts are looked up in the context of its <class>, as QUiLoader does).
-It does not see the file-local helpers (translated(text[, comment]), label(text), ...) that
-look texts up in the "translation" context with a comment of their own, directly or through
-another helper of the same file, so those calls are read here.
+It does not see the texts a file passes through its own functions: any function of the file,
+free or member, whatever it returns, whose "const char *" parameter reaches a lookup in the
+"translation" context (translated(text[, comment]), confirm(title, question), ...), directly
+or through another such function of the file, so the calls of those are read here; so are the
+lookups of a constant the file chooses among literals (label = save ? "Save" : "Skip").
+Nor does it read the licence pages (*License.txt, *Licenses.txt), whose own texts the program
+looks up whole (VeskLicencePage), so those are read here too.
 New texts join the catalogue unfinished (or with a translation an identical text already
 has elsewhere); nothing already in it is dropped or changed.
 --check lists the texts still untranslated and exits non-zero when there are any.
@@ -27,11 +31,16 @@ HELPER_CONTEXT = 'translation'
 
 LITERAL = r'"(?:[^"\\\n]|\\.)*"'
 LITERALS = r'(?:%s\s*)+' % LITERAL
-HELPER_DEF = re.compile(r'QString\s+(?P<name>\w+)\s*\(\s*const\s+char\s*\*\s*(?P<text>\w+)\s*(?:,\s*const\s+char\s*\*\s*(?P<comment>\w+)\s*(?:=\s*(?P<default>%s|nullptr))?)?\)\s*\{(?P<body>.*?)\}' % LITERAL, re.S)
-# A lookup of the helper's text: translate("translation", text[, comment]) or helper(text[, comment]).
-LOOKUP = r'(?:(?<![\w:.>])(?:%s)\(|\btranslate\(\s*"translation"\s*,)\s*%s\s*(?:,\s*(?P<argument>[^()]*?))?\s*\)'
-DIRECT_CALL = r'(?<![\w:.>])%s\(\s*(%s)(?:,\s*(%s|nullptr))?\s*\)'
-INDIRECT_CALL = r'(?<![\w:.>])%s(\()\s*(\w+)\s*\['
+# A function's definition up to its body: its name (a member's without its class) and its parameters.
+DEFINITION = re.compile(r'(?<![\w:.>])(?P<member>(?:\w+::)+)?(?P<name>\w+)\s*\((?P<parameters>[^()]*)\)\s*'
+                        r'(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?\{')
+TEXT_PARAMETER = re.compile(r'const\s+char\s*\*\s*(?:const\s+)?(?P<name>\w+)$')
+# A licence page's quoted parts, its names, and its own texts (see VeskLicencePage).
+LICENCE_PARTS = re.compile(r'<(pre|blockquote)\b[^>]*>.*?</\1>|<(\w+)\b[^>]*\btranslate="no"[^>]*>.*?</\2>'
+                           r'|<(h[1-6]|p|li|th|td)\b[^>]*>(.*?)</\3>', re.S | re.I)
+LICENCE_COMMENT = 'licence page'
+STATEMENTS = {'if', 'for', 'while', 'switch', 'catch', 'return', 'sizeof'}
+DIRECT_LOOKUP = re.compile(r'\btranslate(\()\s*"translation"\s*,')
 
 
 def unquote(literals):
@@ -42,92 +51,284 @@ def unquote(literals):
     return bytes(text, 'utf-8').decode('unicode_escape').encode('latin-1').decode('utf-8')
 
 
-def sources():
+def sources(endings=('.cpp', '.h', '.ui')):
     for top in SOURCE_DIRS:
         for folder, _, names in os.walk(os.path.join(ROOT, top)):
             for name in names:
-                if name.endswith(('.cpp', '.h', '.ui')):
+                if name.endswith(endings):
                     yield os.path.join(folder, name)
 
 
-def helper_comments(code):
-    """The file-local helpers that look their text up: name -> (where it ends, its comment).
+def licence_pages():
+    return sources(('License.txt', 'Licenses.txt'))
 
-    The comment is a function of the comment a call passes (None when it passes none).
+
+def licence_messages(path):
+    """The own texts of a licence page, as the program looks them up: the whole content of each
+    heading, paragraph, list item and table cell outside what it quotes (<pre>, <blockquote>) and
+    what it marks translate="no"."""
+    with open(path, encoding='utf-8') as f:
+        page = f.read()
+    return [(HELPER_CONTEXT, ' '.join(part.group(4).split()), LICENCE_COMMENT)
+            for part in LICENCE_PARTS.finditer(page) if part.group(3) and part.group(4).strip()]
+
+
+class Parameter:
+    """One parameter of a function: its name, its default, and whether it is a text (const char *)."""
+
+    def __init__(self, declaration):
+        declaration, _, default = declaration.partition('=')
+        declaration = declaration.strip()
+        text = TEXT_PARAMETER.match(declaration)
+        self.text = bool(text)
+        self.name = text.group('name') if text else (re.findall(r'\w+', declaration) or [''])[-1]
+        self.default = default.strip() or None
+
+
+class Helper:
+    """A function of the file that looks up texts passed to it.
+
+    Each of its lookups is (the text's parameter, how the comment is found): ('fixed', comment),
+    ('argument', parameter, fallback) for the comment a call passes, the fallback standing in
+    for a null one, or ('unknown',).
     """
+
+    def __init__(self, definition, body, parameters, constant):
+        self.definition = definition
+        self.body = body
+        self.parameters = parameters
+        self.constant = constant
+        self.lookups = []
+
+
+def body_end(code, start):
+    """Where the block whose '{' is at start ends, past its '}'."""
+    depth, i = 0, start
+    while i < len(code):
+        c = code[i]
+        if c == '"' or c == "'":
+            literal = re.compile(r'%s(?:[^%s\\\n]|\\.)*%s' % (c, c, c)).match(code, i)
+            i = literal.end() if literal else i + 1
+            continue
+        if code.startswith('//', i) or code.startswith('/*', i):
+            close = code.find('\n' if code[i + 1] == '/' else '*/', i + 2)
+            i = len(code) if close < 0 else close + 1
+            continue
+        if c == '{':
+            depth += 1
+        elif c == '}':
+            depth -= 1
+            if depth == 0:
+                return i + 1
+        i += 1
+    return i
+
+
+def comment_source(expression, parameters, constant=lambda name: None):
+    """How a comment expression comes from the parameters of its function: ('fixed', comment),
+    ('argument', parameter, fallback), or ('unknown',) for one worked out at run time."""
+    expression = (expression or 'nullptr').strip()
+    if re.fullmatch(LITERALS, expression):
+        return ('fixed', unquote(expression))
+    if expression == 'nullptr':
+        return ('fixed', None)
+    names = [parameter.name for parameter in parameters]
+    if expression in names:
+        return ('argument', names.index(expression), None)
+    fallback = re.fullmatch(r'(\w+)\s*\?\s*\1\s*:\s*(%s)' % LITERALS, expression)
+    if fallback and fallback.group(1) in names:
+        return ('argument', names.index(fallback.group(1)), unquote(fallback.group(2)))
+    named = constant(expression)
+    return ('fixed', named) if named is not None else ('unknown',)
+
+
+def passed_comment(source, arguments, parameters, caller_parameters=(), constant=lambda name: None):
+    """How the comment of a lookup comes out of a call with these arguments, as comment_source tells."""
+    if source[0] != 'argument':
+        return source
+    _, at, fallback = source
+    given = arguments[at] if at < len(arguments) else parameters[at].default
+    found = comment_source(given, caller_parameters, constant)
+    if found == ('fixed', None):
+        return ('fixed', fallback)
+    if found[0] == 'argument' and found[2] is None:
+        return ('argument', found[1], fallback)
+    return found
+
+
+def named_constant(code, at):
+    """The text of a named C string constant defined in the code before a place, if any."""
+    def constant(name):
+        if not re.fullmatch(r'\w+', name):
+            return None
+        definitions = re.findall(r'\bconst\s+char\s*\*\s*(?:const\s+)?%s\s*=\s*(%s)\s*;' % (re.escape(name), LITERALS),
+                                 code[:at])
+        return unquote(definitions[-1]) if definitions else None
+    return constant
+
+
+def choices(expression):
+    """The texts an expression gives: a literal, or literals chosen between with ?:; None for any
+    other expression."""
+    expression = expression.strip()
+    if re.fullmatch(LITERALS, expression):
+        return [unquote(expression)]
+    depth, question, nested, i = 0, -1, 0, 0
+    while i < len(expression):
+        c = expression[i]
+        if c == '"':
+            i = re.compile(LITERAL).match(expression, i).end()
+            continue
+        if c in '([{':
+            depth += 1
+        elif c in ')]}':
+            depth -= 1
+        elif depth == 0 and c == '?':
+            if question < 0:
+                question = i
+            else:
+                nested += 1
+        elif depth == 0 and c == ':' and question >= 0 and not expression.startswith('::', i) \
+                and expression[i - 1] != ':':
+            if nested == 0:
+                first, second = choices(expression[question + 1:i]), choices(expression[i + 1:])
+                return first + second if first is not None and second is not None else None
+            nested -= 1
+        i += 1
+    return None
+
+
+def constant_messages(path):
+    """(context, source, comment) of each lookup whose text is a constant of the file chosen among
+    literals: const char *label = remove ? "Remove" : "Keep"; translate("translation", label)."""
+    with open(path, encoding='utf-8') as f:
+        code = f.read()
+    found = []
+    for lookup in DIRECT_LOOKUP.finditer(code):
+        arguments, _ = split_arguments(code, lookup.start(1))
+        if len(arguments) < 2 or not re.fullmatch(r'\w+', arguments[1]):
+            continue
+        definitions = re.findall(r'\bconst\s+char\s*\*\s*(?:const\s+)?%s\s*=([^;]*);' % re.escape(arguments[1]),
+                                 code[:lookup.start()])
+        texts = choices(definitions[-1]) if definitions else None
+        comment = comment_source(arguments[2] if len(arguments) > 2 else None, (),
+                                 named_constant(code, lookup.start()))
+        found += [(HELPER_CONTEXT, text, comment[1] if comment[0] == 'fixed' else None) for text in texts or []]
+    return found
+
+
+def file_helpers(code):
+    """The functions of a file that look up the texts passed to them, directly or through each other.
+
+    A text is any "const char *" parameter that reaches translate("translation", text[, comment])
+    or the text of another such function; the function may return anything and take more.
+    """
+    candidates = []
+    for definition in DEFINITION.finditer(code):
+        if definition.group('name') in STATEMENTS:
+            continue
+        parameters = [Parameter(p) for p in split_arguments('(' + definition.group('parameters') + ')', 0)[0] if p]
+        if any(parameter.text for parameter in parameters):
+            body = code[definition.end() - 1:body_end(code, definition.end() - 1)]
+            candidates.append(Helper(definition, body, parameters, named_constant(code, definition.end())))
     helpers = {}
-    definitions = list(HELPER_DEF.finditer(code))
     while True:
-        known = '|'.join(re.escape(name) for name in helpers) or r'(?!)'
         added = False
-        for definition in definitions:
-            if definition.group('name') in helpers:
+        for candidate in candidates:
+            if candidate.lookups:
                 continue
-            lookup = re.search(LOOKUP % (known, re.escape(definition.group('text'))), definition.group('body'))
-            if not lookup:
-                continue
-            through = re.match(r'(\w+)\(', lookup.group(0))
-            inner = helpers[through.group(1)][1] if through and through.group(1) in helpers else (lambda given: given)
-            helpers[definition.group('name')] = (definition.end(), passed_comment(definition, lookup, inner))
-            added = True
+            candidate.lookups = lookups_in(candidate, helpers)
+            if candidate.lookups:
+                helpers.setdefault(candidate.definition.group('name'), []).append(candidate)
+                added = True
         if not added:
             return helpers
 
 
-def passed_comment(definition, lookup, inner):
-    """How a helper turns the comment of its call into the comment of its lookup."""
-    argument = (lookup.group('argument') or '').strip()
-    parameter = definition.group('comment')
-    default = unquote(definition.group('default'))
-    fallback = re.search(r'\?\s*\w+\s*:\s*(%s)' % LITERAL, argument)
-    if fallback:
-        default = unquote(fallback.group(1))
-    if re.fullmatch(LITERALS, argument):
-        fixed = unquote(argument)
-        return lambda given: inner(fixed)
-    if parameter and re.search(r'\b%s\b' % re.escape(parameter), argument):
-        return lambda given: inner(given if given is not None else default)
-    return lambda given: inner(None)
-
-
-def helper_messages(path):
-    """(context, source, comment) of each call of a file-local helper that looks its text up."""
-    with open(path, encoding='utf-8') as f:
-        code = f.read()
+def lookups_in(helper, helpers):
+    """The lookups of the helper's own texts in its body, direct or through a known helper."""
+    texts = {parameter.name: i for i, parameter in enumerate(helper.parameters) if parameter.text}
     found = []
-    for name, (after, comment_for) in helper_comments(code).items():
-        for call in re.compile(DIRECT_CALL % (re.escape(name), LITERALS, LITERALS)).finditer(code, after):
-            found.append((HELPER_CONTEXT, unquote(call.group(1)), comment_for(unquote(call.group(2)))))
-        for call in re.compile(INDIRECT_CALL % re.escape(name)).finditer(code, after):
-            arguments, _ = split_arguments(code, call.start(1))
-            found += [(HELPER_CONTEXT, text, comment_for(comment))
-                      for text, comment in table_texts(code, call.group(2), arguments)]
+    for direct in DIRECT_LOOKUP.finditer(helper.body):
+        arguments, _ = split_arguments(helper.body, direct.start(1))
+        if len(arguments) > 1 and arguments[1] in texts:
+            found.append((texts[arguments[1]], comment_source(arguments[2] if len(arguments) > 2 else None,
+                                                              helper.parameters, helper.constant)))
+    for name, known in helpers.items():
+        for call in re.finditer(r'(?<![\w:.>])%s(\()' % re.escape(name), helper.body):
+            arguments, _ = split_arguments(helper.body, call.start(1))
+            for other in known:
+                for text, comment in other.lookups:
+                    if text < len(arguments) and arguments[text] in texts:
+                        found.append((texts[arguments[text]], passed_comment(
+                            comment, arguments, other.parameters, helper.parameters, helper.constant)))
     return found
 
 
-def table_texts(code, table_name, arguments):
+def helper_messages(path):
+    """(context, source, comment) of each call of a file's function that looks its texts up."""
+    with open(path, encoding='utf-8') as f:
+        code = f.read()
+    found = []
+    for name, helpers in file_helpers(code).items():
+        for helper in helpers:
+            found += helper_calls(code, name, helper)
+    return found
+
+
+def helper_calls(code, name, helper):
+    """The texts the calls of one helper pass. A free function's calls follow it; a member's may
+    come anywhere in the file, and through an object."""
+    definition = helper.definition
+    ends = definition.end() - 1 + len(helper.body)
+    if definition.group('member'):
+        calls = [call for call in re.finditer(r'(?:(?<![\w:.>])|(?<=->)|(?<=\.))%s(\()' % re.escape(name), code)
+                 if not definition.start() <= call.start() < ends]
+    else:
+        calls = re.compile(r'(?<![\w:.>])%s(\()' % re.escape(name)).finditer(code, ends)
+    found = []
+    for call in calls:
+        arguments, _ = split_arguments(code, call.start(1))
+        for text_at, comment in helper.lookups:
+            if text_at >= len(arguments):
+                continue
+            # A comment worked out at run time finds the text's entry without a comment.
+            given = passed_comment(comment, arguments, helper.parameters, constant=named_constant(code, call.start()))
+            given = given[1] if given[0] == 'fixed' else None
+            text = arguments[text_at]
+            if re.fullmatch(LITERALS, text):
+                found.append((HELPER_CONTEXT, unquote(text), given))
+                continue
+            table = re.match(r'(\w+)\s*\[', text)
+            if table:
+                column = comment[1] if comment[0] == 'argument' and comment[1] < len(arguments) else None
+                found += [(HELPER_CONTEXT, cell, cell_comment) for cell, cell_comment in
+                          table_texts(code, table.group(1), text,
+                                      arguments[column] if column is not None else None, given)]
+    return found
+
+
+def table_texts(code, table_name, looked_up, comment, given):
     """(text, comment) of the cells of a table of texts that a call with these arguments looks up.
 
     A table is one-dimensional (texts[] or texts[Count]) or has rows of texts (texts[][2] or
     texts[Count][2]). A call naming a fixed column looks up that column, and takes its comment
     from another column of the same row when its second argument names one:
     translated(table[i][0], table[i][1]). A call whose column is worked out at run time
-    (table[list][present ? 1 : 0]) may look up any cell. The comment is otherwise the call's
-    second argument when that is a literal.
+    (table[list][present ? 1 : 0]) may look up any cell. The comment is otherwise the given one.
     """
     table = re.search(r'\b%s\s*\[[^\[\]]*\]\s*(\[[^\[\]]*\])?\s*=\s*\{(.*?)\};' % re.escape(table_name), code, re.S)
     if not table:
         return []
-    given = unquote(arguments[1]) if len(arguments) > 1 and re.fullmatch(LITERALS, arguments[1]) else None
     if not table.group(1):
         return [(unquote(t), given) for t in re.findall(LITERALS, table.group(2))]
     rows = [[unquote(t) for t in re.findall(LITERALS, row)] for row in re.findall(r'\{([^{}]*)\}', table.group(2))]
     cell = r'%s\s*\[[^\[\]]*\]\s*\[\s*(\d+)\s*\]$' % re.escape(table_name)
-    column = re.match(cell, arguments[0])
+    column = re.match(cell, looked_up)
     if not column:
-        return [(text, given) for row in rows for text in row]
+        return [(cell_text, given) for row in rows for cell_text in row]
     text_at = int(column.group(1))
-    comment = re.match(cell, arguments[1]) if len(arguments) > 1 else None
+    comment = re.match(cell, comment) if comment else None
     comment_at = int(comment.group(1)) if comment else None
     return [(row[text_at], row[comment_at] if comment_at is not None and comment_at < len(row) else given)
             for row in rows if text_at < len(row)]
@@ -226,7 +427,9 @@ def main():
     extracted = lupdate_messages(files)
     for path in files:
         if path.endswith('.cpp'):
-            extracted += helper_messages(path) + table_messages(path)
+            extracted += helper_messages(path) + constant_messages(path) + table_messages(path)
+    for path in licence_pages():
+        extracted += licence_messages(path)
 
     tree = ET.parse(CATALOGUE)
     root = tree.getroot()

@@ -1,6 +1,7 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskapplication.h"
+#include "veskcataloguewatch.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskconstrange.h"
@@ -44,7 +45,6 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextTable>
-#include <QTranslator>
 #include <QTreeView>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -54,25 +54,6 @@ VeskApplication *app()
 {
     return VeskApplication::instance();
 }
-
-// Asked after every catalogue (it is installed before them): each lookup it sees is one no
-// catalogue answered. Qt's own classes look up in Qt's catalogue and are left to it.
-class MissedLookups : public QTranslator
-{
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *source, const char *comment, int) const override
-    {
-        const QByteArray name(context ? context : "");
-        const bool qts = name.size() > 1 && name.at(0) == 'Q' && QChar::fromLatin1(name.at(1)).isUpper();
-        if (!qts && source && *source) {
-            missed.insert(QStringLiteral("%1 | %2 | %3")
-                              .arg(QString::fromUtf8(name), QString::fromUtf8(source), QString::fromUtf8(comment)));
-        }
-        return QString();
-    }
-    mutable QSet<QString> missed;
-};
 
 QString withoutMnemonics(QString text)
 {
@@ -241,16 +222,21 @@ bool isName(const QString &shown)
     if (wholeNames.contains(shown))
         return true;
     static const QSet<QString> names {
-        QStringLiteral("vesknet"),  QStringLiteral("vesk"),  QStringLiteral("veskteam"), QStringLiteral("xmpp"),
-        QStringLiteral("jabber"),   QStringLiteral("gadu"),  QStringLiteral("gg"),       QStringLiteral("parlavox"),
-        QStringLiteral("sms"),      QStringLiteral("era"),   QStringLiteral("orange"),   QStringLiteral("plus"),
-        QStringLiteral("p2p"),      QStringLiteral("upnp"),  QStringLiteral("hunspell"), QStringLiteral("youtube"),
-        QStringLiteral("ctrl"),     QStringLiteral("alt"),   QStringLiteral("shift"),    QStringLiteral("del"),
-        QStringLiteral("tab"),      QStringLiteral("esc"),   QStringLiteral("alice"),    QStringLiteral("bob"),
-        QStringLiteral("facebook"), QStringLiteral("gtalk"), QStringLiteral("aqq"),      QStringLiteral("nktalk"),
-        QStringLiteral("pcmu"),     QStringLiteral("pcma"),  QStringLiteral("gsm"),      QStringLiteral("g722"),
-        QStringLiteral("speex"),    QStringLiteral("opus"),  QStringLiteral("gnu"),      QStringLiteral("gpl"),
-        QStringLiteral("lgpl"),     QStringLiteral("mpl")};
+        QStringLiteral("vesknet"),  QStringLiteral("vesk"),     QStringLiteral("veskteam"),
+        QStringLiteral("xmpp"),     QStringLiteral("jabber"),   QStringLiteral("gadu"),
+        QStringLiteral("gg"),       QStringLiteral("parlavox"), QStringLiteral("sms"),
+        QStringLiteral("era"),      QStringLiteral("orange"),   QStringLiteral("plus"),
+        QStringLiteral("p2p"),      QStringLiteral("upnp"),     QStringLiteral("hunspell"),
+        QStringLiteral("youtube"),  QStringLiteral("ctrl"),     QStringLiteral("alt"),
+        QStringLiteral("shift"),    QStringLiteral("del"),      QStringLiteral("tab"),
+        QStringLiteral("esc"),      QStringLiteral("alice"),    QStringLiteral("bob"),
+        QStringLiteral("facebook"), QStringLiteral("gtalk"),    QStringLiteral("aqq"),
+        QStringLiteral("nktalk"),   QStringLiteral("pcmu"),     QStringLiteral("pcma"),
+        QStringLiteral("gsm"),      QStringLiteral("g722"),     QStringLiteral("speex"),
+        QStringLiteral("opus"),     QStringLiteral("gnu"),      QStringLiteral("gpl"),
+        QStringLiteral("lgpl"),     QStringLiteral("mpl"),      QStringLiteral("ogg"),
+        QStringLiteral("libogg"),   QStringLiteral("theora"),   QStringLiteral("libtheora"),
+        QStringLiteral("libgsm"),   QStringLiteral("libspeex")};
     static const QRegularExpression address(
         QStringLiteral("^((https?|ftp|file|mailto):\\S*|[\\w.+-]+@[\\w.-]+|www\\.\\S+|\\S+\\.(example|invalid)\\S*)$"));
     if (address.match(shown).hasMatch())
@@ -342,17 +328,17 @@ QStringList everyShownText(QWidget *window)
     return texts;
 }
 
-// The page's own texts in the other-licences window: its headings, the paragraphs before the
-// table, the table's header and its licence column. Library and package names, and the
-// licences quoted in their own wording, are not the page's.
+// The page's own texts in a licence window: its headings and paragraphs, and of its table the
+// header and the licence column. Library and package names, and the licences quoted in their own
+// wording (preformatted or block-quoted), are not the page's.
 QStringList licencePageTexts(const QTextDocument *page)
 {
     QStringList texts;
-    bool beforeTable = true;
+    const QTextTable *seen = nullptr;
     for (QTextBlock block = page->begin(); block.isValid(); block = block.next()) {
         QTextCursor at(block);
         if (QTextTable *table = at.currentTable()) {
-            if (beforeTable) {
+            if (table != seen) {
                 for (int column = 0; column < table->columns(); ++column) {
                     const QTextTableCell header = table->cellAt(0, column);
                     texts << QTextCursor(header.firstCursorPosition()).block().text();
@@ -360,10 +346,12 @@ QStringList licencePageTexts(const QTextDocument *page)
                 for (int row = 1; row < table->rows(); ++row)
                     texts << QTextCursor(table->cellAt(row, table->columns() - 1).firstCursorPosition()).block().text();
             }
-            beforeTable = false;
+            seen = table;
             continue;
         }
-        if (beforeTable || block.blockFormat().headingLevel() > 0)
+        // A block quote's paragraphs are indented.
+        const QTextBlockFormat format = block.blockFormat();
+        if (!format.nonBreakableLines() && format.leftMargin() == 0)
             texts << block.text();
     }
     return texts;
@@ -433,7 +421,7 @@ private:
     QSet<QString> m_englishWords;
     QStringList m_english;
     QStringList m_cut;
-    MissedLookups m_lookups;
+    VeskCatalogueWatch *m_lookups = nullptr;
     VeskScriptedModals *m_modals = nullptr;
     Veskd m_server;
 };
@@ -443,17 +431,23 @@ void TestCatalogue::initTestCase()
     m_englishWords = englishOnlyWords();
     QVERIFY(m_englishWords.contains(QStringLiteral("preferences")));
     makeProfile(QStringLiteral("ala"));
-    QVERIFY(QCoreApplication::installTranslator(&m_lookups));
+    // Before the program's catalogues, which are asked first.
+    m_lookups = new VeskCatalogueWatch;
     QVERIFY(m_server.listen());
     m_modals = new VeskScriptedModals;
     QVERIFY(app()->initApp());
     QVERIFY(app()->mainWindowWidget());
 }
 
+// Every text the windows looked up, the plug-ins' included, has its finished Polish translation.
 void TestCatalogue::cleanupTestCase()
 {
     app()->clearApp();
     delete m_modals;
+    const QString missed = m_lookups->report();
+    const bool complete = m_lookups->missed().isEmpty();
+    delete m_lookups;
+    QVERIFY2(complete, qPrintable(missed));
 }
 
 // Notes the English texts of a window and keeps its picture.
@@ -562,12 +556,6 @@ void TestCatalogue::windowsReadInPolish()
     assistant->close();
     delete wizard;
 
-    QStringList missed = m_lookups.missed.values();
-    missed.sort();
-    for (const QString &text : qAsConst(missed))
-        qWarning().noquote() << "not in the catalogue:" << text;
-    QVERIFY2(missed.isEmpty(),
-             qPrintable(QString::number(missed.size()) + QStringLiteral(" texts not in the catalogue")));
     m_english.removeDuplicates();
     for (const QString &text : qAsConst(m_english))
         qWarning().noquote() << "shown in English:" << text;
@@ -611,8 +599,8 @@ void TestCatalogue::preferencesFitEveryPage()
 }
 
 // Every text of every Preferences page (each plug-in's too, with the plug-ins loaded), of the
-// shortcut list and of the other-licences window is one of the catalogue's translations or a
-// name.
+// shortcut list, of the plug-ins' licences and of the other-licences window is one of the
+// catalogue's translations or a name.
 void TestCatalogue::preferencesAndLicencesFullyTranslated()
 {
     PolishTexts polish = polishTexts();
@@ -669,6 +657,7 @@ void TestCatalogue::preferencesAndLicencesFullyTranslated()
     QVERIFY(tree && pluginsButton);
     const QString shortcuts = QCoreApplication::translate("translation", "Shortcuts", "nc");
     int pluginPages = 0;
+    int pluginLicences = 0;
     for (const bool plugins : {false, true}) {
         if (plugins)
             pluginsButton->click();
@@ -682,9 +671,35 @@ void TestCatalogue::preferencesAndLicencesFullyTranslated()
                 preferences->grab().save(screenshotPath(QStringLiteral("preferences shortcuts")));
             else if (plugins && page.parent().isValid())
                 preferences->grab().save(screenshotPath(QStringLiteral("preferences plugin ") + name));
+            // A plug-in's licence: a formatted page in Polish, quoting the licences it names.
+            QAbstractButton *licenceButton = nullptr;
+            for (QAbstractButton *button : vesk_constRange(preferences->findChildren<QAbstractButton *>(
+                     QStringLiteral("Preferences_SettingsPanel_License")))) {
+                if (button->isVisible())
+                    licenceButton = button;
+            }
+            if (licenceButton && plugins && page.parent().isValid()) {
+                const QWidgetList before = QApplication::topLevelWidgets();
+                licenceButton->click();
+                QWidget *licence = nullptr;
+                QTRY_VERIFY((licence = openedSince(before)));
+                QVERIFY(QTest::qWaitForWindowExposed(licence));
+                licence->grab().save(screenshotPath(QStringLiteral("licence ")
+                                                    + QString(name).replace(QLatin1Char('/'), QLatin1Char('-'))));
+                auto *text = licence->findChild<QTextEdit *>(QStringLiteral("License_Text"));
+                QVERIFY(text);
+                if (text->toPlainText().contains(QLatin1String("</")))
+                    english << QStringLiteral("licence - %1: shown as markup").arg(name);
+                check(QStringLiteral("licence - ") + name,
+                      everyShownText(licence) + licencePageTexts(text->document()));
+                licence->close();
+                ++pluginLicences;
+            }
         }
     }
     QVERIFY(pluginPages >= libraries.size());
+    // The video and voice chats' and the calls' plug-ins.
+    QVERIFY(pluginLicences >= 2);
     preferences->close();
 
     // About, then the other libraries' licences.

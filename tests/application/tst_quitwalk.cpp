@@ -14,7 +14,8 @@ QByteArray failureOf(const QByteArray &errors)
 } // namespace
 
 // A long session of the client with its plug-ins, then the quit: the program ends well,
-// with nothing the plug-ins' libraries held left behind for the application's end to trip on.
+// with nothing the plug-ins' libraries held left behind for the application's end to trip on,
+// and every window on the way read in Polish.
 class TestQuitWalk : public QObject
 {
     Q_OBJECT
@@ -52,6 +53,10 @@ void TestQuitWalk::quitAfterEveryWindowEndsWell()
     QVERIFY2(pages.size() > 10 && pages.contains(QStringLiteral("XMPP")) && pages.contains(QStringLiteral("gadu")),
              qPrintable(output));
     QVERIFY2(lines.contains(QStringLiteral("quit")), qPrintable(output));
+
+    // Every text the walk's windows looked up has its finished Polish translation.
+    const QStringList untranslated = lines.filter(QRegularExpression(QStringLiteral("^untranslated ")));
+    QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(QLatin1Char('\n'))));
 }
 
 VESK_TEST_MAIN(TestQuitWalk)

@@ -3,13 +3,15 @@
 // shows the main window, a chat, every page of Preferences (the plug-ins' own too), the
 // account editor, the tray menu and last the history window on an XMPP conversation, which
 // the user closes before quitting; the quit goes through the whole shutdown, the application
-// object's end included. It prints "plugins <ids>" and "pages <titles>" on the way and "quit"
-// once the application object is gone.
+// object's end included. It prints "plugins <ids>" and "pages <titles>" on the way, "quit"
+// once the application object is gone, and then "untranslated <text>" for each text looked up
+// on the way that has no finished Polish translation.
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskaccountstab.h"
 #include "veskapplication.h"
 #include "veskarchivemanager.h"
+#include "veskcataloguewatch.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskconstrange.h"
@@ -36,6 +38,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 // Paints every shown window now, as the screen would ask.
@@ -177,12 +180,17 @@ int main(int argc, char *argv[])
     // No router search leaves this machine.
     VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/"));
     VeskScriptedModals modals;
-    const int code = VeskApplication::runProgram(argc, argv, [&modals](VeskApplication &app) {
+    std::unique_ptr<VeskCatalogueWatch> lookups;
+    const int code = VeskApplication::runProgram(argc, argv, [&modals, &lookups](VeskApplication &app) {
+        // Before the program's catalogues, which are asked first.
+        lookups = std::make_unique<VeskCatalogueWatch>();
         if (!app.initApp())
             return false;
         QTimer::singleShot(0, &app, [&app, &modals] { walk(app, modals); });
         return true;
     });
     say(QStringLiteral("quit"));
+    for (const QString &text : vesk_constRange(lookups ? lookups->missed() : QStringList()))
+        say(QStringLiteral("untranslated ") + text);
     return code;
 }

@@ -7,6 +7,7 @@
 #include "veskdesktopprobe.h"
 #include "veskfield.h"
 #include "veskguiutils.h"
+#include "vesklicencepage.h"
 #include "veskpicturebound.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
@@ -22,6 +23,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <climits>
 
@@ -88,6 +90,19 @@ QByteArray recorded(const QString &program)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Answers the licence pages' texts with a mark, as a catalogue in another language would.
+class MarkingCatalogue : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *comment, int) const override
+    {
+        if (qstrcmp(context, "translation") != 0 || qstrcmp(comment, "licence page") != 0)
+            return QString();
+        return QStringLiteral("PL[%1]").arg(QString::fromUtf8(source));
+    }
+};
+
 } // namespace
 
 class TestGuiUtils : public QObject
@@ -100,6 +115,30 @@ private slots:
     {
         VeskGuiUtils::setDesktopProbe(nullptr);
         m_profile.reset();
+    }
+
+    // A licence page's own texts are looked up whole, markup included and line breaks joined;
+    // what it quotes and the names it marks stay as written.
+    void licencePageTranslatesItsOwnTextsOnly()
+    {
+        MarkingCatalogue catalogue;
+        QVERIFY(QCoreApplication::installTranslator(&catalogue));
+        const QString page = QStringLiteral(
+            "<html><body>\n<h2>Libraries</h2>\n<p>Files are in\n<tt>/usr/share</tt>.</p>\n"
+            "<table><tr><th>Library</th><th>Licence</th></tr>"
+            "<tr><td translate=\"no\">zlib</td><td>public domain</td></tr></table>\n"
+            "<h3 translate=\"no\">Ogg (libogg)</h3>\n<pre>Files: *\n<p>License: BSD</p></pre>\n"
+            "<blockquote>\n<p>Quoted as it is.</p>\n<ul><li>Kept.</li></ul>\n</blockquote>\n<P>Last</P>\n"
+            "</body></html>");
+        QCOMPARE(VeskLicencePage::translated(page),
+                 QStringLiteral(
+                     "<html><body>\n<h2>PL[Libraries]</h2>\n<p>PL[Files are in <tt>/usr/share</tt>.]</p>\n"
+                     "<table><tr><th>PL[Library]</th><th>PL[Licence]</th></tr>"
+                     "<tr><td translate=\"no\">zlib</td><td>PL[public domain]</td></tr></table>\n"
+                     "<h3 translate=\"no\">Ogg (libogg)</h3>\n<pre>Files: *\n<p>License: BSD</p></pre>\n"
+                     "<blockquote>\n<p>Quoted as it is.</p>\n<ul><li>Kept.</li></ul>\n</blockquote>\n<P>PL[Last]</P>\n"
+                     "</body></html>"));
+        QVERIFY(VeskLicencePage::read(QStringLiteral("/nonexistent/License.txt")).isEmpty());
     }
 
     // A few kilobytes that declare 400 million pixels are never decoded: no picture, and

@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskcataloguewatch.h"
 #include "veskprofilefixture.h"
 
 #include "veskfield.h"
@@ -9,10 +10,8 @@
 #include "veskshortcutactions.h"
 #include "veskshortcutsmanager.h"
 
-#include <QScopeGuard>
 #include <QSettings>
 #include <QShortcut>
-#include <QTranslator>
 
 namespace {
 
@@ -198,10 +197,8 @@ private slots:
     // under the translated name is found, and stored under the English one from then on.
     void keysAreStoredUnderTheEnglishName()
     {
-        QTranslator polish;
-        QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
-        QVERIFY(QCoreApplication::installTranslator(&polish));
-        const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+        const VeskPolishCatalogue polish;
+        QVERIFY(polish.isLoaded());
         QCOMPARE(VeskShortcutsManager::displayName(QStringLiteral("close")), QStringLiteral("zamknij"));
         QCOMPARE(VeskShortcutsManager::displayName(QStringLiteral("a tool ->entry")), QStringLiteral("a tool ->entry"));
 

@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskcataloguewatch.h"
 #include "veskconstrange.h"
 #include "veskfakeprogram.h"
 #include "veskhttpstub.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTranslator>
 
 namespace {
 QWidget *topLevel(const QString &name)
@@ -156,9 +156,8 @@ void TestUpdaterWindows::failedRunShowsTheFailure()
 
 void TestUpdaterWindows::polishTexts()
 {
-    QTranslator polish;
-    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
-    QCoreApplication::installTranslator(&polish);
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
     QVERIFY(offer("<request name='a'><link>https://h/a.zip</link></request>"));
     auto *dialog = new VeskChangelogDialog(m_engine.get());
     QWidget *form = dialog->form();
@@ -180,7 +179,6 @@ void TestUpdaterWindows::polishTexts()
     QCOMPARE(summary->findChild<QPushButton *>(QStringLiteral("Updater_Summary_Restart"))->text(),
              QStringLiteral("Zamknij"));
     QVERIFY(m_boxes->texts().first().startsWith(QStringLiteral("Błąd podczas instalowania pakietu a")));
-    QCoreApplication::removeTranslator(&polish);
 }
 
 VESK_TEST_MAIN(TestUpdaterWindows)

@@ -15,6 +15,7 @@
 #include "veskgemius.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
+#include "vesklicencepage.h"
 #include "veskmodalrunner.h"
 #include "veskrosterview.h"
 #include "vesktransfersmanager.h"
@@ -23,7 +24,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDate>
-#include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -31,50 +31,11 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include <iterator>
-
 namespace {
 
 QString translated(const char *text, const char *comment = "nc")
 {
     return QCoreApplication::translate("translation", text, comment);
-}
-
-// The texts of the other-licences page that are its own, each the whole content of one of
-// its elements, markup included. The licences themselves are quoted in their own wording.
-const char *const licencePageTexts[] = {
-    "Libraries used by VeskNet",
-    "VeskNet uses the following libraries, as shipped by Debian. Each keeps its own licence; the full texts of the "
-    "GNU, Apache and Mozilla licences named here are in <tt>/usr/share/common-licenses</tt> on a Debian system, and "
-    "each library's copyright file is in <tt>/usr/share/doc/&lt;package&gt;/copyright</tt>.",
-    "The licence texts below are quoted in their original English wording.",
-    "Library",
-    "Debian package",
-    "Licence",
-    "GNU LGPL 3 (or GNU GPL 2 / 3)",
-    "GNU LGPL 2.1 and BSD-2-Clause",
-    "public domain",
-    "GNU LGPL 2.1 with static linking exception",
-    "zlib licence (below)",
-    "BSD-3-Clause (below)",
-    "permissive licence of the Technische Universit&auml;t Berlin (below)",
-    "liblinphone and its stack",
-    "zlib licence",
-    "BSD-3-Clause licence",
-    "GSM 06.10 licence",
-};
-
-// The page in the user's language: each of its own texts is replaced where it makes up an
-// element's whole content.
-QString translatedLicencePage(QString page)
-{
-    for (int i = 0; i < int(std::size(licencePageTexts)); ++i) {
-        const QString source = QString::fromUtf8(licencePageTexts[i]);
-        const QString translation = translated(licencePageTexts[i], "other licences");
-        page.replace(QLatin1Char('>') + source + QLatin1String("</"),
-                     QLatin1Char('>') + translation + QLatin1String("</"));
-    }
-    return page;
 }
 
 } // namespace
@@ -177,8 +138,9 @@ void VeskMainWindowPrivate::showAbout()
 
 void VeskMainWindowPrivate::licensesClicked()
 {
-    QFile file(QStringLiteral(":/common/OtherLicenses.txt"));
-    if (!file.open(QIODevice::ReadOnly))
+    // A rich-text page, written as UTF-8: the names of some authors are not Latin-1 letters only.
+    const QString page = VeskLicencePage::read(QStringLiteral(":/common/OtherLicenses.txt"));
+    if (page.isEmpty())
         return;
     QWidget *window = VeskUILoader::getInstance()->loadUI(QStringLiteral("License"), QString());
     if (!window)
@@ -189,8 +151,7 @@ void VeskMainWindowPrivate::licensesClicked()
         return;
     }
     window->setAttribute(Qt::WA_DeleteOnClose);
-    // A rich-text page, written as UTF-8: the names of some authors are not Latin-1 letters only.
-    text->setText(translatedLicencePage(QString::fromUtf8(file.readAll())));
+    text->setHtml(page);
     window->show();
 }
 

@@ -760,13 +760,13 @@ void VeskRegistrationWizard::importFirstPage()
 void VeskRegistrationWizard::changeDirectory()
 {
     QPointer<VeskRegistrationWizard> alive(this);
-    QFileDialog dialog(m_window, translated("Select directory with old VeskNet settings", "nc"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    const bool accepted = VeskModalRunner::run(&dialog) == QDialog::Accepted;
+    const QString chosen =
+        VeskModalRunner::runFileDialog(m_window, QFileDialog::Directory, QFileDialog::AcceptOpen,
+                                       translated("Select directory with old VeskNet settings", "nc"), QString())
+            .value(0);
     if (!alive || !m_window)
         return;
-    m_directory->setText(accepted ? dialog.selectedFiles().value(0) : QString());
+    m_directory->setText(chosen);
     readProfiles();
 }
 

@@ -25,6 +25,7 @@
 #include "veskguipluginhelper.h"
 #include "veskguiutils.h"
 #include "vesklanguage.h"
+#include "vesklicencepage.h"
 #include "veskmessagebox.h"
 #include "vesknotificationstab.h"
 #include "veskowntext.h"
@@ -55,7 +56,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -1028,8 +1028,9 @@ void VeskSettingsManagerWindow::openLicense()
 {
     if (!currentPanel || !currentPanel->pluginData())
         return;
-    QFile file(QStringLiteral(":/") + currentPanel->pluginData()->name + QStringLiteral("_License.txt"));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString page =
+        VeskLicencePage::read(QStringLiteral(":/") + currentPanel->pluginData()->name + QStringLiteral("_License.txt"));
+    if (page.isEmpty())
         return;
     QWidget *form = VeskUILoader::getInstance()->loadUI(QStringLiteral("License"));
     if (!form)
@@ -1040,7 +1041,8 @@ void VeskSettingsManagerWindow::openLicense()
         return;
     }
     form->setAttribute(Qt::WA_DeleteOnClose);
-    text->setPlainText(QString::fromUtf8(file.readAll()));
+    // A plug-in's page may be rich text or plain.
+    text->setText(page);
     form->show();
 }
 

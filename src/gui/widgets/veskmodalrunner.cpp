@@ -1,7 +1,11 @@
 #include "veskmodalrunner.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMenu>
 
 namespace {
@@ -10,6 +14,29 @@ class ExecRunner : public VeskModalRunner
 {
 public:
     int exec(QDialog *dialog) override { return dialog->exec(); }
+};
+
+// Qt's file dialog writes the sizes and dates of its files in the system's locale; the
+// program's windows speak the interface's, the default locale.
+class InterfaceLocaleFiles : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        // The file system model's columns: name, size, type, date modified.
+        enum { SizeColumn = 1, DateColumn = 3 };
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        if (index.column() == SizeColumn && !files->isDir(file))
+            return QLocale().formattedDataSize(files->size(file));
+        if (index.column() == DateColumn)
+            return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
 };
 
 ExecRunner execRunner;  // clazy:exclude=non-pod-global-static used only after main(); no static initialiser reads it
@@ -51,6 +78,7 @@ QStringList VeskModalRunner::runFileDialog(QWidget *parent, QFileDialog::FileMod
                                            const QString &dir, const QString &filter)
 {
     QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setProxyModel(new InterfaceLocaleFiles(&dialog));
     dialog.setFileMode(mode);
     dialog.setAcceptMode(acceptMode);
     if (mode == QFileDialog::Directory)

@@ -3,13 +3,13 @@
 #include "parlavox.h"
 #include "parlavoxpaneltext.h"
 #include "veskcallout.h"
+#include "vesklicencepage.h"
 #include "veskmessagebox.h"
 #include "vesknetdefaults.h"
 #include "veskreplylimit.h"
 #include "vesktimescale.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -143,8 +143,7 @@ void ParlavoxTos::show()
 {
     if (isOpen())
         return;
-    QFile file(QStringLiteral(":/Parlavox_License.txt"));
-    termsText = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    termsText = VeskLicencePage::read(QStringLiteral(":/Parlavox_License.txt"));
     window = m_plugin->createGui(QStringLiteral("tos"), this);
     if (!window.isValid())
         return;

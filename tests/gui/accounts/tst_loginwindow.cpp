@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "accountstestprotocol.h"
+#include "veskcataloguewatch.h"
 #include "veskconstrange.h"
 #include "veskloginfailedwindow.h"
 #include "veskloginwindow.h"
@@ -16,9 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTranslator>
 #include <QTreeWidget>
 
 class tst_LoginWindow : public QObject
@@ -235,10 +234,8 @@ void tst_LoginWindow::loginFailedWindow()
 // as the "Save" of other windows.
 void tst_LoginWindow::loginFailedWindowInPolish()
 {
-    QTranslator polish;
-    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
-    QVERIFY(QCoreApplication::installTranslator(&polish));
-    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
 
     VeskAccountConnection *bob = m_world->conf->add(QStringLiteral("bob"), QStringLiteral("wrong"));
     auto *failed = new VeskLoginFailedWindow(bob);

@@ -6,6 +6,7 @@
 #include "veskarchiveconversation.h"
 #include "veskarchivemanager.h"
 #include "veskbuddyfunctions.h"
+#include "veskcataloguewatch.h"
 #include "veskchatbrowser.h"
 #include "veskconstrange.h"
 #include "veskdisplaytext.h"
@@ -366,8 +367,11 @@ void tst_ArchiveView::closingWhileDetached()
         QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
 }
 
+// The removal questions read in Polish.
 void tst_ArchiveView::removeSelected()
 {
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
     for (int hour = 8; hour < 13; ++hour)
         m_world->conversation({QStringLiteral("u%1").arg(hour)}, t(hour));
     ArchiveWindowProbe p = open();
@@ -382,7 +386,8 @@ void tst_ArchiveView::removeSelected()
     p.form()->setFocus();
     QTest::keyClick(p.form(), Qt::Key_Delete);
     QCOMPARE(m_modals->seen.size(), 1);
-    QCOMPARE(m_modals->seen.at(0).title, QStringLiteral("Removing selected conversations"));
+    QCOMPARE(m_modals->seen.at(0).title, QStringLiteral("Usuwanie zaznaczonych rozmów"));
+    QCOMPARE(m_modals->seen.at(0).text, QStringLiteral("Czy chcesz usunąć zaznaczone rozmowy?"));
     const QStringList left = p.rows();
     QCOMPARE(left.size(), 2);
     for (const QString &name : qAsConst(removed))
@@ -392,6 +397,8 @@ void tst_ArchiveView::removeSelected()
 
 void tst_ArchiveView::removeAllDisplayed()
 {
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
     const QDateTime today = ArchiveWorld::local(2026, 3, 10, 0, 10);
     m_world->conversation({QStringLiteral("ann")}, today);
     m_world->conversation({QStringLiteral("ann")}, today.addSecs(600));
@@ -405,6 +412,8 @@ void tst_ArchiveView::removeAllDisplayed()
     auto *button = p.form()->findChild<QToolButton *>(QStringLiteral("History_DeleteButton"));
     button->menu()->actions().at(1)->trigger();
     QCOMPARE(m_modals->seen.size(), 1);
+    QCOMPARE(m_modals->seen.at(0).title, QStringLiteral("Usuwanie wszystkich wyświetlonych rozmów"));
+    QCOMPARE(m_modals->seen.at(0).text, QStringLiteral("Czy chcesz usunąć wszystkie wyświetlone rozmowy?"));
     QCOMPARE(p.results()->topLevelItemCount(), 0);
     QCOMPARE(archived(), 2);
     // The buddy list is as it was.
@@ -413,6 +422,8 @@ void tst_ArchiveView::removeAllDisplayed()
 
 void tst_ArchiveView::removeWholeArchive()
 {
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
     m_world->conversation({QStringLiteral("ann")}, t());
     m_world->conversation({QStringLiteral("room")}, t(), Type::Conference);
     m_world->conversation({QStringLiteral("bea")}, t(), Type::Chat, QStringLiteral("alt@host"));
@@ -420,7 +431,8 @@ void tst_ArchiveView::removeWholeArchive()
     m_modals->enqueue(VeskScriptedModals::press(QMessageBox::Yes));
     auto *button = p.form()->findChild<QToolButton *>(QStringLiteral("History_DeleteButton"));
     button->menu()->actions().at(2)->trigger();
-    QCOMPARE(m_modals->seen.value(0).title, QStringLiteral("Removing whole archive"));
+    QCOMPARE(m_modals->seen.value(0).title, QStringLiteral("Usuwanie całego archiwum"));
+    QCOMPARE(m_modals->seen.value(0).text, QStringLiteral("Czy chcesz usunąć całe archiwum?"));
     QCOMPARE(archived(), 0);
     QCOMPARE(p.results()->topLevelItemCount(), 0);
 }

@@ -2,11 +2,17 @@
 
 #include "veskexceptions.h"
 #include "vesklanguage.h"
+#include "veskmodalrunner.h"
 #include "veskprofilefixture.h"
+#include "veskscriptedmodals.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
 
 class TestLanguage : public QObject
 {
@@ -21,6 +27,7 @@ private slots:
     void applicationFolderWins();
     void qtFolderComesFirst();
     void nothingToInstall();
+    void qtFileDialogFollowsTheInterface();
 
 private:
     static QString outOfMemory();
@@ -148,6 +155,49 @@ void TestLanguage::nothingToInstall()
     QCOMPARE(outOfMemory(), QStringLiteral("VeskArg: out of memory"));
     QCOMPARE(yes(), QStringLiteral("&Yes"));
     QCOMPARE(QLocale().name(), QLocale::system().name());
+}
+
+// Qt's own file dialog speaks the interface's language whatever the system's locale: its
+// buttons, and the sizes and dates of its files.
+void TestLanguage::qtFileDialogFollowsTheInterface()
+{
+    VeskProfileFixture profile;
+    VeskLanguage::loadLanguage();
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(QByteArray(1536, 'x')), qint64(1536));
+    // Written out first: the write would move the time again.
+    QVERIFY(file.flush());
+    QVERIFY(file.setFileTime(QDateTime(QDate(2025, 3, 7), QTime(9, 5)), QFileDevice::FileModificationTime));
+    file.close();
+
+    QStringList row;
+    QString cancel;
+    VeskScriptedModals modals;
+    modals.enqueue([&row, &cancel](QDialog *dialog) {
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        cancel = buttons ? buttons->button(QDialogButtonBox::Cancel)->text() : QString();
+        // The detailed view's model, read as the dialog shows it once its files are listed.
+        auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QAbstractItemModel *files = details ? details->model() : nullptr;
+        QTest::qWaitFor([&] {
+            if (!files || files->rowCount(details->rootIndex()) != 1)
+                return false;
+            row.clear();
+            for (int column = 0; column < files->columnCount(details->rootIndex()); ++column)
+                row << files->index(0, column, details->rootIndex()).data().toString();
+            return !row.value(3).isEmpty();
+        });
+        return int(QDialog::Rejected);
+    });
+    VeskModalRunner::runFileDialog(nullptr, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, QString(), dir.path());
+    QCOMPARE(cancel, QStringLiteral("Anuluj"));
+    QCOMPARE(row.value(0), QStringLiteral("notes.txt"));
+    QCOMPARE(row.value(1), QStringLiteral("1,50 KiB"));
+    QCOMPARE(row.value(3), QStringLiteral("07.03.2025 09:05"));
+    QVERIFY(takeInstalled(&VeskLanguage::translator));
+    QVERIFY(takeInstalled(&VeskLanguage::qtTranslator));
 }
 
 VESK_TEST_MAIN(TestLanguage)

@@ -1,6 +1,7 @@
 #include "mainwindowcase.h"
 #include "veskmainwindowloader.h"
 #include "veskavatarquicksetwidget.h"
+#include "veskcataloguewatch.h"
 #include "veskchatmanager.h"
 #include "veskconstrange.h"
 #include "veskdataroot.h"
@@ -39,12 +40,12 @@
 #include <QTimeLine>
 #include <QTimer>
 #include <QToolButton>
-#include <QTranslator>
 #include <QUiLoader>
 #include <QtTest>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
 #include <limits>
+#include <memory>
 
 // Xlib's macros clash with Qt's names: its headers come last.
 #include <X11/Xatom.h>
@@ -643,21 +644,20 @@ void TestMainWindow::closeWithoutTrayQuits()
 
 void TestMainWindow::menuBarFitsAtDefaultSize_data()
 {
-    QTest::addColumn<QString>("catalogue");
-    QTest::newRow("english") << QString();
-    QTest::newRow("polish") << QStringLiteral(":/common/languages/vesk_pl_PL.qm");
+    QTest::addColumn<bool>("polish");
+    QTest::newRow("english") << false;
+    QTest::newRow("polish") << true;
 }
 
 // A new profile's window shows every menu of its bar, none folded behind the extension button.
 void TestMainWindow::menuBarFitsAtDefaultSize()
 {
-    QFETCH(QString, catalogue);
-    QTranslator translator;
-    if (!catalogue.isEmpty()) {
-        QVERIFY(translator.load(catalogue));
-        QVERIFY(QCoreApplication::installTranslator(&translator));
+    QFETCH(bool, polish);
+    std::unique_ptr<VeskPolishCatalogue> catalogue;
+    if (polish) {
+        catalogue = std::make_unique<VeskPolishCatalogue>();
+        QVERIFY(catalogue->isLoaded());
     }
-    const auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
     VeskMainWindowPrivate *window = loadWindow();
     QVERIFY(window);
     QVERIFY(!stored(QStringLiteral("geometry/width")));
@@ -669,7 +669,7 @@ void TestMainWindow::menuBarFitsAtDefaultSize()
     QVERIFY(bar->isVisible());
     const QList<QAction *> menus = bar->actions();
     QCOMPARE(menus.size(), 5);
-    if (!catalogue.isEmpty())
+    if (polish)
         QCOMPARE(menus.at(1)->text(), QStringLiteral("Rozmowa"));
     QString layout;
     for (QAction *menu : menus)

@@ -2,6 +2,7 @@
 #include "veskmainwindowloader.h"
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
+#include "veskcataloguewatch.h"
 #include "veskconstrange.h"
 #include "veskdataroot.h"
 #include "veskfield.h"
@@ -31,10 +32,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
-#include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
 
@@ -250,10 +249,8 @@ void TestMainWindowFilters::tabsMenusAndKeys()
 // user's language while the stack keeps that name. A user's own stack reads as named.
 void TestMainWindowFilters::builtInStackReadsTranslated()
 {
-    QTranslator polish;
-    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
-    QVERIFY(QCoreApplication::installTranslator(&polish));
-    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
     VeskRosterFiltersManager *filters = VeskRosterFiltersManager::getInstance();
     filters->getStackFilter(QStringLiteral("default"))->setEnabled(false);
     for (const char *name : {"online", "Save"})

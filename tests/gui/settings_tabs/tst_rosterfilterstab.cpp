@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskcataloguewatch.h"
 #include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
@@ -26,8 +27,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QTranslator>
 #include <QValidator>
 
 #include <memory>
@@ -170,10 +169,8 @@ void tst_RosterFiltersTab::listShowsStacksAndTogglesThem()
     QCOMPARE(entry(QStringLiteral("Work"))->checkState(), Qt::Unchecked);
 
     // The stack a new profile gets, stored as "online", reads in the user's language.
-    QTranslator polish;
-    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
-    QVERIFY(QCoreApplication::installTranslator(&polish));
-    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
     manager()->addStackFilter(QStringLiteral("online"), VeskRosterFilter::AND);
     m_tab = std::make_unique<VeskRosterFiltersTab>(nullptr);
     QVERIFY(entry(QStringLiteral("online")));

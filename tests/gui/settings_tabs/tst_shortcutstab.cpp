@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskcataloguewatch.h"
 #include "veskprofilefixture.h"
 
 #include "veskfield.h"
@@ -13,9 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QShortcut>
-#include <QTranslator>
 #include <QTreeWidget>
 
 namespace {
@@ -212,10 +211,8 @@ private slots:
     // In Polish the list names the actions in Polish; keys stay stored under the English names.
     void namesShowTranslatedKeysStayUnderEnglish()
     {
-        QTranslator polish;
-        QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
-        QVERIFY(QCoreApplication::installTranslator(&polish));
-        const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+        const VeskPolishCatalogue polish;
+        QVERIFY(polish.isLoaded());
 
         VeskShortcutsTab tab;
         auto *list = tab.findChild<QTreeWidget *>(QStringLiteral("Shortcuts_List"));

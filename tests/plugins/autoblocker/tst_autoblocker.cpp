@@ -7,6 +7,7 @@
 #include "veskarchivemanager.h"
 #include "veskbuddycontact.h"
 #include "veskbusrecorder.h"
+#include "veskcataloguewatch.h"
 #include "veskconstrange.h"
 #include "veskguifixture.h"
 #include "veskplugin.h"
@@ -16,7 +17,6 @@
 #include "vesktestprotocol.h"
 
 #include <QScopeGuard>
-#include <QTranslator>
 
 #include <memory>
 
@@ -422,10 +422,8 @@ void TestAutoBlocker::defaultsInTheLanguageShown()
     // A new profile: the one of init() has the English texts stored by now.
     cleanup();
     m_world = std::make_unique<VeskGuiFixture>();
-    QTranslator polish;
-    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
-    QVERIFY(QCoreApplication::installTranslator(&polish));
-    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
     m_library = std::make_unique<VeskPluginLibrary>(QStringLiteral(VESK_AUTO_BLOCKER_PLUGIN));
     QVERIFY(m_library->load());
 

@@ -11,6 +11,7 @@
 #include "veskbuddymeta.h"
 #include "veskbuddytemporary.h"
 #include "veskbusrecorder.h"
+#include "veskcataloguewatch.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
@@ -38,8 +39,6 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QTranslator>
 
 #include <memory>
 
@@ -596,10 +595,8 @@ void TestBlocker::entriesInPolish()
     QFETCH(QString, absent);
     QFETCH(QString, present);
     QFETCH(QString, chatEntry);
-    QTranslator polish;
-    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
-    QVERIFY(QCoreApplication::installTranslator(&polish));
-    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
 
     const VeskBuddyContact contact = addContact(ann);
     VeskChatWindow *window = VeskChatManager::getInstance()->createChatWindow(contact);

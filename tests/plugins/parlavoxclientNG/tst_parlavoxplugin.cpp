@@ -7,6 +7,7 @@
 #include "veskaccountconnection.h"
 #include "veskbuddycontact.h"
 #include "veskbuddycustom.h"
+#include "veskcataloguewatch.h"
 #include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskfarphone.h"
@@ -31,15 +32,14 @@
 #include <QDesktopServices>
 #include <QHostAddress>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QToolButton>
-#include <QTranslator>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -145,6 +145,7 @@ private slots:
     void certificateErrorChangesNothing();
     void unloadDuringCallWithTermsOpen();
     void mainWindowButton();
+    void termsInPolish();
     void polishCatalogue();
 
 private:
@@ -669,7 +670,7 @@ void TestParlavoxPlugin::activation()
     m_plugin->openCallWindow(none);
     QTRY_VERIFY(windowOf(QStringLiteral("tos")));
     QWidget *terms = windowOf(QStringLiteral("tos"));
-    auto *license = part<QPlainTextEdit>(QStringLiteral("tos"), QStringLiteral("license"));
+    auto *license = part<QTextEdit>(QStringLiteral("tos"), QStringLiteral("license"));
     QVERIFY(license);
     QVERIFY(license->toPlainText().startsWith(QStringLiteral("Parlavox Terms of Service")));
     // "-1" again while the window is open leaves it as it is.
@@ -787,14 +788,41 @@ void TestParlavoxPlugin::mainWindowButton()
     QTRY_VERIFY(!window->findChild<QToolButton *>(name));
 }
 
+// The terms read in Polish, as a formatted page whose paragraphs wrap at the window's width.
+void TestParlavoxPlugin::termsInPolish()
+{
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
+    VeskScriptedModals modals;
+    QVERIFY(loadPlugin(QStringLiteral("alice"), QStringLiteral("wrong")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_plugin->callState(), ParlavoxSip::Error, callWait);
+    m_panel->answer(VeskParlavoxPanel::activePath, "-1");
+    QList<VeskArg> none;
+    m_plugin->openCallWindow(none);
+    QTRY_VERIFY(windowOf(QStringLiteral("tos")));
+    QWidget *terms = part(QStringLiteral("tos"), QStringLiteral("license"));
+    QVERIFY(terms);
+    // One line a paragraph: a line broken inside a sentence would show as a stub at any width.
+    QStringList paragraphs;
+    for (const QString &line :
+         vesk_constRange(terms->property("plainText").toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)))
+        paragraphs << line.trimmed();
+    QCOMPARE(paragraphs,
+             QStringList({QStringLiteral("Regulamin usługi Parlavox"),
+                          QStringLiteral("Regulamin usługi telefonicznej Parlavox publikuje sama usługa. Ten tekst "
+                                         "jedynie go zastępuje: przed akceptacją przeczytaj aktualny regulamin na "
+                                         "stronie internetowej usługi.")}));
+    click(QStringLiteral("tos"), QStringLiteral("rejectbutton"));
+    QTRY_VERIFY(!windowOf(QStringLiteral("tos")));
+    QCOMPARE(modals.unexpected, 0);
+}
+
 // The built-in Polish catalogue holds both tables' texts under the context and comments
 // the plug-in asks with; the credentials message keeps its link.
 void TestParlavoxPlugin::polishCatalogue()
 {
-    QTranslator polish;
-    QVERIFY(polish.load(QStringLiteral(":/common/languages/vesk_pl_PL.qm")));
-    QVERIFY(QCoreApplication::installTranslator(&polish));
-    const auto uninstall = qScopeGuard([&polish] { QCoreApplication::removeTranslator(&polish); });
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
 
     VeskScriptedModals modals;
     modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));

@@ -5292,87 +5292,87 @@ Czy chcesz je usunąć?</translation>
         </message>
         <message>
             <source>Libraries used by VeskNet</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>Biblioteki używane przez VeskNet</translation>
         </message>
         <message>
             <source>VeskNet uses the following libraries, as shipped by Debian. Each keeps its own licence; the full texts of the GNU, Apache and Mozilla licences named here are in &lt;tt&gt;/usr/share/common-licenses&lt;/tt&gt; on a Debian system, and each library's copyright file is in &lt;tt&gt;/usr/share/doc/&amp;lt;package&amp;gt;/copyright&lt;/tt&gt;.</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>VeskNet używa następujących bibliotek w wersjach dostarczanych przez Debiana. Każda z nich zachowuje własną licencję; pełne teksty wymienionych tu licencji GNU, Apache i Mozilla znajdują się w systemie Debian w katalogu &lt;tt&gt;/usr/share/common-licenses&lt;/tt&gt;, a plik z prawami autorskimi każdej biblioteki w &lt;tt&gt;/usr/share/doc/&amp;lt;pakiet&amp;gt;/copyright&lt;/tt&gt;.</translation>
         </message>
         <message>
             <source>The licence texts below are quoted in their original English wording.</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>Poniższe teksty licencji przytoczono w oryginalnym brzmieniu angielskim.</translation>
         </message>
         <message>
             <source>Library</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>Biblioteka</translation>
         </message>
         <message>
             <source>Debian package</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>Pakiet Debiana</translation>
         </message>
         <message>
             <source>Licence</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>Licencja</translation>
         </message>
         <message>
             <source>GNU LGPL 3 (or GNU GPL 2 / 3)</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>GNU LGPL 3 (lub GNU GPL 2 / 3)</translation>
         </message>
         <message>
             <source>GNU LGPL 2.1 and BSD-2-Clause</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>GNU LGPL 2.1 oraz BSD-2-Clause</translation>
         </message>
         <message>
             <source>public domain</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>domena publiczna</translation>
         </message>
         <message>
             <source>GNU LGPL 2.1 with static linking exception</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>GNU LGPL 2.1 z wyjątkiem dla łączenia statycznego</translation>
         </message>
         <message>
             <source>zlib licence (below)</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>licencja zlib (poniżej)</translation>
         </message>
         <message>
             <source>BSD-3-Clause (below)</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>BSD-3-Clause (poniżej)</translation>
         </message>
         <message>
             <source>permissive licence of the Technische Universit&amp;auml;t Berlin (below)</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>liberalna licencja Technische Universität Berlin (poniżej)</translation>
         </message>
         <message>
             <source>liblinphone and its stack</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>liblinphone wraz z jej stosem</translation>
         </message>
         <message>
             <source>zlib licence</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>Licencja zlib</translation>
         </message>
         <message>
             <source>BSD-3-Clause licence</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>Licencja BSD-3-Clause</translation>
         </message>
         <message>
             <source>GSM 06.10 licence</source>
-            <comment>other licences</comment>
+            <comment>licence page</comment>
             <translation>Licencja GSM 06.10</translation>
         </message>
         <message>
@@ -5414,6 +5414,113 @@ Czy chcesz je usunąć?</translation>
             <source>This window no longer holds the whole text of this message, and cannot read it back from the archive.</source>
             <comment>copying a shortened message whole</comment>
             <translation>To okno nie przechowuje już całej treści tej wiadomości i nie może jej odczytać z archiwum.</translation>
+        </message>
+        <message>
+            <source>Removing selected conversations</source>
+            <comment>message box title</comment>
+            <translation>Usuwanie zaznaczonych rozmów</translation>
+        </message>
+        <message>
+            <source>Do you want to remove selected conversations?</source>
+            <comment>removing archive conversations</comment>
+            <translation>Czy chcesz usunąć zaznaczone rozmowy?</translation>
+        </message>
+        <message>
+            <source>Removing all displayed conversations</source>
+            <comment>message box title</comment>
+            <translation>Usuwanie wszystkich wyświetlonych rozmów</translation>
+        </message>
+        <message>
+            <source>Do you want to remove all displayed conversations?</source>
+            <comment>removing archive conversations</comment>
+            <translation>Czy chcesz usunąć wszystkie wyświetlone rozmowy?</translation>
+        </message>
+        <message>
+            <source>Removing whole archive</source>
+            <comment>message box title</comment>
+            <translation>Usuwanie całego archiwum</translation>
+        </message>
+        <message>
+            <source>Do you want to remove  whole archive?</source>
+            <comment>removing archive conversations</comment>
+            <translation>Czy chcesz usunąć całe archiwum?</translation>
+        </message>
+        <message>
+            <source>Answer too large</source>
+            <comment>nc</comment>
+            <translation>Odpowiedź jest za duża</translation>
+        </message>
+        <message>
+            <source>Error sending text message</source>
+            <comment>nc</comment>
+            <translation>Błąd wysyłania wiadomości tekstowej</translation>
+        </message>
+        <message>
+            <source>Unsupported encoding</source>
+            <translation>Nieobsługiwane kodowanie</translation>
+        </message>
+        <message>
+            <source>Start tag too large</source>
+            <translation>Znacznik otwierający jest za duży</translation>
+        </message>
+        <message>
+            <source>Too many attributes</source>
+            <translation>Za dużo atrybutów</translation>
+        </message>
+        <message>
+            <source>Document too large</source>
+            <translation>Dokument jest za duży</translation>
+        </message>
+        <message>
+            <source>Too many elements</source>
+            <translation>Za dużo elementów</translation>
+        </message>
+        <message>
+            <source>Nested too deep</source>
+            <translation>Zbyt głębokie zagnieżdżenie elementów</translation>
+        </message>
+        <message>
+            <source>Declaration too large</source>
+            <translation>Deklaracja jest za duża</translation>
+        </message>
+        <message>
+            <source>Document type with declarations</source>
+            <translation>Deklaracja typu dokumentu zawiera deklaracje</translation>
+        </message>
+        <message>
+            <source>Parlavox Terms of Service</source>
+            <comment>licence page</comment>
+            <translation>Regulamin usługi Parlavox</translation>
+        </message>
+        <message>
+            <source>The terms of the Parlavox telephony service are published by the service itself. This text stands in for them: read the service's current terms on its web site before you accept them.</source>
+            <comment>licence page</comment>
+            <translation>Regulamin usługi telefonicznej Parlavox publikuje sama usługa. Ten tekst jedynie go zastępuje: przed akceptacją przeczytaj aktualny regulamin na stronie internetowej usługi.</translation>
+        </message>
+        <message>
+            <source>Libraries used by video and voice chats</source>
+            <comment>licence page</comment>
+            <translation>Biblioteki używane przez rozmowy wideo i głosowe</translation>
+        </message>
+        <message>
+            <source>Video and voice chats use the following libraries; their licence notices follow as Debian ships them.</source>
+            <comment>licence page</comment>
+            <translation>Rozmowy wideo i głosowe korzystają z poniższych bibliotek; ich informacje licencyjne przytoczono tak, jak dostarcza je Debian.</translation>
+        </message>
+        <message>
+            <source>Skip</source>
+            <comment>boorgard plugin</comment>
+            <translation>Pomiń</translation>
+        </message>
+        <message>
+            <source>Save</source>
+            <comment>boorgard plugin</comment>
+            <translation>Zapisz</translation>
+        </message>
+        <message>
+            <source>Remove</source>
+            <comment>boorgard plugin</comment>
+            <translation>Usuń</translation>
         </message>
     </context>
     <context>
