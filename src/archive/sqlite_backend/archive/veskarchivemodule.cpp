@@ -650,11 +650,8 @@ VeskArchiveQuery VeskArchiveModule::createQuerySearchChatsWordsAll(const QString
     for (int i = 0; i < words.size(); ++i) {
         if (i)
             query.append(QStringLiteral(" INTERSECT "));
-        // A text that holds the word as written needs no folding: the plain LIKE settles
-        // most candidates, and a match of it is a match of the folded texts.
-        const QString pattern = QLatin1Char('%') + words.at(i) + QLatin1Char('%');
-        query.append(QStringLiteral("SELECT m.Chat_ID FROM   Messages m WHERE  (m.Text LIKE ?"), pattern);
-        query.append(QStringLiteral(" OR casefold(m.Text) LIKE casefold(?))"), pattern);
+        query.append(QStringLiteral("SELECT m.Chat_ID FROM   Messages m WHERE  foldedlike(?, m.Text)"),
+                     QString(QLatin1Char('%') + words.at(i) + QLatin1Char('%')));
         const QString match = useSearchIndex ? searchIndexMatch(words.at(i)) : QString();
         if (!match.isEmpty())
             query.append(QStringLiteral(" AND m.ID IN (SELECT rowid FROM MessagesText WHERE MessagesText MATCH ?)"),
