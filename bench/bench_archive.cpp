@@ -145,11 +145,14 @@ double timeMs(int runs, const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
-void report(const char *operation, double ours, double raw, const QString &note = QString())
+// The ratio is ours / raw unless given.
+void report(const char *operation, double ours, double raw, const QString &note = QString(), double ratio = -1)
 {
+    if (ratio < 0)
+        ratio = ours / raw;
     // Small ratios keep four decimals: two would show a bounded read as 0.00.
-    std::printf("| %-34s | %12.3f | %12.3f | %7.*f | %s |\n", operation, ours, raw, ours / raw < 0.1 ? 4 : 2,
-                ours / raw, qPrintable(note));
+    std::printf("| %-34s | %12.3f | %12.3f | %7.*f | %s |\n", operation, ours, raw, ratio < 0.1 ? 4 : 2, ratio,
+                qPrintable(note));
 }
 
 QStringList makeVocabulary(QRandomGenerator &random, const QStringList &syllables)
@@ -373,41 +376,39 @@ int main(int argc, char *argv[])
 
     // A rare word of each alphabet, through the index in lower and upper case, and words it
     // cannot narrow (two letters, letters between wildcards), each beside the plain
-    // statement with the word in lower case, as the messages hold it.
-    const auto searchBesidePlain = [&](const char *name, const QString &word, const QString &plainWord, double plain,
-                                       int plainRows) {
+    // statement with the word in lower case, as the messages hold it. The two run in turn,
+    // timed in this thread's processor time, so that the machine's load, which changes
+    // between runs, weighs on both alike; the ratio is the median of the pairs' ratios.
+    const auto searchBesidePlain = [&](const char *name, const QString &word, const QString &plainWord) {
         VeskArchiveBackendSearchCriteria criteria;
         criteria.words = QStringList {word};
         int found = 0;
-        const double ours = timeMs(5, [&] { found = module.searchForConversations(criteria, false).size(); });
-        if (found != plainRows)
+        int rows = 0;
+        std::vector<double> ours;
+        std::vector<double> plain;
+        std::vector<double> ratios;
+        for (int run = 0; run < benchSize(5, 1); ++run) {
+            ours.push_back(1e3 * threadSeconds([&] { found = module.searchForConversations(criteria, false).size(); }));
+            plain.push_back(1e3 * threadSeconds([&] { rows = rowsOf(raw, listing(wordsQuery({plainWord}))); }));
+            ratios.push_back(ours.back() / plain.back());
+        }
+        if (found != rows)
             qFatal("search [%s]: %d conversations, the plain statement [%s] %d", qPrintable(word), found,
-                   qPrintable(plainWord), plainRows);
-        report(name, ours, plain, QString("%1: %2 conversations").arg(word).arg(found));
-    };
-    const auto plainScan = [&](const QString &word, int *rows) {
-        return timeMs(3, [&] { *rows = rowsOf(raw, listing(wordsQuery({word}))); });
+                   qPrintable(plainWord), rows);
+        report(name, median(ours), median(plain), QString("%1: %2 conversations").arg(word).arg(found), median(ratios));
     };
     for (const Alphabet &alphabet : alphabets()) {
-        int rows = 0;
-        const double plain = plainScan(alphabet.rareWord, &rows);
         const QByteArray name = QByteArray("search, a rare ") + alphabet.name + " word";
-        searchBesidePlain(name.constData(), alphabet.rareWord, alphabet.rareWord, plain, rows);
-        searchBesidePlain("  the same in upper case", alphabet.rareWordUpper, alphabet.rareWord, plain, rows);
+        searchBesidePlain(name.constData(), alphabet.rareWord, alphabet.rareWord);
+        searchBesidePlain("  the same in upper case", alphabet.rareWordUpper, alphabet.rareWord);
     }
     for (const Alphabet &alphabet : alphabets()) {
-        int rows = 0;
-        const double plain = plainScan(alphabet.twoLetters, &rows);
         const QByteArray name = QByteArray("scan, two ") + alphabet.name + " letters";
-        searchBesidePlain(name.constData(), alphabet.twoLettersUpper, alphabet.twoLetters, plain, rows);
+        searchBesidePlain(name.constData(), alphabet.twoLettersUpper, alphabet.twoLetters);
     }
-    {
-        const Alphabet &polish = alphabets().first();
-        const QString wildcard = polish.rareWord.left(2) + '_' + polish.rareWord.mid(3, 1);
-        int rows = 0;
-        const double plain = plainScan(wildcard, &rows);
-        searchBesidePlain("scan, letters between wildcards", wildcard.toUpper(), wildcard, plain, rows);
-    }
+    const Alphabet &polish = alphabets().first();
+    const QString wildcard = polish.rareWord.left(2) + '_' + polish.rareWord.mid(3, 1);
+    searchBesidePlain("scan, letters between wildcards", wildcard.toUpper(), wildcard);
 
     const double buddiesOurs = timeMs(21, [&] { module.getBuddies(); });
     const double buddiesRaw = timeMs(21, [&] {
