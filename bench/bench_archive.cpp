@@ -1,7 +1,8 @@
 // The message archive on a large file: 1,000,000 messages in 20,000 conversations with
-// 5,000 users. Every figure of the module stands beside the time that plain sqlite3
-// takes for the plain statements of the same operation, on the same file, in the same
-// run; the ratio is what to compare between machines.
+// 5,000 users, and 50,000 more in each of Russian, Greek and Georgian. Every figure of
+// the module stands beside the time that plain sqlite3 takes for the plain statements of
+// the same operation, on the same file, in the same run; the ratio is what to compare
+// between machines.
 //
 // bench_archive [folder]   (the archive goes into a temporary folder inside it)
 
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace VeskArchive;
@@ -36,6 +38,59 @@ const int archivedSample = benchSize<int>(20000, 100);
 // One conversation far longer than any other, for the read of its newest entries.
 const int longConversationEntries = benchSize<int>(100000, 100);
 const char longRecipient[] = "long@example.org";
+// The messages in each of the other alphabets, in conversations of the same length.
+const int alphabetMessages = benchSize<int>(50000, 100);
+// A word of each alphabet that no generated word holds, added to this many messages.
+const int rareWordMessages = 40;
+
+// An alphabet's generated words, its rare word, and the rare word's first two letters,
+// which occur nowhere else either: each in lower case, as the messages hold them, and in
+// upper case.
+struct Alphabet
+{
+    const char *name;
+    QStringList syllables;
+    QString rareWord;
+    QString rareWordUpper;
+    QString twoLetters;
+    QString twoLettersUpper;
+};
+
+const QList<Alphabet> &alphabets()
+{
+    // Polish first: its words make up the 1,000,000 messages.
+    static const QList<Alphabet> list = {
+        {"Polish",
+         {"ka", "ro", "ża", "mi",  "ło", "nie", "prze", "szcz", "dź",  "wa", "ty", "gę",
+          "ść", "ba", "le", "cho", "zu", "pi",  "ńo",   "re",   "sta", "wi", "kó", "el"},
+         "gdańsku",
+         "GDAŃSKU",
+         "gd",
+         "GD"},
+        {"Russian",
+         {"ка", "ро", "жа", "ми", "ло", "не", "пре", "щи", "дзе", "ва", "ты", "гу",
+          "шь", "ба", "ле", "хо", "зу", "пи", "ньо", "ре", "ста", "ви", "ко", "ел"},
+         "сегодня",
+         "СЕГОДНЯ",
+         "се",
+         "СЕ"},
+        {"Greek",
+         {"κα", "ρο",  "ζα", "μι", "λο",  "νέ", "πρε", "τσι", "δε",  "βα", "τυ", "γου",
+          "ξι", "μπα", "λε", "χο", "ζου", "πι", "νιο", "ρά",  "στα", "βι", "κο", "ελ"},
+         "σήμερα",
+         "ΣΉΜΕΡΑ",
+         "σή",
+         "ΣΉ"},
+        {"Georgian",
+         {"კა", "რო", "ჟა", "მი", "ლო", "ნე", "პრე", "ცი", "დე",  "ვა", "ტუ", "გუ",
+          "ში", "ბა", "ლე", "ხო", "ზუ", "პი", "ნიო", "რე", "სტა", "ვი", "კო", "ელ"},
+         "გამარჯობა",
+         "ᲒᲐᲛᲐᲠᲯᲝᲑᲐ",
+         "გა",
+         "ᲒᲐ"},
+    };
+    return list;
+}
 
 sqlite3 *openRaw(const QString &path)
 {
@@ -90,17 +145,18 @@ double timeMs(int runs, const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
-void report(const char *operation, double ours, double raw, const QString &note = QString())
+// The ratio is ours / raw unless given.
+void report(const char *operation, double ours, double raw, const QString &note = QString(), double ratio = -1)
 {
+    if (ratio < 0)
+        ratio = ours / raw;
     // Small ratios keep four decimals: two would show a bounded read as 0.00.
-    std::printf("| %-34s | %12.3f | %12.3f | %7.*f | %s |\n", operation, ours, raw, ours / raw < 0.1 ? 4 : 2,
-                ours / raw, qPrintable(note));
+    std::printf("| %-34s | %12.3f | %12.3f | %7.*f | %s |\n", operation, ours, raw, ratio < 0.1 ? 4 : 2, ratio,
+                qPrintable(note));
 }
 
-QStringList makeVocabulary(QRandomGenerator &random)
+QStringList makeVocabulary(QRandomGenerator &random, const QStringList &syllables)
 {
-    const QStringList syllables = {"ka", "ro", "ża", "mi",  "ło", "nie", "prze", "szcz", "dź",  "wa", "ty", "gę",
-                                   "ść", "ba", "le", "cho", "zu", "pi",  "ńo",   "re",   "sta", "wi", "kó", "el"};
     QStringList words;
     while (words.size() < vocabularySize) {
         QString word;
@@ -119,7 +175,7 @@ QString someWord(QRandomGenerator &random, const QStringList &vocabulary)
     return vocabulary.at(qBound(0, int(rank), vocabulary.size() - 1));
 }
 
-void generate(const QString &path, const QStringList &vocabulary, QRandomGenerator &random)
+void generate(const QString &path, const QList<QStringList> &vocabularies, QRandomGenerator &random)
 {
     sqlite3 *db = openRaw(path);
     run(db, "BEGIN");
@@ -151,9 +207,13 @@ void generate(const QString &path, const QStringList &vocabulary, QRandomGenerat
         step(user);
     }
     QDateTime time(QDate(2009, 1, 1), QTime(8, 0), Qt::UTC);
+    // Each alphabet's rare word ends one in so many of its messages.
+    int written = 0;
+    int rareEvery = 1;
+    QString rareWord;
     // One conversation starting now between an own account and a correspondent, with its
     // messages a few seconds to a minute and a half apart.
-    const auto conversation = [&](int id, int owner, int recipient, int entries) {
+    const auto conversation = [&](int id, int owner, int recipient, int entries, const QStringList &vocabulary) {
         const QByteArray start = VeskArchiveModule::timeToText(time).toUtf8();
         sqlite3_bind_int(chat, 1, id);
         sqlite3_bind_text(chat, 2, start.constData(), start.size(), SQLITE_TRANSIENT);
@@ -166,6 +226,8 @@ void generate(const QString &path, const QStringList &vocabulary, QRandomGenerat
             QStringList words;
             for (int w = random.bounded(3, 15); w > 0; --w)
                 words.append(someWord(random, vocabulary));
+            if (++written % rareEvery == 0 && written / rareEvery <= rareWordMessages)
+                words.append(rareWord);
             const QByteArray text = words.join(QLatin1Char(' ')).toUtf8();
             const bool sent = random.bounded(2);
             time = time.addSecs(random.bounded(5, 90));
@@ -178,12 +240,19 @@ void generate(const QString &path, const QStringList &vocabulary, QRandomGenerat
             step(message);
         }
     };
-    for (int id = 1; id <= conversationCount; ++id) {
-        const int recipient = ownerCount + 1 + random.bounded(userCount - ownerCount);
-        const int owner = (recipient % ownerCount) + 1;
-        time = time.addSecs(random.bounded(600, 7200));
-        conversation(id, owner, recipient, messagesPerConversation);
-    }
+    const auto alphabetConversations = [&](int firstId, int count, const QStringList &vocabulary, const QString &rare) {
+        written = 0;
+        rareEvery = count * messagesPerConversation / rareWordMessages;
+        rareWord = rare;
+        for (int id = firstId; id < firstId + count; ++id) {
+            const int recipient = ownerCount + 1 + random.bounded(userCount - ownerCount);
+            const int owner = (recipient % ownerCount) + 1;
+            time = time.addSecs(random.bounded(600, 7200));
+            conversation(id, owner, recipient, messagesPerConversation, vocabulary);
+        }
+    };
+    alphabetConversations(1, conversationCount, vocabularies.first(), alphabets().first().rareWord);
+    rareEvery = std::numeric_limits<int>::max();
     // The long conversation: own account 1 with a user of its own, after all the others.
     const int longUser = userCount + 1;
     sqlite3_bind_int(user, 1, longUser);
@@ -191,7 +260,14 @@ void generate(const QString &path, const QStringList &vocabulary, QRandomGenerat
     sqlite3_bind_int(user, 3, 1);
     step(user);
     time = time.addSecs(600);
-    conversation(conversationCount + 1, 1, longUser, longConversationEntries);
+    conversation(conversationCount + 1, 1, longUser, longConversationEntries, vocabularies.first());
+    // The other alphabets, in conversations after it.
+    int firstId = conversationCount + 2;
+    for (int a = 1; a < alphabets().size(); ++a) {
+        const int count = alphabetMessages / messagesPerConversation;
+        alphabetConversations(firstId, count, vocabularies.at(a), alphabets().at(a).rareWord);
+        firstId += count;
+    }
     for (sqlite3_stmt *statement : {user, chat, link, message})
         sqlite3_finalize(statement);
     run(db, "COMMIT");
@@ -237,17 +313,21 @@ int main(int argc, char *argv[])
     const QString path = dir.filePath("archive.db");
     const QString plainPath = dir.filePath("plain.db");
     QRandomGenerator random(20110210);
-    const QStringList vocabulary = makeVocabulary(random);
+    QList<QStringList> vocabularies;
+    for (const Alphabet &alphabet : alphabets())
+        vocabularies.append(makeVocabulary(random, alphabet.syllables));
+    const QStringList &vocabulary = vocabularies.first();
 
     QElapsedTimer timer;
     timer.start();
     {
         VeskArchiveModule schema(path);
     }
-    generate(path, vocabulary, random);
-    std::printf("generated %d messages in %d conversations, %d users, and one conversation of %d messages in %.1f s\n",
+    generate(path, vocabularies, random);
+    std::printf("generated %d messages in %d conversations, %d users, one conversation of %d messages and %d messages "
+                "in each of %d other alphabets in %.1f s\n",
                 conversationCount * messagesPerConversation, conversationCount, userCount, longConversationEntries,
-                timer.nsecsElapsed() / 1e9);
+                alphabetMessages, int(alphabets().size()) - 1, timer.nsecsElapsed() / 1e9);
 
     // A copy without the search index: the file as the plain statements alone keep it.
     QFile::copy(path, plainPath);
@@ -293,6 +373,42 @@ int main(int argc, char *argv[])
                    rows);
         report(names[i], ours, plain, QString("%1 conversations").arg(found));
     }
+
+    // A rare word of each alphabet, through the index in lower and upper case, and words it
+    // cannot narrow (two letters, letters between wildcards), each beside the plain
+    // statement with the word in lower case, as the messages hold it. The two run in turn,
+    // timed in this thread's processor time, so that the machine's load, which changes
+    // between runs, weighs on both alike; the ratio is the median of the pairs' ratios.
+    const auto searchBesidePlain = [&](const char *name, const QString &word, const QString &plainWord) {
+        VeskArchiveBackendSearchCriteria criteria;
+        criteria.words = QStringList {word};
+        int found = 0;
+        int rows = 0;
+        std::vector<double> ours;
+        std::vector<double> plain;
+        std::vector<double> ratios;
+        for (int run = 0; run < benchSize(5, 1); ++run) {
+            ours.push_back(1e3 * threadSeconds([&] { found = module.searchForConversations(criteria, false).size(); }));
+            plain.push_back(1e3 * threadSeconds([&] { rows = rowsOf(raw, listing(wordsQuery({plainWord}))); }));
+            ratios.push_back(ours.back() / plain.back());
+        }
+        if (found != rows)
+            qFatal("search [%s]: %d conversations, the plain statement [%s] %d", qPrintable(word), found,
+                   qPrintable(plainWord), rows);
+        report(name, median(ours), median(plain), QString("%1: %2 conversations").arg(word).arg(found), median(ratios));
+    };
+    for (const Alphabet &alphabet : alphabets()) {
+        const QByteArray name = QByteArray("search, a rare ") + alphabet.name + " word";
+        searchBesidePlain(name.constData(), alphabet.rareWord, alphabet.rareWord);
+        searchBesidePlain("  the same in upper case", alphabet.rareWordUpper, alphabet.rareWord);
+    }
+    for (const Alphabet &alphabet : alphabets()) {
+        const QByteArray name = QByteArray("scan, two ") + alphabet.name + " letters";
+        searchBesidePlain(name.constData(), alphabet.twoLettersUpper, alphabet.twoLetters);
+    }
+    const Alphabet &polish = alphabets().first();
+    const QString wildcard = polish.rareWord.left(2) + '_' + polish.rareWord.mid(3, 1);
+    searchBesidePlain("scan, letters between wildcards", wildcard.toUpper(), wildcard);
 
     const double buddiesOurs = timeMs(21, [&] { module.getBuddies(); });
     const double buddiesRaw = timeMs(21, [&] {

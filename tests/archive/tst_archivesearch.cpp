@@ -18,6 +18,8 @@ class TestArchiveSearch : public QObject
 private slots:
     void caseBlindInEveryAlphabet_data();
     void caseBlindInEveryAlphabet();
+    void wordsNarrowThroughTheIndexInEveryAlphabet_data();
+    void wordsNarrowThroughTheIndexInEveryAlphabet();
     void sameResultsAsFoldedScan();
     void longTextsAreIndexedByTheirStart();
     void indexOfTheEarlierVersionReadsItsLongTextsAgain();
@@ -135,6 +137,68 @@ void TestArchiveSearch::caseBlindInEveryAlphabet()
          vesk_constRange(module.searchForConversations(criteria, false)))
         shown.append(texts.value(conversation.getId()));
     QCOMPARE(shown, found);
+}
+
+void TestArchiveSearch::wordsNarrowThroughTheIndexInEveryAlphabet_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("narrowed"); // whether the index can narrow the word at all
+
+    const QString polish = "Truskawkowy poniedziałek w Gdańsku";
+    const QString greek = "Καλημέρα, σήμερα βρέχει";
+    const QString russian = "Сегодня в Москве тепло, спасибо";
+    const QString georgian = "გამარჯობა, მეგობარო";
+    QTest::newRow("Polish") << polish << "gdańsku" << true;
+    QTest::newRow("Polish, upper case") << polish << "GDAŃSKU" << true;
+    QTest::newRow("Greek") << greek << "σήμερα" << true;
+    QTest::newRow("Greek, upper case") << greek << "ΣΉΜΕΡΑ" << true;
+    QTest::newRow("Russian") << russian << "сегодня" << true;
+    QTest::newRow("Russian, upper case") << russian << "СЕГОДНЯ" << true;
+    QTest::newRow("Russian, in a word's other case") << russian << "москве" << true;
+    QTest::newRow("Russian, a run between wildcards") << russian << "СПА_ИБО" << true;
+    QTest::newRow("Russian, an older letter form in the text") << "ᲀода" << "ВОДА" << true;
+    QTest::newRow("Georgian") << georgian << "გამარჯობა" << true;
+    QTest::newRow("Georgian, upper case") << georgian << "ᲒᲐᲛᲐᲠᲯᲝᲑᲐ" << true;
+    QTest::newRow("Georgian, the text in upper case") << "ᲒᲐᲛᲐᲠᲯᲝᲑᲐ" << "გამარჯობა" << true;
+    QTest::newRow("Russian, two letters") << russian << "СЕ" << false;
+    QTest::newRow("Georgian, letters between wildcards") << georgian << "გა_არ" << false;
+}
+
+// A word of three letters or more is looked up in the index, whatever its alphabet and
+// case: of two conversations that hold it, the one whose message the index lacks is not
+// found. Words the index cannot narrow are found by reading every text.
+void TestArchiveSearch::wordsNarrowThroughTheIndexInEveryAlphabet()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, word);
+    QFETCH(bool, narrowed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("archive.db");
+    VeskArchiveModule module(path);
+    const QDateTime time(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC);
+    QList<int> ids;
+    for (const QString &entry : {text, text, QString("hello")}) {
+        const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", QString());
+        QVERIFY(module.storeEntry(id, "bob", entry, time, QString(), VeskArchiveBackendConversationEntry::Received));
+        ids.append(id);
+    }
+    const int indexed = ids.at(0);
+    const int unindexed = ids.at(1);
+    ArchiveFile file(path);
+    QCOMPARE(file.exec("INSERT INTO MessagesText(MessagesText, rowid, Text) "
+                       "SELECT 'delete', ID, Text FROM Messages WHERE Chat_ID = ?",
+                       {unindexed}),
+             1);
+
+    VeskArchiveBackendSearchCriteria criteria;
+    criteria.words = QStringList {word};
+    QList<int> found;
+    for (const VeskArchiveBackendConversation &conversation :
+         vesk_constRange(module.searchForConversations(criteria, false)))
+        found.append(conversation.getId());
+    const QList<int> expected = narrowed ? QList<int> {indexed} : QList<int> {unindexed, indexed};
+    QCOMPARE(found, expected);
 }
 
 void TestArchiveSearch::sameResultsAsFoldedScan()

@@ -23,6 +23,9 @@ private slots:
     void queryCells();
     void caseFold_data();
     void caseFold();
+    void foldedLike_data();
+    void foldedLike();
+    void foldedLikeRefusesWhatLikeRefuses();
     void lastInsertIdIgnoresTriggers();
     void garbageFileDoesNotOpen();
     void writersOnTwoThreadsWaitForEachOther();
@@ -186,6 +189,59 @@ void TestDbModule::caseFold()
     QVERIFY(rows);
     QCOMPARE(rows->value(0, 0).toLatin1(), folded.toHex().toUpper());
     QCOMPARE(rows->value(0, 1), QString("1"));
+}
+
+void TestDbModule::foldedLike_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("matches");
+
+    QTest::newRow("ASCII, other case") << QByteArray("%GDA_sku%") << QByteArray("w gdańsku") << true;
+    QTest::newRow("Polish, other case") << QByteArray("%łódź%") << QByteArray("W ŁÓDŹ") << true;
+    QTest::newRow("marks are kept") << QByteArray("%gdansku%") << QByteArray("gdańsku") << false;
+    QTest::newRow("Greek final sigma") << QByteArray("%ΟΔΟΣ") << QByteArray("οδος") << true;
+    QTest::newRow("newer Cyrillic form") << QByteArray("вода") << QByteArray("ᲀОДА") << true;
+    QTest::newRow("Georgian capitals") << QByteArray("%გამარჯობა%") << QByteArray("ᲒᲐᲛᲐᲠᲯᲝᲑᲐ!")
+                                       << true;
+    QTest::newRow("letters that fold to ASCII") << QByteArray("%sk%") << QByteArray("xſ\xE2\x84\xAAx") << true;
+    QTest::newRow("wildcards") << QByteArray("%a%b_c%") << QByteArray("xAyyBzC") << true;
+    QTest::newRow("anchored at both ends") << QByteArray("a_") << QByteArray("ab c") << false;
+    QTest::newRow("the pattern ends at its NUL") << QByteArray("%ab\0%", 5) << QByteArray("ABc") << false;
+    QTest::newRow("the text ends at its NUL") << QByteArray("%c%") << QByteArray("ab\0c", 4) << false;
+    QTest::newRow("broken UTF-8 around a letter") << QByteArray("%ą\xFF%") << QByteArray("\x80Ą\xFF\xC5") << true;
+    QTest::newRow("a stray continuation byte joins the letter before it")
+        << QByteArray("%é%") << QByteArray("\xC3\x89\x85") << false;
+    QTest::newRow("empty") << QByteArray("") << QByteArray("") << true;
+}
+
+// foldedlike(pattern, text) answers as casefold(text) LIKE casefold(pattern) does, broken
+// UTF-8 and NUL included, reading the texts unfolded.
+void TestDbModule::foldedLike()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, matches);
+    const QString expected = matches ? "1" : "0";
+    std::unique_ptr<VeskDBResult> rows(
+        m_db->query("SELECT foldedlike(?1, ?2), casefold(?2) LIKE casefold(?1)", {pattern, text}));
+    QVERIFY(rows);
+    QCOMPARE(rows->value(0, 1), expected);
+    QCOMPARE(rows->value(0, 0), expected);
+}
+
+// NULL gives NULL, and a pattern as long as LIKE refuses fails the same.
+void TestDbModule::foldedLikeRefusesWhatLikeRefuses()
+{
+    std::unique_ptr<VeskDBResult> rows(
+        m_db->query("SELECT foldedlike(NULL, 'a') IS NULL, foldedlike('a', NULL) IS NULL"));
+    QVERIFY(rows);
+    QCOMPARE(rows->value(0, 0), QString("1"));
+    QCOMPARE(rows->value(0, 1), QString("1"));
+    for (const char *function : {"'a' LIKE ?", "foldedlike(?, 'a')"}) {
+        QVERIFY(std::unique_ptr<VeskDBResult>(m_db->query(QString("SELECT %1").arg(function), {QString(50000, '%')})));
+        QVERIFY(!std::unique_ptr<VeskDBResult>(m_db->query(QString("SELECT %1").arg(function), {QString(50001, '%')})));
+    }
 }
 
 void TestDbModule::lastInsertIdIgnoresTriggers()

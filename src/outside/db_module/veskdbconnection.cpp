@@ -1,8 +1,8 @@
 #include "veskdbconnection.h"
 
+#include "veskcasefolding.h"
 #include "veskdbresult.h"
 
-#include <QChar>
 #include <QFile>
 
 #include <sqlite3.h>
@@ -70,77 +70,6 @@ bool bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
     }
 }
 
-// Writes the code point as UTF-8; the bytes written.
-int putUtf8(unsigned char *out, uint code)
-{
-    if (code < 0x80) {
-        out[0] = static_cast<unsigned char>(code);
-        return 1;
-    }
-    if (code < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | code >> 6);
-        out[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-        return 2;
-    }
-    if (code < 0x10000) {
-        out[0] = static_cast<unsigned char>(0xE0 | code >> 12);
-        out[1] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0 | code >> 18);
-    out[1] = static_cast<unsigned char>(0x80 | (code >> 12 & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-    return 4;
-}
-
-// casefold(text): the text with every character replaced by its simple case fold (one
-// character for one), for comparisons that ignore case in every alphabet, where lower()
-// and LIKE fold ASCII letters only. Bytes that are no UTF-8 stay as they are.
-void caseFold(sqlite3_context *context, int, sqlite3_value **arguments)
-{
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const auto *text = sqlite3_value_text(arguments[0]);
-    const int size = sqlite3_value_bytes(arguments[0]);
-    // ASCII folds to ASCII, and no other character of two bytes or more takes more than
-    // four: twice the size always holds the result.
-    auto *out = text ? static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(size) * 2 + 1)) : nullptr;
-    if (!out) {
-        sqlite3_result_error_nomem(context);
-        return;
-    }
-    int length = 0;
-    for (int i = 0; i < size;) {
-        const unsigned char lead = text[i];
-        if (lead < 0x80) {
-            out[length++] = lead >= 'A' && lead <= 'Z' ? lead + ('a' - 'A') : lead;
-            ++i;
-            continue;
-        }
-        const int bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        uint code = lead & (0x7F >> bytes);
-        bool valid = bytes > 0 && lead < 0xF5 && i + bytes <= size;
-        for (int k = 1; valid && k < bytes; ++k) {
-            valid = (text[i + k] & 0xC0) == 0x80;
-            code = code << 6 | (text[i + k] & 0x3F);
-        }
-        static const uint shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!valid || code < shortest[bytes] || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF) {
-            out[length++] = lead;
-            ++i;
-            continue;
-        }
-        length += putUtf8(out + length, QChar::toCaseFolded(code));
-        i += bytes;
-    }
-    sqlite3_result_text64(context, reinterpret_cast<const char *>(out), sqlite3_uint64(length), sqlite3_free,
-                          SQLITE_UTF8);
-}
-
 } // namespace
 
 VeskDBConnection::VeskDBConnection(const QString &path, bool readOnly)
@@ -175,10 +104,7 @@ bool VeskDBConnection::open()
     const char *setup = m_readOnly ? "PRAGMA schema_version"
                                    : "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
                                      "PRAGMA journal_size_limit = 4194304";
-    if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_create_function_v2(db, "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                      caseFold, nullptr, nullptr, nullptr)
-            != SQLITE_OK) {
+    if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK || !VeskCaseFolding::install(db)) {
         sqlite3_close(db);
         return false;
     }

@@ -15,7 +15,8 @@ class VeskDBResult;
 // One connection to an SQLite file. The file is shared with other threads and
 // processes: it runs in WAL mode, waits for a busy file instead of failing at once,
 // and the connection serialises its own use by several threads. Its statements may call
-// casefold(text), which folds the case of every letter, not of ASCII letters alone.
+// casefold(text) and foldedlike(pattern, text), which fold the case of every letter, not
+// of ASCII letters alone (VeskCaseFolding).
 class VESK_DB_MODULE_EXPORT VeskDBConnection
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "veskarchivecastexception.h"
 #include "veskarchivetransactionguard.h"
+#include "veskcasefolding.h"
 #include "veskconstrange.h"
 #include "veskdbconnection.h"
 #include "veskdbmodule.h"
@@ -106,34 +107,25 @@ const char *const earlierSearchTriggers[] = {
 
 // The index's terms: every three characters in a row.
 const int searchIndexTrigram = 3;
+// The most terms a word's query asks the index for (see searchIndexMatch), unless its first
+// trigram alone takes more.
+const int searchIndexTerms = 16;
 
 // Conversations whose entries are read by one query.
 const int entriesBatch = 500;
 
-// The case folds that casefold() shares among several characters but the index's own
-// folding, of an older Unicode, keeps apart (new Cherokee, Georgian and Cyrillic letters,
-// for instance): a trigram holding such a character could miss texts that the exact check
-// accepts. Asked once of the SQLite library in use: a trigram table in memory with the
-// index's tokenizer holds each character that folds, and each fold, between two letters,
-// and its list of terms tells how the index folds them.
-const QSet<uint> &foldsTheIndexSplits()
+// A trigram index folds case itself, with SQLite's folding, of an older Unicode than the
+// exact check's: it keeps apart some characters that the check takes for one (newer
+// Cyrillic, Cherokee and Georgian letters, letters beyond the Basic Multilingual Plane),
+// and a text holds under its own trigrams whichever of them it was written with. Asked
+// once of the SQLite library in use: a trigram table in memory with the index's tokenizer
+// holds each character that shares its fold, between two letters, and its list of terms
+// tells how the index folds it. The characters it folds alike come under one key.
+const QHash<uint, uint> &indexFoldKeys()
 {
-    static const QSet<uint> split = [] {
-        QSet<uint> folds;
-        QVector<uint> characters;
-        QSet<uint> seen;
-        for (uint code = 0; code <= QChar::LastValidCodePoint; ++code) {
-            const uint folded = QChar::toCaseFolded(code);
-            if (folded == code)
-                continue;
-            folds.insert(folded);
-            for (const uint character : {code, folded}) {
-                if (!seen.contains(character)) {
-                    seen.insert(character);
-                    characters.append(character);
-                }
-            }
-        }
+    static const QHash<uint, uint> keys = [] {
+        QHash<uint, uint> learnt;
+        const QVector<uint> characters = VeskDatabase::VeskCaseFolding::charactersWithVariants();
         VeskDatabase::VeskDBConnection probe(QStringLiteral(":memory:"), false);
         bool ok = probe.open()
             && probe.exec(QStringLiteral("CREATE VIRTUAL TABLE Probe USING fts5(Text, tokenize='trigram')")) != -1
@@ -153,21 +145,37 @@ const QSet<uint> &foldsTheIndexSplits()
         }
         Result terms(ok ? probe.query(QStringLiteral("SELECT doc, term FROM ProbeTerms")) : nullptr);
         if (!terms || terms->rowCount() != characters.size()) {
-            // Nothing known: only characters that fold to no other are trusted to the index.
-            return folds;
+            // Nothing learnt: see indexVariants.
+            return learnt;
         }
-        QHash<uint, QString> term;
-        for (int row = 0; row < terms->rowCount(); ++row)
-            term.insert(terms->value(row, 0).toUInt(), terms->value(row, 1));
-        QSet<uint> apart;
-        for (const uint character : qAsConst(characters)) {
-            const uint folded = QChar::toCaseFolded(character);
-            if (term.value(character) != term.value(folded))
-                apart.insert(folded);
+        for (int row = 0; row < terms->rowCount(); ++row) {
+            const QVector<uint> term = terms->value(row, 1).toUcs4();
+            if (term.size() == searchIndexTrigram)
+                learnt.insert(terms->value(row, 0).toUInt(), term.at(1));
         }
-        return apart;
+        return learnt.size() == characters.size() ? learnt : QHash<uint, uint>();
     }();
-    return split;
+    return keys;
+}
+
+// The case variants of a character that the index can hold as distinct terms, one of each
+// that it folds alike: a text the exact check accepts holds one of them. Where the index
+// was not learnt, ASCII letters are taken to fold alike, as every SQLite folds them, and
+// any other variants apart: a longer query, never a missed text.
+QVector<uint> indexVariants(uint character)
+{
+    const QHash<uint, uint> &keys = indexFoldKeys();
+    QVector<uint> variants;
+    QVector<uint> seen;
+    for (const uint variant : vesk_constRange(VeskDatabase::VeskCaseFolding::variants(character))) {
+        const uint plain = variant >= 'A' && variant <= 'Z' ? variant + ('a' - 'A') : variant;
+        const uint key = keys.value(variant, plain);
+        if (!seen.contains(key)) {
+            seen.append(key);
+            variants.append(variant);
+        }
+    }
+    return variants;
 }
 
 QString placeholders(int count)
@@ -607,41 +615,65 @@ VeskArchiveQuery VeskArchiveModule::createQuerySearchChatsRecipientsAll(const QS
 QString VeskArchiveModule::searchIndexMatch(const QString &word)
 {
     // "%" and "_" stay LIKE wildcards, so only the literal runs between them must occur
-    // in a matching text, and with them every three characters in a row of each run.
-    // The index keeps no positions, so it answers for the trigrams one by one: a
-    // superset of the texts that hold the runs, which LIKE then sifts. A character whose
-    // case the index folds otherwise than the exact check ends a run as a wildcard does.
-    QStringList trigrams;
-    QSet<QString> seen;
-    QVector<uint> run;
-    const auto flush = [&]() {
-        for (int i = 0; i + searchIndexTrigram <= run.size(); ++i) {
-            const QString trigram = QLatin1Char('"')
-                + QString::fromUcs4(run.constData() + i, searchIndexTrigram)
-                      .replace(QLatin1Char('"'), QLatin1String("\"\""))
-                + QLatin1Char('"');
-            if (!seen.contains(trigram)) {
-                seen.insert(trigram);
-                trigrams.append(trigram);
-            }
-        }
-        run.clear();
-    };
+    // in a matching text, and with them every three characters in a row of each run, in
+    // one of the case variants the index holds. The index keeps no positions, so it answers
+    // for the trigrams one by one: a superset of the texts that hold the runs, which the
+    // exact check then sifts.
+    //
+    // Each term costs the index a look-up in each of its segments, whether the term is
+    // there or not, so a word asks for a limited number: first the trigrams side by side
+    // that cover its runs, then those that overlap them, while the budget lasts. Leaving a
+    // trigram out makes more candidates, never other answers.
+    QVector<QVector<QVector<uint>>> runs(1);
     // The trigrams are those of the text LIKE gets: the word as stored (UTF-8, where a lone
     // surrogate becomes a stand-in character), and only up to a NUL, where LIKE's pattern ends.
     QString pattern = QString::fromUtf8(word.toUtf8());
     const int end = pattern.indexOf(QChar(0));
     if (end >= 0)
         pattern.truncate(end);
-    const QSet<uint> &split = foldsTheIndexSplits();
     for (const uint c : vesk_constRange(pattern.toUcs4())) {
-        if (c == '%' || c == '_' || split.contains(QChar::toCaseFolded(c)))
-            flush();
+        if (c == '%' || c == '_')
+            runs.append(QVector<QVector<uint>>());
         else
-            run.append(c);
+            runs.last().append(indexVariants(c));
     }
-    flush();
-    return trigrams.join(QLatin1String(" AND "));
+    QVector<QPair<int, int>> order; // run, first character
+    for (int overlapping = 0; overlapping < 2; ++overlapping) {
+        for (int r = 0; r < runs.size(); ++r) {
+            const int last = runs.at(r).size() - searchIndexTrigram;
+            for (int i = 0; i <= last; ++i) {
+                const bool sideBySide = i % searchIndexTrigram == 0 || i == last;
+                if (sideBySide != bool(overlapping))
+                    order.append(qMakePair(r, i));
+            }
+        }
+    }
+
+    QStringList groups;
+    int terms = 0;
+    for (const auto &trigram : qAsConst(order)) {
+        QStringList variants {QString()};
+        for (int k = trigram.second; k < trigram.second + searchIndexTrigram; ++k) {
+            QStringList longer;
+            for (const QString &start : qAsConst(variants)) {
+                for (const uint character : runs.at(trigram.first).at(k))
+                    longer.append(start + QString::fromUcs4(&character, 1));
+            }
+            variants = longer;
+        }
+        if (!groups.isEmpty() && terms + variants.size() > searchIndexTerms)
+            continue;
+        for (QString &variant : variants)
+            variant = QLatin1Char('"') + variant.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+        const QString group = variants.size() == 1
+            ? variants.first()
+            : QLatin1Char('(') + variants.join(QLatin1String(" OR ")) + QLatin1Char(')');
+        if (!groups.contains(group)) {
+            groups.append(group);
+            terms += variants.size();
+        }
+    }
+    return groups.join(QLatin1String(" AND "));
 }
 
 VeskArchiveQuery VeskArchiveModule::createQuerySearchChatsWordsAll(const QStringList &words, bool useSearchIndex)
@@ -650,11 +682,8 @@ VeskArchiveQuery VeskArchiveModule::createQuerySearchChatsWordsAll(const QString
     for (int i = 0; i < words.size(); ++i) {
         if (i)
             query.append(QStringLiteral(" INTERSECT "));
-        // A text that holds the word as written needs no folding: the plain LIKE settles
-        // most candidates, and a match of it is a match of the folded texts.
-        const QString pattern = QLatin1Char('%') + words.at(i) + QLatin1Char('%');
-        query.append(QStringLiteral("SELECT m.Chat_ID FROM   Messages m WHERE  (m.Text LIKE ?"), pattern);
-        query.append(QStringLiteral(" OR casefold(m.Text) LIKE casefold(?))"), pattern);
+        query.append(QStringLiteral("SELECT m.Chat_ID FROM   Messages m WHERE  foldedlike(?, m.Text)"),
+                     QString(QLatin1Char('%') + words.at(i) + QLatin1Char('%')));
         const QString match = useSearchIndex ? searchIndexMatch(words.at(i)) : QString();
         if (!match.isEmpty())
             query.append(QStringLiteral(" AND m.ID IN (SELECT rowid FROM MessagesText WHERE MessagesText MATCH ?)"),
