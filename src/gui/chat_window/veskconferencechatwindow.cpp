@@ -781,10 +781,11 @@ void VeskConferenceChatWindowPrivate::receivedMessage(VeskBuddy sender, QString 
 void VeskConferenceChatWindowPrivate::sentMessage(QString text)
 {
     archive(m_ownNick, text, VeskArchiveBackendConversationEntry::Sent);
-    m_browser->setAutoScroll(true);
     m_chat->addMessage(VeskChatMessage(text, QDateTime::currentDateTime(), VeskChatWindow::MyMessage, QString(),
                                        QList<VeskTextFormat>(), true),
                        true);
+    // Also past a found word's selection, which holds the view still for others' lines.
+    m_browser->showEnd();
 }
 
 void VeskConferenceChatWindowPrivate::setTopic(QString topic)

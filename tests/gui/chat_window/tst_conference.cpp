@@ -70,6 +70,7 @@ public:
     static void topic(VeskConferenceChatWindow *h, const QString &topic) { h->setTopic(topic); }
     static void toggleLogging(VeskConferenceChatWindow *h) { h->d->toggleLogging(); }
     static QListWidget *members(VeskConferenceChatWindow *h) { return h->d->m_members; }
+    static VeskChatBrowser *browser(VeskConferenceChatWindow *h) { return h->d->m_browser; }
     static QTextEdit *input(VeskConferenceChatWindow *h) { return h->d->m_input; }
     static QWidget *topicFrame(VeskConferenceChatWindow *h) { return h->d->m_topicFrame; }
     static QLabel *topicLabel(VeskConferenceChatWindow *h) { return h->d->m_topicLabel; }
@@ -194,6 +195,7 @@ private slots:
     void userLeaves();
     void openChatWithParticipant();
     void receivedMessages();
+    void ownLineComesIntoSightAfterFind();
     void topic();
     void topicDialog();
     void logging();
@@ -471,6 +473,24 @@ void tst_Conference::receivedMessages()
     writeCheck("disable_chats_formatting", true);
     Access::receive(window, participant("bob", "Bob"), QStringLiteral("red"), QString(), {red});
     QVERIFY(!lastStyle().contains(QLatin1String("bold")));
+}
+
+// A found word's selection holds the view still for others' lines, not for the user's own.
+void tst_Conference::ownLineComesIntoSightAfterFind()
+{
+    VeskConferenceChatWindow *window = open(QString(), {participant("bob", "Bob")});
+    QVERIFY(QTest::qWaitForWindowExposed(Access::window(window)));
+    VeskChatBrowser *view = Access::browser(window);
+    QWebFrame *frame = view->page()->mainFrame();
+    for (int i = 0; i < 45; ++i)
+        Access::receive(window, participant("bob", "Bob"), QStringLiteral("line %1 from Bob").arg(i), QString());
+    QTRY_VERIFY(frame->scrollBarMaximum(Qt::Vertical) > view->height());
+    QVERIFY(view->findText(QStringLiteral("line 3 from")));
+    QTRY_VERIFY(frame->scrollBarValue(Qt::Vertical) < frame->scrollBarMaximum(Qt::Vertical) / 2);
+
+    Access::sent(window, QStringLiteral("my own line"));
+    QTRY_COMPARE(frame->scrollBarValue(Qt::Vertical), frame->scrollBarMaximum(Qt::Vertical));
+    QVERIFY(frame->scrollBarValue(Qt::Vertical) > 0);
 }
 
 void tst_Conference::topic()
