@@ -128,7 +128,9 @@ int TestFaultCourier::run(const QStringList &arguments, const QString &action, c
     environment.insert(QStringLiteral("HOME"), m_home->path());
     environment.insert(QStringLiteral("APPDATA"), m_home->filePath(QStringLiteral("appdata")));
     environment.insert(QStringLiteral("VESK_FAULT_COURIER_KIT_URL"), url.toString());
-    environment.insert(QStringLiteral("VESK_FAULT_COURIER_KIT_TIMEOUT"), QStringLiteral("1500"));
+    // Only a silent server waits it out (its row sets its own); an answered upload on a busy
+    // machine took longer than a second and a half and was given up as failed.
+    environment.insert(QStringLiteral("VESK_FAULT_COURIER_KIT_TIMEOUT"), QStringLiteral("30000"));
     environment.insert(QStringLiteral("VESK_FAULT_COURIER_KIT_ACTION"), action);
     environment.insert(QStringLiteral("VESK_FAULT_COURIER_KIT_COMMENT"), comment);
     environment.insert(QStringLiteral("VESK_FAULT_COURIER_KIT_LOG"), m_temp->filePath(QStringLiteral("kit.log")));
