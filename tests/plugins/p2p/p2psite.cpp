@@ -169,7 +169,9 @@ int main(int argc, char *argv[])
     }
     report(QStringLiteral("ready"));
     qRegisterMetaType<VeskP2PTransmission *>();
-    VeskTimeScale::setFactor(0.2);
+    // Real time: on a busy machine a site's NAT discovery, scaled down, ran out before its
+    // probes were answered, and the method the test expects was given up for a later one.
+    VeskTimeScale::setFactor(1);
     // No router in the site: the mapping fails at once and the local address is used.
     VeskUpnp::setDiscoveryTimeout(200);
     VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/rootDesc.xml"));

@@ -151,14 +151,20 @@ void TestP2PNat::twoSitesBehindNats()
     inside.start(
         QStringLiteral("unshare"),
         {QStringLiteral("-rn"), QCoreApplication::applicationFilePath(), QStringLiteral("twoSitesBehindNats")});
-    QVERIFY(inside.waitForFinished(240000));
+    QVERIFY(inside.waitForFinished(420000));
     const QByteArray output = inside.readAll();
     const QByteArray skipped = "SKIP   : TestP2PNat::twoSitesBehindNats() ";
     const int skip = output.indexOf(skipped);
     if (skip >= 0)
         QSKIP(output.mid(skip + skipped.size(), output.indexOf('\n', skip) - skip - skipped.size()).constData());
-    QVERIFY2(inside.exitStatus() == QProcess::NormalExit && inside.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("PASS   : TestP2PNat::twoSitesBehindNats()"), output.constData());
+    const bool passed = inside.exitStatus() == QProcess::NormalExit && inside.exitCode() == 0
+        && output.contains("PASS   : TestP2PNat::twoSitesBehindNats()");
+    // A failure's message is cut at a kilobyte; the run inside is told whole, line by line.
+    if (!passed) {
+        for (const QByteArray &line : output.split('\n'))
+            qWarning("inside: %s", line.constData());
+    }
+    QVERIFY(passed);
 }
 
 void TestP2PNat::insideNamespaces()
@@ -194,8 +200,10 @@ void TestP2PNat::insideNamespaces()
             QStringLiteral(VESK_P2P_CORE_PLUGIN), QStringLiteral(VESK_P2P_FIXTURES "/fixture_p2ptestclient.jvx")}));
         Child &router = *routers.back();
         Child &host = *sites.back();
-        QVERIFY(router.waitFor(QStringLiteral("ready"), 10000));
-        QVERIFY(host.waitFor(QStringLiteral("ready"), 10000));
+        // A busy machine took more than 10 s to start a site's program; the waits end
+        // as soon as the line comes.
+        QVERIFY(router.waitFor(QStringLiteral("ready"), 60000));
+        QVERIFY(host.waitFor(QStringLiteral("ready"), 60000));
         const QString n = QString::number(site);
         // The router's public side, its site's side and the masquerading rule. As a home
         // router does, it drops what nobody inside asked for: an early packet of the peer
@@ -225,7 +233,7 @@ void TestP2PNat::insideNamespaces()
         host.send("go");
     }
     for (auto &site : sites)
-        QVERIFY2(site->waitFor(QStringLiteral("online"), 30000), qPrintable(site->lines().join(QLatin1Char('\n'))));
+        QVERIFY2(site->waitFor(QStringLiteral("online"), 90000), qPrintable(site->lines().join(QLatin1Char('\n'))));
 
     // On failure, what both sites said.
     auto dump = qScopeGuard([&] {
