@@ -308,7 +308,7 @@ QString VeskChatBrowser::readBackWholeText(const QUrl &url) const
     const qint64 at = query.queryItemValue(QStringLiteral("at")).toLongLong(&timeRead);
     const QList<int> candidates =
         m_wholeTextSource(timeRead ? QDateTime::fromMSecsSinceEpoch(at, Qt::UTC) : QDateTime());
-    for (const int id : candidates.mid(0, MaxConversationsRead)) {
+    for (const int id : vesk_constRange(candidates.mid(0, MaxConversationsRead))) {
         const VeskArchiveBackendConversation conversation = archive->getConversationWithMessages(id);
         for (const VeskArchiveBackendConversationEntry *entry : vesk_constRange(conversation.getEntries())) {
             const QString message = entry->getMessage();

@@ -10,6 +10,7 @@
 #include "veskchatmessage.h"
 #include "veskchatwindow.h"
 #include "veskchatwindow_p.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
@@ -250,7 +251,7 @@ void TestChatSend::sendingShowsOwnLine()
     // The innermost element holding the text, and whether the view shows all of it.
     const auto inSight = [view, frame](const QString &text) {
         QRect line;
-        for (const QWebElement &element : frame->findAllElements(QStringLiteral("*")).toList()) {
+        for (const QWebElement &element : vesk_constRange(frame->findAllElements(QStringLiteral("*")).toList())) {
             if (element.toPlainText().contains(text))
                 line = element.geometry();
         }

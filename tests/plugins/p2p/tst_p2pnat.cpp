@@ -161,7 +161,7 @@ void TestP2PNat::twoSitesBehindNats()
         && output.contains("PASS   : TestP2PNat::twoSitesBehindNats()");
     // A failure's message is cut at a kilobyte; the run inside is told whole, line by line.
     if (!passed) {
-        for (const QByteArray &line : output.split('\n'))
+        for (const QByteArray &line : vesk_constRange(output.split('\n')))
             qWarning("inside: %s", line.constData());
     }
     QVERIFY(passed);
