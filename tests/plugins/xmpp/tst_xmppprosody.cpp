@@ -380,8 +380,6 @@ void TestXmppProsody::withoutTls()
 // session back and so ending the other one, which would do the same.
 void TestXmppProsody::conflictKeepsTheAccountOffline()
 {
-    // A scaled minute long enough for a fight over the resource to show.
-    VeskTimeScale::setFactor(0.05);
     VeskSocket::trustCertificates(QStringLiteral("localhost"),
                                   {VeskTestCerts::localhostCertificate(), VeskTestCerts::caCertificate()});
     VeskProsody server;
@@ -394,6 +392,10 @@ void TestXmppProsody::conflictKeepsTheAccountOffline()
         world.addAccount(QStringLiteral("carol@localhost"), QStringLiteral("pw"), server.port());
     account->setPresence(VeskPresence::Available, QString());
     QTRY_COMPARE_WITH_TIMEOUT(world.count(QStringLiteral("account_logged_in")), 1, 20000);
+    // A scaled minute long enough for a fight over the resource to show. Scaled from the
+    // start, the first login's time-outs ran out on a busy machine, which told of it too.
+    VeskTimeScale::setFactor(0.05);
+    const int toldBefore = core.calls(QStringLiteral("post_notification")).size();
 
     // The other computer's client, with the default resource too, takes the session back
     // whenever it loses it.
@@ -422,7 +424,7 @@ void TestXmppProsody::conflictKeepsTheAccountOffline()
 
     QCOMPARE(account->getDesiredPresence().getFlag(), VeskPresence::Unavailable);
     QTRY_VERIFY(!account->isConnectedToHost());
-    const QList<VeskBusRecorder::Call> told = core.calls(QStringLiteral("post_notification"));
+    const QList<VeskBusRecorder::Call> told = core.calls(QStringLiteral("post_notification")).mid(toldBefore);
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.first().args.value(0).toString(), QStringLiteral("error_notify"));
     const QString text = told.first().args.value(2).toString();
