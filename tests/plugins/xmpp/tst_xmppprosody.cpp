@@ -425,7 +425,10 @@ void TestXmppProsody::conflictKeepsTheAccountOffline()
     QCOMPARE(account->getDesiredPresence().getFlag(), VeskPresence::Unavailable);
     QTRY_VERIFY(!account->isConnectedToHost());
     const QList<VeskBusRecorder::Call> told = core.calls(QStringLiteral("post_notification")).mid(toldBefore);
-    QCOMPARE(told.size(), 1);
+    QStringList toldTexts;
+    for (const VeskBusRecorder::Call &call : told)
+        toldTexts << call.args.value(2).toString();
+    QVERIFY2(told.size() == 1, qPrintable(toldTexts.join(QLatin1String(" | "))));
     QCOMPARE(told.first().args.value(0).toString(), QStringLiteral("error_notify"));
     const QString text = told.first().args.value(2).toString();
     QVERIFY2(text.contains(QLatin1String("carol@localhost")) && text.contains(QLatin1String("same resource"))
