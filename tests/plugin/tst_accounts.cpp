@@ -127,6 +127,29 @@ QStringList idsOf(const QList<VeskAccountInfo *> &infos)
     ids.sort();
     return ids;
 }
+// Where an attempt is sent by name: "silent" never answers, "refusing" refuses, any other
+// name is looked up as it stands.
+struct FailingServers
+{
+    bool listen()
+    {
+        refusing = vesk_refusingPort();
+        return silent.listen() && refusing != 0;
+    }
+    void connect(VeskAccountConnection *connection, const QString &name) const
+    {
+        if (name == QLatin1String("silent"))
+            connection->connectToHost(QStringLiteral("127.0.0.1"), silent.port());
+        else if (name == QLatin1String("refusing"))
+            connection->connectToHost(QStringLiteral("127.0.0.1"), refusing);
+        else
+            connection->connectToHost(name, 5222);
+    }
+
+    VeskScriptedPeer silent;
+    quint16 refusing = 0;
+};
+
 } // namespace
 
 // Account connections and the account manager, over a loaded profile; the connections
@@ -556,23 +579,15 @@ void TestAccounts::unreachableServerIsToldOncePerRun()
     QFETCH(QString, server);
     QFETCH(QString, reason);
     VeskTimeScale::setFactor(0.02);
-    VeskScriptedPeer silent;
-    QVERIFY(silent.listen());
-    const quint16 refusing = vesk_refusingPort();
-    QVERIFY(refusing);
+    FailingServers servers;
+    QVERIFY(servers.listen());
     VeskBusListeners core(coreId);
     core.listen({QStringLiteral("post_notification")});
     Protocol protocol;
     protocol.registerProtocol();
     protocol.reaction = [&](const QString &call, VeskAccountConnection *connection) {
-        if (call != QLatin1String("loginAccount"))
-            return;
-        if (server == QLatin1String("silent"))
-            connection->connectToHost(QStringLiteral("127.0.0.1"), silent.port());
-        else if (server == QLatin1String("refusing"))
-            connection->connectToHost(QStringLiteral("127.0.0.1"), refusing);
-        else
-            connection->connectToHost(server, 5222);
+        if (call == QLatin1String("loginAccount"))
+            servers.connect(connection, server);
     };
     VeskAccountConnection *account = protocol.create(QStringLiteral("bob"));
     const auto told = [&] { return core.calls(QStringLiteral("post_notification")); };
@@ -608,13 +623,11 @@ void TestAccounts::alternatingErrorsAreToldOncePerRun()
 {
     QFETCH(QString, runEnd);
     VeskTimeScale::setFactor(0.02);
-    VeskScriptedPeer silent;
-    QVERIFY(silent.listen());
+    FailingServers servers;
+    QVERIFY(servers.listen());
     VeskScriptedPeer welcoming;
     welcoming.close();
     QVERIFY(welcoming.listen());
-    const quint16 refusing = vesk_refusingPort();
-    QVERIFY(refusing);
     VeskBusListeners core(coreId);
     core.listen({QStringLiteral("post_notification")});
     Protocol protocol;
@@ -637,12 +650,8 @@ void TestAccounts::alternatingErrorsAreToldOncePerRun()
                                                                   : failures.at((attempt - 1) % 4);
         if (server == QLatin1String("welcoming"))
             connection->connectToHost(QStringLiteral("127.0.0.1"), welcoming.port());
-        else if (server == QLatin1String("silent"))
-            connection->connectToHost(QStringLiteral("127.0.0.1"), silent.port());
-        else if (server == QLatin1String("refusing"))
-            connection->connectToHost(QStringLiteral("127.0.0.1"), refusing);
         else
-            connection->connectToHost(server, 5222);
+            servers.connect(connection, server);
     };
     VeskAccountConnection *account = protocol.create(QStringLiteral("bob"));
     const auto told = [&] { return core.calls(QStringLiteral("post_notification")); };
