@@ -154,6 +154,8 @@ private:
     void dropPlugin();
     bool registered();
     QWidget *windowOf(const QString &gui) const;
+    // A call window opened for an account the panel has not activated shows the terms.
+    void openTerms();
     template<typename T = QWidget> T *part(const QString &gui, const QString &name) const
     {
         QWidget *window = windowOf(gui);
@@ -301,6 +303,16 @@ QWidget *TestParlavoxPlugin::windowOf(const QString &gui) const
     if (gui == QLatin1String("tos"))
         receiver = m_plugin->terms();
     return m_world->plugin->helper->pluginGuiWindows.value({receiver, gui});
+}
+
+void TestParlavoxPlugin::openTerms()
+{
+    QVERIFY(loadPlugin(QStringLiteral("alice"), QStringLiteral("wrong")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_plugin->callState(), ParlavoxSip::Error, callWait);
+    m_panel->answer(VeskParlavoxPanel::activePath, "-1");
+    QList<VeskArg> none;
+    m_plugin->openCallWindow(none);
+    QTRY_VERIFY(windowOf(QStringLiteral("tos")));
 }
 
 void TestParlavoxPlugin::textRules()
@@ -663,17 +675,15 @@ void TestParlavoxPlugin::accountStateAnswers()
 void TestParlavoxPlugin::activation()
 {
     VeskScriptedModals modals;
-    QVERIFY(loadPlugin(QStringLiteral("alice"), QStringLiteral("wrong")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_plugin->callState(), ParlavoxSip::Error, callWait);
-    m_panel->answer(VeskParlavoxPanel::activePath, "-1");
-    QList<VeskArg> none;
-    m_plugin->openCallWindow(none);
-    QTRY_VERIFY(windowOf(QStringLiteral("tos")));
+    openTerms();
+    if (QTest::currentTestFailed())
+        return;
     QWidget *terms = windowOf(QStringLiteral("tos"));
     auto *license = part<QTextEdit>(QStringLiteral("tos"), QStringLiteral("license"));
     QVERIFY(license);
     QVERIFY(license->toPlainText().startsWith(QStringLiteral("Parlavox Terms of Service")));
     // "-1" again while the window is open leaves it as it is.
+    QList<VeskArg> none;
     m_plugin->openCallWindow(none);
     QTRY_COMPARE(m_panel->count(VeskParlavoxPanel::activePath), 2);
     settle();
@@ -794,12 +804,9 @@ void TestParlavoxPlugin::termsInPolish()
     const VeskPolishCatalogue polish;
     QVERIFY(polish.isLoaded());
     VeskScriptedModals modals;
-    QVERIFY(loadPlugin(QStringLiteral("alice"), QStringLiteral("wrong")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_plugin->callState(), ParlavoxSip::Error, callWait);
-    m_panel->answer(VeskParlavoxPanel::activePath, "-1");
-    QList<VeskArg> none;
-    m_plugin->openCallWindow(none);
-    QTRY_VERIFY(windowOf(QStringLiteral("tos")));
+    openTerms();
+    if (QTest::currentTestFailed())
+        return;
     QWidget *terms = part(QStringLiteral("tos"), QStringLiteral("license"));
     QVERIFY(terms);
     // One line a paragraph: a line broken inside a sentence would show as a stub at any width.
