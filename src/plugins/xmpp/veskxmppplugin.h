@@ -156,6 +156,8 @@ private:
         // Own vCard reads, and those of them asked for by a change of the account's picture.
         QSet<QString> ownReads;
         QSet<QString> avatarReads;
+        // Bare JIDs (lower case) that sent chat states on this stream.
+        QSet<QString> chatStatePeers;
     };
 
     // Negotiation steps.
@@ -190,6 +192,9 @@ private:
 
     // Handlers of the other parts of the protocol.
     void onMessageNode(const VeskXmlNode &node, VeskAccountConnection *connection);
+    // Whether a chat state may go to the contact: it is online, or its presence is unknown
+    // and it has sent chat states itself.
+    bool hearsChatStates(VeskAccountConnection *connection, const QString &id);
     void onPresence(const VeskXmlNode &node, VeskAccountConnection *connection);
     // keepAvatar: the read was asked for by a change of the own picture, so a picture it
     // holds is older than the account's.

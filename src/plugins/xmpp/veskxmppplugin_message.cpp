@@ -3,6 +3,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskconstrange.h"
+#include "veskroster.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -78,10 +79,28 @@ void VeskXmppPlugin::sendMessage(VeskAccountConnection *connection, const QStrin
     messageSent(connection, to, text, resource);
 }
 
+bool VeskXmppPlugin::hearsChatStates(VeskAccountConnection *connection, const QString &id)
+{
+    const VeskBuddyContact contact(VeskRoster::getInstance()->getContactById(id, connection));
+    if (contact.isValid()) {
+        if (contact.getPresence().getFlag() != VeskPresence::Unavailable)
+            return true;
+        // With a subscription the contact's presence is known: offline.
+        const QString subscription = contact.getSubscription().getId();
+        if (subscription == QLatin1String("both") || subscription == QLatin1String("to"))
+            return false;
+    }
+    return streams.value(connection).chatStatePeers.contains(id.toLower());
+}
+
 void VeskXmppPlugin::sendTypingNotify(VeskAccountConnection *connection, const QString &to,
                                       VeskProtocol::TypingNotify state, const QString &resource)
 {
     if (!accountExists(connection) || !streams.value(connection).loggedIn)
+        return;
+    // The server keeps what an offline contact cannot take and hands it over at the next
+    // login, where a stale state would show the user as typing (XEP-0085 5.1).
+    if (!hearsChatStates(connection, to))
         return;
     VeskXmlNode message = makeMessage(address(to, resource), QStringLiteral("chat"));
     message.addChild(state == TypingStarted ? QStringLiteral("composing") : QStringLiteral("paused"), chatStatesNs);
@@ -113,6 +132,13 @@ void VeskXmppPlugin::onMessageNode(const VeskXmlNode &node, VeskAccountConnectio
     if (id.isEmpty())
         return;
 
+    auto stream = streams.find(connection);
+    for (const VeskXmlNode &child : vesk_constRange(node.getChildNodes())) {
+        if (stream != streams.end() && !child.isNull() && child.namespaceUri() == chatStatesNs) {
+            stream->chatStatePeers.insert(id.toLower());
+            break;
+        }
+    }
     const VeskLifeWatch watch = vesk_watch(connection);
     const VeskXmlNode body = node.getChild(QStringLiteral("body"));
     if (body.isNull()) {

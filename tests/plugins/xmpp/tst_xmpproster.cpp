@@ -101,6 +101,7 @@ private slots:
     void invisibleWithoutPrivacyLists();
     void lastActivity();
     void messages();
+    void chatStatesOnlyToThoseOnline();
     void hideAndShowAgain();
 
 private:
@@ -697,6 +698,9 @@ void TestXmppRoster::messages()
     QCOMPARE(sent.at(0).args.value(3).toString(), QStringLiteral("peer"));
     QCOMPARE(sent.at(1).args.value(3).toString(), QString());
 
+    // Chat states go only to a contact known to be online.
+    const VeskBuddy contact = m_world->roster->getContactById(QStringLiteral("c1@localhost"), account);
+    QTRY_COMPARE(VeskBuddyContact(contact).getPresence().getFlag(), VeskPresence::Available);
     m_world->plugin.sendTypingNotify(account, QStringLiteral("c1@localhost"), VeskProtocol::TypingStarted,
                                      QStringLiteral("peer"));
     QVERIFY(one->waitFor({QStringLiteral("<composing")}));
@@ -767,6 +771,75 @@ void TestXmppRoster::hideAndShowAgain()
     QCOMPARE(contact.getAttrib(QStringLiteral("italic")).toBool(), false);
     QVERIFY(!sentWith(QStringLiteral("<list name=\"invisible\"")).constLast().contains(QLatin1String("c1@localhost")));
     QCOMPARE(sentPresences().size(), presences + 2);
+}
+
+// A chat state stored for an offline contact would show as typing at its next login.
+void TestXmppRoster::chatStatesOnlyToThoseOnline()
+{
+    VeskProtocol::TypingNotify typing = VeskProtocol::TypingStarted;
+    VeskProtocol::TypingNotify stopped = VeskProtocol::TypingStopped;
+    VeskProsody::Options options;
+    options.modules << QStringLiteral("offline");
+    m_server = std::make_unique<VeskProsody>(options);
+    for (const char *name : {"c1", "c2"})
+        QVERIFY(m_server->addUser(QLatin1String(name), QStringLiteral("pw")));
+    QVERIFY(m_server->addUser(QStringLiteral("bob"), QStringLiteral("secret")));
+    QVERIFY(m_server->addRosterItem(QStringLiteral("bob"), QStringLiteral("c1@localhost"), QStringLiteral("both")));
+    QVERIFY(m_server->addRosterItem(QStringLiteral("c1"), bob, QStringLiteral("both")));
+    // No subscription: the account never learns whether c2 is online.
+    QVERIFY(m_server->addRosterItem(QStringLiteral("bob"), QStringLiteral("c2@localhost"), QStringLiteral("none")));
+    QVERIFY(m_server->start());
+    VeskAccountConnection *account = logInBob();
+    QVERIFY(account);
+    std::unique_ptr<VeskXmppPeerClient> one = client(QStringLiteral("c1"));
+    std::unique_ptr<VeskXmppPeerClient> two = client(QStringLiteral("c2"));
+    QVERIFY(one && two);
+    VeskRoster *roster = m_world->roster;
+    auto presenceOf = [&](const QString &id) {
+        return VeskBuddyContact(roster->getContactById(id, account)).getPresence().getFlag();
+    };
+    QTRY_COMPARE(presenceOf(QStringLiteral("c1@localhost")), VeskPresence::Available);
+    QVERIFY(VeskBuddyContact(roster->getContactById(QStringLiteral("c2@localhost"), account)).isValid());
+    auto chatStatesTo = [&](const QString &id) {
+        QStringList found;
+        for (const QString &node : sentWith(QStringLiteral("chatstates"))) {
+            if (node.contains(QStringLiteral("to=\"") + id))
+                found << node;
+        }
+        return found;
+    };
+
+    // Online: the contact hears it.
+    m_world->plugin.sendTypingNotify(account, QStringLiteral("c1@localhost"), typing, QString());
+    QVERIFY(one->waitFor({QStringLiteral("<composing")}));
+
+    // Presence unknown: silent until the contact shows it speaks chat states.
+    m_world->plugin.sendTypingNotify(account, QStringLiteral("c2@localhost"), typing, QString());
+    m_world->plugin.sendTypingNotify(account, QStringLiteral("c2@localhost"), stopped, QString());
+    QVERIFY2(chatStatesTo(QStringLiteral("c2@localhost")).isEmpty(),
+             qPrintable(chatStatesTo(QStringLiteral("c2@localhost")).join(QLatin1Char('\n'))));
+    m_signals->listen({QStringLiteral("message_received")});
+    two->send("<message to='bob@localhost/Vesk' type='chat'><body>hi</body>"
+              "<active xmlns='http://jabber.org/protocol/chatstates'/></message>");
+    QTRY_COMPARE(m_signals->calls(QStringLiteral("message_received")).size(), 1);
+    m_world->plugin.sendTypingNotify(account, QStringLiteral("c2@localhost"), typing, QString());
+    QVERIFY(two->waitFor({QStringLiteral("<composing")}));
+
+    // Offline: nothing for the server to keep beside the message.
+    one->close();
+    QTRY_COMPARE(presenceOf(QStringLiteral("c1@localhost")), VeskPresence::Unavailable);
+    const int toOne = chatStatesTo(QStringLiteral("c1@localhost")).size();
+    m_world->plugin.sendTypingNotify(account, QStringLiteral("c1@localhost"), typing, QString());
+    m_world->plugin.sendMessage(account, QStringLiteral("c1@localhost"), QStringLiteral("later"), QString(), QString());
+    m_world->plugin.sendTypingNotify(account, QStringLiteral("c1@localhost"), stopped, QString());
+    QCOMPARE(chatStatesTo(QStringLiteral("c1@localhost")).size(), toOne);
+    one = client(QStringLiteral("c1"));
+    QVERIFY(one);
+    QVERIFY(one->waitFor({QStringLiteral("<body>later</body>")}));
+    one->send("<iq type='get' id='mark3'><ping xmlns='urn:xmpp:ping'/></iq>");
+    QVERIFY(one->waitFor({QStringLiteral("mark3")}));
+    QVERIFY2(one->stanzasWith({QStringLiteral("chatstates")}).isEmpty(),
+             qPrintable(one->stanzas().join(QLatin1Char('\n'))));
 }
 
 VESK_TEST_MAIN(TestXmppRoster)
