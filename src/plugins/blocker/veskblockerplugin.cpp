@@ -347,6 +347,24 @@ void VeskBlockerPlugin::addBlockerMenu(const QString &, QList<VeskArg> &args)
     const QString protocolName = account->getProtocolName();
     const QString id = buddyId(buddy);
 
+    int lists = HideStatus;
+    bool hideRefused = false;
+    VeskProtocol *protocol = VeskPluginManager::getInstance()->getProtocolByName(protocolName);
+    if (protocol && protocol->hasService(text("hide"))) {
+        const VeskField privateStatus = account->getAccountSetting(text("private_status"));
+        if (privateStatus.isNull() || privateStatus.isChecked())
+            lists = VeskBlockerLists::Count;
+        // The protocol says whether the account's server lets it hide anything at all.
+        if (protocol->hasService(text("hide_refused"))) {
+            QList<VeskArg> query {VeskArg(account)};
+            VeskPluginAction ask = protocol->getService(text("hide_refused")).getAction();
+            VeskLibraryPin::holdUntilIdle(this);
+            ask(query);
+            if (!m_loaded)
+                return;
+            hideRefused = query.value(1).getType() == VeskArg::Bool && query.value(1).toBool();
+        }
+    }
     auto *submenu = new VeskContextMenu(text("blocker_menu"), friendlyName(), icon(0), data);
     const QList<VeskArg> bound {VeskArg(buddy)};
     const VeskPluginAction::Member members[VeskBlockerLists::Count] = {
@@ -355,16 +373,16 @@ void VeskBlockerPlugin::addBlockerMenu(const QString &, QList<VeskArg> &args)
         static_cast<VeskPluginAction::Member>(&VeskBlockerPlugin::blockHistory),
         static_cast<VeskPluginAction::Member>(&VeskBlockerPlugin::disableNotifications),
         static_cast<VeskPluginAction::Member>(&VeskBlockerPlugin::hideStatus)};
-    int lists = HideStatus;
-    VeskProtocol *protocol = VeskPluginManager::getInstance()->getProtocolByName(protocolName);
-    if (protocol && protocol->hasService(text("hide"))) {
-        const VeskField privateStatus = account->getAccountSetting(text("private_status"));
-        if (privateStatus.isNull() || privateStatus.isChecked())
-            lists = VeskBlockerLists::Count;
+    for (int list = 0; list < lists; ++list) {
+        const bool present = m_lists.contains(list, protocolName, id);
+        VeskAction *entry = submenu->addAction(entryLabel(list, present), entryIcon(),
+                                               VeskPluginAction(this, members[list], bound), bound);
+        // Showing the status again stays possible; hiding it would do nothing there.
+        if (list == HideStatus && hideRefused && !present) {
+            entry->setLabel(translated("Hide status (not possible on this account)", "nc"));
+            entry->setEnabled(false);
+        }
     }
-    for (int list = 0; list < lists; ++list)
-        submenu->addAction(entryLabel(list, m_lists.contains(list, protocolName, id)), entryIcon(),
-                           VeskPluginAction(this, members[list], bound), bound);
     menu->addMenu(submenu);
 }
 

@@ -113,6 +113,9 @@ public:
     static QString delayStamp(const QString &stamp);
     // Hides the user's presence from a contact or shows it again: 0 Buddy, 1 Bool hide.
     void hideStatusAction(QList<VeskArg> &args);
+    // Appends a Bool to the arguments (0 Account): true when the account's server refused
+    // the privacy list, so that hiding the status from a contact does nothing there.
+    void hideRefusedAction(QList<VeskArg> &args);
     // Blocks or unblocks a contact's messages: 0 String contact id, 1 Bool block, 2 Account.
     void setBlocked(QList<VeskArg> &args);
 
@@ -146,6 +149,11 @@ private:
         // waits for the server to accept it.
         QString activeListId;
         bool invisiblePending = false;
+        // The server refused to make the list active: nothing is hidden from anyone.
+        bool privacyRefused = false;
+        // The user hid the status from a contact before the server had answered a list.
+        bool hideAsked = false;
+        bool hideRefusalTold = false;
         VeskPresence pendingPresence;
         // Issued id to its responder (empty for the server).
         QHash<QString, QString> issued;
@@ -225,6 +233,8 @@ private:
     VeskXmlNode makePresence(const VeskPresence &presence);
     void onIqError(const VeskXmlNode &iq, VeskAccountConnection *connection, bool issued);
     void onActiveListResult(VeskAccountConnection *connection);
+    // Says once per stream that the server cannot hide the status from single contacts.
+    void tellHideRefused(VeskAccountConnection *connection);
     void onLastActivity(VeskAccountConnection *connection, const QString &from, const QString &seconds);
     void requestRoster(VeskAccountConnection *connection);
     void contextMenuRequested(const QString &ownerId, QList<VeskArg> &args);

@@ -4,6 +4,8 @@
 #include "veskaccountconnection.h"
 #include "veskconstrange.h"
 
+#include <utility>
+
 namespace {
 
 const QString saslNs = QStringLiteral("urn:ietf:params:xml:ns:xmpp-sasl");
@@ -182,9 +184,13 @@ void VeskXmppPlugin::onIqError(const VeskXmlNode &iq, VeskAccountConnection *con
     auto stream = streams.find(connection);
     if (issued && stream != streams.end() && !stream->activeListId.isEmpty() && id == stream->activeListId) {
         stream->activeListId.clear();
-        if (stream->invisiblePending) {
+        stream->privacyRefused = true;
+        const bool invisible = std::exchange(stream->invisiblePending, false);
+        const bool hideAsked = std::exchange(stream->hideAsked, false);
+        if (hideAsked && !vesk_callOut(connection, [&] { tellHideRefused(connection); }))
+            return;
+        if (invisible) {
             // The server cannot hide the account: it stays offline to every contact.
-            stream->invisiblePending = false;
             postError(tr("The server cannot hide your presence; the account stays offline to your contacts: ", "xmpp")
                       + connection->getUid());
             return;

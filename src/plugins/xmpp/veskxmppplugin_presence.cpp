@@ -128,6 +128,8 @@ void VeskXmppPlugin::onActiveListResult(VeskAccountConnection *connection)
 {
     Stream &stream = streams[connection];
     stream.activeListId.clear();
+    stream.privacyRefused = false;
+    stream.hideAsked = false;
     if (!stream.invisiblePending)
         return;
     stream.invisiblePending = false;
@@ -196,7 +198,26 @@ QList<VeskService> VeskXmppPlugin::getProvidedServices() const
             VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::hideStatusAction))),
         VeskService(vesk_ownText(QStringLiteral("block")), QString(), QString(), protocol,
                     VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::setBlocked))),
+        VeskService(
+            vesk_ownText(QStringLiteral("hide_refused")), QString(), QString(), protocol,
+            VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::hideRefusedAction))),
     };
+}
+
+void VeskXmppPlugin::hideRefusedAction(QList<VeskArg> &args)
+{
+    VeskAccountConnection *connection = args.value(0).getType() == VeskArg::Account ? args.at(0).toAccount() : nullptr;
+    args.append(VeskArg(accountExists(connection) && streams.value(connection).privacyRefused));
+}
+
+void VeskXmppPlugin::tellHideRefused(VeskAccountConnection *connection)
+{
+    Stream &stream = streams[connection];
+    if (stream.hideRefusalTold)
+        return;
+    stream.hideRefusalTold = true;
+    postError(tr("The server of %1 keeps no privacy lists: your status cannot be hidden from single contacts.", "xmpp")
+                  .arg(connection->getUid()));
 }
 
 void VeskXmppPlugin::hideStatusAction(QList<VeskArg> &args)
@@ -216,5 +237,12 @@ void VeskXmppPlugin::hideStatusAction(QList<VeskArg> &args)
     // A stream that is not up sends its hidden contacts at the next login.
     if (!watch.isAlive() || !streams.value(connection).loggedIn)
         return;
+    if (hide) {
+        // Unknown yet: the answer to the list written below tells.
+        if (!streams[connection].privacyRefused)
+            streams[connection].hideAsked = true;
+        else if (!vesk_callOut(connection, [&] { tellHideRefused(connection); }))
+            return;
+    }
     changePresence(connection, connection->getPresence());
 }

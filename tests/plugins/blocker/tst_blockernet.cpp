@@ -6,6 +6,7 @@
 #include "veskaccountconnection.h"
 #include "veskbusrecorder.h"
 #include "veskchatmanager.h"
+#include "veskcontextmenu.h"
 #include "veskd.h"
 #include "veskguifixture.h"
 #include "vesknetfixture.h"
@@ -32,6 +33,7 @@ private slots:
     void cleanup();
     void blockedContactOnVeskNet();
     void blockedContactOnXmpp();
+    void hideMarkedWhereTheServerRefusesIt();
 };
 
 void TestBlockerNet::cleanup()
@@ -184,6 +186,46 @@ void TestBlockerNet::blockedContactOnXmpp()
              QStringList({"before bob@localhost spam home", "after  spam home", "before carol@localhost hello desk",
                           "after carol@localhost hello desk"}));
     blocker.unload();
+}
+
+// A server without privacy lists cannot hide the status: the contact's menu says so on that
+// account instead of offering what does nothing.
+void TestBlockerNet::hideMarkedWhereTheServerRefusesIt()
+{
+    VeskSocket::trustCertificates(QStringLiteral("localhost"), {VeskTestCerts::localhostCertificate()});
+    VeskProsody server;
+    QVERIFY(server.addUser(QStringLiteral("alice"), QStringLiteral("secret")));
+    QVERIFY(server.addUser(QStringLiteral("bob"), QStringLiteral("pw")));
+    QVERIFY(server.addRosterItem(QStringLiteral("alice"), QStringLiteral("bob@localhost"), QStringLiteral("both")));
+    QVERIFY(server.start());
+    XmppWorld world;
+    QVERIFY(world.loaded);
+    world.gui.signalRegister(QStringLiteral("chat_window_created"), {VeskArg::Pointer});
+    VeskAccountConnection *alice =
+        world.addAccount(QStringLiteral("alice@localhost"), QStringLiteral("secret"), server.port());
+    QVERIFY(alice);
+    VeskPluginLibrary blocker(QStringLiteral(VESK_BLOCKER_PLUGIN));
+    QVERIFY(blocker.load());
+    auto unload = qScopeGuard([&] { blocker.unload(); });
+
+    // The blocker's entry for hiding the status in bob's menu.
+    const auto hideEntry = [&]() -> VeskAction {
+        const VeskBuddy bob = world.roster->getContactById(QStringLiteral("bob@localhost"), alice);
+        VeskContextMenu menu(QStringLiteral("roster_contact_items"), QString(), QString(), {VeskArg(bob)});
+        QList<VeskArg> args {VeskArg(static_cast<void *>(&menu)), VeskArg(0), VeskArg(0)};
+        world.gui.signalEmit(QStringLiteral("context_menu_requested"), args);
+        const VeskContextMenu *entries = menu.getSubmenu(QStringLiteral("blocker_menu"));
+        if (!entries || entries->actionsCount() != 5)
+            return VeskAction();
+        return *entries->actionList().last();
+    };
+    alice->setPresence(VeskPresence::Available, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(alice->isLoggedIn(), 20000);
+    QTRY_VERIFY(world.roster->getContactById(QStringLiteral("bob@localhost"), alice).getType() == VeskBuddy::Contact);
+    QTRY_VERIFY(hideEntry().getLabel().startsWith(QLatin1String("Hide status (")));
+    const VeskAction entry = hideEntry();
+    QVERIFY(!entry.isEnabled());
+    QVERIFY2(entry.getLabel().contains(QLatin1String("not possible")), qPrintable(entry.getLabel()));
 }
 
 VESK_TEST_MAIN(TestBlockerNet)

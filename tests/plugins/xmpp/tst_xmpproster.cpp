@@ -3,6 +3,7 @@
 #include "veskactionrecorder.h"
 #include "veskblockinginterface.h"
 #include "veskbuslisteners.h"
+#include "veskcataloguewatch.h"
 #include "veskconstrange.h"
 #include "veskprosody.h"
 #include "veskservice.h"
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <memory>
 #include <vector>
@@ -103,6 +105,8 @@ private slots:
     void messages();
     void chatStatesOnlyToThoseOnline();
     void hideAndShowAgain();
+    void hidingWithoutPrivacyLists_data();
+    void hidingWithoutPrivacyLists();
 
 private:
     // Starts the server with bob and the contacts, each contact in bob's roster and bob in
@@ -112,6 +116,9 @@ private:
     std::unique_ptr<VeskXmppPeerClient> client(const QString &name, bool available = true);
     QStringList sentWith(const QString &text) const;
     QStringList sentPresences() const;
+    VeskPluginAction service(const QString &name) const;
+    // The plug-in's answer whether the account's server refuses to hide the status.
+    bool hideRefused(VeskAccountConnection *account) const;
 
     std::unique_ptr<VeskProsody> m_server;
     std::unique_ptr<XmppStanzaWorld> m_world;
@@ -210,6 +217,23 @@ QStringList TestXmppRoster::sentPresences() const
             found << node.trimmed();
     }
     return found;
+}
+
+VeskPluginAction TestXmppRoster::service(const QString &name) const
+{
+    for (const VeskService &offered : vesk_constRange(m_world->plugin.getProvidedServices())) {
+        if (offered.getService() == name)
+            return offered.getAction();
+    }
+    return VeskPluginAction();
+}
+
+bool TestXmppRoster::hideRefused(VeskAccountConnection *account) const
+{
+    VeskPluginAction query = service(QStringLiteral("hide_refused"));
+    QList<VeskArg> args {VeskArg(account)};
+    query(args);
+    return args.value(1).getType() == VeskArg::Bool && args.value(1).toBool();
 }
 
 void TestXmppRoster::rosterAndPresences()
@@ -753,11 +777,7 @@ void TestXmppRoster::hideAndShowAgain()
     QVERIFY(account);
     QTRY_VERIFY(VeskBuddyContact(m_world->roster->getContactById(QStringLiteral("c1@localhost"), account)).isValid());
     const VeskBuddyContact contact(m_world->roster->getContactById(QStringLiteral("c1@localhost"), account));
-    VeskPluginAction hide;
-    for (const VeskService &service : vesk_constRange(m_world->plugin.getProvidedServices())) {
-        if (service.getService() == QLatin1String("hide"))
-            hide = service.getAction();
-    }
+    VeskPluginAction hide = service(QStringLiteral("hide"));
     QVERIFY(hide.isValid());
     const int presences = sentPresences().size();
     QList<VeskArg> on {VeskArg(VeskBuddy(contact)), VeskArg(true)};
@@ -771,6 +791,10 @@ void TestXmppRoster::hideAndShowAgain()
     QCOMPARE(contact.getAttrib(QStringLiteral("italic")).toBool(), false);
     QVERIFY(!sentWith(QStringLiteral("<list name=\"invisible\"")).constLast().contains(QLatin1String("c1@localhost")));
     QCOMPARE(sentPresences().size(), presences + 2);
+    // A server that keeps the lists is not reported as refusing them.
+    QVERIFY(service(QStringLiteral("hide_refused")).isValid());
+    QVERIFY(!hideRefused(account));
+    QVERIFY(m_core->calls(QStringLiteral("post_notification")).isEmpty());
 }
 
 // A chat state stored for an offline contact would show as typing at its next login.
@@ -840,6 +864,65 @@ void TestXmppRoster::chatStatesOnlyToThoseOnline()
     QVERIFY(one->waitFor({QStringLiteral("mark3")}));
     QVERIFY2(one->stanzasWith({QStringLiteral("chatstates")}).isEmpty(),
              qPrintable(one->stanzas().join(QLatin1Char('\n'))));
+}
+
+// Without privacy lists on the server nothing hides the status: the user is told once, in
+// his language, and the plug-in answers that hiding is refused on the account.
+void TestXmppRoster::hidingWithoutPrivacyLists_data()
+{
+    QTest::addColumn<bool>("beforeTheAnswer");
+    QTest::newRow("hidden after the server refused the list") << false;
+    QTest::newRow("hidden while the server's answer is on its way") << true;
+}
+
+void TestXmppRoster::hidingWithoutPrivacyLists()
+{
+    QFETCH(bool, beforeTheAnswer);
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
+    QVERIFY(startServer({QStringLiteral("c1"), QStringLiteral("c2")}, false));
+    VeskPluginAction hide = service(QStringLiteral("hide"));
+    auto hideFrom = [&](VeskAccountConnection *account, const QString &id, bool on) {
+        QList<VeskArg> args {VeskArg(m_world->roster->getContactById(id, account)), VeskArg(on)};
+        hide(args);
+    };
+    // Hides c1 when the refusal of the list written at login arrives, before the plug-in
+    // reads it: the list of that hide is the one whose refusal tells.
+    VeskBusRecorder early(QStringLiteral("early"));
+    early.enterTable();
+    auto leave = qScopeGuard([&] { early.leaveTable(); });
+    QVERIFY(early.connectTo(m_world->plugin.getPluginId(), QStringLiteral("xml_protocol_on_node")));
+    bool hiddenEarly = false;
+    early.reaction = [&](VeskBusRecorder *, const QString &, QList<VeskArg> &args) {
+        const VeskXmlNode node = args.value(1).toXmlNode();
+        const QStringList activations = sentWith(QStringLiteral("<active"));
+        if (!beforeTheAnswer || hiddenEarly || node.getAttribute(QStringLiteral("type")) != QLatin1String("error")
+            || activations.isEmpty() || !activations.constLast().contains(node.getAttribute(QStringLiteral("id"))))
+            return;
+        hiddenEarly = true;
+        QVERIFY(!hideRefused(args.value(0).toAccount()));
+        hideFrom(args.value(0).toAccount(), QStringLiteral("c1@localhost"), true);
+    };
+    VeskAccountConnection *account = logInBob();
+    QVERIFY(account);
+    QTRY_VERIFY(hideRefused(account));
+    QCOMPARE(hiddenEarly, beforeTheAnswer);
+    if (!beforeTheAnswer) {
+        QVERIFY(m_core->calls(QStringLiteral("post_notification")).isEmpty());
+        hideFrom(account, QStringLiteral("c1@localhost"), true);
+    }
+    QTRY_COMPARE(m_core->calls(QStringLiteral("post_notification")).size(), 1);
+    const QList<VeskArg> told = m_core->calls(QStringLiteral("post_notification")).first().args;
+    QCOMPARE(told.value(0).toString(), QStringLiteral("error_notify"));
+    const QString text = told.value(2).toString();
+    QVERIFY2(text.contains(QLatin1String("Serwer")) && text.contains(bob), qPrintable(text));
+
+    // Once is enough: more hiding, and showing again, say nothing more.
+    hideFrom(account, QStringLiteral("c2@localhost"), true);
+    hideFrom(account, QStringLiteral("c1@localhost"), false);
+    hideFrom(account, QStringLiteral("c1@localhost"), true);
+    QVERIFY(hideRefused(account));
+    QCOMPARE(m_core->calls(QStringLiteral("post_notification")).size(), 1);
 }
 
 VESK_TEST_MAIN(TestXmppRoster)

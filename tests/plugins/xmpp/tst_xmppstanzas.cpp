@@ -492,7 +492,7 @@ void TestXmppStanzas::services()
         QCOMPARE(service.getProtocol(), world.plugin.name());
         QVERIFY(service.getAction().isValid());
     }
-    QCOMPARE(names, QStringList({QStringLiteral("hide"), QStringLiteral("block")}));
+    QCOMPARE(names, QStringList({QStringLiteral("hide"), QStringLiteral("block"), QStringLiteral("hide_refused")}));
 
     // "block" is the account's block list: it reaches the set of blocked ids.
     VeskAccountConnection *account = world.addAccount(QStringLiteral("me@example.org"));
