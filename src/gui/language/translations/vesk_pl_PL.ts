@@ -5522,6 +5522,11 @@ Czy chcesz je usunąć?</translation>
             <comment>boorgard plugin</comment>
             <translation>Usuń</translation>
         </message>
+        <message>
+            <source>Hide status (not possible on this account)</source>
+            <comment>nc</comment>
+            <translation>Ukryj status (niemożliwe na tym koncie)</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
@@ -8270,6 +8275,11 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
             <source>The same account logged in elsewhere with the same resource "%1", so it went offline here</source>
             <comment>xmpp</comment>
             <translation>To samo konto zalogowało się w innym miejscu z tym samym zasobem „%1”, więc tutaj zostało rozłączone</translation>
+        </message>
+        <message>
+            <source>The server of %1 keeps no privacy lists: your status cannot be hidden from single contacts.</source>
+            <comment>xmpp</comment>
+            <translation>Serwer konta %1 nie prowadzi list prywatności: nie można ukryć statusu przed wybranymi kontaktami.</translation>
         </message>
     </context>
     <context>
