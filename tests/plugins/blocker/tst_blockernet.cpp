@@ -23,6 +23,41 @@
 
 #include <memory>
 
+namespace {
+
+// Alice's account on prosody (which keeps no privacy lists) through the XMPP plug-in
+// library, with each contact and her in each other's roster; alice is null when anything
+// failed.
+struct AliceOnProsody
+{
+    explicit AliceOnProsody(const QStringList &contacts)
+    {
+        VeskSocket::trustCertificates(QStringLiteral("localhost"), {VeskTestCerts::localhostCertificate()});
+        if (!server.addUser(QStringLiteral("alice"), QStringLiteral("secret")))
+            return;
+        for (const QString &name : contacts) {
+            if (!server.addUser(name, QStringLiteral("pw"))
+                || !server.addRosterItem(QStringLiteral("alice"), name + QStringLiteral("@localhost"),
+                                         QStringLiteral("both"))
+                || !server.addRosterItem(name, QStringLiteral("alice@localhost"), QStringLiteral("both")))
+                return;
+        }
+        if (!server.start())
+            return;
+        world = std::make_unique<XmppWorld>();
+        if (!world->loaded)
+            return;
+        world->gui.signalRegister(QStringLiteral("chat_window_created"), {VeskArg::Pointer});
+        alice = world->addAccount(QStringLiteral("alice@localhost"), QStringLiteral("secret"), server.port());
+    }
+
+    VeskProsody server;
+    std::unique_ptr<XmppWorld> world;
+    VeskAccountConnection *alice = nullptr;
+};
+
+} // namespace
+
 // The blocker on the home network: a blocked contact's one-to-one message reaches the
 // filter with the contact's bare id, and nothing later sees who sent it.
 class TestBlockerNet : public QObject
@@ -127,22 +162,11 @@ void TestBlockerNet::blockedContactOnVeskNet()
 // On XMPP the contact writes from a full JID; the filter hears the bare one and swallows it.
 void TestBlockerNet::blockedContactOnXmpp()
 {
-    VeskSocket::trustCertificates(QStringLiteral("localhost"), {VeskTestCerts::localhostCertificate()});
-    VeskProsody server;
-    QVERIFY(server.addUser(QStringLiteral("alice"), QStringLiteral("secret")));
-    for (const char *name : {"bob", "carol"}) {
-        QVERIFY(server.addUser(QLatin1String(name), QStringLiteral("pw")));
-        QVERIFY(server.addRosterItem(QStringLiteral("alice"), QLatin1String(name) + QStringLiteral("@localhost"),
-                                     QStringLiteral("both")));
-        QVERIFY(server.addRosterItem(QLatin1String(name), QStringLiteral("alice@localhost"), QStringLiteral("both")));
-    }
-    QVERIFY(server.start());
-    XmppWorld world;
-    QVERIFY(world.loaded);
-    world.gui.signalRegister(QStringLiteral("chat_window_created"), {VeskArg::Pointer});
-    VeskAccountConnection *alice =
-        world.addAccount(QStringLiteral("alice@localhost"), QStringLiteral("secret"), server.port());
-    QVERIFY(alice);
+    AliceOnProsody setup({QStringLiteral("bob"), QStringLiteral("carol")});
+    QVERIFY(setup.alice);
+    XmppWorld &world = *setup.world;
+    VeskAccountConnection *alice = setup.alice;
+    VeskProsody &server = setup.server;
 
     QFile file(VeskSettingsManager::getInstance()->getSettingsDir() + QStringLiteral("blocker.config"));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -192,18 +216,10 @@ void TestBlockerNet::blockedContactOnXmpp()
 // account instead of offering what does nothing.
 void TestBlockerNet::hideMarkedWhereTheServerRefusesIt()
 {
-    VeskSocket::trustCertificates(QStringLiteral("localhost"), {VeskTestCerts::localhostCertificate()});
-    VeskProsody server;
-    QVERIFY(server.addUser(QStringLiteral("alice"), QStringLiteral("secret")));
-    QVERIFY(server.addUser(QStringLiteral("bob"), QStringLiteral("pw")));
-    QVERIFY(server.addRosterItem(QStringLiteral("alice"), QStringLiteral("bob@localhost"), QStringLiteral("both")));
-    QVERIFY(server.start());
-    XmppWorld world;
-    QVERIFY(world.loaded);
-    world.gui.signalRegister(QStringLiteral("chat_window_created"), {VeskArg::Pointer});
-    VeskAccountConnection *alice =
-        world.addAccount(QStringLiteral("alice@localhost"), QStringLiteral("secret"), server.port());
-    QVERIFY(alice);
+    AliceOnProsody setup({QStringLiteral("bob")});
+    QVERIFY(setup.alice);
+    XmppWorld &world = *setup.world;
+    VeskAccountConnection *alice = setup.alice;
     VeskPluginLibrary blocker(QStringLiteral(VESK_BLOCKER_PLUGIN));
     QVERIFY(blocker.load());
     auto unload = qScopeGuard([&] { blocker.unload(); });
