@@ -571,7 +571,9 @@ void TestParlavoxPlugin::accountsList()
     QCOMPARE(field.getSelectedId(), QStringLiteral("__0"));
     QCOMPARE(m_plugin->userName, QStringLiteral("alice"));
 
-    // Choosing an account lends its id and password.
+    // Choosing an account lends its id and password, to every request sent from then on.
+    QTRY_VERIFY(m_plugin->findChildren<ParlavoxHTTPSRequester *>().isEmpty());
+    const int before = m_panel->count(VeskParlavoxPanel::creditPath);
     QList<VeskField> prefs = m_plugin->getPluginPrefs();
     for (VeskField &pref : prefs) {
         if (pref.getId() == QLatin1String("accountname"))
@@ -582,8 +584,11 @@ void TestParlavoxPlugin::accountsList()
     QCOMPARE(m_plugin->password, QStringLiteral("p&w=1"));
     QCOMPARE(m_plugin->getPluginPref(QStringLiteral("username")).getText(), QStringLiteral("1001"));
     m_plugin->accountChecker()->make_request();
-    // Requests sent before the choice may still arrive, before this one or after it.
-    QTRY_VERIFY(m_panel->rawQueries(VeskParlavoxPanel::creditPath).contains("user_name=1001&pass=p%26w%3D1"));
+    QTRY_VERIFY(m_panel->count(VeskParlavoxPanel::creditPath) > before);
+    QTRY_VERIFY(m_plugin->findChildren<ParlavoxHTTPSRequester *>().isEmpty());
+    const QList<QByteArray> sent = m_panel->rawQueries(VeskParlavoxPanel::creditPath).mid(before);
+    for (const QByteArray &query : sent)
+        QCOMPARE(query, QByteArray("user_name=1001&pass=p%26w%3D1"));
 }
 
 void TestParlavoxPlugin::balance_data()
