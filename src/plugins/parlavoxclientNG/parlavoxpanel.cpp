@@ -93,8 +93,7 @@ QString ParlavoxHTTPSRequester::failure(QNetworkReply *reply) const
         return translated("The Parlavox service could not be reached: its server's answer could not be read.");
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && status != 200)
-        return translated("The Parlavox service could not be reached: its server answered with error %1.")
-            .arg(status);
+        return translated("The Parlavox service could not be reached: its server answered with error %1.").arg(status);
     if (reply->error() == QNetworkReply::SslHandshakeFailedError)
         return translated("The Parlavox service could not be reached: its server's certificate was not accepted.");
     return translated("The Parlavox service could not be reached, please check your network connection.");

@@ -747,9 +747,8 @@ void TestParlavoxPlugin::unreachablePanelTellsWhy_data()
     QTest::addColumn<QString>("reason");
 
     const QString unreachable = QStringLiteral("The Parlavox service could not be reached");
-    QTest::newRow("refused connection")
-        << "refusing port" << VeskHttpStub::Answer::ok("1")
-        << unreachable + ", please check your network connection.";
+    QTest::newRow("refused connection") << "refusing port" << VeskHttpStub::Answer::ok("1")
+                                        << unreachable + ", please check your network connection.";
     // The kit's certificate names "localhost" only: the address fails the check.
     QTest::newRow("certificate") << "by address" << VeskHttpStub::Answer::ok("1")
                                  << unreachable + ": its server's certificate was not accepted.";
