@@ -85,7 +85,11 @@ struct Sent
 // How many boxes of a test no answer was queued for, and every box it saw, for cleanup() to
 // fail on: they are known when the test's world goes, whose destructor cannot fail the test.
 int unansweredBoxes = 0;
-QStringList boxesSeen;
+QStringList &boxesSeen()
+{
+    static QStringList boxes;
+    return boxes;
+}
 class RecordedModals : public VeskScriptedModals
 {
 public:
@@ -93,7 +97,7 @@ public:
     {
         unansweredBoxes += unexpected;
         for (const Seen &box : vesk_constRange(seen))
-            boxesSeen << box.title + QStringLiteral(": ") + box.text;
+            boxesSeen() << box.title + QStringLiteral(": ") + box.text;
     }
 };
 
@@ -341,14 +345,14 @@ void TestVideoVoip::init()
     VeskTimeScale::setFactor(0.1);
     camerasHandedOut = 0;
     unansweredBoxes = 0;
-    boxesSeen.clear();
+    boxesSeen().clear();
 }
 
 void TestVideoVoip::cleanup()
 {
     delete VeskUpnp::getInstance();
     VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/rootDesc.xml"));
-    QVERIFY2(unansweredBoxes == 0, qPrintable(boxesSeen.join(QLatin1Char('\n'))));
+    QVERIFY2(unansweredBoxes == 0, qPrintable(boxesSeen().join(QLatin1Char('\n'))));
 }
 
 void TestVideoVoip::versionDecidesTheRequest_data()
