@@ -317,7 +317,8 @@ void TestVeskNetAvatars::storing()
 }
 
 // A picture refused for its size is remembered by its digest: announced again, by the same
-// contact or another, it is not fetched again, and takes no download slot.
+// contact or another, it is not fetched again, and takes no download slot. A new picture of
+// the contact is.
 void TestVeskNetAvatars::refusedPictureFetchedOnce()
 {
     VeskNetWorld world;
@@ -339,6 +340,15 @@ void TestVeskNetAvatars::refusedPictureFetchedOnce()
     QCOMPARE(world.plugin->waitingAvatarCount(world.alice), 0);
     QVERIFY(avatarOf(world, QStringLiteral("bob@vesk.example")).isEmpty());
     QVERIFY(avatarOf(world, QStringLiteral("carol@vesk.example")).isEmpty());
+
+    // The refusal holds that picture only: bob's next one is fetched and shown.
+    const QByteArray fitting = png(qRgb(31, 41, 59));
+    world.http.clearAnswers();
+    world.http.queue(QStringLiteral("/avatar/bob/1/TOK"), Answer::ok(fitting, "image/png"));
+    world.server().inject(presence(QStringLiteral("bob@vesk.example"), getArrayMd5(fitting)), world.connection());
+    QTRY_COMPARE(avatarOf(world, QStringLiteral("bob@vesk.example")),
+                 world.plugin->avatarCacheDir() + getArrayMd5(fitting) + QStringLiteral(".png"));
+    QCOMPARE(world.http.requestCount(), 2);
 }
 
 // A picture in the cache is taken from there, by its exact name: nothing is asked.

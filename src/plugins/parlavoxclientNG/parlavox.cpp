@@ -494,6 +494,7 @@ void Parlavox::requestAccountState()
     auto *requester = new ParlavoxHTTPSRequester(this);
     requester->setRequest(ParlavoxIsActive, QString());
     connect(requester, &ParlavoxHTTPSRequester::getResults, this, &Parlavox::getResults);
+    connect(requester, &ParlavoxHTTPSRequester::failed, this, &parlavoxTellUnreachable);
     requester->request();
 }
 

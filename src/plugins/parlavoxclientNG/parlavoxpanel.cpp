@@ -51,7 +51,8 @@ void ParlavoxHTTPSRequester::request()
         email = m_plugin->userName + QLatin1Char('@') + VeskNetDefaults::domain();
     const QUrl url = parlavoxPanelUrl(Parlavox::panelBase(), m_kind, m_plugin->userName, m_plugin->password, email);
     if (!url.isValid()) {
-        release();
+        finish(false,
+               translated("The Parlavox service could not be reached: its address in the settings is not valid."));
         return;
     }
     m_manager = new QNetworkAccessManager(this);
@@ -64,7 +65,10 @@ void ParlavoxHTTPSRequester::request()
     VeskReplyLimit::limit(reply, parlavoxPanelMaxBody);
     m_timeout = new QTimer(this);
     m_timeout->setSingleShot(true);
-    connect(m_timeout, &QTimer::timeout, this, [this, reply] { reply->abort(); });
+    connect(m_timeout, &QTimer::timeout, this, [this, reply] {
+        m_timedOut = true;
+        reply->abort();
+    });
     m_timeout->start(VeskTimeScale::interval(transferTimeoutMs));
 }
 
@@ -77,24 +81,57 @@ void ParlavoxHTTPSRequester::requestFinished(QNetworkReply *reply)
     const bool ok = reply->error() == QNetworkReply::NoError
         && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200
         && VeskReplyLimit::readBody(reply, parlavoxPanelMaxBody, &body);
-    release();
-    if (ok)
-        emit getResults(QString::fromUtf8(body));
+    finish(ok, ok ? QString::fromUtf8(body) : failure(reply));
+}
+
+QString ParlavoxHTTPSRequester::failure(QNetworkReply *reply) const
+{
+    if (m_timedOut)
+        return translated("The Parlavox service could not be reached: its server did not answer within %1 seconds.")
+            .arg(transferTimeoutMs / 1000);
+    if (VeskReplyLimit::tooLarge(reply, parlavoxPanelMaxBody))
+        return translated("The Parlavox service could not be reached: its server's answer could not be read.");
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && status != 200)
+        return translated("The Parlavox service could not be reached: its server answered with error %1.").arg(status);
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+        return translated("The Parlavox service could not be reached: its server's certificate was not accepted.");
+    return translated("The Parlavox service could not be reached, please check your network connection.");
 }
 
 void ParlavoxHTTPSRequester::requestSslErrors(QNetworkReply *, const QList<QSslError> &)
 {
-    // Not ignored: the reply fails as with any network error and finishes without an answer.
+    // Not ignored: the reply fails and finishes with a handshake error.
 }
 
-void ParlavoxHTTPSRequester::release()
+void ParlavoxHTTPSRequester::finish(bool answered, const QString &text)
 {
     if (m_released)
         return;
     m_released = true;
     if (m_timeout)
         m_timeout->stop();
-    deleteLater();
+    // Told from the event loop, not from within the network manager's signal or the caller of
+    // request(): a box shown for it may see the plug-in unload, which deletes this requester
+    // with its manager.
+    QMetaObject::invokeMethod(
+        this,
+        [this, answered, text] {
+            const bool alive = vesk_callOut(this, [&] {
+                if (answered)
+                    emit getResults(text);
+                else
+                    emit failed(text);
+            });
+            if (alive)
+                deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
+void parlavoxTellUnreachable(const QString &reason)
+{
+    VeskMessageBox::information(translated("Sorry."), reason, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 AccountChecker::AccountChecker(Parlavox *plugin)
@@ -168,6 +205,7 @@ void ParlavoxTos::guiValueChanged(QString, QString widget, VeskArg value)
         auto *requester = new ParlavoxHTTPSRequester(m_plugin);
         requester->setRequest(ParlavoxAccept, email);
         connect(requester, &ParlavoxHTTPSRequester::getResults, this, &ParlavoxTos::getResults);
+        connect(requester, &ParlavoxHTTPSRequester::failed, this, &parlavoxTellUnreachable);
         requester->request();
     } else if (widget == QLatin1String("rejectbutton")) {
         closeWindow();

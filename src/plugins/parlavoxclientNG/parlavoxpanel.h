@@ -14,8 +14,10 @@ class QNetworkReply;
 class QTimer;
 
 // One request to the service's account panel, carrying the plug-in's telephony
-// credentials. It emits getResults once for a reply of status 200 and deletes itself
-// later after any outcome: a reply, an error, a certificate error or the time-out.
+// credentials. It emits getResults once for a reply of status 200, or failed with the
+// user's words for why the panel could not be reached (no connection, a refused
+// certificate, another status, an unreadable answer, the time-out, no valid address), and
+// deletes itself later after any outcome.
 class ParlavoxHTTPSRequester : public QObject
 {
     Q_OBJECT
@@ -29,13 +31,16 @@ public:
 
 signals:
     void getResults(const QString &reply);
+    void failed(const QString &reason);
 
 private slots:
     void requestFinished(QNetworkReply *reply);
     void requestSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
 
 private:
-    void release();
+    // Ends the request with an answer or with why there is none.
+    void finish(bool answered, const QString &text);
+    QString failure(QNetworkReply *reply) const;
 
     Parlavox *m_plugin;
     QNetworkAccessManager *m_manager = nullptr;
@@ -43,7 +48,11 @@ private:
     QString m_email;
     int m_kind = 0;
     bool m_released = false;
+    bool m_timedOut = false;
 };
+
+// Tells the user why a request the user made could not reach the panel.
+void parlavoxTellUnreachable(const QString &reason);
 
 // The balance in the call window: asked at once, once more a minute later and whenever
 // the plug-in asks.

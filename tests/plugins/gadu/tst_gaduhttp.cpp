@@ -551,7 +551,8 @@ void TestGaduHttp::contactAvatars()
 }
 
 // A picture refused for its size is remembered by its address and time stamp: a contact that
-// announces it again and again has only its description asked for.
+// announces it again and again has only its description asked for, until its time stamp says
+// the picture changed.
 void TestGaduHttp::refusedAvatarFetchedOnce()
 {
     DirectoryWorld world;
@@ -576,6 +577,18 @@ void TestGaduHttp::refusedAvatarFetchedOnce()
     QCOMPARE(world.api.calls(QStringLiteral("/refused")).size(), 1);
     QVERIFY(world.contact(account, "1").getAvatarPath().isEmpty());
     QCOMPARE(world.contact(account, "1").getAttrib("avatar_timestamp").getType(), VeskArg::None);
+
+    // The contact changes its picture at the same address: the new time stamp fetches it.
+    const QByteArray fitting(2000, 'f');
+    world.api.serve(QStringLiteral("/refused"), fitting);
+    world.api.serve(QStringLiteral("/avatars/1/0.xml"),
+                    contactXml(base + "/refused", "a.png", base + "/small").replace("<timestamp>7<", "<timestamp>8<"));
+    avatars->queueContact(world.contact(account, "1"));
+    const QString path = world.protocol->getCacheDir() + QStringLiteral("avatars/")
+        + QString::fromLatin1(QCryptographicHash::hash(fitting, QCryptographicHash::Md5).toHex()) + ".png";
+    QTRY_COMPARE(world.contact(account, "1").getAvatarPath(), path);
+    QCOMPARE(world.contact(account, "1").getAttrib("avatar_timestamp").toString(), QStringLiteral("8"));
+    QCOMPARE(world.api.calls(QStringLiteral("/refused")).size(), 2);
 }
 
 QByteArray makeZip(const QList<QPair<QString, QByteArray>> &entries)

@@ -82,14 +82,34 @@ struct Sent
     QString attribute(const char *name) const { return attributes.value(QString::fromLatin1(name)); }
 };
 
+// How many boxes of a test no answer was queued for, and every box it saw, for cleanup() to
+// fail on: they are known when the test's world goes, whose destructor cannot fail the test.
+int unansweredBoxes = 0;
+QStringList &boxesSeen()
+{
+    static QStringList boxes;
+    return boxes;
+}
+class RecordedModals : public VeskScriptedModals
+{
+public:
+    ~RecordedModals() override
+    {
+        unansweredBoxes += unexpected;
+        for (const Seen &box : vesk_constRange(seen))
+            boxesSeen() << box.title + QStringLiteral(": ") + box.text;
+    }
+};
+
 // Three accounts of one profile on veskd with the real home-network plug-in, the real GUI
 // plug-in building the chat plug-in's windows, the P2P core and the chat plug-in loaded as
 // the application loads them, test-pattern cameras and the fake sound backend. alice and
 // bob have each other in their rosters; eve has nobody. A box that no test answers is
-// refused and counted, so that it cannot wait for a user.
+// refused, so that it cannot wait for a user, and fails the test.
 struct World
 {
-    VeskScriptedModals modals;
+    // First, so that it goes last and sees the boxes of everything else going.
+    RecordedModals modals;
     VeskNatTestServer nat;
     VeskGuiFixture *gui = nullptr;
     VeskNetFixture net {nullptr, VeskNetFixture::GuiMaker([this](VeskProfileFixture &profile) {
@@ -324,12 +344,15 @@ void TestVideoVoip::init()
 {
     VeskTimeScale::setFactor(0.1);
     camerasHandedOut = 0;
+    unansweredBoxes = 0;
+    boxesSeen().clear();
 }
 
 void TestVideoVoip::cleanup()
 {
     delete VeskUpnp::getInstance();
     VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/rootDesc.xml"));
+    QVERIFY2(unansweredBoxes == 0, qPrintable(boxesSeen().join(QLatin1Char('\n'))));
 }
 
 void TestVideoVoip::versionDecidesTheRequest_data()

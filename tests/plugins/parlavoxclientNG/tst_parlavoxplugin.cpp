@@ -15,6 +15,7 @@
 #include "veskguifixture.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
+#include "veskloopbackports.h"
 #include "veskmainwindowprivate.h"
 #include "veskparlavoxpanel.h"
 #include "veskpluginmanager.h"
@@ -26,6 +27,7 @@
 #include "vesktestaccounts.h"
 #include "vesktestcerts.h"
 #include "vesktestprotocol.h"
+#include "vesktimescale.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +36,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -142,7 +145,8 @@ private slots:
     void accountStateAnswers_data();
     void accountStateAnswers();
     void activation();
-    void certificateErrorChangesNothing();
+    void unreachablePanelTellsWhy_data();
+    void unreachablePanelTellsWhy();
     void unloadDuringCallWithTermsOpen();
     void mainWindowButton();
     void termsInPolish();
@@ -567,7 +571,9 @@ void TestParlavoxPlugin::accountsList()
     QCOMPARE(field.getSelectedId(), QStringLiteral("__0"));
     QCOMPARE(m_plugin->userName, QStringLiteral("alice"));
 
-    // Choosing an account lends its id and password.
+    // Choosing an account lends its id and password, to every request sent from then on.
+    QTRY_VERIFY(m_plugin->findChildren<ParlavoxHTTPSRequester *>().isEmpty());
+    const int before = m_panel->count(VeskParlavoxPanel::creditPath);
     QList<VeskField> prefs = m_plugin->getPluginPrefs();
     for (VeskField &pref : prefs) {
         if (pref.getId() == QLatin1String("accountname"))
@@ -578,8 +584,11 @@ void TestParlavoxPlugin::accountsList()
     QCOMPARE(m_plugin->password, QStringLiteral("p&w=1"));
     QCOMPARE(m_plugin->getPluginPref(QStringLiteral("username")).getText(), QStringLiteral("1001"));
     m_plugin->accountChecker()->make_request();
-    // Requests sent before the choice may still arrive, before this one or after it.
-    QTRY_VERIFY(m_panel->rawQueries(VeskParlavoxPanel::creditPath).contains("user_name=1001&pass=p%26w%3D1"));
+    QTRY_VERIFY(m_panel->count(VeskParlavoxPanel::creditPath) > before);
+    QTRY_VERIFY(m_plugin->findChildren<ParlavoxHTTPSRequester *>().isEmpty());
+    const QList<QByteArray> sent = m_panel->rawQueries(VeskParlavoxPanel::creditPath).mid(before);
+    for (const QByteArray &query : sent)
+        QCOMPARE(query, QByteArray("user_name=1001&pass=p%26w%3D1"));
 }
 
 void TestParlavoxPlugin::balance_data()
@@ -690,12 +699,21 @@ void TestParlavoxPlugin::activation()
     QCOMPARE(windowOf(QStringLiteral("tos")), terms);
     QCOMPARE(modals.seen.size(), 0);
 
-    // "ERR": a box, the window stays. The empty e-mail became the fallback address.
-    m_panel->answer(VeskParlavoxPanel::acceptPath, "ERR");
+    // The panel fails: the user is told why, the window stays.
+    m_panel->fail(VeskParlavoxPanel::acceptPath, 500);
     modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
     click(QStringLiteral("tos"), QStringLiteral("acceptbutton"));
     QTRY_COMPARE(modals.seen.size(), 1);
     QCOMPARE(modals.seen.at(0).text,
+             QStringLiteral("The Parlavox service could not be reached: its server answered with error 500."));
+    QCOMPARE(windowOf(QStringLiteral("tos")), terms);
+
+    // "ERR": a box, the window stays. The empty e-mail became the fallback address.
+    m_panel->answer(VeskParlavoxPanel::acceptPath, "ERR");
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    click(QStringLiteral("tos"), QStringLiteral("acceptbutton"));
+    QTRY_COMPARE(modals.seen.size(), 2);
+    QCOMPARE(modals.seen.at(1).text,
              QStringLiteral("Account activation failed, server returned Error, please contact our tech support."));
     QCOMPARE(m_panel->queries(VeskParlavoxPanel::acceptPath)
                  .constLast()
@@ -711,8 +729,8 @@ void TestParlavoxPlugin::activation()
     m_plugin->terms()->guiValueChanged(QStringLiteral("tos"), QStringLiteral("email"),
                                        VeskArg(QStringLiteral("me&x@mail.example")));
     click(QStringLiteral("tos"), QStringLiteral("acceptbutton"));
-    QTRY_COMPARE(modals.seen.size(), 2);
-    QCOMPARE(modals.seen.at(1).title, QStringLiteral("Success."));
+    QTRY_COMPARE(modals.seen.size(), 3);
+    QCOMPARE(modals.seen.at(2).title, QStringLiteral("Success."));
     QCOMPARE(m_panel->rawQueries(VeskParlavoxPanel::acceptPath).constLast(),
              QByteArray("verbose=1&user_name=alice&pass=secret-one&email=me%26x%40mail.example"));
     QVERIFY(m_plugin->accountActive);
@@ -722,23 +740,66 @@ void TestParlavoxPlugin::activation()
     QCOMPARE(modals.unexpected, 0);
 }
 
-void TestParlavoxPlugin::certificateErrorChangesNothing()
+void TestParlavoxPlugin::unreachablePanelTellsWhy_data()
 {
+    QTest::addColumn<QString>("where"); // how the panel's address is given
+    QTest::addColumn<VeskHttpStub::Answer>("answer");
+    QTest::addColumn<QString>("reason");
+
+    const QString unreachable = QStringLiteral("The Parlavox service could not be reached");
+    QTest::newRow("refused connection") << "refusing port" << VeskHttpStub::Answer::ok("1")
+                                        << unreachable + ", please check your network connection.";
     // The kit's certificate names "localhost" only: the address fails the check.
+    QTest::newRow("certificate") << "by address" << VeskHttpStub::Answer::ok("1")
+                                 << unreachable + ": its server's certificate was not accepted.";
+    QTest::newRow("error status") << "panel" << VeskHttpStub::Answer::error(503)
+                                  << unreachable + ": its server answered with error 503.";
+    QTest::newRow("redirect") << "panel" << VeskHttpStub::Answer::redirect(QUrl(QStringLiteral("https://localhost/")))
+                              << unreachable + ": its server answered with error 302.";
+    QTest::newRow("answer too long") << "panel" << VeskHttpStub::Answer::ok(QByteArray(70 * 1024, '1'))
+                                     << unreachable + ": its server's answer could not be read.";
+    QTest::newRow("silent server") << "panel" << VeskHttpStub::Answer::none()
+                                   << unreachable + ": its server did not answer within 30 seconds.";
+    QTest::newRow("plain http") << "plain http" << VeskHttpStub::Answer::ok("1")
+                                << unreachable + ": its address in the settings is not valid.";
+}
+
+// The plug-in's button asks the panel whether the account is active: when no answer can come,
+// the user is told why, and nothing else changes.
+void TestParlavoxPlugin::unreachablePanelTellsWhy()
+{
+    QFETCH(QString, where);
+    QFETCH(VeskHttpStub::Answer, answer);
+    QFETCH(QString, reason);
+
     QUrl base = m_panel->base();
-    base.setHost(QStringLiteral("127.0.0.1"));
+    if (where == QLatin1String("refusing port") || where == QLatin1String("by address"))
+        base.setHost(QStringLiteral("127.0.0.1"));
+    if (where == QLatin1String("refusing port"))
+        base.setPort(vesk_refusingPort());
+    else if (where == QLatin1String("plain http"))
+        base.setScheme(QStringLiteral("http"));
     VeskSettingsManager::getInstance()->writeGlobalSetting(
         VeskField::lineEdit(QString(), QStringLiteral("parlavox_panel_url"), base.toString()));
+    m_panel->stub().queue(VeskParlavoxPanel::activePath, answer);
     VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
     QVERIFY(loadPlugin(QStringLiteral("alice"), QString()));
-    m_panel->answer(VeskParlavoxPanel::activePath, "-1");
+    // The time-out cut to a few seconds: the server says nothing, however busy the machine.
+    const double factor = VeskTimeScale::factor();
+    const auto restore = qScopeGuard([factor] { VeskTimeScale::setFactor(factor); });
+    if (answer.silent)
+        VeskTimeScale::setFactor(0.1);
     QList<VeskArg> none;
     m_plugin->openCallWindow(none);
+    QTRY_COMPARE_WITH_TIMEOUT(modals.seen.size(), 1, 30000);
+    QCOMPARE(modals.seen.at(0).title, QStringLiteral("Sorry."));
+    QCOMPARE(modals.seen.at(0).text, reason);
     QTRY_VERIFY(m_plugin->findChildren<ParlavoxHTTPSRequester *>().isEmpty());
     settle();
-    QCOMPARE(m_panel->count(VeskParlavoxPanel::activePath), 0);
+    QCOMPARE(modals.seen.size(), 1);
+    QCOMPARE(modals.unexpected, 0);
     QVERIFY(!windowOf(QStringLiteral("tos")));
-    QCOMPARE(modals.seen.size(), 0);
     QVERIFY(!m_plugin->accountActive);
 }
 
@@ -848,6 +909,13 @@ void TestParlavoxPlugin::polishCatalogue()
     QCOMPARE(modals.seen.at(0).text,
              QStringLiteral("Przepraszamy. Twoje konto Parlavoxu zostało zablokowane, proszę "
                             "skontaktować się z obsługą Parlavoxu."));
+    // The panel out of reach: why, in Polish.
+    m_panel->fail(VeskParlavoxPanel::activePath, 503);
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    m_plugin->openCallWindow(none);
+    QTRY_COMPARE(modals.seen.size(), 2);
+    QCOMPARE(modals.seen.at(1).text,
+             QStringLiteral("Nie udało się połączyć z usługą Parlavox: jej serwer odpowiedział błędem 503."));
     dropPlugin();
 
     // Registered: the window's state in Polish.

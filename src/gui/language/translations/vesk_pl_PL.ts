@@ -5527,6 +5527,131 @@ Czy chcesz je usunąć?</translation>
             <comment>nc</comment>
             <translation>Ukryj status (niemożliwe na tym koncie)</translation>
         </message>
+        <message>
+            <source>Presence first then name</source>
+            <comment>sortowanie</comment>
+            <translation>Najpierw status, potem nazwa</translation>
+        </message>
+        <message>
+            <source>Chats</source>
+            <comment>archive window</comment>
+            <translation>Pokoje</translation>
+        </message>
+        <message>
+            <source>SMSes</source>
+            <comment>archive window</comment>
+            <translation>SMS-y</translation>
+        </message>
+        <message>
+            <source>add room to favorites</source>
+            <comment>nc</comment>
+            <translation>dodaj pokój do ulubionych</translation>
+        </message>
+        <message>
+            <source>add conference to roster</source>
+            <comment>nc</comment>
+            <translation>dodaj konferencję do listy kontaktów</translation>
+        </message>
+        <message>
+            <source>delete room</source>
+            <comment>nc</comment>
+            <translation>usuń pokój</translation>
+        </message>
+        <message>
+            <source>list users</source>
+            <comment>nc</comment>
+            <translation>lista użytkowników</translation>
+        </message>
+        <message>
+            <source>change topic</source>
+            <comment>nc</comment>
+            <translation>zmień temat</translation>
+        </message>
+        <message>
+            <source>Kick</source>
+            <comment>vesk chats</comment>
+            <translation>Wyrzuć</translation>
+        </message>
+        <message>
+            <source>Remove privileges</source>
+            <comment>vesk chats</comment>
+            <translation>Odbierz uprawnienia</translation>
+        </message>
+        <message>
+            <source>Grant admin</source>
+            <comment>vesk chats</comment>
+            <translation>Nadaj uprawnienia administratora</translation>
+        </message>
+        <message>
+            <source>Grant owner</source>
+            <comment>vesk chats</comment>
+            <translation>Nadaj uprawnienia właściciela</translation>
+        </message>
+        <message>
+            <source>presence</source>
+            <comment>nc</comment>
+            <translation>status</translation>
+        </message>
+        <message>
+            <source>display</source>
+            <comment>nc</comment>
+            <translation>nazwa wyświetlana</translation>
+        </message>
+        <message>
+            <source>id</source>
+            <comment>nc</comment>
+            <translation>id</translation>
+        </message>
+        <message>
+            <source>protocol</source>
+            <comment>nc</comment>
+            <translation>protokół</translation>
+        </message>
+        <message>
+            <source>account</source>
+            <comment>nc</comment>
+            <translation>konto</translation>
+        </message>
+        <message>
+            <source>description</source>
+            <comment>nc</comment>
+            <translation>opis</translation>
+        </message>
+        <message>
+            <source>tags</source>
+            <comment>nc</comment>
+            <translation>etykiety</translation>
+        </message>
+        <message>
+            <source>The Parlavox service could not be reached: its address in the settings is not valid.</source>
+            <comment>parlavox</comment>
+            <translation>Nie udało się połączyć z usługą Parlavox: jej adres w ustawieniach jest nieprawidłowy.</translation>
+        </message>
+        <message>
+            <source>The Parlavox service could not be reached: its server did not answer within %1 seconds.</source>
+            <comment>parlavox</comment>
+            <translation>Nie udało się połączyć z usługą Parlavox: jej serwer nie odpowiedział w ciągu %1 sekund.</translation>
+        </message>
+        <message>
+            <source>The Parlavox service could not be reached: its server's answer could not be read.</source>
+            <comment>parlavox</comment>
+            <translation>Nie udało się połączyć z usługą Parlavox: nie można odczytać odpowiedzi jej serwera.</translation>
+        </message>
+        <message>
+            <source>The Parlavox service could not be reached: its server answered with error %1.</source>
+            <comment>parlavox</comment>
+            <translation>Nie udało się połączyć z usługą Parlavox: jej serwer odpowiedział błędem %1.</translation>
+        </message>
+        <message>
+            <source>The Parlavox service could not be reached: its server's certificate was not accepted.</source>
+            <comment>parlavox</comment>
+            <translation>Nie udało się połączyć z usługą Parlavox: certyfikat jej serwera nie został zaakceptowany.</translation>
+        </message>
+        <message>
+            <source>The Parlavox service could not be reached, please check your network connection.</source>
+            <comment>parlavox</comment>
+            <translation>Nie udało się połączyć z usługą Parlavox, sprawdź swoje połączenie z siecią.</translation>
+        </message>
     </context>
     <context>
         <name>Parlavox_main</name>
