@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrlQuery>
 #include <QWebElement>
 #include <QWebFrame>
 
@@ -76,6 +77,7 @@ private slots:
     void markupShownAsText();
     void hugeMessageShownShortened();
     void everyShortenedMessageCopiesWhole();
+    void shortenedTwinsCopyTheirOwn();
     void detachAndDock();
     void closingWhileDetached();
     void removeSelected();
@@ -334,6 +336,51 @@ void tst_ArchiveView::everyShortenedMessageCopiesWhole()
     QCOMPARE(m_modals->seen.first().title, VeskDisplayText::copyWholeLabel());
     QVERIFY2(m_modals->seen.first().text.contains(QLatin1String("archive")), qPrintable(m_modals->seen.first().text));
     QCOMPARE(click(19), texts.at(19));
+}
+
+// Two shortened messages of one length that a 32-bit string hash cannot tell apart ("Aa" and
+// "BB" hash alike): read back from the archive, each link copies its own text, and a link
+// dated far from the message finds nothing.
+void tst_ArchiveView::shortenedTwinsCopyTheirOwn()
+{
+    const QString base(VeskDisplayText::ViewLimit + 100, QLatin1Char('x'));
+    const QString first = QString(base).replace(5000, 2, QStringLiteral("Aa"));
+    const QString second = QString(base).replace(5000, 2, QStringLiteral("BB"));
+    QVERIFY(first != second);
+    QCOMPARE(qHash(first), qHash(second));
+    const QDateTime start = t().toUTC();
+    VeskArchiveConversation *record = VeskArchiveManager::getInstance()->startConversation(
+        {QStringLiteral("ann")}, QStringLiteral("me@host"), QStringLiteral("Test"), Type::Chat, start, QString());
+    record->addEntry(VeskArchiveBackendConversationEntry::Received, QStringLiteral("ann"), first, start, QString());
+    record->addEntry(VeskArchiveBackendConversationEntry::Received, QStringLiteral("ann"), second, start.addSecs(1),
+                     QString());
+    record->finishConversation();
+    delete record;
+
+    ArchiveWindowProbe p = open();
+    QWebFrame *frame = p.browser()->page()->mainFrame();
+    QTRY_COMPARE(frame->findAllElements(QStringLiteral("span.shortened a")).count(), 2);
+    const QWebElementCollection links = frame->findAllElements(QStringLiteral("span.shortened a"));
+    p.browser()->forgetWholeTexts();
+    const auto click = [&](const QUrl &link) {
+        QApplication::clipboard()->clear();
+        emit p.browser()->linkClicked(link);
+        return QApplication::clipboard()->text();
+    };
+    const QUrl secondLink(links.at(1).attribute(QStringLiteral("href")));
+    QVERIFY(click(secondLink) == second);
+    QVERIFY(click(QUrl(links.at(0).attribute(QStringLiteral("href")))) == first);
+
+    QUrl dayLater = secondLink;
+    QUrlQuery query(dayLater);
+    const qint64 at = query.queryItemValue(QStringLiteral("at")).toLongLong();
+    QVERIFY(at > 0);
+    query.removeQueryItem(QStringLiteral("at"));
+    query.addQueryItem(QStringLiteral("at"), QString::number(at + 24 * 3600 * 1000));
+    dayLater.setQuery(query);
+    m_modals->enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    QVERIFY(click(dayLater).isEmpty());
+    QCOMPARE(m_modals->seen.size(), 1);
 }
 
 void tst_ArchiveView::detachAndDock()
