@@ -21,6 +21,8 @@ private slots:
     void wordsNarrowThroughTheIndexInEveryAlphabet_data();
     void wordsNarrowThroughTheIndexInEveryAlphabet();
     void sameResultsAsFoldedScan();
+    void emptyWordsNarrowNothing_data();
+    void emptyWordsNarrowNothing();
     void longTextsAreIndexedByTheirStart();
     void indexOfTheEarlierVersionReadsItsLongTextsAgain();
 
@@ -291,6 +293,36 @@ void TestArchiveSearch::sameResultsAsFoldedScan()
     }
     // The rounds must say something: most random words do occur somewhere.
     QVERIFY2(nonEmpty > 100, qPrintable(QString::number(nonEmpty)));
+}
+
+void TestArchiveSearch::emptyWordsNarrowNothing_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("found");
+    QTest::newRow("a blank phrase") << QStringList {""} << 3;
+    QTest::newRow("two blanks") << QStringList {"", ""} << 3;
+    QTest::newRow("a word and a blank after it") << QStringList {"hello", ""} << 1;
+    QTest::newRow("a word between blanks") << QStringList {"", "HELLO", QString()} << 1;
+}
+
+// An empty word (a phrase split at two blanks in a row, or at one at its end) narrows nothing:
+// a search with it finds what the search without it finds, conversations without a message too.
+void TestArchiveSearch::emptyWordsNarrowNothing()
+{
+    QFETCH(QStringList, words);
+    QFETCH(int, found);
+    QTemporaryDir dir;
+    VeskArchiveModule module(dir.filePath("archive.db"));
+    const QDateTime time(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC);
+    for (const QString &text : {QString("hello there"), QString("goodbye"), QString()}) {
+        const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", QString());
+        QVERIFY(id > 0);
+        if (!text.isNull())
+            module.addEntry(id, "bob", text, time, QString(), VeskArchiveBackendConversationEntry::Received);
+    }
+    VeskArchiveBackendSearchCriteria criteria;
+    criteria.words = words;
+    QCOMPARE(module.searchForConversations(criteria, false).size(), found);
 }
 
 void TestArchiveSearch::longTextsAreIndexedByTheirStart()
