@@ -229,11 +229,6 @@ void sortByText(QList<QTreeWidgetItem *> &items)
     items = sorted;
 }
 
-QDateTime midnight(const QDate &date)
-{
-    return QDateTime(date, QTime(0, 0));
-}
-
 // The last second of a local day, whatever its length: the archive compares whole seconds, the
 // bound included.
 QDateTime endOfDay(const QDate &date)
@@ -838,39 +833,39 @@ void VeskArchiveWindow::search()
     case 1:
         m_fromLabel->show();
         m_fromLabel->setText(translated("Today messages", ""));
-        m_timeFrom = midnight(today);
+        m_timeFrom = today.startOfDay();
         m_timeTo = current;
         break;
     case 2:
         m_fromLabel->show();
         m_fromLabel->setText(translated("Yesterday messages", ""));
-        m_timeFrom = midnight(today.addDays(-1));
-        m_timeTo = midnight(today);
+        m_timeFrom = today.addDays(-1).startOfDay();
+        m_timeTo = today.startOfDay();
         break;
     case 3:
         m_fromLabel->show();
         m_fromLabel->setText(translated("Last week messages", ""));
-        m_timeFrom = midnight(today.addDays(-6));
+        m_timeFrom = today.addDays(-6).startOfDay();
         m_timeTo = current;
         break;
     case 4:
         m_fromLabel->show();
         m_fromLabel->setText(translated("Last month messages", ""));
-        m_timeFrom = midnight(today.addMonths(-1));
+        m_timeFrom = today.addMonths(-1).startOfDay();
         m_timeTo = current;
         break;
     case 5:
         m_toLabel->show();
         m_toDate->show();
         m_toLabel->setText(translated("Messages before", "in sentence 'Messages before date'"));
-        m_timeFrom = midnight(today.addYears(-100));
-        m_timeTo = midnight(m_toDate->date());
+        m_timeFrom = today.addYears(-100).startOfDay();
+        m_timeTo = m_toDate->date().startOfDay();
         break;
     case 6:
         m_fromLabel->show();
         m_fromDate->show();
         m_fromLabel->setText(translated("Messages after", "in sentence 'Message after date'"));
-        m_timeFrom = midnight(m_fromDate->date());
+        m_timeFrom = m_fromDate->date().startOfDay();
         m_timeTo = current;
         break;
     default:
@@ -880,7 +875,7 @@ void VeskArchiveWindow::search()
         m_toDate->show();
         m_fromLabel->setText(translated("Between", "in sentence 'between xxxx and yyyy'"));
         m_toLabel->setText(translated("and", "in sentence 'between xxxx and yyyy'"));
-        m_timeFrom = midnight(m_fromDate->date());
+        m_timeFrom = m_fromDate->date().startOfDay();
         m_timeTo = endOfDay(m_toDate->date());
         break;
     }

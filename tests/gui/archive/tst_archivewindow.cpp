@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,6 +40,8 @@ private slots:
     void betweenDefaultRangeListsToday();
     void betweenEndsWithItsLastDay_data();
     void betweenEndsWithItsLastDay();
+    void dayWithoutMidnight_data();
+    void dayWithoutMidnight();
     void dateFieldsShowWholeDate();
     void displayMode_data();
     void displayMode();
@@ -319,6 +322,50 @@ void tst_ArchiveWindow::betweenEndsWithItsLastDay()
     QStringList listed = p.rows();
     listed.sort();
     QCOMPARE(listed, QStringList({"first", "inside"}));
+}
+
+void tst_ArchiveWindow::dayWithoutMidnight_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QStringList>("rows");
+    // Santiago's clocks went from 23:59:59 on 10 September 2022 straight to 01:00 on the 11th.
+    const QDate skipped(2022, 9, 11);
+    QTest::newRow("Today") << 1 << skipped << QStringList {"early", "later"};
+    QTest::newRow("Yesterday") << 2 << skipped << QStringList {"day before"};
+    QTest::newRow("Before") << 5 << skipped.addDays(2) << QStringList {"day before"};
+    QTest::newRow("After") << 6 << skipped.addDays(2) << QStringList {"early", "later", "next day"};
+    QTest::newRow("Between") << 7 << skipped.addDays(2) << QStringList {"early", "later"};
+}
+
+// A day whose clocks skip midnight begins at its first moment: no bound built on it is lost.
+void tst_ArchiveWindow::dayWithoutMidnight()
+{
+    QFETCH(int, filter);
+    QFETCH(QDate, today);
+    QFETCH(QStringList, rows);
+    const QByteArray testZone = qgetenv("TZ");
+    auto restore = qScopeGuard([&testZone] {
+        qputenv("TZ", testZone);
+        tzset();
+    });
+    qputenv("TZ", "America/Santiago");
+    tzset();
+    const QDate skipped(2022, 9, 11);
+    QVERIFY(!QDateTime(skipped, QTime(0, 0)).isValid());
+    ArchiveWorld::setNow(QDateTime(today, QTime(15, 0)));
+    m_world->conversation({QStringLiteral("day before")}, QDateTime(skipped.addDays(-1), QTime(23, 30)));
+    m_world->conversation({QStringLiteral("early")}, QDateTime(skipped, QTime(1, 30)));
+    m_world->conversation({QStringLiteral("later")}, QDateTime(skipped, QTime(12, 0)));
+    m_world->conversation({QStringLiteral("next day")}, QDateTime(skipped.addDays(1), QTime(12, 0)));
+    ArchiveWindowProbe p = open();
+    p.buddies()->setCurrentItem(p.allChats());
+    p.fromDate()->setDate(skipped);
+    p.toDate()->setDate(skipped);
+    p.chooseDate(filter);
+    QStringList listed = p.rows();
+    listed.sort();
+    QCOMPARE(listed, rows);
 }
 
 // Each date field is wide enough for the whole date it shows beside its calendar's arrow: the
