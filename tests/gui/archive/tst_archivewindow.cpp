@@ -37,6 +37,7 @@ private slots:
     void dateFilters_data();
     void dateFilters();
     void dateFieldSearchesAgain();
+    void dateFieldsEditFromKeyboard();
     void betweenDefaultRangeListsToday();
     void betweenEndsWithItsLastDay_data();
     void betweenEndsWithItsLastDay();
@@ -265,6 +266,45 @@ void tst_ArchiveWindow::dateFieldSearchesAgain()
     m_world->conversation({QStringLiteral("later")}, ArchiveWorld::local(2026, 3, 10, 0, 25));
     p.fromDate()->setDate(p.fromDate()->date().addDays(-1));
     QCOMPARE(p.results()->topLevelItemCount(), 2);
+}
+
+// Each field edits from the keyboard as any date field does, arrows and typing alike: the
+// search each change runs leaves the field, its focus and its section alone.
+void tst_ArchiveWindow::dateFieldsEditFromKeyboard()
+{
+    ArchiveWindowProbe p = open();
+    p.buddies()->setCurrentItem(p.allChats());
+    p.chooseDate(7);
+    p.fromDate()->setDate(QDate(2026, 11, 16));
+    p.toDate()->setDate(QDate(2026, 12, 16));
+    QApplication::setActiveWindow(p.form());
+    QVERIFY(QTest::qWaitForWindowActive(p.form()));
+    for (QDateEdit *field : {p.fromDate(), p.toDate()}) {
+        const QDate start = field->date();
+        const auto searched = [&] {
+            const QDateTime bound = field == p.fromDate() ? p.criteria().fromTime : p.criteria().toTime;
+            return bound.toLocalTime().date();
+        };
+        auto *edit = field->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        // A click into the day, the first section.
+        const int textStart = edit->contentsRect().left() + edit->textMargins().left() + 2;
+        QTest::mouseClick(edit, Qt::LeftButton, {},
+                          QPoint(textStart + edit->fontMetrics().horizontalAdvance(QStringLiteral("1")),
+                                 edit->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->currentSection(), QDateTimeEdit::DaySection);
+        for (int press = 1; press <= 3; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QCOMPARE(field->date(), start.addDays(-press));
+            QCOMPARE(searched(), field->date());
+            QCOMPARE(QApplication::focusWidget(), field);
+            QCOMPARE(field->currentSection(), QDateTimeEdit::DaySection);
+        }
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("14"));
+        QCOMPARE(field->date(), QDate(start.year(), start.month(), 14));
+        QCOMPARE(searched(), field->date());
+    }
 }
 
 // As the window opens, "Between" spans the last week up to today, and lists what today and
