@@ -362,6 +362,30 @@ void fitDateField(QDateEdit *field)
         field->setMinimumWidth(hint.width() + taken);
 }
 
+// The buddy list's own entries are shown whole, whatever room the header beside the list asks
+// for (the correspondents' names below them are elided): the list keeps the width they take,
+// with room for its frame and a scroll bar.
+void fitFixedEntries(QTreeWidget *list, const QList<QTreeWidgetItem *> &entries)
+{
+    list->ensurePolished();
+    const QAbstractItemModel *model = list->model();
+    int widest = 0;
+    for (QTreeWidgetItem *entry : entries) {
+        int depth = list->rootIsDecorated() ? 1 : 0;
+        QModelIndex index;
+        if (QTreeWidgetItem *parent = entry->parent()) {
+            const QModelIndex parentIndex = model->index(list->indexOfTopLevelItem(parent), 0);
+            index = model->index(parent->indexOfChild(entry), 0, parentIndex);
+            ++depth;
+        } else {
+            index = model->index(list->indexOfTopLevelItem(entry), 0);
+        }
+        widest = std::max(widest, depth * list->indentation() + list->sizeHintForIndex(index).width());
+    }
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(widest + 2 * list->frameWidth() + scrollBar);
+}
+
 // The account a listed conversation belongs to, by owner and protocol id. The pointer only
 // keys the names below: it is never followed.
 QString accountKey(const VeskArchiveBackendConversation &conversation)
@@ -507,6 +531,8 @@ VeskArchiveWindow::VeskArchiveWindow(QWidget *parent, Qt::WindowFlags flags)
     m_chats = childItem("Chats", "icons/chats.png");
     m_smses = childItem("SMSes", "icons/small_sms.png");
     m_buddiesList->expandAll();
+    fitFixedEntries(m_buddiesList,
+                    {m_allChats, m_withBuddy, m_withTemporary, m_conversationsItem, m_chats, m_smses});
 
     if (auto *menuBar = part<QMenuBar>(m_form, "History_Menubar"))
         menuBar->hide();

@@ -78,6 +78,7 @@ private slots:
     void hugeMessageShownShortened();
     void everyShortenedMessageCopiesWhole();
     void shortenedTwinsCopyTheirOwn();
+    void listEntriesWholeBesideDateFields();
     void detachAndDock();
     void closingWhileDetached();
     void removeSelected();
@@ -381,6 +382,35 @@ void tst_ArchiveView::shortenedTwinsCopyTheirOwn()
     m_modals->enqueue(VeskScriptedModals::press(QMessageBox::Ok));
     QVERIFY(click(dayLater).isEmpty());
     QCOMPARE(m_modals->seen.size(), 1);
+}
+
+// In Polish, with "Between" showing both date fields, the buddy list's own entries are shown
+// whole, in a window that fits a 1280x800 screen.
+void tst_ArchiveView::listEntriesWholeBesideDateFields()
+{
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
+    ArchiveWindowProbe p = open();
+    p.chooseDate(7);
+    QVERIFY(QTest::qWaitForWindowExposed(p.form()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY2(p.form()->width() <= 1280 && p.form()->height() <= 800,
+             qPrintable(QStringLiteral("%1x%2").arg(p.form()->width()).arg(p.form()->height())));
+    QTreeWidget *list = p.buddies();
+    const QAbstractItemModel *model = list->model();
+    const QModelIndex all = model->index(list->indexOfTopLevelItem(p.allChats()), 0);
+    QList<QPair<QTreeWidgetItem *, QModelIndex>> entries;
+    for (QTreeWidgetItem *item : {p.allChats(), p.withBuddy(), p.withTemporary()})
+        entries.append({item, model->index(list->indexOfTopLevelItem(item), 0)});
+    for (QTreeWidgetItem *item : {p.conversations(), p.chats(), p.smses()})
+        entries.append({item, model->index(p.allChats()->indexOfChild(item), 0, all)});
+    for (const auto &entry : qAsConst(entries)) {
+        const QRect rect = list->visualItemRect(entry.first);
+        const int shown = qMin(rect.right(), list->viewport()->width() - 1) - rect.left() + 1;
+        const int needed = static_cast<QAbstractItemView *>(list)->sizeHintForIndex(entry.second).width();
+        QVERIFY2(shown >= needed,
+                 qPrintable(QStringLiteral("\"%1\": %2 px of %3").arg(entry.first->text(0)).arg(shown).arg(needed)));
+    }
 }
 
 void tst_ArchiveView::detachAndDock()
