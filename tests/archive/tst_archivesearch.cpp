@@ -60,6 +60,16 @@ QVariantList plainValues(const QStringList &words)
     return values;
 }
 
+// A new conversation with "bob" holding one message of the text, none for a null text.
+int conversationWith(VeskArchiveModule &module, const QString &text)
+{
+    const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", QString());
+    if (id > 0 && !text.isNull())
+        module.addEntry(id, "bob", text, QDateTime(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC), QString(),
+                        VeskArchiveBackendConversationEntry::Received);
+    return id;
+}
+
 // Characters LIKE sees otherwise than the words' UTF-16 suggests.
 const QString nul(QChar(0)); // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
 const QString loneHigh(QChar(0xD83D)); // clazy:exclude=non-pod-global-static test data; no static initialiser reads it
@@ -124,12 +134,10 @@ void TestArchiveSearch::caseBlindInEveryAlphabet()
     QFETCH(QStringList, found);
     QTemporaryDir dir;
     VeskArchiveModule module(dir.filePath("archive.db"));
-    const QDateTime time(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC);
     QHash<int, QString> texts;
     for (const QString &text : vesk_constRange(QStringList {"Truskawkowy poniedziałek w Gdańsku", "Москва, ΟΔΟΣ", "hello"})) {
-        const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", QString());
+        const int id = conversationWith(module, text);
         QVERIFY(id > 0);
-        module.addEntry(id, "bob", text, time, QString(), VeskArchiveBackendConversationEntry::Received);
         texts.insert(id, text);
     }
     VeskArchiveBackendSearchCriteria criteria;
@@ -313,13 +321,8 @@ void TestArchiveSearch::emptyWordsNarrowNothing()
     QFETCH(int, found);
     QTemporaryDir dir;
     VeskArchiveModule module(dir.filePath("archive.db"));
-    const QDateTime time(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC);
-    for (const QString &text : {QString("hello there"), QString("goodbye"), QString()}) {
-        const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", QString());
-        QVERIFY(id > 0);
-        if (!text.isNull())
-            module.addEntry(id, "bob", text, time, QString(), VeskArchiveBackendConversationEntry::Received);
-    }
+    for (const QString &text : {QString("hello there"), QString("goodbye"), QString()})
+        QVERIFY(conversationWith(module, text) > 0);
     VeskArchiveBackendSearchCriteria criteria;
     criteria.words = words;
     QCOMPARE(module.searchForConversations(criteria, false).size(), found);

@@ -92,6 +92,8 @@ private:
     ArchiveWindowProbe open();
     QDateTime t(int hour = 12) const { return ArchiveWorld::local(2026, 3, 1, hour, 0); }
     int archived() const;
+    // One conversation with "ann" of these received messages, a second apart from t().
+    void receivedFromAnn(const QStringList &texts) const;
     std::unique_ptr<ArchiveWorld> m_world;
     std::unique_ptr<VeskScriptedModals> m_modals;
 };
@@ -128,6 +130,18 @@ int tst_ArchiveView::archived() const
 {
     VeskArchiveBackendSearchCriteria all;
     return VeskArchiveManager::getInstance()->searchForConversations(all, false).size();
+}
+
+void tst_ArchiveView::receivedFromAnn(const QStringList &texts) const
+{
+    const QDateTime start = t().toUTC();
+    VeskArchiveConversation *record = VeskArchiveManager::getInstance()->startConversation(
+        {QStringLiteral("ann")}, QStringLiteral("me@host"), QStringLiteral("Test"), Type::Chat, start, QString());
+    for (int i = 0; i < texts.size(); ++i)
+        record->addEntry(VeskArchiveBackendConversationEntry::Received, QStringLiteral("ann"), texts.at(i),
+                         start.addSecs(i), QString());
+    record->finishConversation();
+    delete record;
 }
 
 void tst_ArchiveView::twoRecipients()
@@ -304,18 +318,11 @@ void tst_ArchiveView::hugeMessageShownShortened()
 // the older ones read back from the archive; one the archive no longer holds is said so.
 void tst_ArchiveView::everyShortenedMessageCopiesWhole()
 {
-    const QDateTime start = t().toUTC();
-    VeskArchiveConversation *record = VeskArchiveManager::getInstance()->startConversation(
-        {QStringLiteral("ann")}, QStringLiteral("me@host"), QStringLiteral("Test"), Type::Chat, start, QString());
     QStringList texts;
-    for (int i = 0; i < 20; ++i) {
-        // Alike in length and start: only the whole text tells them apart.
+    // Alike in length and start: only the whole text tells them apart.
+    for (int i = 0; i < 20; ++i)
         texts << QString(VeskDisplayText::ViewLimit + 100, QLatin1Char('x')) + QString::number(10 + i);
-        record->addEntry(VeskArchiveBackendConversationEntry::Received, QStringLiteral("ann"), texts.last(),
-                         start.addSecs(i), QString());
-    }
-    record->finishConversation();
-    delete record;
+    receivedFromAnn(texts);
 
     ArchiveWindowProbe p = open();
     QWebFrame *frame = p.browser()->page()->mainFrame();
@@ -349,14 +356,7 @@ void tst_ArchiveView::shortenedTwinsCopyTheirOwn()
     const QString second = QString(base).replace(5000, 2, QStringLiteral("BB"));
     QVERIFY(first != second);
     QCOMPARE(qHash(first), qHash(second));
-    const QDateTime start = t().toUTC();
-    VeskArchiveConversation *record = VeskArchiveManager::getInstance()->startConversation(
-        {QStringLiteral("ann")}, QStringLiteral("me@host"), QStringLiteral("Test"), Type::Chat, start, QString());
-    record->addEntry(VeskArchiveBackendConversationEntry::Received, QStringLiteral("ann"), first, start, QString());
-    record->addEntry(VeskArchiveBackendConversationEntry::Received, QStringLiteral("ann"), second, start.addSecs(1),
-                     QString());
-    record->finishConversation();
-    delete record;
+    receivedFromAnn({first, second});
 
     ArchiveWindowProbe p = open();
     QWebFrame *frame = p.browser()->page()->mainFrame();

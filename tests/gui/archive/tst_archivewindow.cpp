@@ -22,6 +22,22 @@
 
 using Type = VeskArchiveBackendConversation::Type;
 
+namespace {
+
+// The rest of a test function runs in a time zone of its own; the test's comes back at its end.
+auto testZone(const QByteArray &zone)
+{
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    return qScopeGuard([before] {
+        qputenv("TZ", before);
+        tzset();
+    });
+}
+
+} // namespace
+
 class tst_ArchiveWindow : public QObject
 {
     Q_OBJECT
@@ -343,13 +359,7 @@ void tst_ArchiveWindow::betweenEndsWithItsLastDay()
     QFETCH(QDate, last);
     QFETCH(QTime, inside);
     QFETCH(QTime, nextDay);
-    const QByteArray testZone = qgetenv("TZ");
-    auto restore = qScopeGuard([&testZone] {
-        qputenv("TZ", testZone);
-        tzset();
-    });
-    qputenv("TZ", zone);
-    tzset();
+    const auto inZone = testZone(zone);
     ArchiveWorld::setNow(QDateTime(last.addDays(2), QTime(12, 0)));
     m_world->conversation({QStringLiteral("first")}, QDateTime(last.addDays(-1), QTime(0, 0)));
     m_world->conversation({QStringLiteral("inside")}, QDateTime(last, inside));
@@ -384,13 +394,7 @@ void tst_ArchiveWindow::dayWithoutMidnight()
     QFETCH(int, filter);
     QFETCH(QDate, today);
     QFETCH(QStringList, rows);
-    const QByteArray testZone = qgetenv("TZ");
-    auto restore = qScopeGuard([&testZone] {
-        qputenv("TZ", testZone);
-        tzset();
-    });
-    qputenv("TZ", "America/Santiago");
-    tzset();
+    const auto inZone = testZone("America/Santiago");
     const QDate skipped(2022, 9, 11);
     QVERIFY(!QDateTime(skipped, QTime(0, 0)).isValid());
     ArchiveWorld::setNow(QDateTime(today, QTime(15, 0)));
