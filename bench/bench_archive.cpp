@@ -379,9 +379,9 @@ int main(int argc, char *argv[])
     // statement with the word in lower case, as the messages hold it. The two run in turn,
     // timed in this thread's processor time, so that the machine's load, which changes
     // between runs, weighs on both alike; the ratio is the median of the pairs' ratios.
-    const auto searchBesidePlain = [&](const char *name, const QString &word, const QString &plainWord) {
+    const auto searchBesidePlain = [&](const char *name, const QStringList &words, const QString &plainWord) {
         VeskArchiveBackendSearchCriteria criteria;
-        criteria.words = QStringList {word};
+        criteria.words = words;
         int found = 0;
         int rows = 0;
         std::vector<double> ours;
@@ -392,23 +392,27 @@ int main(int argc, char *argv[])
             plain.push_back(1e3 * threadSeconds([&] { rows = rowsOf(raw, listing(wordsQuery({plainWord}))); }));
             ratios.push_back(ours.back() / plain.back());
         }
+        const QString shown = words.size() == 1 ? words.first() : '[' + words.join(QLatin1String("] [")) + ']';
         if (found != rows)
-            qFatal("search [%s]: %d conversations, the plain statement [%s] %d", qPrintable(word), found,
+            qFatal("search %s: %d conversations, the plain statement [%s] %d", qPrintable(shown), found,
                    qPrintable(plainWord), rows);
-        report(name, median(ours), median(plain), QString("%1: %2 conversations").arg(word).arg(found), median(ratios));
+        report(name, median(ours), median(plain), QString("%1: %2 conversations").arg(shown).arg(found),
+               median(ratios));
     };
     for (const Alphabet &alphabet : alphabets()) {
         const QByteArray name = QByteArray("search, a rare ") + alphabet.name + " word";
-        searchBesidePlain(name.constData(), alphabet.rareWord, alphabet.rareWord);
-        searchBesidePlain("  the same in upper case", alphabet.rareWordUpper, alphabet.rareWord);
-    }
-    for (const Alphabet &alphabet : alphabets()) {
-        const QByteArray name = QByteArray("scan, two ") + alphabet.name + " letters";
-        searchBesidePlain(name.constData(), alphabet.twoLettersUpper, alphabet.twoLetters);
+        searchBesidePlain(name.constData(), {alphabet.rareWord}, alphabet.rareWord);
+        searchBesidePlain("  the same in upper case", {alphabet.rareWordUpper}, alphabet.rareWord);
     }
     const Alphabet &polish = alphabets().first();
+    // A phrase with two blanks in a row, or one at its end, splits into empty words too.
+    searchBesidePlain("  the Polish word with empty words", {QString(), polish.rareWord, QString()}, polish.rareWord);
+    for (const Alphabet &alphabet : alphabets()) {
+        const QByteArray name = QByteArray("scan, two ") + alphabet.name + " letters";
+        searchBesidePlain(name.constData(), {alphabet.twoLettersUpper}, alphabet.twoLetters);
+    }
     const QString wildcard = polish.rareWord.left(2) + '_' + polish.rareWord.mid(3, 1);
-    searchBesidePlain("scan, letters between wildcards", wildcard.toUpper(), wildcard);
+    searchBesidePlain("scan, letters between wildcards", {wildcard.toUpper()}, wildcard);
 
     const double buddiesOurs = timeMs(21, [&] { module.getBuddies(); });
     const double buddiesRaw = timeMs(21, [&] {

@@ -21,6 +21,8 @@ private slots:
     void wordsNarrowThroughTheIndexInEveryAlphabet_data();
     void wordsNarrowThroughTheIndexInEveryAlphabet();
     void sameResultsAsFoldedScan();
+    void emptyWordsNarrowNothing_data();
+    void emptyWordsNarrowNothing();
     void longTextsAreIndexedByTheirStart();
     void indexOfTheEarlierVersionReadsItsLongTextsAgain();
 
@@ -56,6 +58,16 @@ QVariantList plainValues(const QStringList &words)
     for (const QString &word : words)
         values.append(QString('%' + word + '%'));
     return values;
+}
+
+// A new conversation with "bob" holding one message of the text, none for a null text.
+int conversationWith(VeskArchiveModule &module, const QString &text)
+{
+    const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", QString());
+    if (id > 0 && !text.isNull())
+        module.addEntry(id, "bob", text, QDateTime(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC), QString(),
+                        VeskArchiveBackendConversationEntry::Received);
+    return id;
 }
 
 // Characters LIKE sees otherwise than the words' UTF-16 suggests.
@@ -122,12 +134,10 @@ void TestArchiveSearch::caseBlindInEveryAlphabet()
     QFETCH(QStringList, found);
     QTemporaryDir dir;
     VeskArchiveModule module(dir.filePath("archive.db"));
-    const QDateTime time(QDate(2011, 2, 10), QTime(12, 0), Qt::UTC);
     QHash<int, QString> texts;
     for (const QString &text : vesk_constRange(QStringList {"Truskawkowy poniedziałek w Gdańsku", "Москва, ΟΔΟΣ", "hello"})) {
-        const int id = module.startConversation(VeskArchiveBackendConversation::Chat, {"bob"}, "me", "xmpp", QString());
+        const int id = conversationWith(module, text);
         QVERIFY(id > 0);
-        module.addEntry(id, "bob", text, time, QString(), VeskArchiveBackendConversationEntry::Received);
         texts.insert(id, text);
     }
     VeskArchiveBackendSearchCriteria criteria;
@@ -291,6 +301,31 @@ void TestArchiveSearch::sameResultsAsFoldedScan()
     }
     // The rounds must say something: most random words do occur somewhere.
     QVERIFY2(nonEmpty > 100, qPrintable(QString::number(nonEmpty)));
+}
+
+void TestArchiveSearch::emptyWordsNarrowNothing_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("found");
+    QTest::newRow("a blank phrase") << QStringList {""} << 3;
+    QTest::newRow("two blanks") << QStringList {"", ""} << 3;
+    QTest::newRow("a word and a blank after it") << QStringList {"hello", ""} << 1;
+    QTest::newRow("a word between blanks") << QStringList {"", "HELLO", QString()} << 1;
+}
+
+// An empty word (a phrase split at two blanks in a row, or at one at its end) narrows nothing:
+// a search with it finds what the search without it finds, conversations without a message too.
+void TestArchiveSearch::emptyWordsNarrowNothing()
+{
+    QFETCH(QStringList, words);
+    QFETCH(int, found);
+    QTemporaryDir dir;
+    VeskArchiveModule module(dir.filePath("archive.db"));
+    for (const QString &text : {QString("hello there"), QString("goodbye"), QString()})
+        QVERIFY(conversationWith(module, text) > 0);
+    VeskArchiveBackendSearchCriteria criteria;
+    criteria.words = words;
+    QCOMPARE(module.searchForConversations(criteria, false).size(), found);
 }
 
 void TestArchiveSearch::longTextsAreIndexedByTheirStart()

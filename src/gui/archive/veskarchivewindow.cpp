@@ -229,11 +229,6 @@ void sortByText(QList<QTreeWidgetItem *> &items)
     items = sorted;
 }
 
-QDateTime midnight(const QDate &date)
-{
-    return QDateTime(date, QTime(0, 0));
-}
-
 // The last second of a local day, whatever its length: the archive compares whole seconds, the
 // bound included.
 QDateTime endOfDay(const QDate &date)
@@ -365,6 +360,30 @@ void fitDateField(QDateEdit *field)
         - style->subControlRect(QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxEditField, field).width();
     if (taken > 0)
         field->setMinimumWidth(hint.width() + taken);
+}
+
+// The buddy list's own entries are shown whole, whatever room the header beside the list asks
+// for (the correspondents' names below them are elided): the list keeps the width they take,
+// with room for its frame and a scroll bar.
+void fitFixedEntries(QTreeWidget *list, const QList<QTreeWidgetItem *> &entries)
+{
+    list->ensurePolished();
+    const QAbstractItemModel *model = list->model();
+    int widest = 0;
+    for (QTreeWidgetItem *entry : entries) {
+        int depth = list->rootIsDecorated() ? 1 : 0;
+        QModelIndex index;
+        if (QTreeWidgetItem *parent = entry->parent()) {
+            const QModelIndex parentIndex = model->index(list->indexOfTopLevelItem(parent), 0);
+            index = model->index(parent->indexOfChild(entry), 0, parentIndex);
+            ++depth;
+        } else {
+            index = model->index(list->indexOfTopLevelItem(entry), 0);
+        }
+        widest = std::max(widest, depth * list->indentation() + list->sizeHintForIndex(index).width());
+    }
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(widest + 2 * list->frameWidth() + scrollBar);
 }
 
 // The account a listed conversation belongs to, by owner and protocol id. The pointer only
@@ -512,6 +531,8 @@ VeskArchiveWindow::VeskArchiveWindow(QWidget *parent, Qt::WindowFlags flags)
     m_chats = childItem("Chats", "icons/chats.png");
     m_smses = childItem("SMSes", "icons/small_sms.png");
     m_buddiesList->expandAll();
+    fitFixedEntries(m_buddiesList,
+                    {m_allChats, m_withBuddy, m_withTemporary, m_conversationsItem, m_chats, m_smses});
 
     if (auto *menuBar = part<QMenuBar>(m_form, "History_Menubar"))
         menuBar->hide();
@@ -814,76 +835,83 @@ QString VeskArchiveWindow::timeStampToString(const QDateTime &timeStamp)
 
 void VeskArchiveWindow::search()
 {
-    m_fromLabel->hide();
-    m_toLabel->hide();
+    // The period's parts the filter shows. Each is shown or hidden once, after the filter is
+    // known: a date field hidden even for a moment loses the focus and the section being edited.
+    bool fromLabel = false;
+    bool fromDate = false;
+    bool toLabel = false;
+    bool toDate = false;
+    const auto showParts = [&] {
+        m_fromLabel->setVisible(fromLabel);
+        m_fromDate->setVisible(fromDate);
+        m_toLabel->setVisible(toLabel);
+        m_toDate->setVisible(toDate);
+    };
     QAction *checked = m_dateGroup->checkedAction();
-    if (!checked)
-        return;
-    m_fromDate->hide();
-    m_toDate->hide();
-    m_toLabel->hide();
-    m_fromLabel->hide();
     bool isNumber = false;
-    const int filter = checked->data().toInt(&isNumber);
-    if (!isNumber || filter < 0 || filter > 7)
+    const int filter = checked ? checked->data().toInt(&isNumber) : -1;
+    if (!isNumber || filter < 0 || filter > 7) {
+        showParts();
         return;
+    }
 
     const QDateTime current = now();
     const QDate today = current.date();
     switch (filter) {
     case 0:
-        m_fromLabel->show();
+        fromLabel = true;
         m_fromLabel->setText(translated("All messages", "display all messages in archive"));
         break;
     case 1:
-        m_fromLabel->show();
+        fromLabel = true;
         m_fromLabel->setText(translated("Today messages", ""));
-        m_timeFrom = midnight(today);
+        m_timeFrom = today.startOfDay();
         m_timeTo = current;
         break;
     case 2:
-        m_fromLabel->show();
+        fromLabel = true;
         m_fromLabel->setText(translated("Yesterday messages", ""));
-        m_timeFrom = midnight(today.addDays(-1));
-        m_timeTo = midnight(today);
+        m_timeFrom = today.addDays(-1).startOfDay();
+        m_timeTo = today.startOfDay();
         break;
     case 3:
-        m_fromLabel->show();
+        fromLabel = true;
         m_fromLabel->setText(translated("Last week messages", ""));
-        m_timeFrom = midnight(today.addDays(-6));
+        m_timeFrom = today.addDays(-6).startOfDay();
         m_timeTo = current;
         break;
     case 4:
-        m_fromLabel->show();
+        fromLabel = true;
         m_fromLabel->setText(translated("Last month messages", ""));
-        m_timeFrom = midnight(today.addMonths(-1));
+        m_timeFrom = today.addMonths(-1).startOfDay();
         m_timeTo = current;
         break;
     case 5:
-        m_toLabel->show();
-        m_toDate->show();
+        toLabel = true;
+        toDate = true;
         m_toLabel->setText(translated("Messages before", "in sentence 'Messages before date'"));
-        m_timeFrom = midnight(today.addYears(-100));
-        m_timeTo = midnight(m_toDate->date());
+        m_timeFrom = today.addYears(-100).startOfDay();
+        m_timeTo = m_toDate->date().startOfDay();
         break;
     case 6:
-        m_fromLabel->show();
-        m_fromDate->show();
+        fromLabel = true;
+        fromDate = true;
         m_fromLabel->setText(translated("Messages after", "in sentence 'Message after date'"));
-        m_timeFrom = midnight(m_fromDate->date());
+        m_timeFrom = m_fromDate->date().startOfDay();
         m_timeTo = current;
         break;
     default:
-        m_fromLabel->show();
-        m_fromDate->show();
-        m_toLabel->show();
-        m_toDate->show();
+        fromLabel = true;
+        fromDate = true;
+        toLabel = true;
+        toDate = true;
         m_fromLabel->setText(translated("Between", "in sentence 'between xxxx and yyyy'"));
         m_toLabel->setText(translated("and", "in sentence 'between xxxx and yyyy'"));
-        m_timeFrom = midnight(m_fromDate->date());
+        m_timeFrom = m_fromDate->date().startOfDay();
         m_timeTo = endOfDay(m_toDate->date());
         break;
     }
+    showParts();
 
     m_resultsList->clear();
     m_listing.reset();

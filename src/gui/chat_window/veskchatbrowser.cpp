@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,16 @@ constexpr char WholeTextScheme[] = "wholemessage";
 constexpr int MaxWholeTexts = 16;
 // The archived conversations read, at most, to find one text the view let go of.
 constexpr int MaxConversationsRead = 3;
+// How far the time a message is shown with may lie from its archived time: a line the user
+// sends is archived a moment before the server takes it and it is shown.
+constexpr qint64 ShownAndArchivedApartMs = 60 * 1000;
+
+// Names a text in a link: a contact chooses what is sent, so the digest must be one nobody can
+// make two texts agree on.
+QString textDigest(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
 
 } // namespace
 
@@ -253,7 +264,7 @@ QUrl VeskChatBrowser::keepWholeText(const QString &text, const QDateTime &shownA
     if (shownAt.isValid())
         query.addQueryItem(QStringLiteral("at"), QString::number(shownAt.toMSecsSinceEpoch()));
     query.addQueryItem(QStringLiteral("length"), QString::number(text.size()));
-    query.addQueryItem(QStringLiteral("digest"), QString::number(qHash(text)));
+    query.addQueryItem(QStringLiteral("digest"), textDigest(text));
     QUrl address;
     address.setScheme(QLatin1String(WholeTextScheme));
     address.setPath(QString::number(number));
@@ -299,10 +310,9 @@ QString VeskChatBrowser::readBackWholeText(const QUrl &url) const
     VeskArchiveManager *archive = VeskArchiveManager::getInstance();
     const QUrlQuery query(url);
     bool lengthRead = false;
-    bool digestRead = false;
     const int length = query.queryItemValue(QStringLiteral("length")).toInt(&lengthRead);
-    const uint digest = query.queryItemValue(QStringLiteral("digest")).toUInt(&digestRead);
-    if (!archive || !lengthRead || !digestRead)
+    const QString digest = query.queryItemValue(QStringLiteral("digest"));
+    if (!archive || !lengthRead || digest.isEmpty())
         return QString();
     bool timeRead = false;
     const qint64 at = query.queryItemValue(QStringLiteral("at")).toLongLong(&timeRead);
@@ -311,8 +321,14 @@ QString VeskChatBrowser::readBackWholeText(const QUrl &url) const
     for (const int id : vesk_constRange(candidates.mid(0, MaxConversationsRead))) {
         const VeskArchiveBackendConversation conversation = archive->getConversationWithMessages(id);
         for (const VeskArchiveBackendConversationEntry *entry : vesk_constRange(conversation.getEntries())) {
+            if (timeRead) {
+                QDateTime archived = entry->getTimestamp();
+                archived.setTimeSpec(Qt::UTC);
+                if (!archived.isValid() || qAbs(archived.toMSecsSinceEpoch() - at) > ShownAndArchivedApartMs)
+                    continue;
+            }
             const QString message = entry->getMessage();
-            if (message.size() == length && qHash(message) == digest)
+            if (message.size() == length && textDigest(message) == digest)
                 return message;
         }
     }

@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrlQuery>
 #include <QWebElement>
 #include <QWebFrame>
 
@@ -76,6 +77,8 @@ private slots:
     void markupShownAsText();
     void hugeMessageShownShortened();
     void everyShortenedMessageCopiesWhole();
+    void shortenedTwinsCopyTheirOwn();
+    void listEntriesWholeBesideDateFields();
     void detachAndDock();
     void closingWhileDetached();
     void removeSelected();
@@ -89,6 +92,8 @@ private:
     ArchiveWindowProbe open();
     QDateTime t(int hour = 12) const { return ArchiveWorld::local(2026, 3, 1, hour, 0); }
     int archived() const;
+    // One conversation with "ann" of these received messages, a second apart from t().
+    void receivedFromAnn(const QStringList &texts) const;
     std::unique_ptr<ArchiveWorld> m_world;
     std::unique_ptr<VeskScriptedModals> m_modals;
 };
@@ -125,6 +130,18 @@ int tst_ArchiveView::archived() const
 {
     VeskArchiveBackendSearchCriteria all;
     return VeskArchiveManager::getInstance()->searchForConversations(all, false).size();
+}
+
+void tst_ArchiveView::receivedFromAnn(const QStringList &texts) const
+{
+    const QDateTime start = t().toUTC();
+    VeskArchiveConversation *record = VeskArchiveManager::getInstance()->startConversation(
+        {QStringLiteral("ann")}, QStringLiteral("me@host"), QStringLiteral("Test"), Type::Chat, start, QString());
+    for (int i = 0; i < texts.size(); ++i)
+        record->addEntry(VeskArchiveBackendConversationEntry::Received, QStringLiteral("ann"), texts.at(i),
+                         start.addSecs(i), QString());
+    record->finishConversation();
+    delete record;
 }
 
 void tst_ArchiveView::twoRecipients()
@@ -301,18 +318,11 @@ void tst_ArchiveView::hugeMessageShownShortened()
 // the older ones read back from the archive; one the archive no longer holds is said so.
 void tst_ArchiveView::everyShortenedMessageCopiesWhole()
 {
-    const QDateTime start = t().toUTC();
-    VeskArchiveConversation *record = VeskArchiveManager::getInstance()->startConversation(
-        {QStringLiteral("ann")}, QStringLiteral("me@host"), QStringLiteral("Test"), Type::Chat, start, QString());
     QStringList texts;
-    for (int i = 0; i < 20; ++i) {
-        // Alike in length and start: only the whole text tells them apart.
+    // Alike in length and start: only the whole text tells them apart.
+    for (int i = 0; i < 20; ++i)
         texts << QString(VeskDisplayText::ViewLimit + 100, QLatin1Char('x')) + QString::number(10 + i);
-        record->addEntry(VeskArchiveBackendConversationEntry::Received, QStringLiteral("ann"), texts.last(),
-                         start.addSecs(i), QString());
-    }
-    record->finishConversation();
-    delete record;
+    receivedFromAnn(texts);
 
     ArchiveWindowProbe p = open();
     QWebFrame *frame = p.browser()->page()->mainFrame();
@@ -334,6 +344,73 @@ void tst_ArchiveView::everyShortenedMessageCopiesWhole()
     QCOMPARE(m_modals->seen.first().title, VeskDisplayText::copyWholeLabel());
     QVERIFY2(m_modals->seen.first().text.contains(QLatin1String("archive")), qPrintable(m_modals->seen.first().text));
     QCOMPARE(click(19), texts.at(19));
+}
+
+// Two shortened messages of one length that a 32-bit string hash cannot tell apart ("Aa" and
+// "BB" hash alike): read back from the archive, each link copies its own text, and a link
+// dated far from the message finds nothing.
+void tst_ArchiveView::shortenedTwinsCopyTheirOwn()
+{
+    const QString base(VeskDisplayText::ViewLimit + 100, QLatin1Char('x'));
+    const QString first = QString(base).replace(5000, 2, QStringLiteral("Aa"));
+    const QString second = QString(base).replace(5000, 2, QStringLiteral("BB"));
+    QVERIFY(first != second);
+    QCOMPARE(qHash(first), qHash(second));
+    receivedFromAnn({first, second});
+
+    ArchiveWindowProbe p = open();
+    QWebFrame *frame = p.browser()->page()->mainFrame();
+    QTRY_COMPARE(frame->findAllElements(QStringLiteral("span.shortened a")).count(), 2);
+    const QWebElementCollection links = frame->findAllElements(QStringLiteral("span.shortened a"));
+    p.browser()->forgetWholeTexts();
+    const auto click = [&](const QUrl &link) {
+        QApplication::clipboard()->clear();
+        emit p.browser()->linkClicked(link);
+        return QApplication::clipboard()->text();
+    };
+    const QUrl secondLink(links.at(1).attribute(QStringLiteral("href")));
+    QVERIFY(click(secondLink) == second);
+    QVERIFY(click(QUrl(links.at(0).attribute(QStringLiteral("href")))) == first);
+
+    QUrl dayLater = secondLink;
+    QUrlQuery query(dayLater);
+    const qint64 at = query.queryItemValue(QStringLiteral("at")).toLongLong();
+    QVERIFY(at > 0);
+    query.removeQueryItem(QStringLiteral("at"));
+    query.addQueryItem(QStringLiteral("at"), QString::number(at + 24 * 3600 * 1000));
+    dayLater.setQuery(query);
+    m_modals->enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    QVERIFY(click(dayLater).isEmpty());
+    QCOMPARE(m_modals->seen.size(), 1);
+}
+
+// In Polish, with "Between" showing both date fields, the buddy list's own entries are shown
+// whole, in a window that fits a 1280x800 screen.
+void tst_ArchiveView::listEntriesWholeBesideDateFields()
+{
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
+    ArchiveWindowProbe p = open();
+    p.chooseDate(7);
+    QVERIFY(QTest::qWaitForWindowExposed(p.form()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY2(p.form()->width() <= 1280 && p.form()->height() <= 800,
+             qPrintable(QStringLiteral("%1x%2").arg(p.form()->width()).arg(p.form()->height())));
+    QTreeWidget *list = p.buddies();
+    const QAbstractItemModel *model = list->model();
+    const QModelIndex all = model->index(list->indexOfTopLevelItem(p.allChats()), 0);
+    QList<QPair<QTreeWidgetItem *, QModelIndex>> entries;
+    for (QTreeWidgetItem *item : {p.allChats(), p.withBuddy(), p.withTemporary()})
+        entries.append({item, model->index(list->indexOfTopLevelItem(item), 0)});
+    for (QTreeWidgetItem *item : {p.conversations(), p.chats(), p.smses()})
+        entries.append({item, model->index(p.allChats()->indexOfChild(item), 0, all)});
+    for (const auto &entry : qAsConst(entries)) {
+        const QRect rect = list->visualItemRect(entry.first);
+        const int shown = qMin(rect.right(), list->viewport()->width() - 1) - rect.left() + 1;
+        const int needed = static_cast<QAbstractItemView *>(list)->sizeHintForIndex(entry.second).width();
+        QVERIFY2(shown >= needed,
+                 qPrintable(QStringLiteral("\"%1\": %2 px of %3").arg(entry.first->text(0)).arg(shown).arg(needed)));
+    }
 }
 
 void tst_ArchiveView::detachAndDock()

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +21,22 @@
 #include <memory>
 
 using Type = VeskArchiveBackendConversation::Type;
+
+namespace {
+
+// The rest of a test function runs in a time zone of its own; the test's comes back at its end.
+auto testZone(const QByteArray &zone)
+{
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    return qScopeGuard([before] {
+        qputenv("TZ", before);
+        tzset();
+    });
+}
+
+} // namespace
 
 class tst_ArchiveWindow : public QObject
 {
@@ -36,9 +53,12 @@ private slots:
     void dateFilters_data();
     void dateFilters();
     void dateFieldSearchesAgain();
+    void dateFieldsEditFromKeyboard();
     void betweenDefaultRangeListsToday();
     void betweenEndsWithItsLastDay_data();
     void betweenEndsWithItsLastDay();
+    void dayWithoutMidnight_data();
+    void dayWithoutMidnight();
     void dateFieldsShowWholeDate();
     void displayMode_data();
     void displayMode();
@@ -264,6 +284,45 @@ void tst_ArchiveWindow::dateFieldSearchesAgain()
     QCOMPARE(p.results()->topLevelItemCount(), 2);
 }
 
+// Each field edits from the keyboard as any date field does, arrows and typing alike: the
+// search each change runs leaves the field, its focus and its section alone.
+void tst_ArchiveWindow::dateFieldsEditFromKeyboard()
+{
+    ArchiveWindowProbe p = open();
+    p.buddies()->setCurrentItem(p.allChats());
+    p.chooseDate(7);
+    p.fromDate()->setDate(QDate(2026, 11, 16));
+    p.toDate()->setDate(QDate(2026, 12, 16));
+    QApplication::setActiveWindow(p.form());
+    QVERIFY(QTest::qWaitForWindowActive(p.form()));
+    for (QDateEdit *field : {p.fromDate(), p.toDate()}) {
+        const QDate start = field->date();
+        const auto searched = [&] {
+            const QDateTime bound = field == p.fromDate() ? p.criteria().fromTime : p.criteria().toTime;
+            return bound.toLocalTime().date();
+        };
+        auto *edit = field->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        // A click into the day, the first section.
+        const int textStart = edit->contentsRect().left() + edit->textMargins().left() + 2;
+        QTest::mouseClick(edit, Qt::LeftButton, {},
+                          QPoint(textStart + edit->fontMetrics().horizontalAdvance(QStringLiteral("1")),
+                                 edit->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->currentSection(), QDateTimeEdit::DaySection);
+        for (int press = 1; press <= 3; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QCOMPARE(field->date(), start.addDays(-press));
+            QCOMPARE(searched(), field->date());
+            QCOMPARE(QApplication::focusWidget(), field);
+            QCOMPARE(field->currentSection(), QDateTimeEdit::DaySection);
+        }
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("14"));
+        QCOMPARE(field->date(), QDate(start.year(), start.month(), 14));
+        QCOMPARE(searched(), field->date());
+    }
+}
+
 // As the window opens, "Between" spans the last week up to today, and lists what today and
 // the last week list.
 void tst_ArchiveWindow::betweenDefaultRangeListsToday()
@@ -300,13 +359,7 @@ void tst_ArchiveWindow::betweenEndsWithItsLastDay()
     QFETCH(QDate, last);
     QFETCH(QTime, inside);
     QFETCH(QTime, nextDay);
-    const QByteArray testZone = qgetenv("TZ");
-    auto restore = qScopeGuard([&testZone] {
-        qputenv("TZ", testZone);
-        tzset();
-    });
-    qputenv("TZ", zone);
-    tzset();
+    const auto inZone = testZone(zone);
     ArchiveWorld::setNow(QDateTime(last.addDays(2), QTime(12, 0)));
     m_world->conversation({QStringLiteral("first")}, QDateTime(last.addDays(-1), QTime(0, 0)));
     m_world->conversation({QStringLiteral("inside")}, QDateTime(last, inside));
@@ -319,6 +372,44 @@ void tst_ArchiveWindow::betweenEndsWithItsLastDay()
     QStringList listed = p.rows();
     listed.sort();
     QCOMPARE(listed, QStringList({"first", "inside"}));
+}
+
+void tst_ArchiveWindow::dayWithoutMidnight_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QStringList>("rows");
+    // Santiago's clocks went from 23:59:59 on 10 September 2022 straight to 01:00 on the 11th.
+    const QDate skipped(2022, 9, 11);
+    QTest::newRow("Today") << 1 << skipped << QStringList {"early", "later"};
+    QTest::newRow("Yesterday") << 2 << skipped << QStringList {"day before"};
+    QTest::newRow("Before") << 5 << skipped.addDays(2) << QStringList {"day before"};
+    QTest::newRow("After") << 6 << skipped.addDays(2) << QStringList {"early", "later", "next day"};
+    QTest::newRow("Between") << 7 << skipped.addDays(2) << QStringList {"early", "later"};
+}
+
+// A day whose clocks skip midnight begins at its first moment: no bound built on it is lost.
+void tst_ArchiveWindow::dayWithoutMidnight()
+{
+    QFETCH(int, filter);
+    QFETCH(QDate, today);
+    QFETCH(QStringList, rows);
+    const auto inZone = testZone("America/Santiago");
+    const QDate skipped(2022, 9, 11);
+    QVERIFY(!QDateTime(skipped, QTime(0, 0)).isValid());
+    ArchiveWorld::setNow(QDateTime(today, QTime(15, 0)));
+    m_world->conversation({QStringLiteral("day before")}, QDateTime(skipped.addDays(-1), QTime(23, 30)));
+    m_world->conversation({QStringLiteral("early")}, QDateTime(skipped, QTime(1, 30)));
+    m_world->conversation({QStringLiteral("later")}, QDateTime(skipped, QTime(12, 0)));
+    m_world->conversation({QStringLiteral("next day")}, QDateTime(skipped.addDays(1), QTime(12, 0)));
+    ArchiveWindowProbe p = open();
+    p.buddies()->setCurrentItem(p.allChats());
+    p.fromDate()->setDate(skipped);
+    p.toDate()->setDate(skipped);
+    p.chooseDate(filter);
+    QStringList listed = p.rows();
+    listed.sort();
+    QCOMPARE(listed, rows);
 }
 
 // Each date field is wide enough for the whole date it shows beside its calendar's arrow: the

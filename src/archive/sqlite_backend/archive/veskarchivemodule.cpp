@@ -727,11 +727,14 @@ VeskArchiveQuery VeskArchiveModule::createQuerySearchChats(const VeskArchiveBack
         query.append(recipients);
         query.append(QStringLiteral(")"));
     }
-    if (!criteria.words.isEmpty()) {
+    // An empty word is in every text: it narrows nothing, and would cost a read of every message.
+    QStringList words = criteria.words;
+    words.removeAll(QString());
+    if (!words.isEmpty()) {
         if (criteria.wordsMode != VeskArchiveBackendSearchCriteria::AllWords)
             return VeskArchiveQuery();
         query.append(QStringLiteral(" AND c.ID IN ("));
-        query.append(createQuerySearchChatsWordsAll(criteria.words, useSearchIndex));
+        query.append(createQuerySearchChatsWordsAll(words, useSearchIndex));
         query.append(QStringLiteral(")"));
     }
     return query;
