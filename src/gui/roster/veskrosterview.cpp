@@ -459,16 +459,18 @@ void VeskRosterView::removeContacts()
             break;
         }
     }
-    const QString joined = names.join(QStringLiteral(", "));
-    if (joined.isEmpty())
+    if (names.isEmpty())
         return;
 
+    // Polish needs the noun before a name that stays in the nominative.
+    const QString question =
+        names.size() == 1 ? QCoreApplication::translate("translation", "Do you want to remove contact %1?",
+                                                        "removing contact from list confirmation")
+                          : QCoreApplication::translate("translation", "Do you want to remove contacts %1?",
+                                                        "removing contacts from list confirmation");
     QMessageBox box(QMessageBox::Question,
                     QCoreApplication::translate("translation", "Removing contact", "message box title"),
-                    QCoreApplication::translate("translation", "Do you want to remove %1?",
-                                                "removing contact from list confirmation")
-                        .arg(joined),
-                    QMessageBox::Yes | QMessageBox::No, this);
+                    question.arg(names.join(QStringLiteral(", "))), QMessageBox::Yes | QMessageBox::No, this);
     // Names are the user's or a peer's text, shown as typed.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
