@@ -36,6 +36,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 
+#include <algorithm>
+
 VeskRosterView *VeskRosterView::instance = nullptr;
 const int VeskRosterView::PUBDIR_CACHE_TIME = 600;
 
@@ -236,6 +238,17 @@ void VeskRosterView::mousePressEvent(QMouseEvent *event)
         if (event->button() == Qt::LeftButton)
             toggleExpanded(index);
         return;
+    }
+    // Entries of different kinds together have no menu (a press dragged over a group selects
+    // one): the right-click takes the row it points at alone, so that its menu opens.
+    if (event->button() == Qt::RightButton && index.isValid()) {
+        const int kind = index.data(VeskRosterModel::TypeRole).toInt();
+        const QModelIndexList selected = selectionModel()->selectedRows();
+        const bool mixed = std::any_of(selected.cbegin(), selected.cend(), [kind](const QModelIndex &row) {
+            return row.data(VeskRosterModel::TypeRole).toInt() != kind;
+        });
+        if (mixed)
+            selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     QTreeView::mousePressEvent(event);
 }
