@@ -6,6 +6,8 @@ import math
 import os
 import sys
 
+# No compiled copy of the theme's scripts is left in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "theme", "default"))
 import draw_artwork as art  # noqa: E402
 
