@@ -34,6 +34,8 @@ function(vesk_add_plugin name)
     cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;LINKS" ${ARGN})
     if(NOT ARG_OUTPUT_DIRECTORY)
         set(ARG_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/plugins)
+        # The program's own plug-ins, for the tests that load them all.
+        set_property(GLOBAL APPEND PROPERTY VESK_PROGRAM_PLUGINS ${name})
     endif()
     add_library(${name} MODULE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})

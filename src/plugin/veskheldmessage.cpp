@@ -7,6 +7,8 @@
 #include "veskprotocol.h"
 #include "vesksendticket.h"
 
+#include <QDateTime>
+
 namespace {
 const QString receivedSignal = QStringLiteral("message_received");
 const QString sentSignal = QStringLiteral("message_sent");
@@ -26,6 +28,9 @@ VeskHeldMessage VeskHeldMessage::hold(const QString &signal, QList<VeskArg> &arg
         held.m_args << (arg.getType() == VeskArg::String ? VeskArg(vesk_ownText(arg.toString())) : arg);
     if (!args.isEmpty() && args.at(0).getType() == VeskArg::Account)
         held.m_account = vesk_watch(args.at(0).toAccount());
+    // Without a stamp a message is taken as coming at its delivery: it keeps the time it came.
+    if (held.m_signal == receivedSignal && isText(held.m_args, 3) && held.m_args.at(3).toString().isEmpty())
+        held.m_args[3] = VeskArg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("ddMMyyyyHHmmss")));
     blank(args);
     return held;
 }

@@ -22,7 +22,8 @@ public:
     VeskHeldMessage() = default;
 
     // Copies the list, then blanks argument 1 of args. signal is the event's bus signal,
-    // e.g. "message_received".
+    // e.g. "message_received"; a received message without a time stamp gets the current
+    // time (UTC, "ddMMyyyyHHmmss") in the copy.
     static VeskHeldMessage hold(const QString &signal, QList<VeskArg> &args);
     // Replaces argument 1 with an empty text; a list without one is left alone.
     static void blank(QList<VeskArg> &args);

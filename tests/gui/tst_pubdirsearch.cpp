@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -150,6 +151,7 @@ private slots:
     void addOpensTheAddDialog();
     void startChat();
     void searchForBuddy();
+    void searchForBuddyOfANetworkWithoutDirectory();
     void advancedToggle();
 
 private:
@@ -495,6 +497,34 @@ void tst_PubdirSearch::searchForBuddy()
     QVERIFY(searchWindow());
     QMetaObject::invokeMethod(dialog(), "show");
     QCOMPARE(shownResults()->topLevelItemCount(), 1);
+}
+
+// The window says why nothing can be searched for the contact, until it opens for another.
+void tst_PubdirSearch::searchForBuddyOfANetworkWithoutDirectory()
+{
+    VeskAccountConnection *account = loadedAndLoggedIn();
+    m_other = std::make_unique<VeskTestAccounts>(QStringLiteral("Other"));
+    VeskAccountConnection *otherAccount = m_other->add(QStringLiteral("me@other"));
+    dialog()->readProtocolAccounts(QStringLiteral("Other"));
+    const VeskBuddyContact stranger = m_world->contact(otherAccount, QStringLiteral("ann@other"), QString());
+    dialog()->searchForBuddy(stranger);
+    QVERIFY(searchWindow()->isVisible());
+    auto *notice = part<QLabel>("Search_Notice");
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(),
+             QStringLiteral("The account me@other belongs to the Other network, which has no public directory."));
+    QCOMPARE(notice->textFormat(), Qt::PlainText);
+    QVERIFY(protocol().pubdirSearches.isEmpty());
+
+    dialog()->searchForBuddy(m_world->contact(account, QStringLiteral("ann@host"), QString()));
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(protocol().pubdirSearches.size(), 1);
+    dialog()->searchForBuddy(stranger);
+    QVERIFY(notice->isVisible());
+    // Opened for no one, it has nothing to say.
+    QMetaObject::invokeMethod(dialog(), "show");
+    QVERIFY(!notice->isVisible());
 }
 
 void tst_PubdirSearch::advancedToggle()

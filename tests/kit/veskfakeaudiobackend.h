@@ -39,10 +39,11 @@ public:
 
     void playFile(const QString &path) override;
     void setMuted(bool muted) override;
+    bool hasOutputDevice() const override { return deviceAvailable; }
     VeskRawAudioRecorder *createRecorder(int rate, VeskAudioFrameReceiver *receiver, int bufferBytes) override;
     VeskRawAudioPlayer *createPlayer(int rate) override;
 
-    // Whether start() on a player or recorder finds a device.
+    // Whether start() on a player or recorder finds a device, and hasOutputDevice() one.
     bool deviceAvailable = true;
 
     QStringList playedFiles;

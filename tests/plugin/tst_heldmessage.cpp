@@ -24,6 +24,7 @@ private slots:
     void holdingBlanksTheBusList();
     void deliveredAsItArrived_data();
     void deliveredAsItArrived();
+    void deliveredWithTheTimeItCame();
     void onlyMessagesAreDelivered();
     void onlyThroughListedAccounts();
     void sendTickets();
@@ -107,6 +108,30 @@ void TestHeldMessage::deliveredAsItArrived()
     for (int i = 1; i < call.args.size(); ++i)
         delivered << call.args.at(i).toString();
     QCOMPARE(delivered, texts);
+}
+
+// A message that came without a time stamp (as it happened) keeps the time it came, not
+// the time of its release.
+void TestHeldMessage::deliveredWithTheTimeItCame()
+{
+    const QString format = QStringLiteral("ddMMyyyyHHmmss");
+    QList<VeskArg> args {VeskArg(m_account), VeskArg("ann@host"), VeskArg("hi"), VeskArg(QString()), VeskArg("res"),
+                         VeskArg(QString())};
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const VeskHeldMessage held = VeskHeldMessage::hold(QStringLiteral("message_received"), args);
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    // Released in a later second.
+    QTRY_VERIFY(QDateTime::currentDateTimeUtc().toString(format) != after.toString(format));
+    QVERIFY(held.deliver());
+    QCOMPARE(m_listener->log->size(), 1);
+    const QString stamp = m_listener->log->first().args.at(3).toString();
+    QVERIFY2(stamp == before.toString(format) || stamp == after.toString(format), qPrintable(stamp));
+
+    // A stamp the protocol gave stays as it was.
+    QList<VeskArg> offline {VeskArg(m_account), VeskArg("ann@host"), VeskArg("hi"), VeskArg("01022026101112"),
+                            VeskArg("res"), VeskArg(QString())};
+    QVERIFY(VeskHeldMessage::hold(QStringLiteral("message_received"), offline).deliver());
+    QCOMPARE(m_listener->log->last().args.at(3).toString(), QStringLiteral("01022026101112"));
 }
 
 void TestHeldMessage::onlyMessagesAreDelivered()

@@ -94,6 +94,11 @@ QString VeskSoundNotificationMethod::getActionName() const
     return QCoreApplication::translate("translation", "play sound", "nc");
 }
 
+bool VeskSoundNotificationMethod::hasOutputDevice()
+{
+    return VeskAudio::getInstance()->hasOutputDevice();
+}
+
 QString VeskSoundNotificationMethod::getActionIcon() const
 {
     return VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("/icons/speaker.png");

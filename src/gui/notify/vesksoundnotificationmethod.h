@@ -19,4 +19,7 @@ public:
     QString getId() const override;
     QString getActionName() const override;
     QString getActionIcon() const override;
+
+    // Whether a sound device was found to play on.
+    static bool hasOutputDevice();
 };

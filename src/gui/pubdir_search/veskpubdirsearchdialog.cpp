@@ -147,6 +147,13 @@ void VeskPubdirSearchDialog::setupGui()
     m_advancedButton = part<QPushButton>(m_window, "Search_AdvancedButton");
     m_simpleInput = part<QLineEdit>(m_window, "Search_SimpleInput");
     m_window->setWindowFlags(m_window->windowFlags() | Qt::Window);
+    m_notice = new QLabel(m_window);
+    m_notice->setObjectName(QStringLiteral("Search_Notice"));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+    if (auto *layout = qobject_cast<QBoxLayout *>(m_window->layout()))
+        layout->insertWidget(0, m_notice);
 
     // Pages and lists are the protocols' alone: the stacks and the box keep one order.
     m_protocolBox->clear();
@@ -224,6 +231,15 @@ VeskAccountConnection *VeskPubdirSearchDialog::chosenAccount(const Page &page, c
 
 void VeskPubdirSearchDialog::show()
 {
+    showWindow(QString());
+}
+
+void VeskPubdirSearchDialog::showWindow(const QString &notice)
+{
+    if (m_notice) {
+        m_notice->setText(notice);
+        m_notice->setVisible(!notice.isEmpty());
+    }
     m_window->show();
 }
 
@@ -579,10 +595,15 @@ void VeskPubdirSearchDialog::searchForBuddy(const VeskBuddy &buddy)
 {
     const QString id = buddyId(buddy);
     VeskAccountConnection *account = buddyAccount(buddy);
+    QString notice;
     if (m_protocolBox && !id.isEmpty() && account) {
         const int index =
             m_protocolBox->findText(account->getProtocolName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (index >= 0) {
+        if (index < 0) {
+            notice = translated("The account %1 belongs to the %2 network, which has no public directory.",
+                                "pubdir search")
+                         .arg(accountLabel(account), singleLineText(account->getProtocolName()));
+        } else {
             m_protocolBox->setCurrentIndex(index);
             if (Page *page = pageAt(index)) {
                 page->userId->setText(id);
@@ -595,7 +616,7 @@ void VeskPubdirSearchDialog::searchForBuddy(const VeskBuddy &buddy)
             }
         }
     }
-    show();
+    showWindow(notice);
 }
 
 void VeskPubdirSearchDialog::switchAdvanced()

@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -87,10 +88,14 @@ private:
     // The account chosen on the page when the account manager reports it enabled; else null.
     VeskAccountConnection *chosenAccount(const Page &page, const QString &protocolName) const;
     void informNoResult(const QString &text);
+    // Shows the window with the notice above its forms; an empty one hides it.
+    void showWindow(const QString &notice);
     // Opens the chat with the person: their roster entry's, else a new temporary contact's.
     void startChat(VeskAccountConnection *account, const QString &id);
 
     QWidget *m_window = nullptr;
+    // Why the window cannot search for what it was opened for.
+    QLabel *m_notice = nullptr;
     QComboBox *m_protocolBox = nullptr;
     QStackedWidget *m_optionsStack = nullptr;
     QStackedWidget *m_resultsStack = nullptr;

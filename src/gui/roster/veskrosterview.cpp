@@ -36,6 +36,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 
+#include <algorithm>
+
 VeskRosterView *VeskRosterView::instance = nullptr;
 const int VeskRosterView::PUBDIR_CACHE_TIME = 600;
 
@@ -236,6 +238,17 @@ void VeskRosterView::mousePressEvent(QMouseEvent *event)
         if (event->button() == Qt::LeftButton)
             toggleExpanded(index);
         return;
+    }
+    // Entries of different kinds together have no menu (a press dragged over a group selects
+    // one): the right-click takes the row it points at alone, so that its menu opens.
+    if (event->button() == Qt::RightButton && index.isValid()) {
+        const int kind = index.data(VeskRosterModel::TypeRole).toInt();
+        const QModelIndexList selected = selectionModel()->selectedRows();
+        const bool mixed = std::any_of(selected.cbegin(), selected.cend(), [kind](const QModelIndex &row) {
+            return row.data(VeskRosterModel::TypeRole).toInt() != kind;
+        });
+        if (mixed)
+            selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     QTreeView::mousePressEvent(event);
 }
@@ -459,16 +472,18 @@ void VeskRosterView::removeContacts()
             break;
         }
     }
-    const QString joined = names.join(QStringLiteral(", "));
-    if (joined.isEmpty())
+    if (names.isEmpty())
         return;
 
+    // Polish needs the noun before a name that stays in the nominative.
+    const QString question =
+        names.size() == 1 ? QCoreApplication::translate("translation", "Do you want to remove contact %1?",
+                                                        "removing contact from list confirmation")
+                          : QCoreApplication::translate("translation", "Do you want to remove contacts %1?",
+                                                        "removing contacts from list confirmation");
     QMessageBox box(QMessageBox::Question,
                     QCoreApplication::translate("translation", "Removing contact", "message box title"),
-                    QCoreApplication::translate("translation", "Do you want to remove %1?",
-                                                "removing contact from list confirmation")
-                        .arg(joined),
-                    QMessageBox::Yes | QMessageBox::No, this);
+                    question.arg(names.join(QStringLiteral(", "))), QMessageBox::Yes | QMessageBox::No, this);
     // Names are the user's or a peer's text, shown as typed.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);

@@ -107,6 +107,11 @@ bool VeskAudio::isMuted() const
     return d->muted;
 }
 
+bool VeskAudio::hasOutputDevice()
+{
+    return d->backend()->hasOutputDevice();
+}
+
 VeskRawAudioRecorder *VeskAudio::createVeskRawAudioRecorder(int rate, VeskAudioFrameReceiver *receiver, int bufferBytes)
 {
     if (rate <= 0 || !receiver || bufferBytes <= 0)

@@ -30,6 +30,8 @@ public:
     // Silences every sound played through this object, at once and until unmuted.
     void mute(bool muted);
     bool isMuted() const;
+    // Whether a sound device was found: without one, played files make no sound.
+    bool hasOutputDevice();
 
     // Owned by the caller; null when the backend has no device for it.
     VeskRawAudioRecorder *createVeskRawAudioRecorder(int rate, VeskAudioFrameReceiver *receiver, int bufferBytes);

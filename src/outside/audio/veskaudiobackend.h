@@ -18,6 +18,8 @@ public:
     virtual void playFile(const QString &path) = 0;
     // Silences (true) or restores (false) the sounds playing and the raw players at once.
     virtual void setMuted(bool muted) = 0;
+    // Whether a device was found that sound can be played on.
+    virtual bool hasOutputDevice() const = 0;
     virtual VeskRawAudioRecorder *createRecorder(int rate, VeskAudioFrameReceiver *receiver, int bufferBytes) = 0;
     virtual VeskRawAudioPlayer *createPlayer(int rate) = 0;
 };

@@ -3,8 +3,11 @@
 #include "veskqtrawaudioplayer.h"
 #include "veskqtrawaudiorecorder.h"
 
+#include <QAudioDeviceInfo>
 #include <QMediaPlayer>
 #include <QUrl>
+
+#include <algorithm>
 
 VeskQtAudioBackend::VeskQtAudioBackend() = default;
 
@@ -51,6 +54,15 @@ void VeskQtAudioBackend::setMuted(bool muted)
     }
     for (VeskQtRawAudioPlayer *player : qAsConst(m_players))
         player->updateVolume();
+}
+
+bool VeskQtAudioBackend::hasOutputDevice() const
+{
+    // Without a sound card the list still holds a null device, or one that cannot be opened.
+    const QList<QAudioDeviceInfo> devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
+    return std::any_of(devices.cbegin(), devices.cend(), [](const QAudioDeviceInfo &device) {
+        return !device.isNull() && device.isFormatSupported(device.preferredFormat());
+    });
 }
 
 VeskRawAudioRecorder *VeskQtAudioBackend::createRecorder(int rate, VeskAudioFrameReceiver *receiver, int bufferBytes)

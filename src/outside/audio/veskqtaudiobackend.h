@@ -21,6 +21,7 @@ public:
 
     void playFile(const QString &path) override;
     void setMuted(bool muted) override;
+    bool hasOutputDevice() const override;
     VeskRawAudioRecorder *createRecorder(int rate, VeskAudioFrameReceiver *receiver, int bufferBytes) override;
     VeskRawAudioPlayer *createPlayer(int rate) override;
 

@@ -32,6 +32,7 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QScopeGuard>
+#include <QWindow>
 
 #include <memory>
 
@@ -85,6 +86,7 @@ private slots:
     void oneContact();
     void twoContactsOfOneAccount();
     void groupsByPosition();
+    void rightClickAfterPressingAcrossGroups();
     void metaOfThree();
     void linkWords_data();
     void linkWords();
@@ -248,6 +250,45 @@ void TestGuiMenus::groupsByPosition()
     QCOMPARE(modals.seenMenus.size(), 2); // several groups: nothing to show
     QCOMPARE(modals.seenMenus.at(0).texts, (QStringList {QStringLiteral("Rename"), QStringLiteral("Down")}));
     QCOMPARE(modals.seenMenus.at(1).texts, (QStringList {QStringLiteral("Rename"), QStringLiteral("Up")}));
+}
+
+// Pressing on one contact and letting go over another in the next group selects the rows
+// between, a group among them (the view drags nothing): a right-click on the last contact
+// opens its menu at once.
+void TestGuiMenus::rightClickAfterPressingAcrossGroups()
+{
+    VeskScriptedModals modals;
+    const VeskBuddyContact a = addContact(QStringLiteral("a"), QStringLiteral("First"));
+    const VeskBuddyContact b = addContact(QStringLiteral("b"), QStringLiteral("Second"));
+    VeskRosterView *view = VeskRosterView::getInstance();
+    m_world->plugin->helper->updateRosterViewNow();
+    view->expandAll();
+    view->resize(300, 400);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QWindow *window = view->windowHandle();
+    const auto at = [view](const VeskBuddy &buddy) {
+        const QModelIndex index = vesk_rosterIndexOf(view->model(), buddy);
+        return view->viewport()->mapTo(view, view->visualRect(index).center());
+    };
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at(a));
+    QTest::mouseMove(window, at(b));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at(b));
+    QVERIFY(view->selectionModel()->selectedRows().size() > 2);
+
+    modals.enqueueMenu(VeskScriptedModals::dismiss());
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, at(b));
+    QCOMPARE(modals.seenMenus.size(), 1);
+    QVERIFY(modals.seenMenus.first().texts.contains(QStringLiteral("Rename")));
+    QCOMPARE(view->selectionModel()->selectedRows(), QModelIndexList {vesk_rosterIndexOf(view->model(), b)});
+    // A right-click within a selection of one kind keeps it, with the menu of them all.
+    view->selectionModel()->select(vesk_rosterIndexOf(view->model(), a),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    modals.enqueueMenu(VeskScriptedModals::dismiss());
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, at(b));
+    QCOMPARE(modals.seenMenus.size(), 2);
+    QVERIFY(modals.seenMenus.last().texts.contains(QStringLiteral("Send multi message")));
+    QCOMPARE(modals.unexpected, 0);
 }
 
 void TestGuiMenus::metaOfThree()

@@ -5,6 +5,7 @@
 #include "veskaccountconnection.h"
 #include "veskactionrecorder.h"
 #include "veskbuddydialog.h"
+#include "veskcataloguewatch.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskconstrange.h"
@@ -106,6 +107,7 @@ private slots:
     void removeContactsAsksOnce();
     void removeContactsWithoutQuestion();
     void removedNamesShowAsTyped();
+    void removalQuestionReadsInPolish();
     void changeBuddyGroupLeavesTheMetaContact();
     void addTemporaryContactsOpensADialogEach();
     void quickSearchSelectsTheFirstMatch();
@@ -424,7 +426,7 @@ void tst_RosterView::removeContactsAsksOnce()
     m_scene->view->removeContacts();
     QCOMPARE(m_scene->modals.seen.size(), 1);
     QCOMPARE(m_scene->modals.seen.first().title, QString("Removing contact"));
-    QCOMPARE(m_scene->modals.seen.first().text, QString("Do you want to remove Ann, bob@alpha?"));
+    QCOMPARE(m_scene->modals.seen.first().text, QString("Do you want to remove contacts Ann, bob@alpha?"));
     QVERIFY(!roster->getContactById("stranger@alpha", alpha()).isValid());
     QVERIFY(!m_scene->rowOf(stranger).isValid());
     QVERIFY(roster->getContactById("ann@alpha", alpha()).isValid());
@@ -469,7 +471,7 @@ void tst_RosterView::removeContactsWithoutQuestion()
     m_scene->modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
     m_scene->view->removeContacts();
     QCOMPARE(m_scene->modals.seen.size(), 1);
-    QCOMPARE(m_scene->modals.seen.first().text, QString("Do you want to remove Annie?"));
+    QCOMPARE(m_scene->modals.seen.first().text, QString("Do you want to remove contact Annie?"));
     QVERIFY(!roster->getContactById("ann@alpha", alpha()).isValid());
     QVERIFY(!roster->getContactById("ann@alpha2", alpha()).isValid());
     QVERIFY(roster->getMetas().isEmpty());
@@ -495,9 +497,30 @@ void tst_RosterView::removedNamesShowAsTyped()
         return int(QMessageBox::No);
     });
     m_scene->view->removeContacts();
-    QCOMPARE(text, QString("Do you want to remove <b>x</b>?"));
+    QCOMPARE(text, QString("Do you want to remove contact <b>x</b>?"));
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(defaultButton, QString("No"));
+}
+
+// A name stays in the nominative: the question names the contact (or contacts) before it.
+void tst_RosterView::removalQuestionReadsInPolish()
+{
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
+    const VeskBuddyContact ann = contact("ann@alpha", "Ann");
+    const VeskBuddyContact bob = contact("bob@alpha", "Bob");
+    m_scene->show();
+    QItemSelectionModel *selection = m_scene->view->selectionModel();
+    selection->select(m_scene->rowOf(ann), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_scene->modals.enqueue(VeskScriptedModals::press(QMessageBox::No));
+    m_scene->view->removeContacts();
+    selection->select(m_scene->rowOf(bob), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_scene->modals.enqueue(VeskScriptedModals::press(QMessageBox::No));
+    m_scene->view->removeContacts();
+    QCOMPARE(m_scene->modals.seen.size(), 2);
+    QCOMPARE(m_scene->modals.seen.at(0).title, QStringLiteral("Usuwanie kontaktu"));
+    QCOMPARE(m_scene->modals.seen.at(0).text, QStringLiteral("Czy usunąć kontakt Ann?"));
+    QCOMPARE(m_scene->modals.seen.at(1).text, QStringLiteral("Czy usunąć kontakty Ann, Bob?"));
 }
 
 void tst_RosterView::changeBuddyGroupLeavesTheMetaContact()
@@ -948,7 +971,7 @@ void tst_RosterView::twoLargeAccounts()
 
     m_scene->modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
     view->removeContacts();
-    QCOMPARE(m_scene->modals.seen.last().text, QString("Do you want to remove Beta 017?"));
+    QCOMPARE(m_scene->modals.seen.last().text, QString("Do you want to remove contact Beta 017?"));
     QVERIFY(!world.roster->getContactById("b017@beta", world.betaAccount).isValid());
     QVERIFY(!m_scene->model->itemForBuddy(match));
     QVERIFY(!view->currentBuddy().isValid());

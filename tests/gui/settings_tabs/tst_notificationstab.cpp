@@ -2,11 +2,14 @@
 
 #include "recordingmethod.h"
 #include "veskbusrecorder.h"
+#include "veskfakeaudiobackend.h"
 #include "veskguifixture.h"
 #include "veskprofilefixture.h"
+#include "veskscriptedmodals.h"
 #include "vesktestaccounts.h"
 
 #include "veskaccountconnection.h"
+#include "veskaudio.h"
 #include "veskconstrange.h"
 #include "veskguiplugin.h"
 #include "vesknotificationactiondialog.h"
@@ -23,6 +26,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -239,6 +243,55 @@ private slots:
         button("Test")->click();
         QCOMPARE(listener.log->size(), 1);
         QCOMPARE(listener.log->first().args.at(0).toString(), QStringLiteral("alpha_event"));
+    }
+
+    // A sample of an event that plays a sound says so when no sound device was found.
+    void testSaysWhenNoSoundDevice()
+    {
+        VeskTestAccounts &accounts = m_world->accounts();
+        VeskRoster::getInstance()->addContact(
+            accounts.add(QStringLiteral("me@host")), QStringLiteral("a@host"), QStringLiteral("a"),
+            accounts.protocol().createPresenceWithFlag(VeskPresence::Unavailable, QString()), QStringLiteral("G"),
+            QString(), VeskSubscriptionType());
+        auto *backend = new VeskFakeAudioBackend;
+        backend->deviceAvailable = false;
+        VeskAudio::setBackend(backend);
+        // Each sample comes long after the one before: none is dropped as a repeat.
+        static qint64 now = 0;
+        VeskNotificationModule::setClock([] { return now += 3600 * 1000; });
+        auto restore = qScopeGuard([] {
+            VeskAudio::setBackend(nullptr);
+            VeskNotificationModule::setClock(nullptr);
+        });
+        VeskScriptedModals modals;
+        m_tree->setCurrentItem(eventItem("Alpha"));
+
+        // No sound among its rules: nothing to say.
+        button("Test")->click();
+        QVERIFY(modals.seen.isEmpty());
+
+        QTemporaryDir folder;
+        QFile bell(folder.filePath(QStringLiteral("bell.wav")));
+        QVERIFY(bell.open(QIODevice::WriteOnly) && bell.write("RIFF") == 4 && bell.flush());
+        QList<VeskField> sound {VeskField::soundEdit(QString(), QStringLiteral("sound_file"), bell.fileName())};
+        m_module->addNotificationRule(QStringLiteral("alpha_event"), QStringLiteral("vesk_sound_notification_method"),
+                                      sound);
+        m_tab->hide();
+        m_tab->show();
+        m_tree->setCurrentItem(eventItem("Alpha"));
+        modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+        button("Test")->click();
+        QCOMPARE(modals.seen.size(), 1);
+        QCOMPARE(modals.seen.first().text, QStringLiteral("No sound device was found: the sound cannot be played."));
+        QCOMPARE(backend->playedFiles.size(), 1);
+
+        backend->deviceAvailable = true;
+        button("Test")->click();
+        QCOMPARE(modals.seen.size(), 1);
+        QCOMPARE(backend->playedFiles.size(), 2);
+        QCOMPARE(modals.unexpected, 0);
+        m_module->removeNotificationRule(m_module->getNotificationRule(
+            QStringLiteral("alpha_event"), QStringLiteral("vesk_sound_notification_method")));
     }
 
 private:

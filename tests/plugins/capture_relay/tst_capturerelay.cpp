@@ -4,6 +4,7 @@
 #include "veskbuddyfunctions.h"
 #include "veskbuddymeta.h"
 #include "veskbuddytemporary.h"
+#include "veskcataloguewatch.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskconstrange.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -60,6 +62,7 @@ private slots:
     void propertiesChooseFormat();
     void failedSaveSendsNothing();
     void saveToFileAndClipboard();
+    void saveDialogNamesFormatsInPolish();
     void captureUnavailableOffscreen_data();
     void captureUnavailableOffscreen();
     void emptyClipboard();
@@ -338,6 +341,25 @@ void TestCaptureRelay::saveToFileAndClipboard()
     QTRY_VERIFY(!QGuiApplication::clipboard()->image().isNull());
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), image);
     QVERIFY(m->sent.isEmpty());
+}
+
+void TestCaptureRelay::saveDialogNamesFormatsInPolish()
+{
+    VeskEditorGui *editor = editFromMenu(m->addContact(ann));
+    QVERIFY(editor);
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
+    VeskScriptedModals modals;
+    QStringList filters;
+    modals.enqueue([&](QDialog *dialog) {
+        if (auto *files = qobject_cast<QFileDialog *>(dialog))
+            filters = files->nameFilters();
+        return int(QDialog::Rejected);
+    });
+    QVERIFY(CaptureRelayWorld::choose(editor, QStringLiteral("Save to file")));
+    QTRY_COMPARE(modals.seen.size(), 1);
+    QCOMPARE(filters, (QStringList {"Mapa bitowa Windows (*.bmp)", "Obraz JPEG (*.jpg *.jpeg)", "Obraz PNG (*.png)",
+                                    "Pixmapa X11 (*.xpm)"}));
 }
 
 void TestCaptureRelay::captureUnavailableOffscreen_data()

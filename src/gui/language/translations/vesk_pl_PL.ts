@@ -4597,7 +4597,7 @@ Czy chcesz je usunąć?</translation>
         <message>
             <source>Windows Bitmap (*.bmp);;JPEG (*.jpg *.jpeg);;Portable Network Graphics (*.png);;X11 Pixmap (*.xpm)</source>
             <comment>image formats</comment>
-            <translation>Mapa bitowa Windows (*.bmp);;JPEG (*.jpg *.jpeg);;Portable Network Graphics (*.png);;Pixmapa X11 (*.xpm)</translation>
+            <translation>Mapa bitowa Windows (*.bmp);;Obraz JPEG (*.jpg *.jpeg);;Obraz PNG (*.png);;Pixmapa X11 (*.xpm)</translation>
         </message>
         <message>
             <source>The picture could not be saved to %1.</source>
@@ -5651,6 +5651,21 @@ Czy chcesz je usunąć?</translation>
             <source>The Parlavox service could not be reached, please check your network connection.</source>
             <comment>parlavox</comment>
             <translation>Nie udało się połączyć z usługą Parlavox, sprawdź swoje połączenie z siecią.</translation>
+        </message>
+        <message>
+            <source>Do you want to remove contacts %1?</source>
+            <comment>removing contacts from list confirmation</comment>
+            <translation>Czy usunąć kontakty %1?</translation>
+        </message>
+        <message>
+            <source>No sound device was found: the sound cannot be played.</source>
+            <comment>notification test</comment>
+            <translation>Nie znaleziono urządzenia dźwiękowego: nie można odtworzyć dźwięku.</translation>
+        </message>
+        <message>
+            <source>The account %1 belongs to the %2 network, which has no public directory.</source>
+            <comment>pubdir search</comment>
+            <translation>Konto %1 należy do sieci %2, która nie ma katalogu publicznego.</translation>
         </message>
     </context>
     <context>
@@ -7261,7 +7276,7 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         <message>
             <source>Windows Bitmap (*.bmp);;JPEG (*.jpg *.jpeg);;Portable Network Graphics (*.png);;X11 Pixmap (*.xpm)</source>
             <comment>image formats</comment>
-            <translation>Mapa bitowa Windows (*.bmp);;JPEG (*.jpg *.jpeg);;Portable Network Graphics (*.png);;Pixmapa X11 (*.xpm)</translation>
+            <translation>Mapa bitowa Windows (*.bmp);;Obraz JPEG (*.jpg *.jpeg);;Obraz PNG (*.png);;Pixmapa X11 (*.xpm)</translation>
         </message>
         <message>
             <source>The picture could not be saved to %1.</source>

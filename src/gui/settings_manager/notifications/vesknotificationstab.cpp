@@ -1,16 +1,20 @@
 #include "vesknotificationstab.h"
 
+#include "veskcallout.h"
 #include "veskconstrange.h"
 #include "veskguiplugin.h"
+#include "veskmodalrunner.h"
 #include "vesknotification.h"
 #include "vesknotificationactiondialog.h"
 #include "vesknotificationmodule.h"
 #include "vesknotificationrule.h"
+#include "vesksoundnotificationmethod.h"
 #include "veskuiloader.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -209,8 +213,25 @@ void VeskNotificationsTab::testNotificationAction()
     QTreeWidgetItem *item = selectedItem();
     if (!item || m_tree->indexOfTopLevelItem(item) < 0)
         return;
-    if (VeskNotification *notification = m_eventItems.value(item))
-        VeskGuiPlugin::getInstance()->testNotification(notification->getId());
+    VeskNotification *notification = m_eventItems.value(item);
+    if (!notification)
+        return;
+    const QString id = notification->getId();
+    bool playsSound = false;
+    for (VeskNotificationRule *rule : vesk_constRange(m_module->getNotificationRules())) {
+        if (rule->getNotification() == notification && dynamic_cast<VeskSoundNotificationMethod *>(rule->getMethod()))
+            playsSound = true;
+    }
+    if (!vesk_callOut(this, [&] { VeskGuiPlugin::getInstance()->testNotification(id); }))
+        return;
+    // Without a device the sound goes nowhere, and only the log would tell.
+    if (!playsSound || VeskSoundNotificationMethod::hasOutputDevice())
+        return;
+    QMessageBox box(QMessageBox::Information, QCoreApplication::translate("translation", "Events", "nc"),
+                    QCoreApplication::translate("translation", "No sound device was found: the sound cannot be played.",
+                                                "notification test"),
+                    QMessageBox::Ok, this);
+    VeskModalRunner::run(&box);
 }
 
 void VeskNotificationsTab::addNotificationAccepted()
