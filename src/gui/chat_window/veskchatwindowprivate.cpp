@@ -179,6 +179,7 @@ VeskChatWindowPrivate::VeskChatWindowPrivate(VeskChatWindow *facade)
     for (auto pair : {qMakePair(m_sendMenuButton, &m_sendMenu), qMakePair(m_chatMenuButton, &m_chatMenu),
                       qMakePair(m_menuMenuButton, &m_menuMenu)}) {
         *pair.second = new QMenu(pair.first);
+        connect(*pair.second, &QMenu::aboutToShow, this, &VeskChatWindowPrivate::showEntryKeys);
         pair.first->setMenu(*pair.second);
         pair.first->setPopupMode(QToolButton::InstantPopup);
     }
@@ -227,6 +228,7 @@ VeskChatWindowPrivate::~VeskChatWindowPrivate()
     if (m_input)
         m_input->disconnect(this);
     VeskShortcutsManager::getInstance()->releaseShortcuts(this);
+    VeskShortcutsManager::getInstance()->releaseShortcuts(m_form);
     for (const PendingSend &send : qAsConst(m_pendingSends))
         VeskSendTicket::release(send.ticket);
     if (m_tabContainer)
@@ -250,6 +252,7 @@ template<typename T> T *VeskChatWindowPrivate::required(const QString &name)
 QShortcut *VeskChatWindowPrivate::addShortcut(const QKeySequence &key, const char *member)
 {
     auto *shortcut = new QShortcut(key, this, member, nullptr, Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, shortcut] { tellKeyShared(shortcut); });
     return shortcut;
 }
 
@@ -1156,19 +1159,39 @@ void VeskChatWindowPrivate::addToolbarAction(const VeskAction &action, const QSt
     connect(entry, &QAction::triggered, this, qOverload<>(&VeskChatWindowPrivate::actionTriggered));
 
     // The window's shortcut runs the entry; the menu only shows its key, so the key is
-    // never bound twice.
+    // never bound twice. It lives on the form, which the tab container takes in: on the
+    // window, hidden while the chat is a tab, it would never fire there.
     const QString name = button->text() + QStringLiteral("->") + action.getLabel() + QStringLiteral(" (")
         + translated("chat window", "nc") + QStringLiteral(")");
-    auto *shortcut = new QShortcut(QKeySequence(action.getShortcut()), this, nullptr, nullptr, Qt::WindowShortcut);
+    auto *shortcut = new QShortcut(QKeySequence(action.getShortcut()), m_form, nullptr, nullptr, Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, entry, &QAction::trigger);
+    connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, shortcut] { tellKeyShared(shortcut); });
     // The key goes with its entry: one left behind makes the key of an entry added again
     // ambiguous, and then neither runs.
     connect(entry, &QObject::destroyed, shortcut, [shortcut] { delete shortcut; });
+    m_entryShortcuts.insert(entry, shortcut);
     VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance();
     shortcuts->setShortcut(name, shortcut);
-    entry->setShortcut(QKeySequence(shortcuts->getShortcutForAction(name)));
+    entry->setShortcut(shortcut->key());
     entry->setShortcutContext(Qt::WidgetShortcut);
     button->menu()->addAction(entry);
+}
+
+void VeskChatWindowPrivate::showEntryKeys()
+{
+    // The user may have given an entry another key since the menu was last shown.
+    for (auto it = m_entryShortcuts.constBegin(); it != m_entryShortcuts.constEnd(); ++it)
+        it.key()->setShortcut(it.value()->key());
+}
+
+void VeskChatWindowPrivate::tellKeyShared(const QShortcut *shortcut)
+{
+    const QStringList names = VeskShortcutsManager::getInstance()->namesSharingKey(shortcut);
+    notifyMessage(translated("The key %1 is given to more than one action: %2. Give one of them another key "
+                             "in the settings, on the shortcuts page.",
+                             "chat window, a pressed key that runs nothing because several actions share it")
+                      .arg(shortcut->key().toString(QKeySequence::NativeText),
+                           names.join(QStringLiteral(", "))));
 }
 
 void VeskChatWindowPrivate::updateToolbarAction(const QString &id, const VeskAction &action)
@@ -1188,6 +1211,7 @@ void VeskChatWindowPrivate::removeToolbarAction(const QString &id)
         return;
     m_entryActions.remove(entry);
     m_entryOwners.remove(id);
+    m_entryShortcuts.remove(entry);
     delete entry;
 }
 

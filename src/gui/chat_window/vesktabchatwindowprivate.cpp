@@ -65,7 +65,14 @@ VeskTabChatWindowPrivate::VeskTabChatWindowPrivate(QWidget *parent)
 
     VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance();
     auto makeShortcut = [this](const char *key, const char *member) {
-        return new QShortcut(QKeySequence(QString::fromLatin1(key)), this, member, nullptr, Qt::WindowShortcut);
+        auto *shortcut =
+            new QShortcut(QKeySequence(QString::fromLatin1(key)), this, member, nullptr, Qt::WindowShortcut);
+        // A chat's entry may come with the same key; the chat shown says so.
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, shortcut] {
+            if (VeskChatWindow *chat = currentChatWindow())
+                chat->d->tellKeyShared(shortcut);
+        });
+        return shortcut;
     };
     shortcuts->setShortcut(
         VeskShortcutActions::OpenLastClosedChat.storedName(),

@@ -322,14 +322,17 @@ void VeskChatWindowTestAccess::construction()
     QVERIFY(keys.contains(QKeySequence(Qt::Key_Escape)));
     const QStringList names = {QStringLiteral("close"), QStringLiteral("minimize"), QStringLiteral("send message")};
     VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance();
+    QList<const void *> strangers;
     for (const QString &name : names) {
         QShortcut *shortcut = shortcuts->getShortcuts().value(name);
         QVERIFY2(shortcut && shortcut->parentWidget() == d, qPrintable(name));
+        strangers << shortcut;
     }
+    // Gone with its window: the names stay with the windows still open.
     delete stranger.window;
     stranger.window = nullptr;
     for (const QString &name : names)
-        QVERIFY2(!shortcuts->getShortcuts().contains(name), qPrintable(name));
+        QVERIFY2(!strangers.contains(shortcuts->getShortcuts().value(name)), qPrintable(name));
 }
 
 void VeskChatWindowTestAccess::formsLackingWidgets_data()
