@@ -102,6 +102,33 @@ QRect availableArea(const QWidget *widget)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// Where a chat window about to be shown goes so that it hides no open chat: down and right
+// of any whose corner is near its own, back to the area's top left when it would leave the
+// area. Without this every chat with no place of its own opens on the same spot.
+QRect besideOpenChats(QRect rect, const QWidget *self)
+{
+    const int step = 32;
+    QList<QPoint> taken;
+    for (const QWidget *top : vesk_constRange(QApplication::topLevelWidgets())) {
+        if (top != self && top->isVisible() && !top->isMinimized()
+            && (qobject_cast<const VeskChatWindowPrivate *>(top) || qobject_cast<const VeskTabChatWindowPrivate *>(top)))
+            taken << top->pos();
+    }
+    const auto near = [&taken, step](const QPoint &corner) {
+        return std::any_of(taken.cbegin(), taken.cend(), [&corner, step](const QPoint &other) {
+            return qAbs(other.x() - corner.x()) < step && qAbs(other.y() - corner.y()) < step;
+        });
+    };
+    const QRect area = availableArea(self);
+    // Enough rounds to try every step across the area once.
+    for (int round = 0; near(rect.topLeft()) && round < 64; ++round) {
+        rect.translate(step, step);
+        if (area.isValid() && (rect.right() > area.right() || rect.bottom() > area.bottom()))
+            rect.moveTopLeft(area.topLeft() + QPoint(step * (round % 8), 0));
+    }
+    return rect;
+}
+
 } // namespace
 
 VeskChatWindowPrivate::VeskChatWindowPrivate(VeskChatWindow *facade)
@@ -540,8 +567,10 @@ void VeskChatWindowPrivate::show()
         showMaximized();
         return;
     }
-    if (m_lastGeometry.isValid() && !m_tabContainer && !isVisible())
+    if (m_lastGeometry.isValid() && !m_tabContainer && !isVisible()) {
+        m_lastGeometry = besideOpenChats(m_lastGeometry, this);
         VeskGuiUtils::restoreGeometry(m_lastGeometry, this);
+    }
     QMainWindow::show();
 }
 

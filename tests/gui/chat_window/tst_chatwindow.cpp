@@ -38,6 +38,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -132,6 +133,8 @@ private slots:
     void tabActivity_data();
     void tabActivity();
     void tabTyping();
+    void shownTabStandsOut();
+    void detachedWindows();
 
 private:
     VeskBuddyContact contact(const QString &id, unsigned priority = 3)
@@ -1453,6 +1456,86 @@ void VeskChatWindowTestAccess::tabActivity()
 }
 
 // The typing pen goes on the tab, not the hidden label, and a buddy line brings the own icon back.
+// In the default theme the tab of the chat shown looks unlike the others, whichever it is.
+void VeskChatWindowTestAccess::shownTabStandsOut()
+{
+    qApp->setStyleSheet(VeskGuiUtils::themeStyleSheet(QStringLiteral("css/ChatWindow.css")));
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    VeskTabChatWindowPrivate container;
+    WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
+    WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
+    container.addChatWindow(ann.window);
+    container.addChatWindow(bob.window);
+    container.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&container));
+    // The colour beside the title, and whether the title is bold.
+    const auto look = [&container](WindowPtr &chat) {
+        VeskTab *tab = TabsAccess::tab(container.m_tabs, chat.d()->m_form);
+        const QImage image = tab->grab().toImage();
+        const QLabel *title = tab->findChild<QLabel *>();
+        return qMakePair(image.pixelColor(2, image.height() / 2).name(), title && title->font().bold());
+    };
+    for (WindowPtr *shown : {&ann, &bob}) {
+        container.setCurrentTab(shown->window);
+        WindowPtr &other = shown == &ann ? bob : ann;
+        QTRY_VERIFY(look(*shown) != look(other));
+        QVERIFY(look(*shown).second);
+        QVERIFY(!look(other).second);
+        QVERIFY(look(*shown).first != look(other).first);
+    }
+}
+
+// Taken out of the tabs, a chat keeps their division: the conversation above, the input a
+// few lines high. Each detached window opens apart from those already open, on the screen.
+void VeskChatWindowTestAccess::detachedWindows()
+{
+    writeCheck(QStringLiteral("chat_tabs"), true);
+    VeskTabChatWindowPrivate container;
+    WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
+    WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
+    WindowPtr cid(create(contact(QStringLiteral("cid@host"))));
+    for (WindowPtr *chat : {&ann, &bob, &cid})
+        container.addChatWindow(chat->window);
+    ann->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&container));
+    const auto division = [](VeskChatWindowPrivate *d) {
+        const QList<int> panes = d->m_splitter->sizes();
+        return QStringLiteral("conversation %1 px, input %2 px").arg(panes.value(0)).arg(panes.value(1));
+    };
+    // The tab's input height, which the user sees as the input's place in every chat.
+    QTRY_VERIFY(ann.d()->m_splitter->sizes().value(1) > 0);
+    const int tabInput = ann.d()->m_splitter->sizes().value(1);
+    const auto conversationAbove = [tabInput](VeskChatWindowPrivate *d) {
+        const QList<int> panes = d->m_splitter->sizes();
+        return panes.value(0) > panes.value(1) && qAbs(panes.value(1) - tabInput) <= tabInput / 4;
+    };
+    QVERIFY2(conversationAbove(ann.d()), qPrintable(division(ann.d())));
+
+    // The container closes with its last tab; what is still open counts.
+    QList<QWidget *> open {&container};
+    for (WindowPtr *chat : {&ann, &bob, &cid}) {
+        VeskChatWindowPrivate *d = chat->d();
+        container.setCurrentTab(chat->window);
+        container.tabDetached(d->m_form);
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QTRY_VERIFY2(conversationAbove(d), qPrintable(division(d)));
+        const QRect placed = d->frameGeometry();
+        QVERIFY2(available().contains(placed), qPrintable(QStringLiteral("%1,%2").arg(placed.x()).arg(placed.y())));
+        for (const QWidget *other : qAsConst(open)) {
+            if (!other->isVisible())
+                continue;
+            const QPoint apart = placed.topLeft() - other->frameGeometry().topLeft();
+            QVERIFY2(qAbs(apart.x()) >= 20 || qAbs(apart.y()) >= 20,
+                     qPrintable(QStringLiteral("%1,%2 on %3,%4")
+                                    .arg(placed.x())
+                                    .arg(placed.y())
+                                    .arg(other->x())
+                                    .arg(other->y())));
+        }
+        open << d;
+    }
+}
+
 void VeskChatWindowTestAccess::tabTyping()
 {
     VeskTimeScale::setFactor(0.05);
