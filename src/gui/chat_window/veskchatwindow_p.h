@@ -215,6 +215,11 @@ private:
     // A hidden widget that stands in for one the form lacks, so nothing meets null.
     template<typename T> T *required(const QString &name);
     QShortcut *addShortcut(const QKeySequence &key, const char *member);
+    // The input pane keeps its height, the conversation takes what the window gains or
+    // loses; in the tab container the container does this for every tab.
+    void keepInputHeight();
+    // Shares the given height of the two panes out so.
+    void divideSplitter(int panes);
     void showEntryKeys();
     // The typing state goes out only when every gate holds; false when the call removed
     // the window.

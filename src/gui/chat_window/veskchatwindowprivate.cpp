@@ -722,6 +722,19 @@ void VeskChatWindowPrivate::storeSplitter()
     }
 }
 
+void VeskChatWindowPrivate::keepInputHeight()
+{
+    if (m_tabContainer)
+        return;
+    const QList<int> panes = m_splitter->sizes();
+    divideSplitter(panes.value(0) + panes.value(1));
+}
+
+void VeskChatWindowPrivate::divideSplitter(int panes)
+{
+    m_splitter->setSizes({panes - m_inputPaneHeight, m_inputPaneHeight});
+}
+
 void VeskChatWindowPrivate::setClosed(bool closed)
 {
     m_closed = closed;
@@ -740,8 +753,14 @@ bool VeskChatWindowPrivate::event(QEvent *e)
 {
     switch (e->type()) {
     case QEvent::Move:
+        currentSize = geometry().size();
+        break;
     case QEvent::Resize:
         currentSize = geometry().size();
+        // After the layouts have followed, as the tab container does: scaled, a window
+        // taller than the tabs gave the input what the conversation should have.
+        if (!m_tabContainer)
+            QTimer::singleShot(0, this, &VeskChatWindowPrivate::keepInputHeight);
         break;
     case QEvent::WindowActivate: {
         QPointer<VeskChatWindowPrivate> self(this);

@@ -355,8 +355,10 @@ void VeskTabChatWindowPrivate::keepInputHeight()
     // The panes' sum is what the splitter shares out, without its handle.
     const QList<int> sizes = current->d->m_splitter->sizes();
     const int height = sizes.value(0) + sizes.value(1);
-    for (VeskChatWindow *chat : qAsConst(m_pages))
-        chat->d->m_splitter->setSizes({height - input, input});
+    for (VeskChatWindow *chat : qAsConst(m_pages)) {
+        chat->d->m_inputPaneHeight = input;
+        chat->d->divideSplitter(height);
+    }
 }
 
 void VeskTabChatWindowPrivate::moveEvent(QMoveEvent *e)

@@ -160,6 +160,14 @@ private:
                                            "Not connected: the message was not sent. Its text stays in the input.",
                                            "chat window information line");
     }
+    // The chats as tabs of the container, shown.
+    static bool showTabs(VeskTabChatWindowPrivate &container, const QList<VeskChatWindow *> &chats)
+    {
+        for (VeskChatWindow *chat : chats)
+            container.addChatWindow(chat);
+        container.show();
+        return QTest::qWaitForWindowExposed(&container);
+    }
     // Makes a main theme "custom" whose chat form is the built-in one with `from` replaced by `to`.
     static void setClosed(VeskChatWindow *window, bool closed) { window->d->setClosed(closed); }
     void useChatForm(const QList<QPair<QByteArray, QByteArray>> &replacements);
@@ -1290,10 +1298,7 @@ void VeskChatWindowTestAccess::tabClosing()
     VeskTabChatWindowPrivate container;
     WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
     WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
-    container.addChatWindow(ann.window);
-    container.addChatWindow(bob.window);
-    container.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&container));
+    QVERIFY(showTabs(container, {ann.window, bob.window}));
 
     writeNumber(QStringLiteral("new_message_close_time"), 10000);
     bob->appendText(QStringLiteral("hi"), VeskChatWindow::BuddyMessage, QString(), true);
@@ -1387,10 +1392,7 @@ void VeskChatWindowTestAccess::tabGeometry()
 
     WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
     WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
-    container.addChatWindow(ann.window);
-    container.addChatWindow(bob.window);
-    container.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&container));
+    QVERIFY(showTabs(container, {ann.window, bob.window}));
     // Above the input pane's minimum, which the splitter keeps.
     const int input = 180;
     ann.d()->m_inputPaneHeight = input;
@@ -1464,10 +1466,7 @@ void VeskChatWindowTestAccess::shownTabStandsOut()
     VeskTabChatWindowPrivate container;
     WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
     WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
-    container.addChatWindow(ann.window);
-    container.addChatWindow(bob.window);
-    container.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&container));
+    QVERIFY(showTabs(container, {ann.window, bob.window}));
     // The colour beside the title, and whether the title is bold.
     const auto look = [&container](WindowPtr &chat) {
         VeskTab *tab = TabsAccess::tab(container.m_tabs, chat.d()->m_form);
@@ -1490,6 +1489,8 @@ void VeskChatWindowTestAccess::shownTabStandsOut()
 void VeskChatWindowTestAccess::detachedWindows()
 {
     writeCheck(QStringLiteral("chat_tabs"), true);
+    // A chat window of its own is taller than the container.
+    VeskChatWindowPrivate::setLastSize(QSize(500, 560));
     VeskTabChatWindowPrivate container;
     WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
     WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
@@ -1498,6 +1499,10 @@ void VeskChatWindowTestAccess::detachedWindows()
         container.addChatWindow(chat->window);
     ann->show();
     QVERIFY(QTest::qWaitForWindowExposed(&container));
+    // A low container: the conversation gets little there, the input its few lines.
+    container.resize(500, 240);
+    QTRY_COMPARE(container.height(), 240);
+    QTRY_VERIFY(ann.d()->m_splitter->height() < 240);
     const auto division = [](VeskChatWindowPrivate *d) {
         const QList<int> panes = d->m_splitter->sizes();
         return QStringLiteral("conversation %1 px, input %2 px").arg(panes.value(0)).arg(panes.value(1));
@@ -1509,7 +1514,6 @@ void VeskChatWindowTestAccess::detachedWindows()
         const QList<int> panes = d->m_splitter->sizes();
         return panes.value(0) > panes.value(1) && qAbs(panes.value(1) - tabInput) <= tabInput / 4;
     };
-    QVERIFY2(conversationAbove(ann.d()), qPrintable(division(ann.d())));
 
     // The container closes with its last tab; what is still open counts.
     QList<QWidget *> open {&container};
