@@ -4,6 +4,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddytemporary.h"
 #include "veskbusrecorder.h"
+#include "veskcataloguewatch.h"
 #include "veskchatbrowser.h"
 #include "veskchatmanager.h"
 #include "veskchatmanager_p.h"
@@ -643,6 +644,19 @@ void TestGuiChatTools::sharedKeySaysSo()
         QVERIFY(!quickFindWindow());
         QCOMPARE(frozen.count(), 0);
     }
+
+    // Said in Polish to a user who reads Polish.
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
+    VeskChatWindow *polishChat = openChat(QStringLiteral("p@host"));
+    polishChat->addToolbarAction(other, QStringLiteral("chat"), QStringLiteral("freeze"));
+    QWidget *focused = focusChat(polishChat, false, false);
+    QVERIFY(focused);
+    QTest::keyClick(focused, Qt::Key_F, Qt::ControlModifier);
+    VeskChatBrowser *polishBrowser = Access::d(polishChat)->chatBrowser();
+    QTRY_VERIFY2(polishBrowser->page()->mainFrame()->toPlainText().contains(
+                     QStringLiteral("jest przypisany do więcej niż jednej czynności")),
+                 qPrintable(polishBrowser->page()->mainFrame()->toPlainText()));
 }
 
 QTEST_MAIN(TestGuiChatTools)
