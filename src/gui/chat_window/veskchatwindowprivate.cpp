@@ -111,7 +111,8 @@ QRect besideOpenChats(QRect rect, const QWidget *self)
     QList<QPoint> taken;
     for (const QWidget *top : vesk_constRange(QApplication::topLevelWidgets())) {
         if (top != self && top->isVisible() && !top->isMinimized()
-            && (qobject_cast<const VeskChatWindowPrivate *>(top) || qobject_cast<const VeskTabChatWindowPrivate *>(top)))
+            && (qobject_cast<const VeskChatWindowPrivate *>(top)
+                || qobject_cast<const VeskTabChatWindowPrivate *>(top)))
             taken << top->pos();
     }
     const auto near = [&taken, step](const QPoint &corner) {
@@ -1238,8 +1239,7 @@ void VeskChatWindowPrivate::tellKeyShared(const QShortcut *shortcut)
     notifyMessage(translated("The key %1 is given to more than one action: %2. Give one of them another key "
                              "in the settings, on the shortcuts page.",
                              "chat window, a pressed key that runs nothing because several actions share it")
-                      .arg(shortcut->key().toString(QKeySequence::NativeText),
-                           names.join(QStringLiteral(", "))));
+                      .arg(shortcut->key().toString(QKeySequence::NativeText), names.join(QStringLiteral(", "))));
 }
 
 void VeskChatWindowPrivate::updateToolbarAction(const QString &id, const VeskAction &action)

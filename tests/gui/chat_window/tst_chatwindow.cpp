@@ -1529,12 +1529,10 @@ void VeskChatWindowTestAccess::detachedWindows()
             if (!other->isVisible())
                 continue;
             const QPoint apart = placed.topLeft() - other->frameGeometry().topLeft();
-            QVERIFY2(qAbs(apart.x()) >= 20 || qAbs(apart.y()) >= 20,
-                     qPrintable(QStringLiteral("%1,%2 on %3,%4")
-                                    .arg(placed.x())
-                                    .arg(placed.y())
-                                    .arg(other->x())
-                                    .arg(other->y())));
+            QVERIFY2(
+                qAbs(apart.x()) >= 20 || qAbs(apart.y()) >= 20,
+                qPrintable(
+                    QStringLiteral("%1,%2 on %3,%4").arg(placed.x()).arg(placed.y()).arg(other->x()).arg(other->y())));
         }
         open << d;
     }

@@ -22,20 +22,20 @@
 #include "veskshortcutsmanager.h"
 #include "vesktabchatwindowprivate.h"
 #include "vesktestaccounts.h"
-#include "vesktextedit.h"
 #include "vesktestprotocol.h"
+#include "vesktextedit.h"
 #include "vesktimescale.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QMenu>
 #include <QTest>
 #include <QWebFrame>
 #include <QWebPage>
@@ -535,7 +535,8 @@ void TestGuiChatTools::findKeyInTabsAndAlone()
     QTRY_VERIFY(quickFindWindow());
     // It searches the chat the key was pressed in.
     Access::d(window)->chatBrowser()->setHtml(QStringLiteral("<p>needle</p>"));
-    QTRY_VERIFY(Access::d(window)->chatBrowser()->page()->mainFrame()->toPlainText().contains(QStringLiteral("needle")));
+    QTRY_VERIFY(
+        Access::d(window)->chatBrowser()->page()->mainFrame()->toPlainText().contains(QStringLiteral("needle")));
     search(quickFindWindow(), QStringLiteral("needle"));
     QCOMPARE(Access::d(window)->chatBrowser()->selectedText().trimmed(), QStringLiteral("needle"));
 }
@@ -574,7 +575,8 @@ void TestGuiChatTools::everyShownKeyRunsItsEntry()
             }
         }
         pressed.sort();
-        QCOMPARE(pressed, (QStringList {QStringLiteral("Ctrl+F"), QStringLiteral("Ctrl+Shift+P"), QStringLiteral("F7")}));
+        QCOMPARE(pressed,
+                 (QStringList {QStringLiteral("Ctrl+F"), QStringLiteral("Ctrl+Shift+P"), QStringLiteral("F7")}));
         if (!detached)
             continue;
         QList<VeskArg> args {VeskArg(static_cast<void *>(window))};
