@@ -20,6 +20,7 @@
 #include "veskservice.h"
 #include "vesksettingsmanager_p.h"
 #include "veskshortcutsmanager.h"
+#include "veskshortcutstab.h"
 #include "vesktabchatwindowprivate.h"
 #include "vesktestaccounts.h"
 #include "vesktestprotocol.h"
@@ -29,6 +30,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -37,6 +39,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWebFrame>
 #include <QWebPage>
 
@@ -590,14 +593,25 @@ void TestGuiChatTools::keyChangedInTheList()
     VeskChatWindow *first = openChat(QStringLiteral("a@host"));
     VeskChatWindow *second = openChat(QStringLiteral("b@host"));
     second->show();
-    VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance();
-    QString findName;
-    for (const QString &name : shortcuts->getShortcuts().keys()) {
-        if (name.contains(QStringLiteral("->find (")))
-            findName = name;
+    // Chosen as the user does: pressed in the entry's row of the list, then saved.
+    {
+        VeskShortcutsTab list;
+        auto *tree = list.findChild<QTreeWidget *>(QStringLiteral("Shortcuts_List"));
+        QVERIFY(tree);
+        QTreeWidgetItem *row = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            if (tree->topLevelItem(i)->text(0).contains(QStringLiteral("->find (")))
+                row = tree->topLevelItem(i);
+        }
+        QVERIFY(row);
+        auto *field = qobject_cast<QLineEdit *>(tree->itemWidget(row, 3));
+        QVERIFY(field);
+        // The whole combination in one press, as a key field reads it.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
+        QApplication::sendEvent(field, &press);
+        QCOMPARE(row->text(1), QStringLiteral("Ctrl+K"));
+        list.save();
     }
-    QVERIFY(!findName.isEmpty());
-    shortcuts->setShortcut(findName, QStringLiteral("Ctrl+K"));
 
     QWidget *focused = focusChat(first, false, false);
     QVERIFY(focused);
