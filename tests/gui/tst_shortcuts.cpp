@@ -75,12 +75,34 @@ private slots:
         QCOMPARE(manager->getDefault(QStringLiteral("close")), QStringLiteral("Ctrl+W"));
         QCOMPARE(manager->getShortcutForAction(QStringLiteral("close")), QStringLiteral("Ctrl+K"));
 
-        // A key chosen now reaches the window that registered last only.
+        // A key chosen now reaches every window that registered the name; the list shows
+        // the name once, with the shortcut registered last.
         manager->setShortcut(QStringLiteral("close"), QStringLiteral("Ctrl+J"));
         QCOMPARE(keyOf(historyClose), QStringLiteral("Ctrl+J"));
-        QCOMPARE(keyOf(chatClose), QStringLiteral("Ctrl+K"));
+        QCOMPARE(keyOf(chatClose), QStringLiteral("Ctrl+J"));
         QCOMPARE(manager->getShortcutForAction(QStringLiteral("close")), QStringLiteral("Ctrl+J"));
+        QCOMPARE(manager->getShortcuts().size(), 1);
         QCOMPARE(manager->getShortcuts().value(QStringLiteral("close")), historyClose);
+        // While one lives, the name stays listed.
+        delete historyClose;
+        QCOMPARE(manager->getShortcuts().value(QStringLiteral("close")), chatClose);
+    }
+
+    // One name, two windows that start with different keys: each gets its own back.
+    void defaultsAreEachShortcutsOwn()
+    {
+        VeskShortcutsManager *manager = VeskShortcutsManager::getInstance();
+        QWidget chat;
+        QWidget tabs;
+        auto *chatSend = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), &chat);
+        auto *tabsSend = new QShortcut(QKeySequence(QStringLiteral("Alt+S")), &tabs);
+        manager->setShortcut(QStringLiteral("send message"), chatSend);
+        manager->setShortcut(QStringLiteral("send message"), tabsSend);
+        manager->setShortcut(QStringLiteral("send message"), QStringLiteral("Ctrl+J"));
+        QCOMPARE(keyOf(chatSend), QStringLiteral("Ctrl+J"));
+        manager->restoreDefaults();
+        QCOMPARE(keyOf(chatSend), QStringLiteral("Ctrl+S"));
+        QCOMPARE(keyOf(tabsSend), QStringLiteral("Alt+S"));
     }
 
     void keysAreComparedInPortableForm()

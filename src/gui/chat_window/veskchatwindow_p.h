@@ -87,6 +87,9 @@ public:
     void removeToolbarAction(const QString &id);
     // Removes the entries of the plug-in with that id, which is going away.
     void removePluginActions(const QString &plugin);
+    // A press of a key that several actions of the window share, which runs none of them:
+    // says which they are.
+    void tellKeyShared(const QShortcut *shortcut);
 
     // The conversation view; searched by quick find.
     VeskChatBrowser *chatBrowser() const { return m_chatBrowser; }
@@ -173,6 +176,7 @@ protected:
     QHash<QString, QAction *> m_entries;
     QHash<QAction *, VeskAction> m_entryActions;
     QHash<QString, QString> m_entryOwners;
+    QHash<QAction *, QShortcut *> m_entryShortcuts;
     VeskBuddy m_buddy;
     QString m_resource;
     QToolButton *m_sendMenuButton = nullptr;
@@ -211,6 +215,12 @@ private:
     // A hidden widget that stands in for one the form lacks, so nothing meets null.
     template<typename T> T *required(const QString &name);
     QShortcut *addShortcut(const QKeySequence &key, const char *member);
+    // The input pane keeps its height, the conversation takes what the window gains or
+    // loses; in the tab container the container does this for every tab.
+    void keepInputHeight();
+    // Shares the given height of the two panes out so.
+    void divideSplitter(int panes);
+    void showEntryKeys();
     // The typing state goes out only when every gate holds; false when the call removed
     // the window.
     bool sendTypingState(VeskProtocol::TypingNotify state);

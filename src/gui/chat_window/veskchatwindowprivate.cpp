@@ -102,6 +102,34 @@ QRect availableArea(const QWidget *widget)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// Where a chat window about to be shown goes so that it hides no open chat: down and right
+// of any whose corner is near its own, back to the area's top left when it would leave the
+// area. Without this every chat with no place of its own opens on the same spot.
+QRect besideOpenChats(QRect rect, const QWidget *self)
+{
+    const int step = 32;
+    QList<QPoint> taken;
+    for (const QWidget *top : vesk_constRange(QApplication::topLevelWidgets())) {
+        if (top != self && top->isVisible() && !top->isMinimized()
+            && (qobject_cast<const VeskChatWindowPrivate *>(top)
+                || qobject_cast<const VeskTabChatWindowPrivate *>(top)))
+            taken << top->pos();
+    }
+    const auto near = [&taken, step](const QPoint &corner) {
+        return std::any_of(taken.cbegin(), taken.cend(), [&corner, step](const QPoint &other) {
+            return qAbs(other.x() - corner.x()) < step && qAbs(other.y() - corner.y()) < step;
+        });
+    };
+    const QRect area = availableArea(self);
+    // Enough rounds to try every step across the area once.
+    for (int round = 0; near(rect.topLeft()) && round < 64; ++round) {
+        rect.translate(step, step);
+        if (area.isValid() && (rect.right() > area.right() || rect.bottom() > area.bottom()))
+            rect.moveTopLeft(area.topLeft() + QPoint(step * (round % 8), 0));
+    }
+    return rect;
+}
+
 } // namespace
 
 VeskChatWindowPrivate::VeskChatWindowPrivate(VeskChatWindow *facade)
@@ -179,6 +207,7 @@ VeskChatWindowPrivate::VeskChatWindowPrivate(VeskChatWindow *facade)
     for (auto pair : {qMakePair(m_sendMenuButton, &m_sendMenu), qMakePair(m_chatMenuButton, &m_chatMenu),
                       qMakePair(m_menuMenuButton, &m_menuMenu)}) {
         *pair.second = new QMenu(pair.first);
+        connect(*pair.second, &QMenu::aboutToShow, this, &VeskChatWindowPrivate::showEntryKeys);
         pair.first->setMenu(*pair.second);
         pair.first->setPopupMode(QToolButton::InstantPopup);
     }
@@ -227,6 +256,7 @@ VeskChatWindowPrivate::~VeskChatWindowPrivate()
     if (m_input)
         m_input->disconnect(this);
     VeskShortcutsManager::getInstance()->releaseShortcuts(this);
+    VeskShortcutsManager::getInstance()->releaseShortcuts(m_form);
     for (const PendingSend &send : qAsConst(m_pendingSends))
         VeskSendTicket::release(send.ticket);
     if (m_tabContainer)
@@ -250,6 +280,7 @@ template<typename T> T *VeskChatWindowPrivate::required(const QString &name)
 QShortcut *VeskChatWindowPrivate::addShortcut(const QKeySequence &key, const char *member)
 {
     auto *shortcut = new QShortcut(key, this, member, nullptr, Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, shortcut] { tellKeyShared(shortcut); });
     return shortcut;
 }
 
@@ -537,8 +568,10 @@ void VeskChatWindowPrivate::show()
         showMaximized();
         return;
     }
-    if (m_lastGeometry.isValid() && !m_tabContainer && !isVisible())
+    if (m_lastGeometry.isValid() && !m_tabContainer && !isVisible()) {
+        m_lastGeometry = besideOpenChats(m_lastGeometry, this);
         VeskGuiUtils::restoreGeometry(m_lastGeometry, this);
+    }
     QMainWindow::show();
 }
 
@@ -690,6 +723,19 @@ void VeskChatWindowPrivate::storeSplitter()
     }
 }
 
+void VeskChatWindowPrivate::keepInputHeight()
+{
+    if (m_tabContainer)
+        return;
+    const QList<int> panes = m_splitter->sizes();
+    divideSplitter(panes.value(0) + panes.value(1));
+}
+
+void VeskChatWindowPrivate::divideSplitter(int panes)
+{
+    m_splitter->setSizes({panes - m_inputPaneHeight, m_inputPaneHeight});
+}
+
 void VeskChatWindowPrivate::setClosed(bool closed)
 {
     m_closed = closed;
@@ -708,8 +754,14 @@ bool VeskChatWindowPrivate::event(QEvent *e)
 {
     switch (e->type()) {
     case QEvent::Move:
+        currentSize = geometry().size();
+        break;
     case QEvent::Resize:
         currentSize = geometry().size();
+        // After the layouts have followed, as the tab container does: scaled, a window
+        // taller than the tabs gave the input what the conversation should have.
+        if (!m_tabContainer)
+            QTimer::singleShot(0, this, &VeskChatWindowPrivate::keepInputHeight);
         break;
     case QEvent::WindowActivate: {
         QPointer<VeskChatWindowPrivate> self(this);
@@ -1156,19 +1208,38 @@ void VeskChatWindowPrivate::addToolbarAction(const VeskAction &action, const QSt
     connect(entry, &QAction::triggered, this, qOverload<>(&VeskChatWindowPrivate::actionTriggered));
 
     // The window's shortcut runs the entry; the menu only shows its key, so the key is
-    // never bound twice.
+    // never bound twice. It lives on the form, which the tab container takes in: on the
+    // window, hidden while the chat is a tab, it would never fire there.
     const QString name = button->text() + QStringLiteral("->") + action.getLabel() + QStringLiteral(" (")
         + translated("chat window", "nc") + QStringLiteral(")");
-    auto *shortcut = new QShortcut(QKeySequence(action.getShortcut()), this, nullptr, nullptr, Qt::WindowShortcut);
+    auto *shortcut = new QShortcut(QKeySequence(action.getShortcut()), m_form, nullptr, nullptr, Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, entry, &QAction::trigger);
+    connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, shortcut] { tellKeyShared(shortcut); });
     // The key goes with its entry: one left behind makes the key of an entry added again
     // ambiguous, and then neither runs.
     connect(entry, &QObject::destroyed, shortcut, [shortcut] { delete shortcut; });
+    m_entryShortcuts.insert(entry, shortcut);
     VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance();
     shortcuts->setShortcut(name, shortcut);
-    entry->setShortcut(QKeySequence(shortcuts->getShortcutForAction(name)));
+    entry->setShortcut(shortcut->key());
     entry->setShortcutContext(Qt::WidgetShortcut);
     button->menu()->addAction(entry);
+}
+
+void VeskChatWindowPrivate::showEntryKeys()
+{
+    // The user may have given an entry another key since the menu was last shown.
+    for (auto it = m_entryShortcuts.constBegin(); it != m_entryShortcuts.constEnd(); ++it)
+        it.key()->setShortcut(it.value()->key());
+}
+
+void VeskChatWindowPrivate::tellKeyShared(const QShortcut *shortcut)
+{
+    const QStringList names = VeskShortcutsManager::getInstance()->namesSharingKey(shortcut);
+    notifyMessage(translated("The key %1 is given to more than one action: %2. Give one of them another key "
+                             "in the settings, on the shortcuts page.",
+                             "chat window, a pressed key that runs nothing because several actions share it")
+                      .arg(shortcut->key().toString(QKeySequence::NativeText), names.join(QStringLiteral(", "))));
 }
 
 void VeskChatWindowPrivate::updateToolbarAction(const QString &id, const VeskAction &action)
@@ -1188,6 +1259,7 @@ void VeskChatWindowPrivate::removeToolbarAction(const QString &id)
         return;
     m_entryActions.remove(entry);
     m_entryOwners.remove(id);
+    m_entryShortcuts.remove(entry);
     delete entry;
 }
 

@@ -65,7 +65,14 @@ VeskTabChatWindowPrivate::VeskTabChatWindowPrivate(QWidget *parent)
 
     VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance();
     auto makeShortcut = [this](const char *key, const char *member) {
-        return new QShortcut(QKeySequence(QString::fromLatin1(key)), this, member, nullptr, Qt::WindowShortcut);
+        auto *shortcut =
+            new QShortcut(QKeySequence(QString::fromLatin1(key)), this, member, nullptr, Qt::WindowShortcut);
+        // A chat's entry may come with the same key; the chat shown says so.
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, shortcut] {
+            if (VeskChatWindow *chat = currentChatWindow())
+                chat->d->tellKeyShared(shortcut);
+        });
+        return shortcut;
     };
     shortcuts->setShortcut(
         VeskShortcutActions::OpenLastClosedChat.storedName(),
@@ -348,8 +355,10 @@ void VeskTabChatWindowPrivate::keepInputHeight()
     // The panes' sum is what the splitter shares out, without its handle.
     const QList<int> sizes = current->d->m_splitter->sizes();
     const int height = sizes.value(0) + sizes.value(1);
-    for (VeskChatWindow *chat : qAsConst(m_pages))
-        chat->d->m_splitter->setSizes({height - input, input});
+    for (VeskChatWindow *chat : qAsConst(m_pages)) {
+        chat->d->m_inputPaneHeight = input;
+        chat->d->divideSplitter(height);
+    }
 }
 
 void VeskTabChatWindowPrivate::moveEvent(QMoveEvent *e)

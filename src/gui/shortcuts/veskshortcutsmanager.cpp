@@ -9,6 +9,8 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include <algorithm>
+
 VeskShortcutsManager *VeskShortcutsManager::instance = nullptr;
 
 namespace {
@@ -57,8 +59,12 @@ void VeskShortcutsManager::setShortcut(const QString &action, QShortcut *shortcu
     m_changed = true;
     if (!shortcut)
         return;
-    m_shortcuts.insert(action, shortcut);
     const QString present = shortcut->key().toString(QKeySequence::PortableText);
+    QList<Registered> &registered = m_shortcuts[action];
+    registered.erase(std::remove_if(registered.begin(), registered.end(),
+                                    [shortcut](const Registered &r) { return !r.shortcut || r.shortcut == shortcut; }),
+                     registered.end());
+    registered.append({shortcut, present});
     m_defaultKeys.insert(action, present);
     const auto userKey = findUserKey(action);
     if (userKey == m_userKeys.constEnd())
@@ -77,11 +83,22 @@ void VeskShortcutsManager::setShortcut(const QString &action, QShortcut *shortcu
 void VeskShortcutsManager::setShortcut(const QString &action, const QString &key)
 {
     m_changed = true;
-    QShortcut *shortcut = m_shortcuts.value(action);
-    if (!shortcut)
+    const QList<QShortcut *> live = liveShortcuts(action);
+    if (live.isEmpty())
         return;
-    shortcut->setKey(toKey(key));
+    for (QShortcut *shortcut : live)
+        shortcut->setKey(toKey(key));
     m_userKeys.insert(action, key);
+}
+
+QList<QShortcut *> VeskShortcutsManager::liveShortcuts(const QString &action) const
+{
+    QList<QShortcut *> live;
+    for (const Registered &registered : m_shortcuts.value(action)) {
+        if (registered.shortcut)
+            live << registered.shortcut.data();
+    }
+    return live;
 }
 
 QString VeskShortcutsManager::getShortcutForAction(const QString &action) const
@@ -134,16 +151,43 @@ QHash<QString, QShortcut *> VeskShortcutsManager::getShortcuts() const
 {
     QHash<QString, QShortcut *> result;
     for (auto it = m_shortcuts.constBegin(); it != m_shortcuts.constEnd(); ++it) {
-        if (it.value())
-            result.insert(it.key(), it.value());
+        const QList<QShortcut *> live = liveShortcuts(it.key());
+        if (!live.isEmpty())
+            result.insert(it.key(), live.last());
     }
     return result;
 }
 
+QStringList VeskShortcutsManager::namesSharingKey(const QShortcut *shortcut) const
+{
+    QStringList names;
+    if (!shortcut || shortcut->key().isEmpty() || !shortcut->parentWidget())
+        return names;
+    const QWidget *window = shortcut->parentWidget()->window();
+    for (auto it = m_shortcuts.constBegin(); it != m_shortcuts.constEnd(); ++it) {
+        for (const Registered &registered : it.value()) {
+            const QShortcut *other = registered.shortcut;
+            // Only those Qt weighs against each other: live on the same window now.
+            if (other && other->key() == shortcut->key() && other->isEnabled() && other->parentWidget()
+                && other->parentWidget()->window() == window && other->parentWidget()->isVisible()) {
+                names << displayName(it.key());
+                break;
+            }
+        }
+    }
+    names.sort();
+    return names;
+}
+
 void VeskShortcutsManager::restoreDefaults()
 {
-    for (auto it = m_defaultKeys.constBegin(); it != m_defaultKeys.constEnd(); ++it)
-        setShortcut(it.key(), it.value());
+    m_changed = true;
+    for (const QList<Registered> &registered : qAsConst(m_shortcuts)) {
+        for (const Registered &one : registered) {
+            if (one.shortcut)
+                one.shortcut->setKey(toKey(one.defaultKey));
+        }
+    }
     m_userKeys.clear();
     writeSettings();
 }
@@ -151,7 +195,13 @@ void VeskShortcutsManager::restoreDefaults()
 void VeskShortcutsManager::releaseShortcuts(QWidget *widget)
 {
     for (auto it = m_shortcuts.begin(); it != m_shortcuts.end();) {
-        if (!it.value() || it.value()->parentWidget() == widget)
+        QList<Registered> &registered = it.value();
+        registered.erase(std::remove_if(registered.begin(), registered.end(),
+                                        [widget](const Registered &r) {
+                                            return !r.shortcut || r.shortcut->parentWidget() == widget;
+                                        }),
+                         registered.end());
+        if (registered.isEmpty())
             it = m_shortcuts.erase(it);
         else
             ++it;

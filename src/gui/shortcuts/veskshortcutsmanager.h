@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QShortcut;
 class QWidget;
@@ -15,7 +16,9 @@ class QWidget;
 // default. The user's keys live in the global setting "shortcuts". Key texts are QKeySequence
 // portable texts ("Ctrl+Shift+R").
 //
-// The registry owns no shortcut and never touches one that was destroyed.
+// Every window of a kind registers its own shortcut under the same name; a key the user
+// chooses reaches all of them. The registry owns no shortcut and never touches one that was
+// destroyed.
 class VESK_GUI_SHORTCUTS_EXPORT VeskShortcutsManager
 {
 public:
@@ -36,7 +39,11 @@ public:
     // An action the user gave this key; default keys are not searched.
     QString getActionForShortcut(const QString &key) const;
     QString getDefault(const QString &action) const;
+    // One live shortcut per action, the one registered last.
     QHash<QString, QShortcut *> getShortcuts() const;
+    // The names, as lists show them, of the live shortcuts in the shortcut's window that
+    // share its key (itself included), sorted: what a press of an ambiguous key would run.
+    QStringList namesSharingKey(const QShortcut *shortcut) const;
 
     // The name of an action as lists show it to the user.
     static QString displayName(const QString &action);
@@ -52,9 +59,17 @@ private:
     VeskShortcutsManager();
 
     QHash<QString, QString>::const_iterator findUserKey(const QString &action) const;
+    QList<QShortcut *> liveShortcuts(const QString &action) const;
+
+    struct Registered
+    {
+        QPointer<QShortcut> shortcut;
+        // The key it came with, which restoreDefaults gives back to it.
+        QString defaultKey;
+    };
 
     bool m_changed = false;
-    QHash<QString, QPointer<QShortcut>> m_shortcuts;
+    QHash<QString, QList<Registered>> m_shortcuts;
     QHash<QString, QString> m_userKeys;
     QHash<QString, QString> m_defaultKeys;
 };

@@ -93,8 +93,13 @@ void VeskTab::restoreIcon()
 
 void VeskTab::repolish()
 {
-    // Style-sheet rules that test the properties apply only after a new polish.
+    // Style-sheet rules that test the properties apply only after a new polish; the title
+    // and button too, which take the tab's font only when they are polished.
     style()->unpolish(this);
     style()->polish(this);
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        style()->unpolish(child);
+        style()->polish(child);
+    }
     update();
 }

@@ -38,6 +38,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -132,6 +133,8 @@ private slots:
     void tabActivity_data();
     void tabActivity();
     void tabTyping();
+    void shownTabStandsOut();
+    void detachedWindows();
 
 private:
     VeskBuddyContact contact(const QString &id, unsigned priority = 3)
@@ -156,6 +159,14 @@ private:
         return QCoreApplication::translate("translation",
                                            "Not connected: the message was not sent. Its text stays in the input.",
                                            "chat window information line");
+    }
+    // The chats as tabs of the container, shown.
+    static bool showTabs(VeskTabChatWindowPrivate &container, const QList<VeskChatWindow *> &chats)
+    {
+        for (VeskChatWindow *chat : chats)
+            container.addChatWindow(chat);
+        container.show();
+        return QTest::qWaitForWindowExposed(&container);
     }
     // Makes a main theme "custom" whose chat form is the built-in one with `from` replaced by `to`.
     static void setClosed(VeskChatWindow *window, bool closed) { window->d->setClosed(closed); }
@@ -322,14 +333,17 @@ void VeskChatWindowTestAccess::construction()
     QVERIFY(keys.contains(QKeySequence(Qt::Key_Escape)));
     const QStringList names = {QStringLiteral("close"), QStringLiteral("minimize"), QStringLiteral("send message")};
     VeskShortcutsManager *shortcuts = VeskShortcutsManager::getInstance();
+    QList<const void *> strangers;
     for (const QString &name : names) {
         QShortcut *shortcut = shortcuts->getShortcuts().value(name);
         QVERIFY2(shortcut && shortcut->parentWidget() == d, qPrintable(name));
+        strangers << shortcut;
     }
+    // Gone with its window: the names stay with the windows still open.
     delete stranger.window;
     stranger.window = nullptr;
     for (const QString &name : names)
-        QVERIFY2(!shortcuts->getShortcuts().contains(name), qPrintable(name));
+        QVERIFY2(!strangers.contains(shortcuts->getShortcuts().value(name)), qPrintable(name));
 }
 
 void VeskChatWindowTestAccess::formsLackingWidgets_data()
@@ -1284,10 +1298,7 @@ void VeskChatWindowTestAccess::tabClosing()
     VeskTabChatWindowPrivate container;
     WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
     WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
-    container.addChatWindow(ann.window);
-    container.addChatWindow(bob.window);
-    container.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&container));
+    QVERIFY(showTabs(container, {ann.window, bob.window}));
 
     writeNumber(QStringLiteral("new_message_close_time"), 10000);
     bob->appendText(QStringLiteral("hi"), VeskChatWindow::BuddyMessage, QString(), true);
@@ -1381,10 +1392,7 @@ void VeskChatWindowTestAccess::tabGeometry()
 
     WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
     WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
-    container.addChatWindow(ann.window);
-    container.addChatWindow(bob.window);
-    container.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&container));
+    QVERIFY(showTabs(container, {ann.window, bob.window}));
     // Above the input pane's minimum, which the splitter keeps.
     const int input = 180;
     ann.d()->m_inputPaneHeight = input;
@@ -1450,6 +1458,86 @@ void VeskChatWindowTestAccess::tabActivity()
 }
 
 // The typing pen goes on the tab, not the hidden label, and a buddy line brings the own icon back.
+// In the default theme the tab of the chat shown looks unlike the others, whichever it is.
+void VeskChatWindowTestAccess::shownTabStandsOut()
+{
+    qApp->setStyleSheet(VeskGuiUtils::themeStyleSheet(QStringLiteral("css/ChatWindow.css")));
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    VeskTabChatWindowPrivate container;
+    WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
+    WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
+    QVERIFY(showTabs(container, {ann.window, bob.window}));
+    // The colour beside the title, and whether the title is bold.
+    const auto look = [&container](WindowPtr &chat) {
+        VeskTab *tab = TabsAccess::tab(container.m_tabs, chat.d()->m_form);
+        const QImage image = tab->grab().toImage();
+        const QLabel *title = tab->findChild<QLabel *>();
+        return qMakePair(image.pixelColor(2, image.height() / 2).name(), title && title->font().bold());
+    };
+    for (WindowPtr *shown : {&ann, &bob}) {
+        container.setCurrentTab(shown->window);
+        WindowPtr &other = shown == &ann ? bob : ann;
+        QTRY_VERIFY(look(*shown) != look(other));
+        QVERIFY(look(*shown).second);
+        QVERIFY(!look(other).second);
+        QVERIFY(look(*shown).first != look(other).first);
+    }
+}
+
+// Taken out of the tabs, a chat keeps their division: the conversation above, the input a
+// few lines high. Each detached window opens apart from those already open, on the screen.
+void VeskChatWindowTestAccess::detachedWindows()
+{
+    writeCheck(QStringLiteral("chat_tabs"), true);
+    // A chat window of its own is taller than the container.
+    VeskChatWindowPrivate::setLastSize(QSize(500, 560));
+    VeskTabChatWindowPrivate container;
+    WindowPtr ann(create(contact(QStringLiteral("ann@host"))));
+    WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
+    WindowPtr cid(create(contact(QStringLiteral("cid@host"))));
+    for (WindowPtr *chat : {&ann, &bob, &cid})
+        container.addChatWindow(chat->window);
+    ann->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&container));
+    // A low container: the conversation gets little there, the input its few lines.
+    container.resize(500, 240);
+    QTRY_COMPARE(container.height(), 240);
+    QTRY_VERIFY(ann.d()->m_splitter->height() < 240);
+    const auto division = [](VeskChatWindowPrivate *d) {
+        const QList<int> panes = d->m_splitter->sizes();
+        return QStringLiteral("conversation %1 px, input %2 px").arg(panes.value(0)).arg(panes.value(1));
+    };
+    // The tab's input height, which the user sees as the input's place in every chat.
+    QTRY_VERIFY(ann.d()->m_splitter->sizes().value(1) > 0);
+    const int tabInput = ann.d()->m_splitter->sizes().value(1);
+    const auto conversationAbove = [tabInput](VeskChatWindowPrivate *d) {
+        const QList<int> panes = d->m_splitter->sizes();
+        return panes.value(0) > panes.value(1) && qAbs(panes.value(1) - tabInput) <= tabInput / 4;
+    };
+
+    // The container closes with its last tab; what is still open counts.
+    QList<QWidget *> open {&container};
+    for (WindowPtr *chat : {&ann, &bob, &cid}) {
+        VeskChatWindowPrivate *d = chat->d();
+        container.setCurrentTab(chat->window);
+        container.tabDetached(d->m_form);
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QTRY_VERIFY2(conversationAbove(d), qPrintable(division(d)));
+        const QRect placed = d->frameGeometry();
+        QVERIFY2(available().contains(placed), qPrintable(QStringLiteral("%1,%2").arg(placed.x()).arg(placed.y())));
+        for (const QWidget *other : qAsConst(open)) {
+            if (!other->isVisible())
+                continue;
+            const QPoint apart = placed.topLeft() - other->frameGeometry().topLeft();
+            QVERIFY2(
+                qAbs(apart.x()) >= 20 || qAbs(apart.y()) >= 20,
+                qPrintable(
+                    QStringLiteral("%1,%2 on %3,%4").arg(placed.x()).arg(placed.y()).arg(other->x()).arg(other->y())));
+        }
+        open << d;
+    }
+}
+
 void VeskChatWindowTestAccess::tabTyping()
 {
     VeskTimeScale::setFactor(0.05);

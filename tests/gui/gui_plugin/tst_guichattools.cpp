@@ -4,6 +4,7 @@
 #include "veskbuddycontact.h"
 #include "veskbuddytemporary.h"
 #include "veskbusrecorder.h"
+#include "veskcataloguewatch.h"
 #include "veskchatbrowser.h"
 #include "veskchatmanager.h"
 #include "veskchatmanager_p.h"
@@ -19,20 +20,26 @@
 #include "veskservice.h"
 #include "vesksettingsmanager_p.h"
 #include "veskshortcutsmanager.h"
+#include "veskshortcutstab.h"
 #include "vesktabchatwindowprivate.h"
 #include "vesktestaccounts.h"
 #include "vesktestprotocol.h"
+#include "vesktextedit.h"
 #include "vesktimescale.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWebFrame>
 #include <QWebPage>
 
@@ -50,6 +57,12 @@ public:
     static QStringList entryIds(VeskChatWindow *window) { return window->d->m_entries.keys(); }
     static QAction *entry(VeskChatWindow *window, const QString &id) { return window->d->m_entries.value(id); }
     static VeskTabChatWindowPrivate *container(VeskChatWindow *window) { return window->d->m_tabContainer; }
+    static QWidget *input(VeskChatWindow *window) { return window->d->m_input; }
+    // The entries of the window's three menus, in menu order.
+    static QList<QAction *> menuEntries(VeskChatWindow *window)
+    {
+        return window->d->m_sendMenu->actions() + window->d->m_chatMenu->actions() + window->d->m_menuMenu->actions();
+    }
 };
 using Access = VeskChatWindowTestAccess;
 
@@ -133,8 +146,16 @@ private slots:
     void quickFindOptionsAfterRestart();
     void pluginLoadedWithTwoWindows();
     void attachAfterARealDetach();
+    void findKeyInTabsAndAlone_data();
+    void findKeyInTabsAndAlone();
+    void everyShownKeyRunsItsEntry();
+    void keyChangedInTheList();
+    void sharedKeySaysSo();
 
 private:
+    // The chat shown as the user sees it, with the input (or the view) focused in its
+    // active window: a tab, or a window of its own.
+    QWidget *focusChat(VeskChatWindow *window, bool detached, bool inView);
     VeskChatWindow *openChat(const QString &id);
     // A chat holding "Foo foo FOO" and a quick-find window for it.
     QWidget *findInFoos(VeskChatWindow *&window, VeskChatBrowser *&browser);
@@ -464,6 +485,194 @@ void TestGuiChatTools::attachAfterARealDetach()
     QCOMPARE(Access::container(window), tabs);
     QVERIFY(!Access::entryIds(window).contains(QStringLiteral("attach")));
     QVERIFY(!Access::d(window)->isVisible());
+}
+
+QWidget *TestGuiChatTools::focusChat(VeskChatWindow *window, bool detached, bool inView)
+{
+    QWidget *top = Access::d(window);
+    if (VeskTabChatWindowPrivate *tabs = Access::container(window)) {
+        if (detached) {
+            tabs->detachChatWindow(window);
+        } else {
+            window->show();
+            tabs->setCurrentTab(window);
+            top = tabs;
+        }
+    } else if (!detached) {
+        return nullptr;
+    }
+    if (!QTest::qWaitForWindowExposed(top))
+        return nullptr;
+    QApplication::setActiveWindow(top);
+    if (!QTest::qWaitForWindowActive(top))
+        return nullptr;
+    QWidget *target = inView ? static_cast<QWidget *>(Access::d(window)->chatBrowser()) : Access::input(window);
+    target->setFocus(Qt::OtherFocusReason);
+    if (!QTest::qWaitFor([target] { return QApplication::focusWidget() == target; }))
+        return nullptr;
+    return target;
+}
+
+void TestGuiChatTools::findKeyInTabsAndAlone_data()
+{
+    QTest::addColumn<bool>("detached");
+    QTest::addColumn<bool>("inView");
+    QTest::newRow("tab, input") << false << false;
+    QTest::newRow("tab, view") << false << true;
+    QTest::newRow("own window, input") << true << false;
+    QTest::newRow("own window, view") << true << true;
+}
+
+void TestGuiChatTools::findKeyInTabsAndAlone()
+{
+    QFETCH(bool, detached);
+    QFETCH(bool, inView);
+    // A second tab, so the key must reach the chat shown and no other.
+    openChat(QStringLiteral("b@host"))->show();
+    VeskChatWindow *window = openChat(QStringLiteral("a@host"));
+    QWidget *focused = focusChat(window, detached, inView);
+    QVERIFY(focused);
+    QVERIFY(!quickFindWindow());
+
+    QTest::keyClick(focused, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(quickFindWindow());
+    // It searches the chat the key was pressed in.
+    Access::d(window)->chatBrowser()->setHtml(QStringLiteral("<p>needle</p>"));
+    QTRY_VERIFY(
+        Access::d(window)->chatBrowser()->page()->mainFrame()->toPlainText().contains(QStringLiteral("needle")));
+    search(quickFindWindow(), QStringLiteral("needle"));
+    QCOMPARE(Access::d(window)->chatBrowser()->selectedText().trimmed(), QStringLiteral("needle"));
+}
+
+void TestGuiChatTools::everyShownKeyRunsItsEntry()
+{
+    VeskChatWindow *window = openChat(QStringLiteral("a@host"));
+    // Another plug-in's entries with keys, in the other two menus.
+    VeskAction send(QStringLiteral("Poke"), QString(), VeskPluginAction(), {});
+    send.setShortcut(QStringLiteral("Ctrl+Shift+P"));
+    window->addToolbarAction(send, QStringLiteral("send"), QStringLiteral("poke"));
+    VeskAction chat(QStringLiteral("Snap"), QString(), VeskPluginAction(), {});
+    chat.setShortcut(QStringLiteral("F7"));
+    window->addToolbarAction(chat, QStringLiteral("chat"), QStringLiteral("snap"));
+
+    for (const bool detached : {false, true}) {
+        QWidget *focused = focusChat(window, detached, false);
+        QVERIFY(focused);
+        QStringList pressed;
+        for (QAction *entry : Access::menuEntries(window)) {
+            const QKeySequence key = entry->shortcut();
+            if (key.isEmpty())
+                continue;
+            pressed << key.toString(QKeySequence::PortableText);
+            QSignalSpy ran(entry, &QAction::triggered);
+            QWidget *target = QApplication::focusWidget();
+            QVERIFY2(target, qPrintable(entry->text()));
+            QTest::keyClick(target, Qt::Key(key[0] & ~Qt::KeyboardModifierMask),
+                            Qt::KeyboardModifiers(key[0] & Qt::KeyboardModifierMask));
+            QVERIFY2(ran.count() == 1, qPrintable(entry->text()));
+            if (QWidget *form = quickFindWindow()) {
+                QPointer<QWidget> closing(form);
+                form->close();
+                QTRY_VERIFY(!closing);
+                QVERIFY(focusChat(window, detached, false));
+            }
+        }
+        pressed.sort();
+        QCOMPARE(pressed,
+                 (QStringList {QStringLiteral("Ctrl+F"), QStringLiteral("Ctrl+Shift+P"), QStringLiteral("F7")}));
+        if (!detached)
+            continue;
+        QList<VeskArg> args {VeskArg(static_cast<void *>(window))};
+        m_world->plugin->attachWindow(args);
+    }
+}
+
+void TestGuiChatTools::keyChangedInTheList()
+{
+    // Two chats: the key the user picks reaches the one opened first too.
+    VeskChatWindow *first = openChat(QStringLiteral("a@host"));
+    VeskChatWindow *second = openChat(QStringLiteral("b@host"));
+    second->show();
+    // Chosen as the user does: pressed in the entry's row of the list, then saved.
+    {
+        VeskShortcutsTab list;
+        auto *tree = list.findChild<QTreeWidget *>(QStringLiteral("Shortcuts_List"));
+        QVERIFY(tree);
+        QTreeWidgetItem *row = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            if (tree->topLevelItem(i)->text(0).contains(QStringLiteral("->find (")))
+                row = tree->topLevelItem(i);
+        }
+        QVERIFY(row);
+        auto *field = qobject_cast<QLineEdit *>(tree->itemWidget(row, 3));
+        QVERIFY(field);
+        // The whole combination in one press, as a key field reads it.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
+        QApplication::sendEvent(field, &press);
+        QCOMPARE(row->text(1), QStringLiteral("Ctrl+K"));
+        list.save();
+    }
+
+    QWidget *focused = focusChat(first, false, false);
+    QVERIFY(focused);
+    // The press runs the entry at once, so nothing shown now means nothing at all.
+    QTest::keyClick(focused, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(!quickFindWindow());
+    QTest::keyClick(focused, Qt::Key_K, Qt::ControlModifier);
+    QTRY_VERIFY(quickFindWindow());
+
+    // The menu shows the key that works.
+    QAction *find = Access::entry(first, QStringLiteral("find"));
+    QMenu *shown = nullptr;
+    for (QWidget *widget : find->associatedWidgets())
+        shown = shown ? shown : qobject_cast<QMenu *>(widget);
+    QVERIFY(shown);
+    shown->popup(QPoint(0, 0));
+    QCOMPARE(find->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+K"));
+    shown->hide();
+}
+
+void TestGuiChatTools::sharedKeySaysSo()
+{
+    VeskChatWindow *window = openChat(QStringLiteral("a@host"));
+    VeskAction other(QStringLiteral("Freeze"), QString(), VeskPluginAction(), {});
+    other.setShortcut(QStringLiteral("Ctrl+F"));
+    window->addToolbarAction(other, QStringLiteral("chat"), QStringLiteral("freeze"));
+    QSignalSpy frozen(Access::entry(window, QStringLiteral("freeze")), &QAction::triggered);
+    VeskChatBrowser *browser = Access::d(window)->chatBrowser();
+
+    for (const bool detached : {false, true}) {
+        QWidget *focused = focusChat(window, detached, false);
+        QVERIFY(focused);
+        const auto told = [browser] {
+            return browser->page()->mainFrame()->toPlainText().count(QStringLiteral("given to more than one action"));
+        };
+        const int before = told();
+        // Qt hands an ambiguous key to each sharer in turn: every press is told.
+        QTest::keyClick(focused, Qt::Key_F, Qt::ControlModifier);
+        QTRY_COMPARE(told(), before + 1);
+        QTest::keyClick(focused, Qt::Key_F, Qt::ControlModifier);
+        QTRY_COMPARE(told(), before + 2);
+        const QString text = browser->page()->mainFrame()->toPlainText();
+        QVERIFY2(text.contains(QStringLiteral("More->find (chat window)"))
+                     && text.contains(QStringLiteral("Chat->Freeze (chat window)")),
+                 qPrintable(text));
+        QVERIFY(!quickFindWindow());
+        QCOMPARE(frozen.count(), 0);
+    }
+
+    // Said in Polish to a user who reads Polish.
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
+    VeskChatWindow *polishChat = openChat(QStringLiteral("p@host"));
+    polishChat->addToolbarAction(other, QStringLiteral("chat"), QStringLiteral("freeze"));
+    QWidget *focused = focusChat(polishChat, false, false);
+    QVERIFY(focused);
+    QTest::keyClick(focused, Qt::Key_F, Qt::ControlModifier);
+    VeskChatBrowser *polishBrowser = Access::d(polishChat)->chatBrowser();
+    QTRY_VERIFY2(polishBrowser->page()->mainFrame()->toPlainText().contains(
+                     QStringLiteral("jest przypisany do więcej niż jednej czynności")),
+                 qPrintable(polishBrowser->page()->mainFrame()->toPlainText()));
 }
 
 QTEST_MAIN(TestGuiChatTools)

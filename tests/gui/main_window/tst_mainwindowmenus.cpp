@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QToolButton>
@@ -43,6 +44,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 // The application object as far as the window's menus reach it.
 class ProfileApplication : public QApplication
@@ -113,6 +115,7 @@ private slots:
     void unloadedPluginLeavesNothing();
     void statusMenu();
     void menuBarToggleAndShortcutTexts();
+    void shownKeysWork();
     void accountsMenu();
     void logoutAll();
     void controlsFollowLogins();
@@ -334,6 +337,56 @@ void TestMainWindowMenus::menuBarToggleAndShortcutTexts()
     m_window->reloadShortcuts();
     QCOMPARE(quit->text().count(QLatin1Char('\t')), 1);
     QVERIFY(quit->text().endsWith(QStringLiteral("\tCtrl+Q")));
+}
+
+// Every key a menu entry shows reaches the window, pressed where the focus is: one of its
+// shortcuts runs, none is left ambiguous. A key the user chose too.
+void TestMainWindowMenus::shownKeysWork()
+{
+    QVERIFY(load());
+    VeskShortcutsManager::getInstance()->setShortcut(QStringLiteral("open archive"), QStringLiteral("Ctrl+Shift+H"));
+    m_window->reloadShortcuts();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    // Only the keys are under test: what the entries do opens windows of its own.
+    const QList<QShortcut *> shortcuts = m_window->findChildren<QShortcut *>();
+    for (QShortcut *shortcut : shortcuts)
+        shortcut->disconnect(m_window);
+
+    QStringList shown;
+    for (QMenu *menu : m_window->menuBar()->findChildren<QMenu *>()) {
+        for (QAction *entry : vesk_constRange(menu->actions())) {
+            const QString text = entry->text().section(QLatin1Char('\t'), 1);
+            const QKeySequence key(text, QKeySequence::PortableText);
+            if (key.isEmpty())
+                continue;
+            shown << text;
+            std::vector<std::unique_ptr<QSignalSpy>> runs;
+            std::vector<std::unique_ptr<QSignalSpy>> ambiguities;
+            for (QShortcut *shortcut : shortcuts) {
+                runs.push_back(std::make_unique<QSignalSpy>(shortcut, &QShortcut::activated));
+                ambiguities.push_back(std::make_unique<QSignalSpy>(shortcut, &QShortcut::activatedAmbiguously));
+            }
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY2(focused, qPrintable(text));
+            QTest::keyClick(focused, Qt::Key(key[0] & ~Qt::KeyboardModifierMask),
+                            Qt::KeyboardModifiers(key[0] & Qt::KeyboardModifierMask));
+            const auto count = [](const std::vector<std::unique_ptr<QSignalSpy>> &spies) {
+                int total = 0;
+                for (const auto &spy : spies)
+                    total += spy->count();
+                return total;
+            };
+            const int ran = count(runs);
+            const int ambiguous = count(ambiguities);
+            QVERIFY2(ran == 1 && ambiguous == 0,
+                     qPrintable(QStringLiteral("%1: %2 ran, %3 ambiguous").arg(text).arg(ran).arg(ambiguous)));
+        }
+    }
+    QVERIFY2(shown.contains(QStringLiteral("Ctrl+Shift+H")), qPrintable(shown.join(QLatin1Char(' '))));
+    QVERIFY2(shown.size() >= 9, qPrintable(shown.join(QLatin1Char(' '))));
 }
 
 void TestMainWindowMenus::accountsMenu()
