@@ -1,6 +1,9 @@
 #include "veskowntext.h"
 
+#include "veskarg.h"
 #include "veskfield.h"
+#include "veskservice.h"
+#include "vesktextformat.h"
 
 QString vesk_ownText(const QString &text)
 {
@@ -34,5 +37,69 @@ QList<VeskField> vesk_ownFields(const QList<VeskField> &fields)
     copies.reserve(fields.size());
     for (const VeskField &field : fields)
         copies.append(field.deepCopy());
+    return copies;
+}
+
+VeskService vesk_ownService(const VeskService &service)
+{
+    return VeskService(vesk_ownText(service.getService()), vesk_ownText(service.getDisplay()),
+                       vesk_ownText(service.getIcon()), vesk_ownText(service.getProtocol()), service.getAction());
+}
+
+VeskArg vesk_ownArg(const VeskArg &arg)
+{
+    switch (arg.getType()) {
+    case VeskArg::String:
+        return VeskArg(vesk_ownText(arg.toString()));
+    case VeskArg::StringList:
+        return VeskArg(vesk_ownTexts(arg.toStringList()));
+    case VeskArg::ByteArray: {
+        // A QByteArrayLiteral lies in its library as a QStringLiteral does.
+        const QByteArray bytes = arg.toByteArray();
+        return bytes.isNull() ? arg : VeskArg(QByteArray(bytes.constData(), bytes.size()));
+    }
+    case VeskArg::Field:
+        return VeskArg(arg.toField().deepCopy());
+    case VeskArg::FieldList:
+        return VeskArg(vesk_ownFields(arg.toFieldList()));
+    case VeskArg::ArgList:
+        return VeskArg(vesk_ownArgs(arg.toArgList()));
+    case VeskArg::Service:
+        return VeskArg(vesk_ownService(arg.toService()));
+    case VeskArg::ServiceList: {
+        const QList<VeskService> services = arg.toServiceList();
+        QList<VeskService> copies;
+        for (const VeskService &service : services)
+            copies.append(vesk_ownService(service));
+        return VeskArg(copies);
+    }
+    case VeskArg::TextFormatList: {
+        QList<VeskTextFormat> formats = arg.toTextFormatList();
+        for (VeskTextFormat &format : formats) {
+            format.color = vesk_ownText(format.color);
+            format.family = vesk_ownText(format.family);
+        }
+        return VeskArg(formats);
+    }
+    default:
+        return arg;
+    }
+}
+
+QList<VeskArg> vesk_ownArgs(const QList<VeskArg> &args)
+{
+    QList<VeskArg> copies;
+    copies.reserve(args.size());
+    for (const VeskArg &arg : args)
+        copies.append(vesk_ownArg(arg));
+    return copies;
+}
+
+QHash<QString, VeskArg> vesk_ownArgs(const QHash<QString, VeskArg> &args)
+{
+    QHash<QString, VeskArg> copies;
+    copies.reserve(args.size());
+    for (auto it = args.cbegin(); it != args.cend(); ++it)
+        copies.insert(vesk_ownText(it.key()), vesk_ownArg(it.value()));
     return copies;
 }
