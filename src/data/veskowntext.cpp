@@ -5,6 +5,17 @@
 #include "veskservice.h"
 #include "vesktextformat.h"
 
+namespace {
+template<typename T, typename Copy> QList<T> eachCopied(const QList<T> &items, Copy copy)
+{
+    QList<T> copies;
+    copies.reserve(items.size());
+    for (const T &item : items)
+        copies.append(copy(item));
+    return copies;
+}
+} // namespace
+
 QString vesk_ownText(const QString &text)
 {
     return text.isNull() ? QString() : QString(text.unicode(), text.size());
@@ -12,11 +23,7 @@ QString vesk_ownText(const QString &text)
 
 QStringList vesk_ownTexts(const QStringList &texts)
 {
-    QStringList copies;
-    copies.reserve(texts.size());
-    for (const QString &text : texts)
-        copies.append(vesk_ownText(text));
-    return copies;
+    return eachCopied(texts, vesk_ownText);
 }
 
 QVariant vesk_ownValue(const QVariant &value)
@@ -33,11 +40,7 @@ QVariant vesk_ownValue(const QVariant &value)
 
 QList<VeskField> vesk_ownFields(const QList<VeskField> &fields)
 {
-    QList<VeskField> copies;
-    copies.reserve(fields.size());
-    for (const VeskField &field : fields)
-        copies.append(field.deepCopy());
-    return copies;
+    return eachCopied(fields, [](const VeskField &field) { return field.deepCopy(); });
 }
 
 VeskService vesk_ownService(const VeskService &service)
@@ -66,13 +69,8 @@ VeskArg vesk_ownArg(const VeskArg &arg)
         return VeskArg(vesk_ownArgs(arg.toArgList()));
     case VeskArg::Service:
         return VeskArg(vesk_ownService(arg.toService()));
-    case VeskArg::ServiceList: {
-        const QList<VeskService> services = arg.toServiceList();
-        QList<VeskService> copies;
-        for (const VeskService &service : services)
-            copies.append(vesk_ownService(service));
-        return VeskArg(copies);
-    }
+    case VeskArg::ServiceList:
+        return VeskArg(eachCopied(arg.toServiceList(), vesk_ownService));
     case VeskArg::TextFormatList: {
         QList<VeskTextFormat> formats = arg.toTextFormatList();
         for (VeskTextFormat &format : formats) {
@@ -88,11 +86,7 @@ VeskArg vesk_ownArg(const VeskArg &arg)
 
 QList<VeskArg> vesk_ownArgs(const QList<VeskArg> &args)
 {
-    QList<VeskArg> copies;
-    copies.reserve(args.size());
-    for (const VeskArg &arg : args)
-        copies.append(vesk_ownArg(arg));
-    return copies;
+    return eachCopied(args, vesk_ownArg);
 }
 
 QHash<QString, VeskArg> vesk_ownArgs(const QHash<QString, VeskArg> &args)

@@ -9,6 +9,7 @@
 // keep lies in a plug-in library and prints "kept <place>: <text>" for what does. It prints
 // "unloaded <plug-in>" in the order of the change's unloads, "profile <name>" once the change
 // is done and "quit" once the application object is gone.
+#include "hostsession.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskaccountstab.h"
@@ -36,19 +37,11 @@
 #include <QMenu>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace {
-void say(const QString &line)
-{
-    printf("%s\n", line.toUtf8().constData());
-    fflush(stdout);
-}
-
 void sayKept(const QStringList &kept)
 {
     for (const QString &text : kept)
-        say(QStringLiteral("kept ") + text);
+        vesk_hostSay(QStringLiteral("kept ") + text);
 }
 
 VeskPlugin *pluginNamed(const QString &name)
@@ -98,7 +91,7 @@ void chooseBlockerEntry(VeskScriptedModals &modals, const VeskBuddy &contact, in
     view->selectionModel()->clearSelection();
     const QModelIndex index = vesk_rosterIndexOf(view->model(), contact);
     if (!index.isValid()) {
-        say(QStringLiteral("not shown ") + VeskBuddyContact(contact).getId());
+        vesk_hostSay(QStringLiteral("not shown ") + VeskBuddyContact(contact).getId());
         return;
     }
     view->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -118,7 +111,7 @@ void useThePlugins(VeskScriptedModals &modals)
         for (const int entry : {0, 0, 4, 3})
             chooseBlockerEntry(modals, contact, entry);
     }
-    say(QStringLiteral("attributes ") + QStringList(bob.getAttribs().keys()).join(QLatin1Char(' ')));
+    vesk_hostSay(QStringLiteral("attributes ") + QStringList(bob.getAttribs().keys()).join(QLatin1Char(' ')));
 
     if (VeskAccountConnection *account = bob.getAccount()) {
         // A stranger's message, which the automatic blocker holds; the contact's picture link.
@@ -142,11 +135,7 @@ void useThePlugins(VeskScriptedModals &modals)
 void walk(VeskApplication &app, VeskScriptedModals &modals)
 {
     QWidget *main = app.mainWindowWidget();
-    for (QWidget *window : vesk_constRange(QApplication::topLevelWidgets())) {
-        if (window != main && window->isVisible())
-            window->close();
-    }
-    main->show();
+    vesk_hostShowMainWindowAlone(main);
     QCoreApplication::processEvents();
     // Every plug-in of the program, those a new profile leaves off too.
     QStringList loaded;
@@ -155,21 +144,17 @@ void walk(VeskApplication &app, VeskScriptedModals &modals)
             loaded << data->name;
     }
     loaded.sort();
-    say(QStringLiteral("loaded ") + loaded.join(QLatin1Char(' ')));
+    vesk_hostSay(QStringLiteral("loaded ") + loaded.join(QLatin1Char(' ')));
     useThePlugins(modals);
 
     const QMetaObject::Connection unloads =
         QObject::connect(VeskPluginManagerPrivate::instance, &VeskPluginManagerPrivate::pluginUnloaded,
-                         [](_VeskPluginData *data) { say(QStringLiteral("unloaded ") + data->name); });
+                         [](_VeskPluginData *data) { vesk_hostSay(QStringLiteral("unloaded ") + data->name); });
     app.switchToProfile(QStringLiteral("ola"));
     QObject::disconnect(unloads);
-    say(QStringLiteral("profile ") + VeskProfileManager::getInstance()->getCurrentProfile());
+    vesk_hostSay(QStringLiteral("profile ") + VeskProfileManager::getInstance()->getCurrentProfile());
 
-    QTimer::singleShot(0, main, [main, &modals] {
-        modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
-        if (QAction *quit = main->findChild<QAction *>(QStringLiteral("MainWindow_ActionVeskQuit")))
-            quit->trigger();
-    });
+    vesk_hostQuitFromMainWindow(main, modals);
 }
 } // namespace
 
@@ -185,6 +170,6 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, &app, [&app, &modals] { walk(app, modals); });
         return true;
     });
-    say(QStringLiteral("quit"));
+    vesk_hostSay(QStringLiteral("quit"));
     return code;
 }

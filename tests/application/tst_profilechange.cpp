@@ -6,15 +6,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-namespace {
-// What tells a failed run: a sanitizer's report from its start, else the output's end.
-QByteArray failureOf(const QByteArray &errors)
-{
-    const int report = errors.indexOf("ERROR: ");
-    return report >= 0 ? errors.mid(report, 3000) : errors.right(1500);
-}
-} // namespace
-
 // The profile changed after the plug-ins were used the way that leaves their state behind
 // (blocking changes with the protocols' services, a held message, a spell check): the plug-ins
 // unload while the profile's roster and accounts still live, in the order of a hash that Qt
@@ -35,11 +26,7 @@ void TestProfileChange::changeAfterBlockingEndsWell()
     // Seeds that give both orders of the two; each run prints its own.
     for (const char *seed : {"1", "2", "3", "4", "5"}) {
         QTemporaryDir root;
-        for (const char *profile : {"ala", "ola"})
-            QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("VeskNet/vesk_profiles/") + QLatin1String(profile))));
-        QFile list(root.filePath(QStringLiteral("VeskNet/vesk_profiles/profiles.ini")));
-        QVERIFY(list.open(QIODevice::WriteOnly) && list.write("[General]\ndefault=ala\n") > 0);
-        list.close();
+        QVERIFY(vesk_writeProfiles(root.path(), {QStringLiteral("ala"), QStringLiteral("ola")}));
 
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("QT_HASH_SEED"), QLatin1String(seed));
@@ -55,10 +42,8 @@ void TestProfileChange::changeAfterBlockingEndsWell()
         const auto told = [seed](const QByteArray &what) -> QByteArray {
             return QByteArray("seed ") + seed + ": " + what;
         };
-        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
-                 told(failureOf(errors)).constData());
-        QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error"),
-                 told(failureOf(errors)).constData());
+        const QByteArray failure = vesk_runFailure(program, errors);
+        QVERIFY2(failure.isEmpty(), told(failure).constData());
 
         const QStringList lines = output.split(QLatin1Char('\n'));
         const QStringList kept = lines.filter(QRegularExpression(QStringLiteral("^kept ")));
