@@ -11,7 +11,7 @@ namespace VeskArchive {
 // conversations last (this library links nothing that offers vesk_ownText). Null stays null.
 inline QString ownedText(const QString &text)
 {
-    return QString(text.unicode(), text.size());
+    return text.isNull() ? QString() : QString(text.unicode(), text.size());
 }
 
 // One row of Users: an own account (owner index 0) or a correspondent archived under
