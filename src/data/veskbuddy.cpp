@@ -58,7 +58,7 @@ void VeskBuddy::setUnreadMessages(int count)
 void VeskBuddy::setDisplay(const QString &display)
 {
     if (d)
-        d->display = display;
+        d->display = vesk_ownText(display);
 }
 
 uint qHash(const VeskBuddy &buddy, uint seed)

@@ -154,7 +154,8 @@ VeskBuddyMeta VeskBuddyGroup::addMeta(const QString &name)
         return existing.value();
     VeskBuddyMeta meta(name);
     VeskBuddyTree::meta(meta)->group = *this;
-    group->metaIndex.insert(name, meta);
+    // Keyed by the record's own copy of the name.
+    group->metaIndex.insert(meta.getDisplay(), meta);
     group->children.append(meta);
     return meta;
 }

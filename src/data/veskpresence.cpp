@@ -1,12 +1,13 @@
 #include "veskpresence.h"
 
+#include "veskowntext.h"
 #include "veskpresencetype.h"
 
 VeskPresence::VeskPresence() = default;
 
 VeskPresence::VeskPresence(VeskPresenceType *type, const QString &description)
     : m_type(type)
-    , m_description(description)
+    , m_description(vesk_ownText(description))
 { }
 
 QString VeskPresence::getDisplay() const

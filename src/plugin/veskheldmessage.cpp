@@ -24,8 +24,7 @@ VeskHeldMessage VeskHeldMessage::hold(const QString &signal, QList<VeskArg> &arg
     VeskHeldMessage held;
     held.m_signal = vesk_ownText(signal);
     // The texts may lie in the library of the protocol that emitted them.
-    for (const VeskArg &arg : qAsConst(args))
-        held.m_args << (arg.getType() == VeskArg::String ? VeskArg(vesk_ownText(arg.toString())) : arg);
+    held.m_args = vesk_ownArgs(args);
     if (!args.isEmpty() && args.at(0).getType() == VeskArg::Account)
         held.m_account = vesk_watch(args.at(0).toAccount());
     // Without a stamp a message is taken as coming at its delivery: it keeps the time it came.

@@ -297,7 +297,8 @@ void VeskProtocol::updateProtocolPresenceIcons()
 
 void VeskProtocol::addService(const VeskService &service)
 {
-    d->services.insert(service.getService(), service);
+    // Another plug-in's service: its texts may lie in that plug-in's library.
+    d->services.insert(vesk_ownText(service.getService()), vesk_ownService(service));
 }
 
 void VeskProtocol::removeService(const VeskService &service)

@@ -31,11 +31,8 @@ void takeOwnCopies(_VeskPluginData *data)
     data->searchPhrases = vesk_ownTexts(data->searchPhrases);
     for (auto &link : data->settingsLinks)
         link = qMakePair(vesk_ownText(link.first), vesk_ownText(link.second));
-    for (VeskService &service : data->services) {
-        service =
-            VeskService(vesk_ownText(service.getService()), vesk_ownText(service.getDisplay()),
-                        vesk_ownText(service.getIcon()), vesk_ownText(service.getProtocol()), service.getAction());
-    }
+    for (VeskService &service : data->services)
+        service = vesk_ownService(service);
     if (_VeskProtocolData *protocol = data->protocolData) {
         protocol->protocolName = vesk_ownText(protocol->protocolName);
         protocol->validIdMask = vesk_ownText(protocol->validIdMask);

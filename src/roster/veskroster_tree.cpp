@@ -48,16 +48,18 @@ VeskBuddyGroup VeskRoster::addGroup(const QString &name)
     const auto existing = d->groups.constFind(name);
     if (existing != d->groups.constEnd())
         return existing.value();
-    if (!d->groupOrder.contains(name)) {
+    // The tables keep the record's copy of the name, not the caller's text.
+    VeskBuddyGroup group(name);
+    const QString own = group.getDisplay();
+    if (!d->groupOrder.contains(own)) {
         // A user-arranged order keeps its arrangement: new groups go last.
         const bool sorted = d->isGroupOrderSorted();
-        d->groupOrder.append(name);
+        d->groupOrder.append(own);
         if (sorted)
             std::stable_sort(d->groupOrder.begin(), d->groupOrder.end(), lessByLowerCase);
     }
-    VeskBuddyGroup group(name);
-    group.setExpanded(!d->closedGroups.contains(name));
-    d->groups.insert(name, group);
+    group.setExpanded(!d->closedGroups.contains(own));
+    d->groups.insert(own, group);
     emitBuddy(QStringLiteral("group_added"), group);
     return group;
 }
@@ -283,16 +285,17 @@ bool VeskRoster::renameBuddy(const VeskBuddy &buddy, const QString &name)
             emitBuddy(QStringLiteral("group_removed"), existing);
             d->updateGroups();
         }
-        // The new name takes the old one's place, once.
-        d->groupOrder.removeAll(name);
+        // The new name takes the old one's place, once; the tables keep the record's copy.
+        group.setDisplay(name);
+        const QString own = group.getDisplay();
+        d->groupOrder.removeAll(own);
         const int place = d->groupOrder.indexOf(oldName);
         if (place >= 0)
-            d->groupOrder[place] = name;
+            d->groupOrder[place] = own;
         else
-            d->groupOrder.append(name);
+            d->groupOrder.append(own);
         d->groups.remove(oldName);
-        d->groups.insert(name, group);
-        group.setDisplay(name);
+        d->groups.insert(own, group);
         updateChildItems(group);
         emitBuddy(QStringLiteral("group_renamed"), group);
         return true;
@@ -314,8 +317,8 @@ bool VeskRoster::renameBuddy(const VeskBuddy &buddy, const QString &name)
             }
         }
         dropFromMetaTable(group, meta);
-        table->insert(name, meta);
         meta.setDisplay(name);
+        table->insert(meta.getDisplay(), meta);
         updateChildItems(meta);
         emitBuddy(QStringLiteral("meta_renamed"), meta);
         d->exportMetaContacts();

@@ -4,15 +4,6 @@
 
 #include <QTemporaryDir>
 
-namespace {
-// What tells a failed run: a sanitizer's report from its start, else the output's end.
-QByteArray failureOf(const QByteArray &errors)
-{
-    const int report = errors.indexOf("ERROR: ");
-    return report >= 0 ? errors.mid(report, 1500) : errors.right(1500);
-}
-} // namespace
-
 // A long session of the client with its plug-ins, then the quit: the program ends well,
 // with nothing the plug-ins' libraries held left behind for the application's end to trip on,
 // and every window on the way read in Polish.
@@ -29,10 +20,7 @@ void TestQuitWalk::quitAfterEveryWindowEndsWell()
     // A default profile without password and still without accounts, as a first start that
     // closed the first-run assistant leaves it.
     QTemporaryDir root;
-    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("VeskNet/vesk_profiles/ala"))));
-    QFile list(root.filePath(QStringLiteral("VeskNet/vesk_profiles/profiles.ini")));
-    QVERIFY(list.open(QIODevice::WriteOnly) && list.write("[General]\ndefault=ala\n") > 0);
-    list.close();
+    QVERIFY(vesk_writeProfiles(root.path(), {QStringLiteral("ala")}));
 
     VeskProgramRun program(QStringLiteral(VESK_WALK_HOST), root.path());
     QVERIFY(program.waitForStarted(10000));
@@ -40,8 +28,8 @@ void TestQuitWalk::quitAfterEveryWindowEndsWell()
     QVERIFY2(program.waitForFinished(400000), "the walk did not end within 400 s");
     const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
     const QByteArray errors = program.readAllStandardError();
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, failureOf(errors).constData());
-    QVERIFY2(!errors.contains("Sanitizer") && !errors.contains("runtime error"), failureOf(errors).constData());
+    const QByteArray failure = vesk_runFailure(program, errors);
+    QVERIFY2(failure.isEmpty(), failure.constData());
 
     // The walk went through the plug-ins' windows: both protocols were loaded, Preferences
     // had their pages, and the program came to its end.

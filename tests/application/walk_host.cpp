@@ -6,6 +6,7 @@
 // object's end included. It prints "plugins <ids>" and "pages <titles>" on the way, "quit"
 // once the application object is gone, and then "untranslated <text>" for each text looked up
 // on the way that has no finished Polish translation.
+#include "hostsession.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskaccountstab.h"
@@ -37,7 +38,6 @@
 #include <QTreeWidget>
 #include <QWidget>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -56,12 +56,6 @@ void paint(QWidget *window)
 {
     QCoreApplication::processEvents();
     window->grab();
-}
-
-void say(const QString &line)
-{
-    printf("%s\n", line.toUtf8().constData());
-    fflush(stdout);
 }
 
 // An offline account of the protocol, listed in Preferences as the add-account dialog lists
@@ -98,15 +92,11 @@ void walk(VeskApplication &app, VeskScriptedModals &modals)
     // the main window show.
     paintShown();
     QWidget *main = app.mainWindowWidget();
-    for (QWidget *window : vesk_constRange(QApplication::topLevelWidgets())) {
-        if (window != main && window->isVisible())
-            window->close();
-    }
-    main->show();
+    vesk_hostShowMainWindowAlone(main);
     paintShown();
     QStringList plugins = VeskPluginManagerPrivate::instance->pluginsById.keys();
     plugins.sort();
-    say(QStringLiteral("plugins ") + plugins.join(QLatin1Char(' ')));
+    vesk_hostSay(QStringLiteral("plugins ") + plugins.join(QLatin1Char(' ')));
 
     VeskAccountConnection *xmpp = addAccount(QStringLiteral("XMPP"), QStringLiteral("alice@localhost"));
     addAccount(QStringLiteral("gadu"), QStringLiteral("12345"));
@@ -139,7 +129,7 @@ void walk(VeskApplication &app, VeskScriptedModals &modals)
             pages << page.data().toString();
         }
     }
-    say(QStringLiteral("pages ") + pages.join(QLatin1Char('|')));
+    vesk_hostSay(QStringLiteral("pages ") + pages.join(QLatin1Char('|')));
 
     // The account editor, and the tray's menu.
     if (xmpp) {
@@ -167,11 +157,7 @@ void walk(VeskApplication &app, VeskScriptedModals &modals)
             window->close();
         }
     }
-    QTimer::singleShot(0, main, [main, &modals] {
-        modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
-        if (QAction *quit = main->findChild<QAction *>(QStringLiteral("MainWindow_ActionVeskQuit")))
-            quit->trigger();
-    });
+    vesk_hostQuitFromMainWindow(main, modals);
 }
 } // namespace
 
@@ -189,8 +175,8 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, &app, [&app, &modals] { walk(app, modals); });
         return true;
     });
-    say(QStringLiteral("quit"));
+    vesk_hostSay(QStringLiteral("quit"));
     for (const QString &text : vesk_constRange(lookups ? lookups->missed() : QStringList()))
-        say(QStringLiteral("untranslated ") + text);
+        vesk_hostSay(QStringLiteral("untranslated ") + text);
     return code;
 }

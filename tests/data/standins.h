@@ -91,4 +91,5 @@ public:
         contact.setServerAvatarPath(server);
     }
     static void setDisplay(VeskBuddy buddy, const QString &display) { buddy.setDisplay(display); }
+    static void setTags(VeskBuddyContact contact, const QStringList &tags) { contact.setTags(tags); }
 };

@@ -1,6 +1,8 @@
 #include "veskprogramrun.h"
 #include "veskconstrange.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 VeskProgramRun::VeskProgramRun(const QString &program, const QString &root, const QProcessEnvironment &extra,
@@ -24,6 +26,29 @@ VeskProgramRun::~VeskProgramRun()
         kill();
         waitForFinished(10000);
     }
+}
+
+bool vesk_writeProfiles(const QString &root, const QStringList &names)
+{
+    const QDir profiles(root + QStringLiteral("/VeskNet/vesk_profiles"));
+    for (const QString &name : names) {
+        if (!profiles.mkpath(name))
+            return false;
+    }
+    QFile list(profiles.filePath(QStringLiteral("profiles.ini")));
+    return !names.isEmpty() && list.open(QIODevice::WriteOnly)
+        && list.write(QByteArray("[General]\ndefault=" + names.first().toUtf8() + '\n')) > 0 && list.flush();
+}
+
+QByteArray vesk_runFailure(const QProcess &program, const QByteArray &errors)
+{
+    const bool sanitizer = errors.contains("Sanitizer") || errors.contains("runtime error");
+    if (program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0 && !sanitizer)
+        return QByteArray();
+    const int report = errors.indexOf("ERROR: ");
+    const QByteArray told = report >= 0 ? errors.mid(report, 3000) : errors.right(1500);
+    // Never empty: an empty answer means the run went well.
+    return told.isEmpty() ? QByteArrayLiteral("the program failed without a word") : told;
 }
 
 QProcessEnvironment vesk_xcbEnvironment(const QByteArray &display)

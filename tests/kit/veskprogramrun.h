@@ -20,6 +20,16 @@ public:
     VeskProgramRun &operator=(const VeskProgramRun &) = delete;
 };
 
+// Profiles without password and without accounts in the data root, as a first start that
+// closed the first-run assistant leaves them; the first is the default. False when a file or
+// folder could not be made.
+bool vesk_writeProfiles(const QString &root, const QStringList &names);
+
+// What tells that a finished run went wrong, empty when it did not: a sanitizer's report from
+// its start, else the end of the errors, when the program did not exit with 0 or its errors
+// hold a sanitizer's report.
+QByteArray vesk_runFailure(const QProcess &program, const QByteArray &errors);
+
 // The environment of a program shown on that X display through xcb.
 QProcessEnvironment vesk_xcbEnvironment(const QByteArray &display);
 

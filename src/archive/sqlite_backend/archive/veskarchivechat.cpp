@@ -29,8 +29,9 @@ bool VeskArchiveChat::addRecipient(int index, const QString &uid)
 {
     if (isRecipient(uid) || isRecipient(index))
         return false;
-    m_recipients.insert(uid, index);
-    m_recipientsByIndex.insert(index, uid);
+    const QString own = ownedText(uid);
+    m_recipients.insert(own, index);
+    m_recipientsByIndex.insert(index, own);
     return true;
 }
 

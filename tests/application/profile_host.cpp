@@ -1,0 +1,175 @@
+// The client with its plug-ins, used the way that leaves their state behind, then taken to
+// another profile and quit. On profile "ala" it adds an XMPP and a Gadu-Gadu account with a
+// contact each and, from each contact's menu, blocks, unblocks, hides the status from and
+// silences it (the protocols' own "block" and "hide" services run); a stranger writes (the
+// automatic blocker holds the message and asks), the contact sends a picture link, the spell
+// checker checks a word. Then the profile changes to "ola", whose plug-ins unload and load
+// again, and the client quits.
+// Before each plug-in library's release it checks that nothing the roster or the accounts
+// keep lies in a plug-in library and prints "kept <place>: <text>" for what does. It prints
+// "unloaded <plug-in>" in the order of the change's unloads, "profile <name>" once the change
+// is done and "quit" once the application object is gone.
+#include "hostsession.h"
+#include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskaccountstab.h"
+#include "veskapplication.h"
+#include "veskconstrange.h"
+#include "veskguiplugin.h"
+#include "veskguipluginhelper.h"
+#include "veskkepttexts.h"
+#include "veskowntext.h"
+#include "veskplugindata.h"
+#include "veskpluginmanager.h"
+#include "veskpluginmanager_p.h"
+#include "veskprofilemanager.h"
+#include "veskprotocol.h"
+#include "veskroster.h"
+#include "veskrosterindex.h"
+#include "veskrosterview.h"
+#include "veskscriptedmodals.h"
+#include "veskspellcheckerplugin.h"
+#include "veskupnp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+void sayKept(const QStringList &kept)
+{
+    for (const QString &text : kept)
+        vesk_hostSay(QStringLiteral("kept ") + text);
+}
+
+VeskPlugin *pluginNamed(const QString &name)
+{
+    for (VeskPlugin *plugin : vesk_constRange(VeskPluginManagerPrivate::instance->pluginsById.values())) {
+        if (plugin && plugin->name() == name)
+            return plugin;
+    }
+    return nullptr;
+}
+
+// An offline account of the protocol with one contact in the roster; an invalid contact
+// without the protocol.
+VeskBuddyContact addContact(const QString &protocolName, const QString &uid, const QString &contactId)
+{
+    VeskProtocol *protocol = VeskPluginManager::getInstance()->getProtocolByName(protocolName);
+    if (!protocol)
+        return VeskBuddyContact();
+    const VeskPresence offline = protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
+    VeskAccountConnection *account = VeskAccountManager::getInstance()->createAccount(
+        uid, uid, QString(), true, protocol, offline, vesk_ownFields(protocol->getAccountSettings()));
+    if (!account)
+        return VeskBuddyContact();
+    VeskAccountsTab::getInstance()->addAccountEntry(account);
+    return VeskRoster::getInstance()->addContact(account, contactId, QString(), offline, QStringLiteral("Znajomi"),
+                                                 QString(), VeskSubscriptionType());
+}
+
+// Chooses the blocker's entry of that place (blocked, ignored, history, notifications,
+// status) in the contact's menu of the roster view, as the user does.
+void chooseBlockerEntry(VeskScriptedModals &modals, const VeskBuddy &contact, int entry)
+{
+    VeskPlugin *blocker = pluginNamed(QStringLiteral("Blocker"));
+    if (!blocker)
+        return;
+    const QString title = blocker->friendlyName();
+    modals.enqueueMenu([title, entry](QMenu *menu) -> QAction * {
+        for (QAction *action : vesk_constRange(menu->actions())) {
+            if (action->menu() && action->text().remove(QLatin1Char('&')) == title)
+                return action->menu()->actions().value(entry);
+        }
+        return nullptr;
+    });
+    VeskGuiPlugin::instance->helper->updateRosterViewNow();
+    VeskRosterView *view = VeskRosterView::getInstance();
+    view->expandAll();
+    view->selectionModel()->clearSelection();
+    const QModelIndex index = vesk_rosterIndexOf(view->model(), contact);
+    if (!index.isValid()) {
+        vesk_hostSay(QStringLiteral("not shown ") + VeskBuddyContact(contact).getId());
+        return;
+    }
+    view->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(40, 50));
+    QCoreApplication::sendEvent(view, &request);
+}
+
+void useThePlugins(VeskScriptedModals &modals)
+{
+    const VeskBuddyContact bob =
+        addContact(QStringLiteral("XMPP"), QStringLiteral("alice@localhost"), QStringLiteral("bob@localhost"));
+    const VeskBuddyContact carl = addContact(QStringLiteral("gadu"), QStringLiteral("12345"), QStringLiteral("54321"));
+    for (const VeskBuddyContact &contact : {bob, carl}) {
+        if (!contact.isValid())
+            continue;
+        // Blocked, unblocked, its status hidden, silenced.
+        for (const int entry : {0, 0, 4, 3})
+            chooseBlockerEntry(modals, contact, entry);
+    }
+    vesk_hostSay(QStringLiteral("attributes ") + QStringList(bob.getAttribs().keys()).join(QLatin1Char(' ')));
+
+    if (VeskAccountConnection *account = bob.getAccount()) {
+        // A stranger's message, which the automatic blocker holds; the contact's picture link.
+        const QString protocol = account->getProtocol()->getPluginId();
+        for (const QString &from : {QStringLiteral("eve@localhost"), bob.getId()}) {
+            VeskPluginManagerPrivate::instance->signalEmit(
+                protocol, QStringLiteral("message_received"),
+                {VeskArg(account), VeskArg(from), VeskArg(QStringLiteral("Hej http://127.0.0.1:9/kot.png")),
+                 VeskArg(QString()), VeskArg(QString()), VeskArg(QString())});
+        }
+    }
+    for (VeskPlugin *plugin : vesk_constRange(VeskPluginManagerPrivate::instance->pluginsById.values())) {
+        if (auto *checker = dynamic_cast<VeskSpellCheckerPlugin *>(plugin)) {
+            checker->check(QStringLiteral("kot"));
+            checker->suggest(QStringLiteral("kott"));
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+void walk(VeskApplication &app, VeskScriptedModals &modals)
+{
+    QWidget *main = app.mainWindowWidget();
+    vesk_hostShowMainWindowAlone(main);
+    QCoreApplication::processEvents();
+    // Every plug-in of the program, those a new profile leaves off too.
+    QStringList loaded;
+    for (_VeskPluginData *data : vesk_constRange(VeskPluginManager::getInstance()->getPlugins())) {
+        if (data->loaded || VeskPluginManagerPrivate::instance->pluginLoadWithDeps(data))
+            loaded << data->name;
+    }
+    loaded.sort();
+    vesk_hostSay(QStringLiteral("loaded ") + loaded.join(QLatin1Char(' ')));
+    useThePlugins(modals);
+
+    const QMetaObject::Connection unloads =
+        QObject::connect(VeskPluginManagerPrivate::instance, &VeskPluginManagerPrivate::pluginUnloaded,
+                         [](_VeskPluginData *data) { vesk_hostSay(QStringLiteral("unloaded ") + data->name); });
+    app.switchToProfile(QStringLiteral("ola"));
+    QObject::disconnect(unloads);
+    vesk_hostSay(QStringLiteral("profile ") + VeskProfileManager::getInstance()->getCurrentProfile());
+
+    vesk_hostQuitFromMainWindow(main, modals);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // No router search leaves this machine.
+    VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/"));
+    VeskScriptedModals modals;
+    const int code = VeskApplication::runProgram(argc, argv, [&modals](VeskApplication &app) {
+        if (!app.initApp())
+            return false;
+        vesk_checkKeptTextsAtRelease(sayKept);
+        QTimer::singleShot(0, &app, [&app, &modals] { walk(app, modals); });
+        return true;
+    });
+    vesk_hostSay(QStringLiteral("quit"));
+    return code;
+}

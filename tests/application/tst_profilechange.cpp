@@ -1,0 +1,74 @@
+#include "vesktest.h"
+
+#include "veskprogramrun.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+// The profile changed after the plug-ins were used the way that leaves their state behind
+// (blocking changes with the protocols' services, a held message, a spell check): the plug-ins
+// unload while the profile's roster and accounts still live, in the order of a hash that Qt
+// seeds per process. Whatever the order, nothing kept lies in a library at its release, the
+// change ends in the other profile and the program ends well.
+class TestProfileChange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void changeAfterBlockingEndsWell();
+};
+
+void TestProfileChange::changeAfterBlockingEndsWell()
+{
+    // Relative orders of the XMPP plug-in's and the blocker's unloads the seeds gave.
+    QSet<bool> xmppFirst;
+    // Seeds that give both orders of the two; each run prints its own.
+    for (const char *seed : {"1", "2", "3", "4", "5"}) {
+        QTemporaryDir root;
+        QVERIFY(vesk_writeProfiles(root.path(), {QStringLiteral("ala"), QStringLiteral("ola")}));
+
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QT_HASH_SEED"), QLatin1String(seed));
+        // The sanitizer, not a handler of the program's, reports a bad read.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":allow_user_segv_handler=0"));
+        VeskProgramRun program(QStringLiteral(VESK_PROFILE_HOST), root.path(), environment);
+        QVERIFY(program.waitForStarted(10000));
+        QVERIFY2(program.waitForFinished(400000), "the run did not end within 400 s");
+        const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QByteArray errors = program.readAllStandardError();
+        // The run's seed before what tells its failure.
+        const auto told = [seed](const QByteArray &what) -> QByteArray {
+            return QByteArray("seed ") + seed + ": " + what;
+        };
+        const QByteArray failure = vesk_runFailure(program, errors);
+        QVERIFY2(failure.isEmpty(), told(failure).constData());
+
+        const QStringList lines = output.split(QLatin1Char('\n'));
+        const QStringList kept = lines.filter(QRegularExpression(QStringLiteral("^kept ")));
+        QVERIFY2(kept.isEmpty(), told(kept.join(QLatin1Char('\n')).toUtf8()).constData());
+        // The walk did what leaves the state behind: the plug-ins that keep state were loaded,
+        // and the blocker's marks and the XMPP plug-in's own ones for a hidden status are on
+        // the contact.
+        const QString loaded = lines.filter(QRegularExpression(QStringLiteral("^loaded "))).value(0);
+        for (const char *plugin :
+             {"Blocker", "AutoBlocker", "ShowImage", "VeskPicture", "Parlavox", "HunSpellChecker", "XMPP", "gadu"})
+            QVERIFY2(loaded.split(QLatin1Char(' ')).contains(QLatin1String(plugin)), told(output.toUtf8()).constData());
+        const QString attributes = lines.filter(QRegularExpression(QStringLiteral("^attributes "))).value(0);
+        for (const char *key : {"strike", "disable_notifications", "hide_status", "italic"})
+            QVERIFY2(attributes.contains(QLatin1String(key)), told(output.toUtf8()).constData());
+        QVERIFY2(lines.contains(QStringLiteral("profile ola")) && lines.contains(QStringLiteral("quit")),
+                 told(output.toUtf8()).constData());
+
+        const QStringList unloaded = lines.filter(QRegularExpression(QStringLiteral("^unloaded ")));
+        const int xmpp = unloaded.indexOf(QStringLiteral("unloaded XMPP"));
+        const int blocker = unloaded.indexOf(QStringLiteral("unloaded Blocker"));
+        QVERIFY2(xmpp >= 0 && blocker >= 0, told(output.toUtf8()).constData());
+        xmppFirst.insert(xmpp < blocker);
+    }
+    QCOMPARE(xmppFirst.size(), 2);
+}
+
+VESK_TEST_MAIN(TestProfileChange)
+#include "tst_profilechange.moc"
