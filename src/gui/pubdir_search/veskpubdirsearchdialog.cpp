@@ -11,6 +11,7 @@
 #include "veskfield.h"
 #include "veskfieldwidget.h"
 #include "veskformat.h"
+#include "veskguiutils.h"
 #include "veskmodalrunner.h"
 #include "veskowntext.h"
 #include "veskpluginmanager.h"
@@ -147,6 +148,7 @@ void VeskPubdirSearchDialog::setupGui()
     m_advancedButton = part<QPushButton>(m_window, "Search_AdvancedButton");
     m_simpleInput = part<QLineEdit>(m_window, "Search_SimpleInput");
     m_window->setWindowFlags(m_window->windowFlags() | Qt::Window);
+    VeskGuiUtils::fitWhenShown(m_window);
 
     // Pages and lists are the protocols' alone: the stacks and the box keep one order.
     m_protocolBox->clear();
@@ -266,7 +268,6 @@ void VeskPubdirSearchDialog::readProtocolAccounts(QString name)
             page.advancedBox = new QGroupBox(translated("Advanced", "advanced search options"), page.page);
             page.advancedBox->setCheckable(true);
             page.advancedBox->setChecked(false);
-            page.advancedBox->setContentsMargins(0, 0, 0, 0);
             auto *boxLayout = new QVBoxLayout(page.advancedBox);
             boxLayout->setSpacing(0);
             boxLayout->setContentsMargins(0, 0, 0, 0);
