@@ -47,6 +47,10 @@
 #include <functional>
 #include <memory>
 
+// Xlib's macros clash with Qt's names: its headers come last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace {
 
 // The screen the program runs on: VESK_TEST_SCREEN ("1280x800"), else 1600x900.
@@ -56,6 +60,31 @@ QSize screenSize()
     if (parts.size() == 2 && parts.at(0).toInt() > 0 && parts.at(1).toInt() > 0)
         return QSize(parts.at(0).toInt(), parts.at(1).toInt());
     return QSize(1600, 900);
+}
+
+// How far the window manager's frame reaches beyond the window, as it tells on the window
+// (_NET_FRAME_EXTENTS); nothing while it has not framed it.
+QMargins frameExtents(const QWidget *window)
+{
+    static Display *display = XOpenDisplay(nullptr);
+    if (!display || !window->testAttribute(Qt::WA_WState_Created))
+        return QMargins();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char *data = nullptr;
+    QMargins extents;
+    if (XGetWindowProperty(display, window->internalWinId(), XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4,
+                           False, XA_CARDINAL, &type, &format, &count, &left, &data)
+            == Success
+        && data && format == 32 && count == 4) {
+        const auto *values = reinterpret_cast<const long *>(data);
+        extents = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+    }
+    if (data)
+        XFree(data);
+    return extents;
 }
 
 QRect globalRect(const QWidget *widget)
@@ -131,7 +160,7 @@ QRect titleRect(const QGroupBox *box)
         option.subControls |= QStyle::SC_GroupBoxLabel;
     if (box->isCheckable())
         option.subControls |= QStyle::SC_GroupBoxCheckBox;
-    option.features = box->isFlat() ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
+    option.features = box->isFlat() ? QStyleOptionFrame::FrameFeatures(QStyleOptionFrame::Flat) : QStyleOptionFrame::FrameFeatures();
     QRect title;
     for (const QStyle::SubControl part : {QStyle::SC_GroupBoxLabel, QStyle::SC_GroupBoxCheckBox}) {
         if (option.subControls & part)
@@ -203,7 +232,7 @@ void TestWindowsOnScreen::initTestCase()
             if (!QTest::qWaitForWindowExposed(&probe))
                 return false;
             QTest::qWait(100);
-            return probe.frameGeometry().top() < probe.geometry().top();
+            return frameExtents(&probe).top() > 0;
         }(),
         30000);
     m_locale = QLocale();
@@ -230,7 +259,7 @@ void TestWindowsOnScreen::init()
     main->setGeometry(available.right() - 300, available.top() + 40, 250, available.height() / 2);
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main));
-    QTRY_VERIFY_WITH_TIMEOUT(main->frameGeometry().top() < main->geometry().top(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(frameExtents(main).top() > 0, 20000);
 }
 
 void TestWindowsOnScreen::cleanup()
@@ -256,7 +285,8 @@ QStringList TestWindowsOnScreen::faults(QWidget *window) const
 {
     QStringList found;
     const QRect available = window->screen()->availableGeometry();
-    const QRect frame = window->frameGeometry();
+    const QMargins extents = frameExtents(window);
+    const QRect frame = window->geometry().marginsAdded(extents);
     if (!available.contains(frame)) {
         found << QStringLiteral("frame %1,%2 %3x%4 leaves the screen's %5x%6")
                      .arg(frame.x())
@@ -270,7 +300,7 @@ QStringList TestWindowsOnScreen::faults(QWidget *window) const
     // each, the title in bold the rest.
     QFont bold = window->font();
     bold.setBold(true);
-    const int bar = window->geometry().top() - frame.top();
+    const int bar = extents.top();
     const int title = QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + 4 * bar;
     if (window->width() < title)
         found << QStringLiteral("title \"%1\" in %2 of %3 px").arg(window->windowTitle()).arg(window->width()).arg(title);
@@ -339,18 +369,18 @@ void TestWindowsOnScreen::check(QWidget *window, const QString &name)
 {
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry().top() < window->geometry().top(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(frameExtents(window).top() > 0, 20000);
     // A window kept on the screen before it was framed moves once its frame is known.
-    QTest::qWait(200);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
+    QStringList cut;
+    QTest::qWaitFor([&] { return (cut = faults(window)).isEmpty(); }, 5000);
     const QByteArray shots = qgetenv("VESK_SCREENSHOTS");
     if (!shots.isEmpty()) {
         QDir().mkpath(QString::fromLocal8Bit(shots));
+        window->repaint();
+        QCoreApplication::processEvents();
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + name
                                                              + QStringLiteral(".png"));
     }
-    const QStringList cut = faults(window);
     QVERIFY2(cut.isEmpty(), qPrintable(name + QStringLiteral(":\n") + cut.join(QLatin1Char('\n'))));
 }
 
@@ -384,6 +414,8 @@ void TestWindowsOnScreen::preferences()
     window->findChild<QAbstractButton *>(QStringLiteral("Preferences_PluginsButton"))->click();
     preferences->openSection(QCoreApplication::translate("translation", "Auto Blocker", "friendly plugin name"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *website = window->findChild<QLabel *>(QStringLiteral("Preferences_SettingsPanel_Website"));
+    QTRY_VERIFY(website && website->isVisible());
     check(window, QStringLiteral("plugin-page"));
 }
 
