@@ -525,20 +525,5 @@ void TestWindowsOnScreen::fileDialog()
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
-int main(int argc, char *argv[])
-{
-    VeskDataRoot dataRoot;
-    VeskXServer server(screenSize());
-    if (!server.isRunning()) {
-        qCritical("cannot start an X server");
-        return 1;
-    }
-    qputenv("DISPLAY", server.display());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestWindowsOnScreen test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
-
+VESK_XSERVER_TEST_MAIN_ON(TestWindowsOnScreen, screenSize(), [](QApplication &) {})
 #include "tst_windowsonscreen.moc"
