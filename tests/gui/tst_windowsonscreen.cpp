@@ -1,8 +1,8 @@
+#include "veskcataloguewatch.h"
 #include "veskchangegroupwindow.h"
 #include "veskchangetagswindow.h"
 #include "veskchatmanager.h"
 #include "veskchatmanager_p.h"
-#include "veskcataloguewatch.h"
 #include "veskconstrange.h"
 #include "veskdataroot.h"
 #include "veskeditorgui.h"
@@ -125,7 +125,8 @@ bool holdsText(const QWidget *widget)
     if (qobject_cast<const QComboBox *>(parent) || qobject_cast<const QAbstractSpinBox *>(parent))
         return false;
     return (qobject_cast<const QLabel *>(widget) && !static_cast<const QLabel *>(widget)->text().isEmpty())
-        || (qobject_cast<const QAbstractButton *>(widget) && !static_cast<const QAbstractButton *>(widget)->text().isEmpty())
+        || (qobject_cast<const QAbstractButton *>(widget)
+            && !static_cast<const QAbstractButton *>(widget)->text().isEmpty())
         || qobject_cast<const QGroupBox *>(widget) || qobject_cast<const QComboBox *>(widget)
         || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
 }
@@ -160,7 +161,8 @@ QRect titleRect(const QGroupBox *box)
         option.subControls |= QStyle::SC_GroupBoxLabel;
     if (box->isCheckable())
         option.subControls |= QStyle::SC_GroupBoxCheckBox;
-    option.features = box->isFlat() ? QStyleOptionFrame::FrameFeatures(QStyleOptionFrame::Flat) : QStyleOptionFrame::FrameFeatures();
+    option.features =
+        box->isFlat() ? QStyleOptionFrame::FrameFeatures(QStyleOptionFrame::Flat) : QStyleOptionFrame::FrameFeatures();
     QRect title;
     for (const QStyle::SubControl part : {QStyle::SC_GroupBoxLabel, QStyle::SC_GroupBoxCheckBox}) {
         if (option.subControls & part)
@@ -303,7 +305,8 @@ QStringList TestWindowsOnScreen::faults(QWidget *window) const
     const int bar = extents.top();
     const int title = QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + 4 * bar;
     if (window->width() < title)
-        found << QStringLiteral("title \"%1\" in %2 of %3 px").arg(window->windowTitle()).arg(window->width()).arg(title);
+        found
+            << QStringLiteral("title \"%1\" in %2 of %3 px").arg(window->windowTitle()).arg(window->width()).arg(title);
 
     QList<QWidget *> texts;
     for (QWidget *widget : window->findChildren<QWidget *>()) {
@@ -314,7 +317,8 @@ QStringList TestWindowsOnScreen::faults(QWidget *window) const
             continue;
         // A picture larger than the screen is looked at in parts; forms and lists are not.
         auto *picture = qobject_cast<QScrollArea *>(widget);
-        if (auto *scroll = qobject_cast<QAbstractScrollArea *>(widget); scroll && !(picture && !picture->widgetResizable())) {
+        if (auto *scroll = qobject_cast<QAbstractScrollArea *>(widget);
+            scroll && !(picture && !picture->widgetResizable())) {
             if (scroll->horizontalScrollBar()->isVisible())
                 found << QStringLiteral("%1 scrolls sideways").arg(describe(widget));
         }
@@ -325,7 +329,11 @@ QStringList TestWindowsOnScreen::faults(QWidget *window) const
                 const int width = view->columnWidth(column);
                 const int needed = static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(column);
                 if (width < needed)
-                    found << QStringLiteral("%1 column %2: %3 of %4 px").arg(describe(widget)).arg(column).arg(width).arg(needed);
+                    found << QStringLiteral("%1 column %2: %3 of %4 px")
+                                 .arg(describe(widget))
+                                 .arg(column)
+                                 .arg(width)
+                                 .arg(needed);
             }
         }
         if (!holdsText(widget))
@@ -346,7 +354,10 @@ QStringList TestWindowsOnScreen::faults(QWidget *window) const
         // Panes scroll up and down; what lies past their sides cannot be read.
         const QRect whole = globalRect(widget);
         if (shown.left() > whole.left() || shown.right() < whole.right())
-            found << QStringLiteral("%1 cut at the side: %2 of %3 px shown").arg(describe(widget)).arg(shown.width()).arg(whole.width());
+            found << QStringLiteral("%1 cut at the side: %2 of %3 px shown")
+                         .arg(describe(widget))
+                         .arg(shown.width())
+                         .arg(whole.width());
     }
     for (const QWidget *widget : qAsConst(texts)) {
         auto *box = qobject_cast<const QGroupBox *>(widget);
@@ -400,8 +411,10 @@ void TestWindowsOnScreen::preferences()
         data->description = QStringLiteral("Blocks spam messages");
         QVERIFY(VeskPluginManager::getInstance()->d->addPluginData(data, nullptr));
     };
-    plugin(QStringLiteral("autoblocker"), QCoreApplication::translate("translation", "Auto Blocker", "friendly plugin name"));
-    plugin(QStringLiteral("hunspell"), QCoreApplication::translate("translation", "Hunspell checker", "friendly plugin name"));
+    plugin(QStringLiteral("autoblocker"),
+           QCoreApplication::translate("translation", "Auto Blocker", "friendly plugin name"));
+    plugin(QStringLiteral("hunspell"),
+           QCoreApplication::translate("translation", "Hunspell checker", "friendly plugin name"));
     VeskSettingsManagerWindow *preferences = VeskSettingsManagerWindow::getInstance();
     QWidget *window = preferences->widget();
     preferences->show();
@@ -459,7 +472,8 @@ void TestWindowsOnScreen::filterEditor()
     QVERIFY(editor);
     // The second group of rows, shown later through the one button that stays down.
     QAbstractButton *advanced = nullptr;
-    for (QAbstractButton *button : editor->findChild<QWidget *>(QStringLiteral("EditFilter_Buttons"))->findChildren<QAbstractButton *>())
+    for (QAbstractButton *button :
+         editor->findChild<QWidget *>(QStringLiteral("EditFilter_Buttons"))->findChildren<QAbstractButton *>())
         advanced = button->isCheckable() ? button : advanced;
     QVERIFY(advanced);
     advanced->click();
@@ -480,10 +494,10 @@ void TestWindowsOnScreen::publicDirectory()
     protocol.addPubdirBaseSearchField(line(translated("Name", "person name"), "first"));
     protocol.addPubdirBaseSearchField(line(translated("Nick", "person nickname"), "nick"));
     protocol.addPubdirBaseSearchField(line(translated("City", "address city"), "c"));
-    protocol.addPubdirBaseSearchField(
-        VeskField::spinBox(translated("Age from", "vesk im search field, age criteria"), QStringLiteral("d"), 2026, 0, 0));
-    protocol.addPubdirBaseSearchField(
-        VeskField::spinBox(translated("Age to", "vesk im search field, age criteria"), QStringLiteral("u"), 2026, 0, 0));
+    protocol.addPubdirBaseSearchField(VeskField::spinBox(translated("Age from", "vesk im search field, age criteria"),
+                                                         QStringLiteral("d"), 2026, 0, 0));
+    protocol.addPubdirBaseSearchField(VeskField::spinBox(translated("Age to", "vesk im search field, age criteria"),
+                                                         QStringLiteral("u"), 2026, 0, 0));
     protocol.addPubdirAdvancedSearchField(line(translated("Surname", "person surname"), "last"));
     protocol.addPubdirAdvancedSearchField(line(translated("E-mail", "nc"), "email"));
     protocol.addPubdirAdvancedSearchField(line(translated("School", "pubdir field"), "e"));
@@ -513,7 +527,12 @@ void TestWindowsOnScreen::fileDialog()
         auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
         if (auto *button = dialog->findChild<QAbstractButton *>(QStringLiteral("detailModeButton")))
             button->click();
-        if (!view || !QTest::qWaitFor([view] { return view->model() && view->isVisible() && view->model()->rowCount(view->rootIndex()) == 2; }, 20000)) {
+        if (!view
+            || !QTest::qWaitFor(
+                [view] {
+                    return view->model() && view->isVisible() && view->model()->rowCount(view->rootIndex()) == 2;
+                },
+                20000)) {
             cut << QStringLiteral("no list of files");
             return 0;
         }

@@ -48,6 +48,7 @@ private:
     }
 
 // The same on a 1024x768 screen.
-#define VESK_XSERVER_TEST_MAIN_WITH(TestObject, prepare) VESK_XSERVER_TEST_MAIN_ON(TestObject, QSize(1024, 768), prepare)
+#define VESK_XSERVER_TEST_MAIN_WITH(TestObject, prepare)                                                               \
+    VESK_XSERVER_TEST_MAIN_ON(TestObject, QSize(1024, 768), prepare)
 
 #define VESK_XSERVER_TEST_MAIN(TestObject) VESK_XSERVER_TEST_MAIN_WITH(TestObject, [](QApplication &) {})

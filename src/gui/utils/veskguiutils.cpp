@@ -18,14 +18,14 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QMargins>
 #include <QLayout>
+#include <QMargins>
 #include <QPalette>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QSet>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QWidget>
 
