@@ -27,6 +27,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 #include <QWidget>
 
 #include <climits>
@@ -160,12 +161,15 @@ QMargins expectedFrame(const QWidget *window)
     return QMargins();
 }
 
-// Fits its window once, when the window is first shown, and goes.
+// Fits its window once, when the window is first shown, and goes. A window the program did
+// not place is fitted once the window manager has placed and framed it: moving it before
+// would take the placing from the window manager.
 class FitOnShow : public QObject
 {
 public:
     explicit FitOnShow(QWidget *window)
         : QObject(window)
+        , m_window(window)
     {
         setObjectName(name());
         window->installEventFilter(this);
@@ -175,12 +179,45 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && watched == parent()) {
-            VeskGuiUtils::fitToContents(static_cast<QWidget *>(watched));
+        if (watched != m_window || m_done)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            m_shown = true;
+            if (m_window->testAttribute(Qt::WA_Moved))
+                fit();
+            break;
+        // The window manager tells the frame before it places the window: the window is
+        // placed once it is painted on the screen.
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            if (m_shown && !frameMargins(m_window).isNull())
+                fit();
+            break;
+        case QEvent::Hide:
+            m_done = true;
             deleteLater();
+            break;
+        default:
+            break;
         }
         return false;
     }
+
+private:
+    // Out of the event that told: a paint or a resize is no place to resize in.
+    void fit()
+    {
+        m_done = true;
+        QTimer::singleShot(0, this, [this] {
+            VeskGuiUtils::fitToContents(m_window);
+            deleteLater();
+        });
+    }
+
+    QWidget *m_window;
+    bool m_shown = false;
+    bool m_done = false;
 };
 
 } // namespace
