@@ -134,20 +134,6 @@ private:
     QRect m_available;
 };
 
-int main(int argc, char *argv[])
-{
-    VeskDataRoot dataRoot;
-    VeskXServer server(QSize(1600, 900));
-    if (!server.isRunning()) {
-        qCritical("cannot start an X server");
-        return 1;
-    }
-    qputenv("DISPLAY", server.display());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestKeepOnScreenWm test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+VESK_XSERVER_TEST_MAIN_ON(TestKeepOnScreenWm, QSize(1600, 900), [](QApplication &) {})
 
 #include "tst_keeponscreenwm.moc"

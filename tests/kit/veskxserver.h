@@ -27,13 +27,13 @@ private:
 };
 
 // A test program's main() for a test object that needs a real window system: its own data
-// root, a private 1024x768 server and Qt on it through xcb. `prepare` is called with the
-// application before the test object is made (e.g. to set attributes).
-#define VESK_XSERVER_TEST_MAIN_WITH(TestObject, prepare)                                                               \
+// root, a private server with a screen of the given size and Qt on it through xcb. `prepare`
+// is called with the application before the test object is made (e.g. to set attributes).
+#define VESK_XSERVER_TEST_MAIN_ON(TestObject, screen, prepare)                                                         \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
         VeskDataRoot dataRoot;                                                                                         \
-        VeskXServer server(QSize(1024, 768));                                                                          \
+        VeskXServer server(screen);                                                                                    \
         if (!server.isRunning()) {                                                                                     \
             qCritical("cannot start an X server");                                                                     \
             return 1;                                                                                                  \
@@ -46,5 +46,9 @@ private:
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&tc, argc, argv);                                                                          \
     }
+
+// The same on a 1024x768 screen.
+#define VESK_XSERVER_TEST_MAIN_WITH(TestObject, prepare)                                                               \
+    VESK_XSERVER_TEST_MAIN_ON(TestObject, QSize(1024, 768), prepare)
 
 #define VESK_XSERVER_TEST_MAIN(TestObject) VESK_XSERVER_TEST_MAIN_WITH(TestObject, [](QApplication &) {})

@@ -8,6 +8,7 @@
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskconstrange.h"
+#include "veskguiutils.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
 #include "veskservice.h"
@@ -42,6 +43,7 @@ VeskNewChatWindow::VeskNewChatWindow(VeskNewChatWindow::Type type, QWidget *pare
     setupGui();
     setupAccounts();
     adjustSize();
+    VeskGuiUtils::fitWhenShown(this);
 }
 
 VeskNewChatWindow::~VeskNewChatWindow() = default;

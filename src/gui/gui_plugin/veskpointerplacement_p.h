@@ -1,5 +1,7 @@
 #pragma once
 
+#include "veskguiutils.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QRect>
@@ -33,11 +35,14 @@ inline QRect vesk_keepInside(QRect frame, const QRect &area)
     return frame;
 }
 
-// Shows a small window centred on the mouse pointer, moved back inside the usable area of
-// the pointer's screen where the centre alone would put part of it off the screen.
+// Shows a small window, wide enough for its title, centred on the mouse pointer, moved back
+// inside the usable area of the pointer's screen where the centre alone would put part of it
+// (its frame too, once known) off the screen.
 inline void vesk_showOnPointer(QWidget *window)
 {
     window->adjustSize();
+    window->resize(qMax(window->width(), VeskGuiUtils::titleWidth(window)), window->height());
+    VeskGuiUtils::fitWhenShown(window);
     const QPoint pointer = QCursor::pos();
     const QRect frame(QPoint(pointer.x() - window->width() / 2, pointer.y() - window->height() / 2), window->size());
     window->move(vesk_keepInside(frame, vesk_screenAreaAt(pointer)).topLeft());

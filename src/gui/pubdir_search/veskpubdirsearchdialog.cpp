@@ -11,6 +11,7 @@
 #include "veskfield.h"
 #include "veskfieldwidget.h"
 #include "veskformat.h"
+#include "veskguiutils.h"
 #include "veskmodalrunner.h"
 #include "veskowntext.h"
 #include "veskpluginmanager.h"
@@ -154,6 +155,7 @@ void VeskPubdirSearchDialog::setupGui()
     m_notice->hide();
     if (auto *layout = qobject_cast<QBoxLayout *>(m_window->layout()))
         layout->insertWidget(0, m_notice);
+    VeskGuiUtils::fitWhenShown(m_window);
 
     // Pages and lists are the protocols' alone: the stacks and the box keep one order.
     m_protocolBox->clear();
@@ -282,7 +284,6 @@ void VeskPubdirSearchDialog::readProtocolAccounts(QString name)
             page.advancedBox = new QGroupBox(translated("Advanced", "advanced search options"), page.page);
             page.advancedBox->setCheckable(true);
             page.advancedBox->setChecked(false);
-            page.advancedBox->setContentsMargins(0, 0, 0, 0);
             auto *boxLayout = new QVBoxLayout(page.advancedBox);
             boxLayout->setSpacing(0);
             boxLayout->setContentsMargins(0, 0, 0, 0);

@@ -63,6 +63,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -467,10 +468,17 @@ void VeskSettingsManagerWindow::openPanel(QModelIndex index)
     frame->show();
     currentPanel = panel;
 
-    if (_VeskPluginData *data = panel->pluginData())
+    if (_VeskPluginData *data = panel->pluginData()) {
         panel->fillWithFields(pendingPluginChanges.value(data->key()));
-    else if (!pendingGlobalChanges.isEmpty())
+        // The main pages were measured when the window first opened; a plug-in's page
+        // makes room for itself when it opens.
+        if (window->isVisible()) {
+            contentFrame->layout()->activate();
+            VeskGuiUtils::fitToContents(window);
+        }
+    } else if (!pendingGlobalChanges.isEmpty()) {
         panel->fillWithFields(pendingGlobalChanges);
+    }
 }
 
 QStandardItem *VeskSettingsManagerWindow::sectionItem(const QString &name) const
@@ -827,15 +835,25 @@ void VeskSettingsManagerWindow::fitTreeToNames()
     QList<int> sizes = splitter->sizes();
     if (index < 0 || index + 1 >= sizes.size())
         return;
-    // Room for the longest name, within a third of the window; the page gives it up.
+    // Room for the longest name, within half the screen; the page gives it up.
     // Measured on the rows the view shows now, not on those of the view just left.
     treeView->doItemsLayout();
     treeView->resizeColumnToContents(0);
     const int names = treeView->header()->sectionSize(0) + 2 * treeView->frameWidth()
         + treeView->verticalScrollBar()->sizeHint().width();
+    const QScreen *screen = window->screen();
+    const int wanted = qMin(names, screen ? screen->availableGeometry().width() / 2 : names) - sizes.at(index);
     // The page keeps what it needs; a splitter not laid out yet has nothing to share.
-    const int spare = sizes.at(index + 1) - splitter->widget(index + 1)->minimumSizeHint().width();
-    const int grow = qMin(qMin(names, window->width() / 3) - sizes.at(index), spare);
+    const auto spare = [&] { return sizes.at(index + 1) - splitter->widget(index + 1)->minimumSizeHint().width(); };
+    if (wanted <= 0 || sizes.at(index + 1) <= 0)
+        return;
+    // What the page cannot spare, the window grows by, as far as the screen allows.
+    if (wanted > spare() && window->isVisible()) {
+        VeskGuiUtils::keepOnScreen(window, window->size() + QSize(wanted - qMax(spare(), 0), 0));
+        window->layout()->activate();
+        sizes = splitter->sizes();
+    }
+    const int grow = qMin(wanted, spare());
     if (grow <= 0)
         return;
     sizes[index] += grow;

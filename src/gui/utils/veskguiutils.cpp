@@ -14,15 +14,20 @@
 #include <QCommonStyle>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
 #include <QMargins>
 #include <QPalette>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 #include <QWidget>
 
 #include <climits>
@@ -156,6 +161,65 @@ QMargins expectedFrame(const QWidget *window)
     return QMargins();
 }
 
+// Fits its window once, when the window is first shown, and goes. A window the program did
+// not place is fitted once the window manager has placed and framed it: moving it before
+// would take the placing from the window manager.
+class FitOnShow : public QObject
+{
+public:
+    explicit FitOnShow(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        setObjectName(name());
+        window->installEventFilter(this);
+    }
+
+    static QString name() { return QStringLiteral("vesk_fitOnShow"); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || m_done)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            m_shown = true;
+            if (m_window->testAttribute(Qt::WA_Moved))
+                fit();
+            break;
+        // The window manager tells the frame before it places the window: the window is
+        // placed once it is painted on the screen.
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            if (m_shown && !frameMargins(m_window).isNull())
+                fit();
+            break;
+        case QEvent::Hide:
+            m_done = true;
+            deleteLater();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // Out of the event that told: a paint or a resize is no place to resize in.
+    void fit()
+    {
+        m_done = true;
+        QTimer::singleShot(0, this, [this] {
+            VeskGuiUtils::fitToContents(m_window);
+            deleteLater();
+        });
+    }
+
+    QWidget *m_window;
+    bool m_shown = false;
+    bool m_done = false;
+};
+
 } // namespace
 
 QString VeskGuiUtils::themeStyleSheet(const QString &name)
@@ -234,6 +298,53 @@ void VeskGuiUtils::keepOnScreen(QWidget *window, const QSize &size)
     const QRect placed(corner + QPoint(frame.left(), frame.top()), inner.size());
     if (placed != window->geometry())
         window->setGeometry(placed);
+}
+
+int VeskGuiUtils::titleWidth(const QWidget *window)
+{
+    if (!window || window->windowTitle().isEmpty())
+        return 0;
+    // Window managers commonly draw titles in bold, in a font no larger than the program's.
+    QFont font = window->font();
+    font.setBold(true);
+    QMargins frame = frameMargins(window);
+    if (frame.isNull())
+        frame = expectedFrame(window);
+    const int bar = frame.top() > 0 ? frame.top() : window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    // The icon, the three buttons and the padding around the title take about a bar's height each.
+    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 5 * bar;
+}
+
+void VeskGuiUtils::fitToContents(QWidget *window)
+{
+    if (!window || window->isMaximized() || window->isFullScreen())
+        return;
+    if (QLayout *layout = window->layout())
+        layout->activate();
+    QSize wanted = window->size().expandedTo(window->sizeHint());
+    // What the forms in scroll areas lack grows the window, the largest lack of any. A picture
+    // (contents not resized with the area) is looked at in parts.
+    QSize extra(0, 0);
+    for (const QScrollArea *scroll : vesk_constRange(window->findChildren<QScrollArea *>())) {
+        const QWidget *contents = scroll->widget();
+        if (!contents || !scroll->widgetResizable() || !scroll->isVisibleTo(window))
+            continue;
+        const QSize needed = contents->sizeHint().expandedTo(contents->minimumSizeHint());
+        QSize lack = needed - scroll->viewport()->size();
+        // A view taller than the screen scrolls down: its bar takes from the width.
+        if (lack.height() > 0)
+            lack.rwidth() += scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+        extra = extra.expandedTo(lack);
+    }
+    wanted += extra;
+    wanted.setWidth(qMax(wanted.width(), titleWidth(window)));
+    keepOnScreen(window, wanted.boundedTo(window->maximumSize()));
+}
+
+void VeskGuiUtils::fitWhenShown(QWidget *window)
+{
+    if (window && !window->findChild<QObject *>(FitOnShow::name(), Qt::FindDirectChildrenOnly))
+        new FitOnShow(window);
 }
 
 void VeskGuiUtils::restoreGeometry(QPoint &position, QSize &size, QWidget *widget)

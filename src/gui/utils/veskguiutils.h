@@ -34,6 +34,15 @@ public:
     // A window the window manager has not framed yet gets room for the frame the program's
     // other windows have, and is checked again once the window manager tells its own.
     static void keepOnScreen(QWidget *window, const QSize &size = QSize());
+    // Grows a window to what its title and contents need, then keeps it on its screen as
+    // keepOnScreen does: no smaller than its layout's preferred size, wide enough for the
+    // window manager to show its title whole, and large enough for each scroll area in it to
+    // show its contents without scrolling, within the available area.
+    static void fitToContents(QWidget *window);
+    // Fits the window to its contents (fitToContents) when it is first shown.
+    static void fitWhenShown(QWidget *window);
+    // The width a window's title bar needs to show the title whole beside its buttons.
+    static int titleWidth(const QWidget *window);
 
     // Pulls position and size back onto the desktop, writes the corrected values back and
     // applies them to the widget.

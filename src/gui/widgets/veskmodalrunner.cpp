@@ -1,12 +1,16 @@
 #include "veskmodalrunner.h"
 
+#include "veskguiutils.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMenu>
+#include <QTreeView>
 
 namespace {
 
@@ -83,6 +87,13 @@ QStringList VeskModalRunner::runFileDialog(QWidget *parent, QFileDialog::FileMod
     dialog.setAcceptMode(acceptMode);
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    // Qt gives sizes and dates fixed widths, narrower than they are in many languages: they
+    // take the width of their texts, the names what is left.
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    VeskGuiUtils::fitWhenShown(&dialog);
     if (run(&dialog) != QDialog::Accepted)
         return QStringList();
     return dialog.selectedFiles();

@@ -3,6 +3,7 @@
 #include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskeditorcanvas.h"
+#include "veskguiutils.h"
 #include "veskpluginaction.h"
 
 #include <QAction>
@@ -59,6 +60,7 @@ VeskEditorGui::VeskEditorGui(QImage *image, VeskContextMenu *menu, VeskPluginAct
     layout->addWidget(bar);
     layout->addWidget(scroll);
     resize(qBound(320, m_canvas->width() + 40, 1000), qBound(240, m_canvas->height() + 80, 760));
+    VeskGuiUtils::fitWhenShown(this);
 }
 
 VeskEditorGui::~VeskEditorGui()

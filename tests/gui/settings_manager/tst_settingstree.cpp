@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -397,9 +398,10 @@ void TestSettingsTree::pluginNamesAndPagesShowWhole()
     const QRect name = view()->visualRect(found.first());
     const int textWidth = view()->fontMetrics().horizontalAdvance(data->friendlyName);
     QVERIFY2(name.width() >= textWidth, qPrintable(QStringLiteral("%1 of %2").arg(name.width()).arg(textWidth)));
-    // Wider for it, though no wider than a third of the window.
-    QVERIFY2(view()->width() > narrow && view()->width() <= window->width() / 3 + 1,
-             qPrintable(QStringLiteral("%1 of %2").arg(view()->width()).arg(window->width())));
+    // Wider for it, though no wider than half the screen.
+    const int screen = window->screen()->availableGeometry().width();
+    QVERIFY2(view()->width() > narrow && view()->width() <= screen / 2 + 1,
+             qPrintable(QStringLiteral("%1 of %2").arg(view()->width()).arg(screen)));
 
     VeskSettingsFrame *frame = shownFrame();
     QVERIFY(frame);

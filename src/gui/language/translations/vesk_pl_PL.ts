@@ -726,7 +726,7 @@ Chronimy Twoją prywatność - wysłane dane są anonimowe</translation>
         <message>
             <source>ok</source>
             <comment>nc</comment>
-            <translation>ok</translation>
+            <translation>OK</translation>
         </message>
         <message>
             <source>extension</source>

@@ -4,6 +4,7 @@
 #include "veskfield.h"
 #include "veskfieldwidget.h"
 #include "veskguiplugin.h"
+#include "veskguiutils.h"
 #include "veskrosterfilter.h"
 #include "veskrosterfiltersmanager.h"
 #include "veskrosterfiltersstack.h"
@@ -355,8 +356,9 @@ void VeskRosterFiltersTab::editFilter(const QString &name)
     m_nameEdit->setText(shown);
     checkName();
     editor->setAttribute(Qt::WA_DeleteOnClose);
-    editor->show();
     setAdvanced(stack && stack->isAdvancedMode());
+    VeskGuiUtils::fitWhenShown(editor);
+    editor->show();
 }
 
 void VeskRosterFiltersTab::checkName()
@@ -511,6 +513,9 @@ void VeskRosterFiltersTab::setAdvanced(bool advanced)
     m_advancedButton->setChecked(advanced);
     if (QWidget *joint = m_orButton->parentWidget())
         joint->setVisible(advanced);
+    // The second group's rows want their room too.
+    if (advanced && m_editor->isVisible())
+        VeskGuiUtils::fitToContents(m_editor);
 }
 
 void VeskRosterFiltersTab::apply()

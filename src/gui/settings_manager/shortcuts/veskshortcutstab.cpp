@@ -54,6 +54,8 @@ VeskShortcutsTab::VeskShortcutsTab(QWidget *parent)
     // Names and keys are read whole; a key typed in later widens its column.
     for (const Column column : {NameColumn, KeyColumn, DefaultColumn})
         m_list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // The page asks for the width of every column, so the window opens wide enough for them.
+    m_list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     load();
 }
 
