@@ -10,6 +10,7 @@
 #include "vesktimescale.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFileInfo>
 #include <QTimer>
@@ -59,7 +60,9 @@ void VeskAccountConnectionPrivate::markLoggedIn(unsigned int pingSeconds)
 {
     loggedIn = true;
     loginTime = QTime::currentTime();
+    loginMoment = QDeadlineTimer::current().deadline();
     delayBeforeLogin = retryDelay;
+    toldBeforeLogin = toldThisRun;
     retryDelay = retryDelayAfterLogin;
     toldThisRun = false;
     loginTimer->stop();
@@ -88,9 +91,12 @@ void VeskAccountConnectionPrivate::markLoggedOut()
 void VeskAccountConnectionPrivate::markSessionRefused()
 {
     // A server that ends every session it lets in would otherwise be asked again at the
-    // shortest pause for ever.
-    if (loggedIn)
-        retryDelay = qMax(retryDelay, delayBeforeLogin);
+    // shortest pause, and the user told again, for ever. A session that lasted was a good
+    // one: what follows is a new run from the short pause.
+    if (!loggedIn || QDeadlineTimer::current().deadline() - loginMoment >= shortSessionLimit)
+        return;
+    retryDelay = qMax(retryDelay, delayBeforeLogin);
+    toldThisRun = toldThisRun || toldBeforeLogin;
 }
 
 void VeskAccountConnectionPrivate::ping()
@@ -119,6 +125,12 @@ void VeskAccountConnectionPrivate::loginTimeout()
     VeskAccountConnection *dropped = connection;
     if (tellUnreachable(VeskSocket::SocketTimeoutError))
         dropped->disconnectFromHost();
+}
+
+void VeskAccountConnectionPrivate::startRun()
+{
+    toldThisRun = false;
+    toldBeforeLogin = false;
 }
 
 bool VeskAccountConnectionPrivate::tellUnreachable(VeskSocket::Error error)
@@ -296,7 +308,7 @@ VeskField VeskAccountConnection::getAccountSetting(const QString &id)
 void VeskAccountConnection::setAccountSettings(const QList<VeskField> &settings)
 {
     // Changed options make the next failure news of its own.
-    d->toldThisRun = false;
+    d->startRun();
     for (const VeskField &field : settings) {
         auto found = d->settings.find(field.getId());
         if (found != d->settings.end())
@@ -319,7 +331,7 @@ void VeskAccountConnection::setPassword(const QString &password)
 {
     d->password = password;
     d->reconnectAllowed = !password.isEmpty();
-    d->toldThisRun = false;
+    d->startRun();
     writeAccount();
 }
 
@@ -470,7 +482,7 @@ void VeskAccountConnection::setPresence(const VeskPresence &presence)
         d->lastPresence = presence;
     d->wantedPresence = presence;
     // A presence set ends a run of failed logins: the next one is told afresh.
-    d->toldThisRun = false;
+    d->startRun();
     if (d->loggedIn) {
         d->protocol->changePresence(this, d->wantedPresence);
     } else if (!isUnavailable(presence)) {

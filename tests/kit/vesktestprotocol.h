@@ -258,6 +258,7 @@ public:
     using VeskProtocol::accountPubdirInfoReceived;
     using VeskProtocol::accountPubdirInfoRemoved;
     using VeskProtocol::accountResourceChanged;
+    using VeskProtocol::accountSessionRefused;
     using VeskProtocol::alertReceived;
     using VeskProtocol::conferenceBuddyChanged;
     using VeskProtocol::conferenceBuddyJoined;
