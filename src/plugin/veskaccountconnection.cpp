@@ -473,10 +473,17 @@ VeskPresence VeskAccountConnection::getNeededPresence() const
     return d->defaultPresence;
 }
 
+QString VeskAccountConnection::getEndReason() const
+{
+    return d->endReason;
+}
+
 void VeskAccountConnection::setPresence(const VeskPresence &presence)
 {
     if (!d->protocol || presence == d->wantedPresence)
         return;
+    if (!isUnavailable(presence))
+        d->endReason.clear();
     const VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance;
     if (!manager || !manager->quitting)
         d->lastPresence = presence;

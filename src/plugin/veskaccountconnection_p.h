@@ -83,6 +83,8 @@ public:
     bool toldBeforeLogin = false;
     // When the present session logged in, in milliseconds of the monotonic clock.
     qint64 loginMoment = 0;
+    // Why the server ended the account for good; see getEndReason.
+    QString endReason;
     // The single-shot timers behind the retry chain and the login time-out.
     QTimer *retryTimer = nullptr;
     QTimer *loginTimer = nullptr;

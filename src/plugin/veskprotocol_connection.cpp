@@ -118,6 +118,14 @@ bool VeskProtocol::accountSessionRefused(VeskAccountConnection *connection, cons
     });
 }
 
+void VeskProtocol::accountEndedForGood(VeskAccountConnection *connection, const QString &reason)
+{
+    if (!connection)
+        return;
+    connection->d->endReason = reason;
+    accountPresenceChanged(connection);
+}
+
 void VeskProtocol::accountAvatarSet(VeskAccountConnection *connection, const QString &path)
 {
     if (connection)

@@ -251,6 +251,7 @@ public:
     using VeskProtocol::accountAvatarRemoved;
     using VeskProtocol::accountAvatarSet;
     using VeskProtocol::accountAvatarSetError;
+    using VeskProtocol::accountEndedForGood;
     using VeskProtocol::accountLoggedIn;
     using VeskProtocol::accountLoggedOut;
     using VeskProtocol::accountPresenceChanged;

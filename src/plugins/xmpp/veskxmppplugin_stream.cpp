@@ -415,11 +415,14 @@ void VeskXmppPlugin::onStreamError(const VeskXmlNode &error, VeskAccountConnecti
     if (condition == QLatin1String("conflict")) {
         // Logging in again would end the other session, which would do the same to this one.
         const QString resource = connection->getAccountSetting(QStringLiteral("resource")).getSelectedId();
-        endStream(connection,
-                  tr("The same account logged in elsewhere with the same resource \"%1\", so it went offline here",
-                     "xmpp")
-                      .arg(resource),
-                  true);
+        const QString reason =
+            tr("The same account logged in elsewhere with the same resource \"%1\", so it went offline here", "xmpp")
+                .arg(resource);
+        const VeskLifeWatch watch = vesk_watch(connection);
+        endStream(connection, reason, true);
+        // The pop-up goes by; a user who was away learns why from the account's status.
+        if (watch.isAlive())
+            accountEndedForGood(connection, reason);
         return;
     }
     qWarning().noquote() << "xmpp:" << connection->getUid() << "- stream error" << condition;

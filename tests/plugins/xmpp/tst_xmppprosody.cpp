@@ -434,6 +434,9 @@ void TestXmppProsody::conflictKeepsTheAccountOffline()
     QVERIFY2(text.contains(QLatin1String("carol@localhost")) && text.contains(QLatin1String("same resource"))
                  && text.contains(QLatin1String("\"Vesk\"")),
              qPrintable(text));
+    // Why stays on the account for a user who missed the pop-up.
+    QVERIFY2(text.contains(account->getEndReason()) && account->getEndReason().contains(QLatin1String("same resource")),
+             qPrintable(account->getEndReason()));
 }
 
 // A server that ends every session it lets in with a stream error: the loop is told once, in
