@@ -3,6 +3,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountconnection_p.h"
+#include "veskowntext.h"
 #include "veskpluginaction.h"
 #include "veskprotocol_p.h"
 #include "veskxmlnode.h"
@@ -122,7 +123,8 @@ void VeskProtocol::accountEndedForGood(VeskAccountConnection *connection, const 
 {
     if (!connection)
         return;
-    connection->d->endReason = reason;
+    // Kept past the call, maybe past the protocol's library.
+    connection->d->endReason = vesk_ownText(reason);
     accountPresenceChanged(connection);
 }
 
