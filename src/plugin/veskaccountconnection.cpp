@@ -11,6 +11,7 @@
 #include "vesktimescale.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFileInfo>
 #include <QTimer>
@@ -60,7 +61,9 @@ void VeskAccountConnectionPrivate::markLoggedIn(unsigned int pingSeconds)
 {
     loggedIn = true;
     loginTime = QTime::currentTime();
+    loginMoment = QDeadlineTimer::current().deadline();
     delayBeforeLogin = retryDelay;
+    toldBeforeLogin = toldThisRun;
     retryDelay = retryDelayAfterLogin;
     toldThisRun = false;
     loginTimer->stop();
@@ -89,9 +92,12 @@ void VeskAccountConnectionPrivate::markLoggedOut()
 void VeskAccountConnectionPrivate::markSessionRefused()
 {
     // A server that ends every session it lets in would otherwise be asked again at the
-    // shortest pause for ever.
-    if (loggedIn)
-        retryDelay = qMax(retryDelay, delayBeforeLogin);
+    // shortest pause, and the user told again, for ever. A session that lasted was a good
+    // one: what follows is a new run from the short pause.
+    if (!loggedIn || QDeadlineTimer::current().deadline() - loginMoment >= shortSessionLimit)
+        return;
+    retryDelay = qMax(retryDelay, delayBeforeLogin);
+    toldThisRun = toldThisRun || toldBeforeLogin;
 }
 
 void VeskAccountConnectionPrivate::ping()
@@ -120,6 +126,12 @@ void VeskAccountConnectionPrivate::loginTimeout()
     VeskAccountConnection *dropped = connection;
     if (tellUnreachable(VeskSocket::SocketTimeoutError))
         dropped->disconnectFromHost();
+}
+
+void VeskAccountConnectionPrivate::startRun()
+{
+    toldThisRun = false;
+    toldBeforeLogin = false;
 }
 
 bool VeskAccountConnectionPrivate::tellUnreachable(VeskSocket::Error error)
@@ -297,7 +309,7 @@ VeskField VeskAccountConnection::getAccountSetting(const QString &id)
 void VeskAccountConnection::setAccountSettings(const QList<VeskField> &settings)
 {
     // Changed options make the next failure news of its own.
-    d->toldThisRun = false;
+    d->startRun();
     for (const VeskField &field : settings) {
         auto found = d->settings.find(field.getId());
         if (found != d->settings.end())
@@ -320,7 +332,7 @@ void VeskAccountConnection::setPassword(const QString &password)
 {
     d->password = password;
     d->reconnectAllowed = !password.isEmpty();
-    d->toldThisRun = false;
+    d->startRun();
     writeAccount();
 }
 
@@ -462,16 +474,23 @@ VeskPresence VeskAccountConnection::getNeededPresence() const
     return d->defaultPresence;
 }
 
+QString VeskAccountConnection::getEndReason() const
+{
+    return d->endReason;
+}
+
 void VeskAccountConnection::setPresence(const VeskPresence &presence)
 {
     if (!d->protocol || presence == d->wantedPresence)
         return;
+    if (!isUnavailable(presence))
+        d->endReason.clear();
     const VeskPluginManagerPrivate *manager = VeskPluginManagerPrivate::instance;
     if (!manager || !manager->quitting)
         d->lastPresence = presence;
     d->wantedPresence = presence;
     // A presence set ends a run of failed logins: the next one is told afresh.
-    d->toldThisRun = false;
+    d->startRun();
     if (d->loggedIn) {
         d->protocol->changePresence(this, d->wantedPresence);
     } else if (!isUnavailable(presence)) {

@@ -51,6 +51,9 @@ public:
     VeskPresence getLastPresence() const;
     // The presence to ask for at start-up.
     VeskPresence getNeededPresence() const;
+    // Why the server ended the account's session for good, kept until a presence that logs
+    // it in is set; empty otherwise.
+    QString getEndReason() const;
     // Anything but unavailable on an account that is not logged in logs it in and arms
     // a retry.
     void setPresence(const VeskPresence &presence);

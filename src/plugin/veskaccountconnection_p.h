@@ -21,6 +21,9 @@ public:
     static constexpr int retryDelayStep = 1000;
     static constexpr int maxRetryDelay = 25000;
     static constexpr int loginTimeoutDelay = 20000;
+    // A session the server ends sooner than this after its login counts as one more failed
+    // attempt of the run before the login.
+    static constexpr qint64 shortSessionLimit = 60000;
 
     explicit VeskAccountConnectionPrivate(VeskAccountConnection *connection);
     ~VeskAccountConnectionPrivate() override;
@@ -35,8 +38,12 @@ public:
     // logins and, when pingSeconds is not 0, a fresh ping timer.
     void markLoggedIn(unsigned int pingSeconds);
     void markLoggedOut();
-    // The server ended the session with an error: its login counts as a failed attempt.
+    // The server ended the session with an error: when it ended soon after its login, the
+    // login counts as one more failed attempt of the run before it, for the pause and for
+    // what was told.
     void markSessionRefused();
+    // Something the user did makes the next failure news of its own.
+    void startRun();
     // Tells the user why the server could not be reached, once for a run of failed logins.
     // False when the connection did not survive the telling.
     bool tellUnreachable(VeskSocket::Error error);
@@ -70,8 +77,14 @@ public:
     // A failure of the present run of failed logins was told. The run ends with a login, or
     // when the user sets a presence or changes the account.
     bool toldThisRun = false;
-    // The retry delay the present session's login took the place of.
+    // The retry delay the present session's login took the place of, and whether the run
+    // before it had been told.
     int delayBeforeLogin = initialRetryDelay;
+    bool toldBeforeLogin = false;
+    // When the present session logged in, in milliseconds of the monotonic clock.
+    qint64 loginMoment = 0;
+    // Why the server ended the account for good; see getEndReason.
+    QString endReason;
     // The single-shot timers behind the retry chain and the login time-out.
     QTimer *retryTimer = nullptr;
     QTimer *loginTimer = nullptr;

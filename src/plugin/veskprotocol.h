@@ -244,6 +244,10 @@ protected:
     // connection's retries go on with a growing pause. False when the connection did not
     // survive the telling.
     bool accountSessionRefused(VeskAccountConnection *connection, const QString &reason);
+    // The server ended the account's session for good (the same account logged in elsewhere,
+    // say) after the protocol set it unavailable: why (reason) stays on the account's status
+    // until a presence that logs it in is set again.
+    void accountEndedForGood(VeskAccountConnection *connection, const QString &reason);
     void accountAvatarSet(VeskAccountConnection *connection, const QString &path);
     void accountAvatarReceived(VeskAccountConnection *connection, const QString &path);
     void accountAvatarSetError(VeskAccountConnection *connection, const QString &text);

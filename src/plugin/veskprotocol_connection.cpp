@@ -3,6 +3,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountconnection_p.h"
+#include "veskowntext.h"
 #include "veskpluginaction.h"
 #include "veskprotocol_p.h"
 #include "veskxmlnode.h"
@@ -116,6 +117,15 @@ bool VeskProtocol::accountSessionRefused(VeskAccountConnection *connection, cons
                          icon(1), QString(), VeskPluginAction(), {});
         return true;
     });
+}
+
+void VeskProtocol::accountEndedForGood(VeskAccountConnection *connection, const QString &reason)
+{
+    if (!connection)
+        return;
+    // Kept past the call, maybe past the protocol's library.
+    connection->d->endReason = vesk_ownText(reason);
+    accountPresenceChanged(connection);
 }
 
 void VeskProtocol::accountAvatarSet(VeskAccountConnection *connection, const QString &path)

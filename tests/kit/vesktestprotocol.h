@@ -251,6 +251,7 @@ public:
     using VeskProtocol::accountAvatarRemoved;
     using VeskProtocol::accountAvatarSet;
     using VeskProtocol::accountAvatarSetError;
+    using VeskProtocol::accountEndedForGood;
     using VeskProtocol::accountLoggedIn;
     using VeskProtocol::accountLoggedOut;
     using VeskProtocol::accountPresenceChanged;
@@ -258,6 +259,7 @@ public:
     using VeskProtocol::accountPubdirInfoReceived;
     using VeskProtocol::accountPubdirInfoRemoved;
     using VeskProtocol::accountResourceChanged;
+    using VeskProtocol::accountSessionRefused;
     using VeskProtocol::alertReceived;
     using VeskProtocol::conferenceBuddyChanged;
     using VeskProtocol::conferenceBuddyJoined;

@@ -178,6 +178,8 @@ private slots:
     void unreachableServerIsToldOncePerRun();
     void alternatingErrorsAreToldOncePerRun_data();
     void alternatingErrorsAreToldOncePerRun();
+    void sessionsTheServerEnds_data();
+    void sessionsTheServerEnds();
     void accountWithoutStoredPasswordNeverRetries();
     void loginStartsPingsAndLogoutStopsThem();
     void pingIntervalOfTheProtocol();
@@ -681,6 +683,42 @@ void TestAccounts::alternatingErrorsAreToldOncePerRun()
     const int attempts = protocol.count("loginAccount");
     QTRY_VERIFY_WITH_TIMEOUT(protocol.count("loginAccount") >= attempts + 4, 20000);
     QCOMPARE(told().size(), 2);
+}
+
+void TestAccounts::sessionsTheServerEnds_data()
+{
+    QTest::addColumn<bool>("lasted");
+    QTest::newRow("ended soon after the login") << false;
+    QTest::newRow("ended after an hour") << true;
+}
+
+// A server that lets the account in and ends each session with an error: a session ended at
+// once is one more failed attempt of the run before it, told once and retried at the growing
+// pause; a session that lasted starts a run of its own from the short pause.
+void TestAccounts::sessionsTheServerEnds()
+{
+    QFETCH(bool, lasted);
+    VeskBusListeners core(coreId);
+    core.listen({QStringLiteral("post_notification")});
+    Protocol protocol;
+    protocol.registerProtocol();
+    VeskAccountConnection *account = protocol.create(QStringLiteral("bob"));
+    VeskAccountConnectionPrivate *connection = state(account);
+    account->setPresence(VeskPresence::Available, QString());
+    // A failed attempt before the first login.
+    connection->tryReconnect();
+    for (int session = 1; session <= 3; ++session) {
+        const int delayBeforeLogin = connection->retryDelay;
+        protocol.accountLoggedIn(account);
+        if (lasted)
+            connection->loginMoment -= 3600 * 1000;
+        QVERIFY(protocol.accountSessionRefused(account, QStringLiteral("the server is shutting down")));
+        protocol.accountLoggedOut(account);
+        QCOMPARE(core.calls(QStringLiteral("post_notification")).size(), lasted ? session : 1);
+        QCOMPARE(connection->retryDelay,
+                 lasted ? int(VeskAccountConnectionPrivate::retryDelayAfterLogin) : delayBeforeLogin);
+        connection->tryReconnect();
+    }
 }
 
 void TestAccounts::authorizationErrorStopsRetriesUntilPasswordSet()

@@ -216,7 +216,13 @@ void VeskGuiPluginHelper::timeout()
             for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
                 VeskAccountConnection *account = it.key();
                 const VeskPresence presence = it.value();
-                if (!setOn(account, [&] { account->setPresence(presence); }))
+                // An account that went offline meanwhile (the user's choice, a login elsewhere
+                // that ended it) is logged in only by the user.
+                const auto restore = [&] {
+                    if (account->getDesiredPresence().getFlag() != VeskPresence::Unavailable)
+                        account->setPresence(presence);
+                };
+                if (!setOn(account, restore))
                     return;
             }
         }

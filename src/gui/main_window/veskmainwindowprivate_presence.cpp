@@ -7,6 +7,7 @@
 #include "veskbuddyfunctions.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
+#include "veskconstrange.h"
 #include "veskcontextmenu.h"
 #include "veskfield.h"
 #include "veskguiplugin.h"
@@ -64,6 +65,19 @@ bool hiddenAccount(VeskAccountConnection *account)
 {
     return settingOn(
         QStringLiteral("hide_account_") + account->getUid() + QLatin1Char('@') + account->getProtocolName(), false);
+}
+
+// Why the server ended each shown account for good, a "uid: why" line each: the pop-up that
+// told it is long gone for a user who was away.
+QStringList endReasons(const QFontMetrics &metrics)
+{
+    QStringList lines;
+    for (VeskAccountConnection *account : vesk_constRange(VeskAccountManager::getInstance()->getAccounts())) {
+        if (!account->getEndReason().isEmpty() && !hiddenAccount(account))
+            lines << VeskGuiUtils::singleLineRemoteText(account->getUid(), metrics) + QStringLiteral(": ")
+                    + account->getEndReason();
+    }
+    return lines;
 }
 
 // A theme folder with its closing slash, however it is given.
@@ -275,6 +289,8 @@ void VeskMainWindowPrivate::setPresenceIcon()
                     toolTip += translated("\nDescription: ");
                 toolTip += presence.getDescription();
             }
+            if (!account->getEndReason().isEmpty())
+                toolTip += (toolTip.isEmpty() ? QString() : QStringLiteral("\n")) + account->getEndReason();
             if (!m_unifiedPresence) {
                 QToolButton *button = m_presenceButtons.value(key);
                 if (!button) {
@@ -553,10 +569,13 @@ void VeskMainWindowPrivate::elideStatus()
 {
     if (!m_status)
         return;
-    const QString text = m_fullDescription.isEmpty()
-        ? translated("click to set status", "descriptive presence field default value")
-        : m_fullDescription;
     const QFontMetrics metrics = m_status->fontMetrics();
+    QString text = m_fullDescription;
+    if (text.isEmpty()) {
+        const QStringList ended = endReasons(metrics);
+        text = ended.isEmpty() ? translated("click to set status", "descriptive presence field default value")
+                               : ended.join(QStringLiteral("; "));
+    }
     m_status->setText(metrics.elidedText(text, Qt::ElideRight, m_status->width() - metrics.maxWidth()));
     m_status->setToolTip(text);
     m_status->setCursorPosition(0);
@@ -703,6 +722,9 @@ void VeskMainWindowPrivate::updateTooltip()
                            .arg(VeskGuiUtils::singleLineRemoteText(it.key().getDisplay(), metrics));
         }
     }
+    const QStringList ended = endReasons(metrics);
+    if (!ended.isEmpty())
+        toolTip += (toolTip.isEmpty() ? QString() : QStringLiteral("\n")) + ended.join(QLatin1Char('\n'));
     QStringList reconnecting;
     const QList<VeskAccountConnection *> accounts = VeskAccountManager::getInstance()->getAccounts();
     for (VeskAccountConnection *account : accounts) {

@@ -9,6 +9,7 @@
 #include "veskpluginaction.h"
 #include "veskxmppsasl.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -40,6 +41,60 @@ bool hasChildNamed(const VeskXmlNode &node, const QString &name)
             return true;
     }
     return false;
+}
+
+// What each stream error condition of RFC 6120 4.9.3 means to the user, as the end of
+// "the server ended the connection: ...".
+struct ConditionWords
+{
+    const char *condition;
+    struct
+    {
+        const char *source;
+        const char *comment;
+    } words;
+};
+
+const ConditionWords conditionWords[] = {
+    {"bad-format", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it could not process what was sent", "xmpp")},
+    {"bad-namespace-prefix",
+     QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it does not accept the name space prefix that was sent", "xmpp")},
+    {"connection-timeout", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "the connection was idle for too long", "xmpp")},
+    {"host-gone", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it no longer serves the account's domain", "xmpp")},
+    {"host-unknown", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it does not serve the account's domain", "xmpp")},
+    {"improper-addressing", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "an address it needs was missing", "xmpp")},
+    {"internal-server-error", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it had an internal error", "xmpp")},
+    {"invalid-from", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it does not accept the sender's address", "xmpp")},
+    {"invalid-namespace",
+     QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it does not accept the name space that was sent", "xmpp")},
+    {"invalid-xml", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "what was sent is not valid XML", "xmpp")},
+    {"not-authorized", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "data was sent before the login was accepted", "xmpp")},
+    {"not-well-formed", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "what was sent is not well-formed XML", "xmpp")},
+    {"policy-violation", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "the account broke a rule of the server", "xmpp")},
+    {"remote-connection-failed", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it could not reach a server it needs", "xmpp")},
+    {"reset", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it asked for the connection to start anew", "xmpp")},
+    {"resource-constraint", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it is overloaded", "xmpp")},
+    {"restricted-xml", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "what was sent uses XML that is not allowed", "xmpp")},
+    {"see-other-host", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "the account is to connect to another server", "xmpp")},
+    {"system-shutdown", QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it is shutting down", "xmpp")},
+    {"unsupported-encoding",
+     QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it does not support the text encoding that was sent", "xmpp")},
+    {"unsupported-feature",
+     QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it requires a feature this program does not support", "xmpp")},
+    {"unsupported-stanza-type",
+     QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it does not support an element that was sent", "xmpp")},
+    {"unsupported-version",
+     QT_TRANSLATE_NOOP3("VeskXmppPlugin", "it does not support this version of the protocol", "xmpp")},
+};
+
+QString streamErrorWords(const QString &condition)
+{
+    for (const ConditionWords &entry : conditionWords) {
+        if (condition == QLatin1String(entry.condition))
+            return QCoreApplication::translate("VeskXmppPlugin", entry.words.source, entry.words.comment);
+    }
+    // "undefined-condition", or one no standard defines.
+    return QCoreApplication::translate("VeskXmppPlugin", "it gave no reason known to this program", "xmpp");
 }
 
 } // namespace
@@ -360,15 +415,18 @@ void VeskXmppPlugin::onStreamError(const VeskXmlNode &error, VeskAccountConnecti
     if (condition == QLatin1String("conflict")) {
         // Logging in again would end the other session, which would do the same to this one.
         const QString resource = connection->getAccountSetting(QStringLiteral("resource")).getSelectedId();
-        endStream(connection,
-                  tr("The same account logged in elsewhere with the same resource \"%1\", so it went offline here",
-                     "xmpp")
-                      .arg(resource),
-                  true);
+        const QString reason =
+            tr("The same account logged in elsewhere with the same resource \"%1\", so it went offline here", "xmpp")
+                .arg(resource);
+        const VeskLifeWatch watch = vesk_watch(connection);
+        endStream(connection, reason, true);
+        // The pop-up goes by; a user who was away learns why from the account's status.
+        if (watch.isAlive())
+            accountEndedForGood(connection, reason);
         return;
     }
     qWarning().noquote() << "xmpp:" << connection->getUid() << "- stream error" << condition;
-    if (!accountSessionRefused(connection, condition))
+    if (!accountSessionRefused(connection, streamErrorWords(condition)))
         return;
     writeData(connection, QByteArrayLiteral("</stream:stream>"), -1);
     if (connection->isConnectedToHost())

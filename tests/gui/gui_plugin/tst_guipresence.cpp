@@ -162,6 +162,8 @@ private slots:
     void autoAway();
     void extendedAwayNeedsTheType();
     void doNotDisturbOnFullScreen();
+    void automaticReturnLeavesAnEndedAccountOffline_data();
+    void automaticReturnLeavesAnEndedAccountOffline();
     void dailyCompaction();
     void closedWindowsGo();
     void disabledWhileAwayLeavesNothing();
@@ -853,6 +855,38 @@ void TestGuiPresence::doNotDisturbOnFullScreen()
     m_account->setPresence(VeskPresence::Available, QString());
     helper->timeout();
     QCOMPARE(m_account->getPresence().getId(), QStringLiteral("dnd"));
+}
+
+void TestGuiPresence::automaticReturnLeavesAnEndedAccountOffline_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::newRow("a full-screen program ends") << true;
+    QTest::newRow("the user is back at the keyboard") << false;
+}
+
+// A login elsewhere ends the account while an automatic presence holds it: the presence put
+// back afterwards must not log it in again, which would end the other computer's session.
+void TestGuiPresence::automaticReturnLeavesAnEndedAccountOffline()
+{
+    QFETCH(bool, fullScreen);
+    VeskGuiPluginHelper *helper = m_world->plugin->helper;
+    VeskTestProtocol &protocol = m_world->accounts().protocol();
+    writeCheck(QStringLiteral("auto_dnd_status"), true);
+    m_desktop.fullScreen = fullScreen;
+    m_idle.milliseconds = fullScreen ? 0 : 60 * 1000;
+    helper->timeout();
+    QCOMPARE(m_account->getPresence().getId(), fullScreen ? QStringLiteral("dnd") : QStringLiteral("away"));
+
+    // Ended as the protocol ends it: unavailable wanted, then the log-out.
+    m_account->setPresence(VeskPresence::Unavailable, QString());
+    protocol.accountLoggedOut(m_account);
+    const int logins = protocol.calls.count(QStringLiteral("loginAccount"));
+    m_desktop.fullScreen = false;
+    m_idle.milliseconds = 0;
+    helper->timeout();
+    QCOMPARE(protocol.calls.count(QStringLiteral("loginAccount")), logins);
+    QCOMPARE(m_account->getDesiredPresence().getFlag(), VeskPresence::Unavailable);
+    QVERIFY(helper->dndTable.isEmpty());
 }
 
 void TestGuiPresence::dailyCompaction()

@@ -110,6 +110,8 @@ private slots:
     void trayClickOnOtherAccount();
     void trayMenuAtAccountIcon();
     void reconnectingToolTip();
+    void endedAccountKeepsWhyOnItsStatus_data();
+    void endedAccountKeepsWhyOnItsStatus();
     void noProfileNoUnreadFile();
     void unreadEntrySurvivesRestart();
 
@@ -676,6 +678,62 @@ void TestMainWindowPresence::reconnectingToolTip()
     auto *button = m_window->findChild<QToolButton *>(QStringLiteral("MainWindow_StatusButton"));
     QVERIFY(button->toolTip().startsWith(QStringLiteral("<p>")));
     QVERIFY(button->toolTip().endsWith(tail.toHtmlEscaped() + QStringLiteral("</p>")));
+}
+
+void TestMainWindowPresence::endedAccountKeepsWhyOnItsStatus_data()
+{
+    QTest::addColumn<bool>("unified");
+    QTest::newRow("an icon per account") << false;
+    QTest::newRow("one shared icon") << true;
+}
+
+// The server ended an account for good while the user was away: why stays on the account's
+// status, in the status line and its icon's tip, until the user sets a presence on it again.
+void TestMainWindowPresence::endedAccountKeepsWhyOnItsStatus()
+{
+    QFETCH(bool, unified);
+    VeskTestAccounts &accounts = m_world->accounts();
+    VeskAccountConnection *ended = accounts.add(QStringLiteral("ended@test"));
+    VeskAccountConnection *other = accounts.add(QStringLiteral("other@test"));
+    for (VeskAccountConnection *account : {ended, other}) {
+        accounts.protocol().accountLoggedIn(account);
+        account->setPresence(VeskPresence::Available, QString());
+    }
+    writeCheck(QStringLiteral("unified_presence"), unified);
+    writeCheck(QStringLiteral("tray_unified_presence"), unified);
+    QVERIFY(load());
+    m_window->reload();
+    auto *line = m_window->findChild<QLineEdit *>(QStringLiteral("MainWindow_Status"));
+    QVERIFY(line);
+    // Wide enough for the whole line.
+    line->resize(1000, line->height());
+    const auto iconTip = [&](const QString &uid) {
+        if (unified)
+            return m_window->findChild<QToolButton *>(QStringLiteral("MainWindow_StatusButton"))->toolTip();
+        VeskTrayIcon *tray = VeskNotificationModule::getInstance()->getTrayIcon(uid + QStringLiteral(" Test"));
+        return tray ? tray->toolTip() : QStringLiteral("no icon for ") + uid;
+    };
+    const QString why = QStringLiteral("The same account logged in elsewhere");
+
+    // Ended as a protocol ends it: unavailable wanted, the log-out, then why.
+    ended->setPresence(VeskPresence::Unavailable, QString());
+    accounts.protocol().accountLoggedOut(ended);
+    accounts.protocol().accountEndedForGood(ended, why);
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        QCOMPARE(line->toolTip(), QStringLiteral("ended@test: ") + why);
+        QCOMPARE(line->text(), line->toolTip());
+        QVERIFY2(iconTip(QStringLiteral("ended@test")).contains(why), qPrintable(iconTip(QStringLiteral("ended@test"))));
+        if (!unified)
+            QVERIFY(!iconTip(QStringLiteral("other@test")).contains(why));
+        // Kept across any later refresh.
+        m_window->reload();
+        m_window->accountPresenceChanged(other);
+    }
+
+    // The user sets a presence on it: why goes.
+    ended->setPresence(VeskPresence::Available, QString());
+    QCOMPARE(line->toolTip(), QStringLiteral("click to set status"));
+    QVERIFY2(!iconTip(QStringLiteral("ended@test")).contains(why), qPrintable(iconTip(QStringLiteral("ended@test"))));
 }
 
 void TestMainWindowPresence::noProfileNoUnreadFile()

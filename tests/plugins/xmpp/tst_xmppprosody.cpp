@@ -94,7 +94,7 @@ private slots:
     void withoutTls_data();
     void withoutTls();
     void conflictKeepsTheAccountOffline();
-    void streamErrorIsToldAndRetriedWithGrowingPauses();
+    void streamErrorLoopIsToldOnceAndRetriedWithGrowingPauses();
 };
 
 void TestXmppProsody::loadNeedsTheGuiPlugin()
@@ -434,11 +434,14 @@ void TestXmppProsody::conflictKeepsTheAccountOffline()
     QVERIFY2(text.contains(QLatin1String("carol@localhost")) && text.contains(QLatin1String("same resource"))
                  && text.contains(QLatin1String("\"Vesk\"")),
              qPrintable(text));
+    // Why stays on the account for a user who missed the pop-up.
+    QVERIFY2(text.contains(account->getEndReason()) && account->getEndReason().contains(QLatin1String("same resource")),
+             qPrintable(account->getEndReason()));
 }
 
-// A server that ends every session it lets in with another stream error: each end is told,
-// and the account comes back after a pause that grows from one attempt to the next.
-void TestXmppProsody::streamErrorIsToldAndRetriedWithGrowingPauses()
+// A server that ends every session it lets in with a stream error: the loop is told once, in
+// words, and the account comes back after a pause that grows from one attempt to the next.
+void TestXmppProsody::streamErrorLoopIsToldOnceAndRetriedWithGrowingPauses()
 {
     VeskTimeScale::setFactor(0.1);
     VeskSocket::trustCertificates(QStringLiteral("localhost"),
@@ -471,21 +474,23 @@ void TestXmppProsody::streamErrorIsToldAndRetriedWithGrowingPauses()
         ++sessions;
         world.protocol()->writeData(account, QByteArrayLiteral("</broken>"), -1);
     };
+    const auto told = [&] { return core.calls(QStringLiteral("post_notification")); };
 
     account->setPresence(VeskPresence::Available, QString());
-    QTRY_VERIFY_WITH_TIMEOUT(attempts.size() >= 4 && sessions >= 3, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(attempts.size() >= 4 && sessions >= 3 && !told().isEmpty(), 30000);
     for (int attempt = 1; attempt < attempts.size(); ++attempt) {
         const qint64 gap = attempts.at(attempt) - attempts.at(attempt - 1);
         QVERIFY2(gap >= VeskTimeScale::interval(4000 + 1000 * (attempt - 1)) * 9 / 10,
                  qPrintable(QStringLiteral("attempt %1 after %2 ms").arg(attempt + 1).arg(gap)));
     }
-    QTRY_VERIFY(core.calls(QStringLiteral("post_notification")).size() >= 3);
-    for (const VeskBusRecorder::Call &call : vesk_constRange(core.calls(QStringLiteral("post_notification")))) {
-        QCOMPARE(call.args.value(0).toString(), QStringLiteral("error_notify"));
-        const QString text = call.args.value(2).toString();
-        QVERIFY2(text.contains(QLatin1String("dave@localhost")) && text.contains(QLatin1String("not-well-formed")),
-                 qPrintable(text));
-    }
+    QStringList texts;
+    for (const VeskBusRecorder::Call &call : vesk_constRange(told()))
+        texts << call.args.value(2).toString();
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join(QLatin1String(" | "))));
+    QCOMPARE(told().constFirst().args.value(0).toString(), QStringLiteral("error_notify"));
+    QVERIFY2(texts.constFirst().contains(QLatin1String("dave@localhost"))
+                 && texts.constFirst().contains(QLatin1String("not well-formed XML")),
+             qPrintable(texts.constFirst()));
     QCOMPARE(account->getDesiredPresence().getFlag(), VeskPresence::Available);
 }
 

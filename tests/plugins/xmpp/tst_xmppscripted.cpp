@@ -1,6 +1,8 @@
 #include "veskloopbackports.h"
 #include "vesktest.h"
 
+#include "veskcataloguewatch.h"
+
 #include "veskscriptedmodals.h"
 #include "veskscriptedpeer.h"
 #include "vesktimescale.h"
@@ -124,6 +126,8 @@ private slots:
     void saslFailure();
     void unreachableServerIsTold_data();
     void unreachableServerIsTold();
+    void streamErrorIsToldInWords_data();
+    void streamErrorIsToldInWords();
     void bind_data();
     void bind();
     void replies_data();
@@ -345,6 +349,43 @@ void TestXmppScripted::unreachableServerIsTold()
     QCOMPARE(args.value(3).toString(), m_world->protocol()->icon(1));
     QCOMPARE(account->getDesiredPresence().getFlag(), VeskPresence::Available);
     QCOMPARE(m_world->count(QStringLiteral("account_authorization_error")), 0);
+}
+
+void TestXmppScripted::streamErrorIsToldInWords_data()
+{
+    QTest::addColumn<QByteArray>("inner");
+    QTest::addColumn<QString>("words");
+    const QByteArray streams = "xmlns='urn:ietf:params:xml:ns:xmpp-streams'";
+    QTest::newRow("policy violation") << "<policy-violation " + streams + "/>"
+                                      << "konto naruszyło zasady serwera";
+    QTest::newRow("shutdown, with the server's text") << "<text " + streams + ">bye</text><system-shutdown " + streams + "/>"
+                                                      << "jest wyłączany";
+    QTest::newRow("not well-formed") << "<not-well-formed " + streams + "/>"
+                                     << "wysłane dane nie są poprawnie zbudowanym XML-em";
+    QTest::newRow("a condition no standard defines") << "<x-made-up " + streams + "/>"
+                                                     << "nie podał powodu znanego temu programowi";
+    QTest::newRow("no condition") << QByteArray() << "nie podał powodu znanego temu programowi";
+}
+
+// The server ends the stream with an error: the pop-up names its condition in the user's words,
+// never by the protocol's name for it.
+void TestXmppScripted::streamErrorIsToldInWords()
+{
+    QFETCH(QByteArray, inner);
+    QFETCH(QString, words);
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
+    VeskBusListeners core(QStringLiteral("__VeskPluginCore"));
+    core.listen({QStringLiteral("post_notification")});
+    m_account->setPresence(VeskPresence::Available, QString());
+    QVERIFY(waitFor("<stream:stream"));
+    m_peer->sendNow(header + "<stream:error>" + inner + "</stream:error>");
+    QTRY_COMPARE_WITH_TIMEOUT(core.calls(QStringLiteral("post_notification")).size(), 1, 10000);
+    const QString text = core.calls(QStringLiteral("post_notification")).constFirst().args.value(2).toString();
+    QVERIFY2(text.startsWith(QStringLiteral("me@example.org: serwer "))
+                 && text.endsWith(QStringLiteral(" zakończył połączenie: ") + words + QLatin1Char('.')),
+             qPrintable(text));
+    QCOMPARE(m_account->getDesiredPresence().getFlag(), VeskPresence::Available);
 }
 
 void TestXmppScripted::loginPlain(const QByteArray &afterAuth)

@@ -8426,6 +8426,126 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
             <comment>xmpp</comment>
             <translation>Serwer konta %1 nie prowadzi list prywatności: nie można ukryć statusu przed wybranymi kontaktami.</translation>
         </message>
+        <message>
+            <source>it could not process what was sent</source>
+            <comment>xmpp</comment>
+            <translation>nie mógł przetworzyć wysłanych danych</translation>
+        </message>
+        <message>
+            <source>it does not accept the name space prefix that was sent</source>
+            <comment>xmpp</comment>
+            <translation>nie przyjmuje wysłanego prefiksu przestrzeni nazw</translation>
+        </message>
+        <message>
+            <source>the connection was idle for too long</source>
+            <comment>xmpp</comment>
+            <translation>połączenie było zbyt długo bezczynne</translation>
+        </message>
+        <message>
+            <source>it no longer serves the account's domain</source>
+            <comment>xmpp</comment>
+            <translation>nie obsługuje już domeny konta</translation>
+        </message>
+        <message>
+            <source>it does not serve the account's domain</source>
+            <comment>xmpp</comment>
+            <translation>nie obsługuje domeny konta</translation>
+        </message>
+        <message>
+            <source>an address it needs was missing</source>
+            <comment>xmpp</comment>
+            <translation>zabrakło potrzebnego mu adresu</translation>
+        </message>
+        <message>
+            <source>it had an internal error</source>
+            <comment>xmpp</comment>
+            <translation>wystąpił w nim błąd wewnętrzny</translation>
+        </message>
+        <message>
+            <source>it does not accept the sender's address</source>
+            <comment>xmpp</comment>
+            <translation>nie przyjmuje adresu nadawcy</translation>
+        </message>
+        <message>
+            <source>it does not accept the name space that was sent</source>
+            <comment>xmpp</comment>
+            <translation>nie przyjmuje wysłanej przestrzeni nazw</translation>
+        </message>
+        <message>
+            <source>what was sent is not valid XML</source>
+            <comment>xmpp</comment>
+            <translation>wysłane dane nie są poprawnym XML-em</translation>
+        </message>
+        <message>
+            <source>data was sent before the login was accepted</source>
+            <comment>xmpp</comment>
+            <translation>dane wysłano przed przyjęciem logowania</translation>
+        </message>
+        <message>
+            <source>what was sent is not well-formed XML</source>
+            <comment>xmpp</comment>
+            <translation>wysłane dane nie są poprawnie zbudowanym XML-em</translation>
+        </message>
+        <message>
+            <source>the account broke a rule of the server</source>
+            <comment>xmpp</comment>
+            <translation>konto naruszyło zasady serwera</translation>
+        </message>
+        <message>
+            <source>it could not reach a server it needs</source>
+            <comment>xmpp</comment>
+            <translation>nie mógł połączyć się z potrzebnym mu serwerem</translation>
+        </message>
+        <message>
+            <source>it asked for the connection to start anew</source>
+            <comment>xmpp</comment>
+            <translation>poprosił o rozpoczęcie połączenia od nowa</translation>
+        </message>
+        <message>
+            <source>it is overloaded</source>
+            <comment>xmpp</comment>
+            <translation>jest przeciążony</translation>
+        </message>
+        <message>
+            <source>what was sent uses XML that is not allowed</source>
+            <comment>xmpp</comment>
+            <translation>wysłane dane zawierają niedozwolony XML</translation>
+        </message>
+        <message>
+            <source>the account is to connect to another server</source>
+            <comment>xmpp</comment>
+            <translation>konto ma łączyć się z innym serwerem</translation>
+        </message>
+        <message>
+            <source>it is shutting down</source>
+            <comment>xmpp</comment>
+            <translation>jest wyłączany</translation>
+        </message>
+        <message>
+            <source>it does not support the text encoding that was sent</source>
+            <comment>xmpp</comment>
+            <translation>nie obsługuje kodowania wysłanego tekstu</translation>
+        </message>
+        <message>
+            <source>it requires a feature this program does not support</source>
+            <comment>xmpp</comment>
+            <translation>wymaga funkcji, której ten program nie obsługuje</translation>
+        </message>
+        <message>
+            <source>it does not support an element that was sent</source>
+            <comment>xmpp</comment>
+            <translation>nie obsługuje wysłanego elementu</translation>
+        </message>
+        <message>
+            <source>it does not support this version of the protocol</source>
+            <comment>xmpp</comment>
+            <translation>nie obsługuje tej wersji protokołu</translation>
+        </message>
+        <message>
+            <source>it gave no reason known to this program</source>
+            <comment>xmpp</comment>
+            <translation>nie podał powodu znanego temu programowi</translation>
+        </message>
     </context>
     <context>
         <name>VideoVoip_Transmission_MainWindow</name>
