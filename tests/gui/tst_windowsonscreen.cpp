@@ -41,6 +41,7 @@
 #include <QStandardPaths>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
 
@@ -210,6 +211,8 @@ private:
 
     QProcess m_wm;
     std::unique_ptr<VeskPolishCatalogue> m_polish;
+    // Qt's own texts (standard buttons, the file dialog) in Polish too, as the program has them.
+    QTranslator m_qtPolish;
     std::unique_ptr<VeskGuiFixture> m_world;
     std::unique_ptr<VeskScriptedModals> m_modals;
     QLocale m_locale;
@@ -252,6 +255,8 @@ void TestWindowsOnScreen::init()
 {
     m_polish = std::make_unique<VeskPolishCatalogue>();
     QVERIFY(m_polish->isLoaded());
+    QVERIFY(m_qtPolish.load(QStringLiteral(":/common/languages/qt_pl_PL.qm")));
+    QCoreApplication::installTranslator(&m_qtPolish);
     m_world = std::make_unique<VeskGuiFixture>();
     m_world->accounts(QStringLiteral("Test")).add(QStringLiteral("ala@test"));
     m_modals = std::make_unique<VeskScriptedModals>();
@@ -279,6 +284,7 @@ void TestWindowsOnScreen::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const int unexpected = m_modals ? m_modals->unexpected : 0;
     m_modals.reset();
+    QCoreApplication::removeTranslator(&m_qtPolish);
     m_polish.reset();
     QCOMPARE(unexpected, 0);
 }
@@ -309,7 +315,7 @@ QStringList TestWindowsOnScreen::faults(QWidget *window) const
             << QStringLiteral("title \"%1\" in %2 of %3 px").arg(window->windowTitle()).arg(window->width()).arg(title);
 
     QList<QWidget *> texts;
-    for (QWidget *widget : window->findChildren<QWidget *>()) {
+    for (QWidget *widget : vesk_constRange(window->findChildren<QWidget *>())) {
         if (!widget->isVisible() || widget->window() != window)
             continue;
         const QRect shown = shownRect(widget);
@@ -472,8 +478,8 @@ void TestWindowsOnScreen::filterEditor()
     QVERIFY(editor);
     // The second group of rows, shown later through the one button that stays down.
     QAbstractButton *advanced = nullptr;
-    for (QAbstractButton *button :
-         editor->findChild<QWidget *>(QStringLiteral("EditFilter_Buttons"))->findChildren<QAbstractButton *>())
+    for (QAbstractButton *button : vesk_constRange(
+             editor->findChild<QWidget *>(QStringLiteral("EditFilter_Buttons"))->findChildren<QAbstractButton *>()))
         advanced = button->isCheckable() ? button : advanced;
     QVERIFY(advanced);
     advanced->click();
