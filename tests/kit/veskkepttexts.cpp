@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountmanager_p.h"
+#include "veskconstrange.h"
 #include "veskfield.h"
 #include "veskpluginloader.h"
 #include "veskroster_p.h"
@@ -130,7 +131,7 @@ public:
         }
         case VeskBuddy::Meta: {
             const VeskBuddyMeta meta(item);
-            for (const VeskBuddy &member : meta.getBuddies())
+            for (const VeskBuddy &member : vesk_constRange(meta.getBuddies()))
                 buddy(member);
             buddy(meta.getGroup());
             break;
@@ -140,7 +141,7 @@ public:
             const QString at = QStringLiteral("contact ") + contact.getId();
             text(at + QStringLiteral(" id"), contact.getId());
             text(at + QStringLiteral(" status"), contact.getPresence().getDescription());
-            for (const VeskBuddyResource &resource : contact.getResources())
+            for (const VeskBuddyResource &resource : vesk_constRange(contact.getResources()))
                 text(at + QStringLiteral(" resource status"), resource.getPresence().getDescription());
             text(at + QStringLiteral(" avatar"), contact.getLocalAvatarPath());
             text(at + QStringLiteral(" avatar"), contact.getServerAvatarPath());

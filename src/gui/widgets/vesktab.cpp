@@ -1,5 +1,7 @@
 #include "vesktab.h"
 
+#include "veskconstrange.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -97,7 +99,7 @@ void VeskTab::repolish()
     // and button too, which take the tab's font only when they are polished.
     style()->unpolish(this);
     style()->polish(this);
-    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QWidget *child : vesk_constRange(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))) {
         style()->unpolish(child);
         style()->polish(child);
     }

@@ -559,7 +559,7 @@ void TestGuiChatTools::everyShownKeyRunsItsEntry()
         QWidget *focused = focusChat(window, detached, false);
         QVERIFY(focused);
         QStringList pressed;
-        for (QAction *entry : Access::menuEntries(window)) {
+        for (QAction *entry : vesk_constRange(Access::menuEntries(window))) {
             const QKeySequence key = entry->shortcut();
             if (key.isEmpty())
                 continue;
@@ -624,7 +624,7 @@ void TestGuiChatTools::keyChangedInTheList()
     // The menu shows the key that works.
     QAction *find = Access::entry(first, QStringLiteral("find"));
     QMenu *shown = nullptr;
-    for (QWidget *widget : find->associatedWidgets())
+    for (QWidget *widget : vesk_constRange(find->associatedWidgets()))
         shown = shown ? shown : qobject_cast<QMenu *>(widget);
     QVERIFY(shown);
     shown->popup(QPoint(0, 0));

@@ -1,5 +1,4 @@
 #include "mainwindowcase.h"
-#include "veskmainwindowloader.h"
 #include "veskaccountconnection.h"
 #include "veskaction.h"
 #include "veskactionrecorder.h"
@@ -15,6 +14,7 @@
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "veskmainwindow.h"
+#include "veskmainwindowloader.h"
 #include "veskmainwindowprivate.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
@@ -356,7 +356,7 @@ void TestMainWindowMenus::shownKeysWork()
         shortcut->disconnect(m_window);
 
     QStringList shown;
-    for (QMenu *menu : m_window->menuBar()->findChildren<QMenu *>()) {
+    for (QMenu *menu : vesk_constRange(m_window->menuBar()->findChildren<QMenu *>())) {
         for (QAction *entry : vesk_constRange(menu->actions())) {
             const QString text = entry->text().section(QLatin1Char('\t'), 1);
             const QKeySequence key(text, QKeySequence::PortableText);

@@ -233,7 +233,7 @@ void TestBlockerNet::hideMarkedWhereTheServerRefusesIt()
         const VeskContextMenu *entries = menu.getSubmenu(QStringLiteral("blocker_menu"));
         if (!entries || entries->actionsCount() != 5)
             return VeskAction();
-        return *entries->actionList().last();
+        return *entries->actionList().constLast();
     };
     alice->setPresence(VeskPresence::Available, QString());
     QTRY_VERIFY_WITH_TIMEOUT(alice->isLoggedIn(), 20000);

@@ -513,7 +513,8 @@ void TestXmppRoster::fiveRequestsOpenAtMost3Questions()
     }
     const auto arrived = [&] {
         int markers = 0;
-        for (const VeskBusRecorder::Call &call : vesk_constRange(m_signals->calls(QStringLiteral("xml_protocol_on_node"))))
+        for (const VeskBusRecorder::Call &call :
+             vesk_constRange(m_signals->calls(QStringLiteral("xml_protocol_on_node"))))
             markers += call.args.value(1).toXmlNode().getAttribute(QStringLiteral("id")) == QLatin1String("after");
         return markers;
     };
@@ -826,7 +827,7 @@ void TestXmppRoster::chatStatesOnlyToThoseOnline()
     QVERIFY(VeskBuddyContact(roster->getContactById(QStringLiteral("c2@localhost"), account)).isValid());
     auto chatStatesTo = [&](const QString &id) {
         QStringList found;
-        for (const QString &node : sentWith(QStringLiteral("chatstates"))) {
+        for (const QString &node : vesk_constRange(sentWith(QStringLiteral("chatstates")))) {
             if (node.contains(QStringLiteral("to=\"") + id))
                 found << node;
         }
