@@ -3,39 +3,52 @@
 // contact each and, from each contact's menu, blocks, unblocks, hides the status from and
 // silences it (the protocols' own "block" and "hide" services run); a stranger writes (the
 // automatic blocker holds the message and asks), the contact sends a picture link, the spell
-// checker checks a word. Then the profile changes to "ola", whose plug-ins unload and load
+// checker checks a word. Two home-network accounts of the profile on veskd, in this program,
+// have each other as contacts: one calls the other by video, the other accepts, and the call
+// connects between the test camera and the silent sound card. Then the profile changes to "ola", whose plug-ins unload and load
 // again, and the client quits.
 // Before each plug-in library's release it checks that nothing the roster or the accounts
 // keep lies in a plug-in library and prints "kept <place>: <text>" for what does. It prints
 // "unloaded <plug-in>" in the order of the change's unloads, "profile <name>" once the change
-// is done and "quit" once the application object is gone.
+// is done, "call connected" once the call runs on both sides, and "quit" once the application object is gone.
 #include "hostsession.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskaccountstab.h"
 #include "veskapplication.h"
+#include "veskaudio.h"
+#include "veskcallsetup.h"
 #include "veskconstrange.h"
+#include "veskd.h"
+#include "veskfakeaudiobackend.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
 #include "veskkepttexts.h"
+#include "vesknattestserver.h"
+#include "vesknetfixture.h"
 #include "veskowntext.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilemanager.h"
 #include "veskprotocol.h"
+#include "veskprotocolplugin.h"
 #include "veskroster.h"
 #include "veskrosterindex.h"
 #include "veskrosterview.h"
 #include "veskscriptedmodals.h"
 #include "veskspellcheckerplugin.h"
+#include "vesktestpatternfinder.h"
 #include "veskupnp.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 void sayKept(const QStringList &kept)
@@ -132,7 +145,62 @@ void useThePlugins(VeskScriptedModals &modals)
     QCoreApplication::processEvents();
 }
 
-void walk(VeskApplication &app, VeskScriptedModals &modals)
+// The servers of this program's home network and of the NAT discovery.
+struct Network
+{
+    Veskd server;
+    VeskNatTestServer nat;
+};
+
+// alice calls bob by video; bob accepts.
+void startACall(Network &network)
+{
+    VeskAudio::setBackend(new VeskFakeAudioBackend);
+    VeskCameraFactory::setFinderFactory([] { return new VeskTestPatternFinder; });
+    vesk_useNatTestServer(network.nat);
+    VeskProtocolPlugin *net = VeskProtocolPlugin::getInstance();
+    net->setCustomHostAndPort(QStringLiteral("127.0.0.1"), network.server.port());
+    const QString aliceId = net->toFullId(QStringLiteral("alice"));
+    const QString bobId = net->toFullId(QStringLiteral("bob"));
+    vesk_makeCallPartners(network.server, aliceId, 15, bobId, 15);
+    VeskAccountConnection *alice = vesk_addVeskdAccount(network.server, net, QStringLiteral("alice"), QStringLiteral("secret"));
+    VeskAccountConnection *bob = vesk_addVeskdAccount(network.server, net, QStringLiteral("bob"), QStringLiteral("secret"));
+    if (!alice || !bob)
+        return;
+    for (VeskAccountConnection *account : {alice, bob}) {
+        VeskAccountsTab::getInstance()->addAccountEntry(account);
+        account->setPresence(VeskPresence::Available, QString());
+    }
+    VeskRoster *roster = VeskRoster::getInstance();
+    if (!QTest::qWaitFor(
+            [&] {
+                return alice->isLoggedIn() && bob->isLoggedIn()
+                    && roster->getContactById(bobId, alice).getType() == VeskBuddy::Contact
+                    && roster->getContactById(aliceId, bob).getType() == VeskBuddy::Contact;
+            },
+            60000)) {
+        vesk_hostSay(QStringLiteral("call not logged in"));
+        return;
+    }
+    vesk_runChatService(pluginNamed(QStringLiteral("VideoVoip")), "video", roster->getContactById(bobId, alice));
+    if (!QTest::qWaitFor([&] { return vesk_chatWindow(aliceId) && vesk_chatWindow(bobId); }, 60000)) {
+        vesk_hostSay(QStringLiteral("call not asked"));
+        return;
+    }
+    vesk_pressInChatWindow(vesk_chatWindow(aliceId), "AskForAcceptationAccept");
+    // The status line speaks the user's language; the call's controls show once it runs.
+    const auto running = [](const QString &peer) {
+        QWidget *controls = vesk_chatWindowPart(vesk_chatWindow(peer), "ControlFrame");
+        return controls && !controls->isHidden();
+    };
+    if (QTest::qWaitFor([&] { return running(aliceId) && running(bobId); }, 120000))
+        vesk_hostSay(QStringLiteral("call connected"));
+    else
+        vesk_hostSay(QStringLiteral("call not connected: %1, %2")
+                         .arg(vesk_chatStatus(vesk_chatWindow(aliceId)), vesk_chatStatus(vesk_chatWindow(bobId))));
+}
+
+void walk(VeskApplication &app, VeskScriptedModals &modals, Network &network)
 {
     QWidget *main = app.mainWindowWidget();
     vesk_hostShowMainWindowAlone(main);
@@ -146,6 +214,7 @@ void walk(VeskApplication &app, VeskScriptedModals &modals)
     loaded.sort();
     vesk_hostSay(QStringLiteral("loaded ") + loaded.join(QLatin1Char(' ')));
     useThePlugins(modals);
+    startACall(network);
 
     const QMetaObject::Connection unloads =
         QObject::connect(VeskPluginManagerPrivate::instance, &VeskPluginManagerPrivate::pluginUnloaded,
@@ -163,11 +232,17 @@ int main(int argc, char *argv[])
     // No router search leaves this machine.
     VeskUpnp::setRouterDescriptionUrl(QStringLiteral("http://127.0.0.1:9/"));
     VeskScriptedModals modals;
-    const int code = VeskApplication::runProgram(argc, argv, [&modals](VeskApplication &app) {
+    std::unique_ptr<Network> network;
+    const int code = VeskApplication::runProgram(argc, argv, [&modals, &network](VeskApplication &app) {
         if (!app.initApp())
             return false;
         vesk_checkKeptTextsAtRelease(sayKept);
-        QTimer::singleShot(0, &app, [&app, &modals] { walk(app, modals); });
+        network = std::make_unique<Network>();
+        // The servers go while the program's loop still runs their sockets.
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [&network] { network.reset(); });
+        if (!network->server.listen() || !network->nat.start())
+            return false;
+        QTimer::singleShot(0, &app, [&app, &modals, &network] { walk(app, modals, *network); });
         return true;
     });
     vesk_hostSay(QStringLiteral("quit"));

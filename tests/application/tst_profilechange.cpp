@@ -7,7 +7,8 @@
 #include <QTemporaryDir>
 
 // The profile changed after the plug-ins were used the way that leaves their state behind
-// (blocking changes with the protocols' services, a held message, a spell check): the plug-ins
+// (blocking changes with the protocols' services, a held message, a spell check, a video call
+// that is still on): the plug-ins
 // unload while the profile's roster and accounts still live, in the order of a hash that Qt
 // seeds per process. Whatever the order, nothing kept lies in a library at its release, the
 // change ends in the other profile and the program ends well.
@@ -53,11 +54,15 @@ void TestProfileChange::changeAfterBlockingEndsWell()
         // the contact.
         const QString loaded = lines.filter(QRegularExpression(QStringLiteral("^loaded "))).value(0);
         for (const char *plugin :
-             {"Blocker", "AutoBlocker", "ShowImage", "VeskPicture", "Parlavox", "HunSpellChecker", "XMPP", "gadu"})
+             {"Blocker", "AutoBlocker", "ShowImage", "VeskPicture", "Parlavox", "HunSpellChecker", "XMPP", "gadu",
+              "P2PCore", "VideoVoip"})
             QVERIFY2(loaded.split(QLatin1Char(' ')).contains(QLatin1String(plugin)), told(output.toUtf8()).constData());
         const QString attributes = lines.filter(QRegularExpression(QStringLiteral("^attributes "))).value(0);
         for (const char *key : {"strike", "disable_notifications", "hide_status", "italic"})
             QVERIFY2(attributes.contains(QLatin1String(key)), told(output.toUtf8()).constData());
+        // The call connected on both sides, so the change unloads the chat plug-in and the P2P
+        // core in the middle of it.
+        QVERIFY2(lines.contains(QStringLiteral("call connected")), told(output.toUtf8()).constData());
         QVERIFY2(lines.contains(QStringLiteral("profile ola")) && lines.contains(QStringLiteral("quit")),
                  told(output.toUtf8()).constData());
 

@@ -58,14 +58,20 @@ VeskNetFixture::~VeskNetFixture()
     m_gui.leaveTable();
 }
 
+VeskAccountConnection *vesk_addVeskdAccount(Veskd &server, VeskProtocolPlugin *plugin, const QString &uid,
+                                            const QString &password, const QString &resource)
+{
+    server.addAccount(plugin->toFullId(uid), password);
+    VeskField resourceField = plugin->getAccountSettings().value(0).deepCopy();
+    resourceField.setSelectedId(resource);
+    const VeskPresence available = plugin->createPresenceWithFlag(VeskPresence::Available, QString());
+    return VeskAccountManager::getInstance()->createAccount(uid, uid, password, true, plugin, available,
+                                                            {resourceField});
+}
+
 VeskAccountConnection *VeskNetFixture::addAccount(const QString &uid, const QString &password, const QString &resource)
 {
-    m_server.addAccount(m_plugin->toFullId(uid), password);
-    VeskField resourceField = m_plugin->getAccountSettings().value(0).deepCopy();
-    resourceField.setSelectedId(resource);
-    const VeskPresence available = m_plugin->createPresenceWithFlag(VeskPresence::Available, QString());
-    return VeskAccountManager::getInstance()->createAccount(uid, uid, password, true, m_plugin, available,
-                                                            {resourceField});
+    return vesk_addVeskdAccount(m_server, m_plugin, uid, password, resource);
 }
 
 void VeskNetFixture::connect(VeskAccountConnection *account)

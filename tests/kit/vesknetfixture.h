@@ -18,6 +18,11 @@ class VeskRoster;
 // ("__VeskPluginGui", with "context_menu_requested" and "chat_window_created"), the
 // plug-in pointed at veskd, entered in the plug-in table as "VeskNet", loaded, then
 // registered as a protocol. Accounts are made in the profile and on veskd at once.
+// An account of the current profile with the home-network plug-in (offline until its presence
+// is set), known to the server with the same password.
+VeskAccountConnection *vesk_addVeskdAccount(Veskd &server, VeskProtocolPlugin *plugin, const QString &uid,
+                                            const QString &password, const QString &resource = QStringLiteral("Vesk"));
+
 class VeskNetFixture
 {
 public:

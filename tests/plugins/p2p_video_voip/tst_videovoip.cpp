@@ -7,6 +7,7 @@
 #include "veskaudio.h"
 #include "veskaudioframer.h"
 #include "veskbusrecorder.h"
+#include "veskcallsetup.h"
 #include "veskconstrange.h"
 #include "veskd.h"
 #include "veskfakeaudiobackend.h"
@@ -42,8 +43,6 @@
 
 namespace {
 
-const QString Prefix = QStringLiteral("VideoVoip_Transmission_");
-
 // The test pattern, counting the cameras it hands out: every camera start asks for them.
 int camerasHandedOut = 0;
 class CountingFinder : public VeskTestPatternFinder
@@ -55,12 +54,6 @@ public:
         return VeskTestPatternFinder::getCameras();
     }
 };
-
-void setGlobal(const char *key, const QString &value)
-{
-    VeskSettingsManager::getInstance()->writeGlobalSetting(
-        VeskField::lineEdit(QString(), QString::fromLatin1(key), value));
-}
 
 void setGlobalCheck(const char *id, bool checked)
 {
@@ -129,11 +122,7 @@ struct World
         const bool started = nat.start();
         Q_ASSERT(started);
         Q_UNUSED(started);
-        setGlobal("p2p_nat_server1", VeskNatTestServer::firstAddress());
-        setGlobal("p2p_nat_server2", VeskNatTestServer::secondAddress());
-        setGlobal("p2p_nat_udp_port1", QString::number(nat.firstUdpPort()));
-        setGlobal("p2p_nat_udp_port2", QString::number(nat.secondUdpPort()));
-        setGlobal("p2p_nat_tcp_port", QString::number(nat.tcpPort()));
+        vesk_useNatTestServer(nat);
         VeskAudio::setBackend(audio);
         VeskCameraFactory::setFinderFactory([] { return new CountingFinder; });
     }
@@ -150,14 +139,7 @@ struct World
 
     bool start(int bobVersion = 15)
     {
-        VeskdRosterItem item;
-        item.subscription = QStringLiteral("both");
-        item.jid = id("bob");
-        net.server().setRoster(id("alice"), {item});
-        item.jid = id("alice");
-        net.server().setRoster(id("bob"), {item});
-        net.server().setClientVersion(id("bob"), bobVersion);
-        net.server().setClientVersion(id("alice"), 15);
+        vesk_makeCallPartners(net.server(), id("alice"), 15, id("bob"), bobVersion);
         alice = net.addAccount(QStringLiteral("alice"), QStringLiteral("secret"));
         bob = net.addAccount(QStringLiteral("bob"), QStringLiteral("secret"));
         eve = net.addAccount(QStringLiteral("eve"), QStringLiteral("secret"));
@@ -196,12 +178,7 @@ struct World
     void call(VeskAccountConnection *from, const char *to, const char *service, VersionWait wait = WholeVersionWait)
     {
         const VeskBuddy buddy = VeskRoster::getInstance()->getContactById(id(to), from);
-        for (const VeskService &offered : vesk_constRange(chat->plugin()->getProvidedServices())) {
-            if (offered.getService() == QLatin1String(service)) {
-                QList<VeskArg> args {VeskArg(buddy)};
-                checkingVersion(wait, [&] { offered.getAction()(args); });
-            }
-        }
+        checkingVersion(wait, [&] { vesk_runChatService(chat->plugin(), service, buddy); });
     }
 
     void inject(const char *to, const char *from, const QString &query)
@@ -230,18 +207,7 @@ struct World
     }
 
     // The open chat window of the account whose peer is that uid; null when none.
-    QWidget *window(const char *peer) const
-    {
-        const QString bare = id(peer);
-        for (QWidget *widget : vesk_constRange(QApplication::topLevelWidgets())) {
-            if (!widget->objectName().startsWith(Prefix) || !widget->isVisible())
-                continue;
-            auto *label = widget->findChild<QLabel *>(Prefix + QStringLiteral("BuddyLabel"));
-            if (label && label->text().section(QLatin1Char('/'), 0, 0) == bare)
-                return widget;
-        }
-        return nullptr;
-    }
+    QWidget *window(const char *peer) const { return vesk_chatWindow(id(peer)); }
 
     // Feeds every running recorder a tone, as a microphone would.
     void speak()
@@ -257,25 +223,13 @@ struct World
 
 template<typename Widget = QWidget> Widget *part(QWidget *window, const char *name)
 {
-    return window ? window->findChild<Widget *>(Prefix + QString::fromLatin1(name)) : nullptr;
-}
-
-QString status(QWidget *window)
-{
-    auto *label = part<QLabel>(window, "Status");
-    return label ? label->text() : QString();
+    return vesk_chatWindowPart<Widget>(window, name);
 }
 
 bool shown(QWidget *window, const char *name)
 {
     QWidget *widget = part(window, name);
     return widget && !widget->isHidden();
-}
-
-void press(QWidget *window, const char *button)
-{
-    if (auto *widget = part<QPushButton>(window, button))
-        widget->click();
 }
 
 // Whether the window's video surface paints more than its background.
@@ -392,7 +346,7 @@ void TestVideoVoip::versionDecidesTheRequest()
     QCOMPARE(got, expected);
     QWidget *window = world.window("bob");
     QVERIFY(window);
-    QCOMPARE(status(window), QStringLiteral("waiting for acceptation"));
+    QCOMPARE(vesk_chatStatus(window), QStringLiteral("waiting for acceptation"));
     QVERIFY(shown(window, "WaitingForAcceptationFrame"));
     QVERIFY(!shown(window, "AskForAcceptationFrame") && !shown(window, "ConnectingFrame"));
     QCOMPARE(shown(window, "PauseVoip"), expected.first().startsWith(QLatin1String("vv")));
@@ -450,10 +404,10 @@ void TestVideoVoip::acceptedCallRunsAndEnds()
     QVERIFY(!shown(asked, "WaitingForAcceptationFrame"));
     QCOMPARE(part<QLabel>(asked, "AskForAcceptationBuddyLabel")->text().section(QLatin1Char('/'), 0, 0),
              world.id("alice"));
-    press(asked, "AskForAcceptationAccept");
+    vesk_pressInChatWindow(asked, "AskForAcceptationAccept");
     QWidget *asking = world.window("bob");
-    QTRY_COMPARE_WITH_TIMEOUT(status(asking), QStringLiteral("connected"), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(status(asked), QStringLiteral("connected"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(vesk_chatStatus(asking), QStringLiteral("connected"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(vesk_chatStatus(asked), QStringLiteral("connected"), 20000);
     for (QWidget *window : {asking, asked}) {
         QVERIFY(shown(window, "ControlFrame"));
         QVERIFY(!shown(window, "ConnectingFrame") && !shown(window, "AskForAcceptationFrame"));
@@ -467,7 +421,7 @@ void TestVideoVoip::acceptedCallRunsAndEnds()
     // alice closes: her close packet ends bob's media; his window stays and says so.
     asking->close();
     QTRY_VERIFY(!world.window("bob"));
-    QTRY_COMPARE_WITH_TIMEOUT(status(asked), QStringLiteral("disconnected"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(vesk_chatStatus(asked), QStringLiteral("disconnected"), 10000);
     QVERIFY(!shown(asked, "ControlFrame"));
     asked->close();
     QTRY_VERIFY(!world.window("alice"));
@@ -508,11 +462,11 @@ void TestVideoVoip::offerBeforeAcceptStartsNothing()
         QVERIFY2(!isNegotiation(stanza), stanza.toXml().constData());
     QVERIFY(world.audio->recorders.isEmpty());
     QVERIFY(shown(asked, "AskForAcceptationFrame"));
-    QCOMPARE(status(asked), QStringLiteral("waiting for acceptation"));
+    QCOMPARE(vesk_chatStatus(asked), QStringLiteral("waiting for acceptation"));
 
-    press(asked, "AskForAcceptationAccept");
-    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("alice")), QStringLiteral("connected"), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(status(asked), QStringLiteral("connected"), 20000);
+    vesk_pressInChatWindow(asked, "AskForAcceptationAccept");
+    QTRY_COMPARE_WITH_TIMEOUT(vesk_chatStatus(world.window("alice")), QStringLiteral("connected"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(vesk_chatStatus(asked), QStringLiteral("connected"), 20000);
     QVERIFY(!spy.log->isEmpty());
 }
 
@@ -549,8 +503,8 @@ void TestVideoVoip::accountDisabledDuringARequest()
     QWidget *caller = world.window("bob");
     QWidget *asked = world.window("alice");
     if (connecting) {
-        press(asked, "AskForAcceptationAccept");
-        QTRY_COMPARE(status(caller), QStringLiteral("connecting 2/7"));
+        vesk_pressInChatWindow(asked, "AskForAcceptationAccept");
+        QTRY_COMPARE(vesk_chatStatus(caller), QStringLiteral("connecting 2/7"));
     }
     VeskAccountConnection *&going = callerGoes ? world.alice : world.bob;
     QWidget *window = callerGoes ? caller : asked;
@@ -559,7 +513,7 @@ void TestVideoVoip::accountDisabledDuringARequest()
     world.net.disable(going);
     going = nullptr;
 
-    QCOMPARE(status(window), QStringLiteral("call ended"));
+    QCOMPARE(vesk_chatStatus(window), QStringLiteral("call ended"));
     for (const char *frame : {"AskForAcceptationFrame", "WaitingForAcceptationFrame", "ConnectingFrame"})
         QVERIFY2(!shown(window, frame), frame);
     if (then == QLatin1String("close")) {
@@ -568,10 +522,10 @@ void TestVideoVoip::accountDisabledDuringARequest()
     } else if (then == QLatin1String("wait")) {
         // The attempt's methods would each have timed out and the next begun by now.
         QTest::qWait(VeskTimeScale::interval(60000));
-        QCOMPARE(status(window), QStringLiteral("call ended"));
+        QCOMPARE(vesk_chatStatus(window), QStringLiteral("call ended"));
     } else {
-        press(window, qPrintable(then));
-        QCOMPARE(status(window), QStringLiteral("call ended"));
+        vesk_pressInChatWindow(window, qPrintable(then));
+        QCOMPARE(vesk_chatStatus(window), QStringLiteral("call ended"));
         QVERIFY(world.window(peer));
     }
     QCOMPARE(camerasHandedOut, camerasBefore);
@@ -616,12 +570,12 @@ void TestVideoVoip::answersOfTheAskedSide()
     QVERIFY(world.start());
     world.call(world.alice, "bob", "voip");
     QTRY_VERIFY(world.window("alice"));
-    press(world.window("alice"), qPrintable(button));
+    vesk_pressInChatWindow(world.window("alice"), qPrintable(button));
     QTRY_VERIFY(!world.window("alice"));
     if (!answer.isEmpty()) {
         QTRY_COMPARE(world.sent("bob").size(), 1);
         QCOMPARE(world.sent("bob").constFirst().attribute("s"), answer);
-        QTRY_COMPARE(status(world.window("bob")), askerStatus);
+        QTRY_COMPARE(vesk_chatStatus(world.window("bob")), askerStatus);
         QVERIFY(!shown(world.window("bob"), "WaitingForAcceptationFrame"));
     } else {
         // Something bob sends later tells when his click would have been heard.
@@ -633,7 +587,7 @@ void TestVideoVoip::answersOfTheAskedSide()
                            .toXml()
                            .contains("jabber:iq:info"));
         QVERIFY(world.sent("bob").isEmpty());
-        QCOMPARE(status(world.window("bob")), askerStatus);
+        QCOMPARE(vesk_chatStatus(world.window("bob")), askerStatus);
     }
 }
 
@@ -660,12 +614,12 @@ void TestVideoVoip::connectingCancelAbortsTheAttempt()
     world.net.server().options().filter = [](VeskdElement &stanza) { return !isNegotiation(stanza); };
     world.call(world.alice, "bob", "voip");
     QTRY_VERIFY(world.window("alice"));
-    press(world.window("alice"), "AskForAcceptationAccept");
+    vesk_pressInChatWindow(world.window("alice"), "AskForAcceptationAccept");
     QWidget *asking = world.window("bob");
     QTRY_VERIFY(shown(asking, "ConnectingFrame"));
     // The first attempt: the status counts it as the second step of seven, as the bar does.
-    QTRY_COMPARE(status(asking), QStringLiteral("connecting 2/7"));
-    press(asking, "ConnectingCancel");
+    QTRY_COMPARE(vesk_chatStatus(asking), QStringLiteral("connecting 2/7"));
+    vesk_pressInChatWindow(asking, "ConnectingCancel");
     QTRY_VERIFY(!world.window("bob"));
     // The attempt's own clock would have moved on by now.
     QTest::qWait(VeskTimeScale::interval(20000));
@@ -682,8 +636,8 @@ void TestVideoVoip::rosterAcceptedStrangerRefused()
     setGlobalCheck("VideoVoip_accept", true);
     auto restore = qScopeGuard([] { setGlobalCheck("VideoVoip_accept", false); });
     world.call(world.alice, "bob", "voip");
-    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("alice")), QStringLiteral("connected"), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("bob")), QStringLiteral("connected"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(vesk_chatStatus(world.window("alice")), QStringLiteral("connected"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(vesk_chatStatus(world.window("bob")), QStringLiteral("connected"), 20000);
 
     camerasHandedOut = 0;
     world.inject("bob", "eve",
@@ -704,9 +658,9 @@ void TestVideoVoip::olderVoiceRequestConnects()
     QVERIFY(world.start(14));
     world.call(world.alice, "bob", "voip");
     QTRY_VERIFY(world.window("alice"));
-    press(world.window("alice"), "AskForAcceptationAccept");
-    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("bob")), QStringLiteral("connected"), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("alice")), QStringLiteral("connected"), 20000);
+    vesk_pressInChatWindow(world.window("alice"), "AskForAcceptationAccept");
+    QTRY_COMPARE_WITH_TIMEOUT(vesk_chatStatus(world.window("bob")), QStringLiteral("connected"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(vesk_chatStatus(world.window("alice")), QStringLiteral("connected"), 20000);
     QVERIFY(!shown(world.window("bob"), "PauseVideo"));
 }
 
@@ -726,8 +680,8 @@ void TestVideoVoip::thirdAccountChangesNothing()
                      .arg(key));
     world.inject("alice", "eve", QStringLiteral("<query xmlns='p2p'><vv s='4' i='%1'/></query>").arg(key));
     // bob's own refusal comes after them and is heard.
-    press(world.window("alice"), "AskForAcceptationCancel");
-    QTRY_COMPARE(status(world.window("bob")), QStringLiteral("connection refused"));
+    vesk_pressInChatWindow(world.window("alice"), "AskForAcceptationCancel");
+    QTRY_COMPARE(vesk_chatStatus(world.window("bob")), QStringLiteral("connection refused"));
     QVERIFY(!shown(world.window("bob"), "ConnectingFrame"));
     QCOMPARE(world.sent("alice").size(), 1);
 }
@@ -780,14 +734,14 @@ void TestVideoVoip::progressReachesItsEnd()
     world.net.server().options().filter = [](VeskdElement &stanza) { return !isNegotiation(stanza); };
     world.call(world.alice, "bob", "voip");
     QTRY_VERIFY(world.window("alice"));
-    press(world.window("alice"), "AskForAcceptationAccept");
+    vesk_pressInChatWindow(world.window("alice"), "AskForAcceptationAccept");
     QWidget *asking = world.window("bob");
     auto *bar = part<QProgressBar>(asking, "ConnectingProgress");
     QVERIFY(bar);
-    QTRY_COMPARE_WITH_TIMEOUT(status(asking), QStringLiteral("connecting 6/7"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(vesk_chatStatus(asking), QStringLiteral("connecting 6/7"), 60000);
     QCOMPARE(bar->maximum(), 7);
     QCOMPARE(bar->value(), 6);
-    QTRY_COMPARE_WITH_TIMEOUT(status(asking), QStringLiteral("connecting failed:("), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(vesk_chatStatus(asking), QStringLiteral("connecting failed:("), 60000);
     QCOMPARE(bar->value(), bar->maximum());
     world.net.server().options().filter = nullptr;
 }
@@ -800,9 +754,9 @@ void TestVideoVoip::unloadDuringACall()
     QVERIFY(world.start());
     world.call(world.alice, "bob", "video");
     QTRY_VERIFY(world.window("alice"));
-    press(world.window("alice"), "AskForAcceptationAccept");
-    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("bob")), QStringLiteral("connected"), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(status(world.window("alice")), QStringLiteral("connected"), 20000);
+    vesk_pressInChatWindow(world.window("alice"), "AskForAcceptationAccept");
+    QTRY_COMPARE_WITH_TIMEOUT(vesk_chatStatus(world.window("bob")), QStringLiteral("connected"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(vesk_chatStatus(world.window("alice")), QStringLiteral("connected"), 20000);
     world.chat->unload();
     QVERIFY(!world.window("alice") && !world.window("bob"));
     for (const auto &recorder : qAsConst(world.audio->recorders))
