@@ -45,6 +45,15 @@ VeskGarbageCollector::~VeskGarbageCollector()
 {
     if (instance == this)
         instance = nullptr;
+    {
+        // What nobody uses any more goes with the collector; no later tick would take it.
+        QMutexLocker locker(&d->lock);
+        for (VeskRemovable *object : qAsConst(d->entries)) {
+            if (object->isUnused())
+                delete object;
+        }
+        d->entries.clear();
+    }
     delete d;
 }
 

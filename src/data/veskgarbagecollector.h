@@ -13,7 +13,8 @@ public:
     // Made by the first call, which must come from the GUI thread: the tick runs on
     // the thread that made the collector.
     static VeskGarbageCollector *getInstance();
-    // Objects still waiting are not deleted: other threads may still use them.
+    // Objects still in use are not deleted: other threads may still use them. The unused
+    // ones go.
     ~VeskGarbageCollector();
 
     VeskGarbageCollector(const VeskGarbageCollector &) = delete;

@@ -74,6 +74,7 @@ private slots:
     void cleanupTestCase();
     void collectorDeletesOnePerTickOldestFirst();
     void collectorWaitsForHeldRing();
+    void collectorEndDeletesTheUnused();
     void timerFiresOnceWithItsName();
     void secondStartKeepsFirstRunning();
     void stopAfterFiringIsHarmless();
@@ -155,6 +156,24 @@ void TestTimers::collectorWaitsForHeldRing()
     probe->unused = true;
     QTRY_COMPARE_WITH_TIMEOUT(deletions.size(), 2, 10000);
     QCOMPARE(deletions.last(), QStringLiteral("probe"));
+}
+
+// The program ends before the next tick: what nobody uses goes with the collector, what is
+// still held stays with its holder.
+void TestTimers::collectorEndDeletesTheUnused()
+{
+    QStringList deletions;
+    auto *ring = new LoggedRing(&deletions);
+    auto *heldRing = new LoggedRing(&deletions);
+    VeskBuffer *held = heldRing->getBuffer();
+    VeskGarbageCollector *collector = VeskGarbageCollector::getInstance();
+    collector->add(ring);
+    collector->add(heldRing);
+    collector->add(new Tracked(QStringLiteral("free"), true, &deletions));
+    delete collector;
+    QCOMPARE(deletions, (QStringList {QStringLiteral("ring"), QStringLiteral("free")}));
+    held->release();
+    delete heldRing;
 }
 
 void TestTimers::timerFiresOnceWithItsName()
