@@ -5,12 +5,14 @@
 // automatic blocker holds the message and asks), the contact sends a picture link, the spell
 // checker checks a word. Two home-network accounts of the profile on veskd, in this program,
 // have each other as contacts: one calls the other by video, the other accepts, and the call
-// connects between the test camera and the silent sound card. Then the profile changes to "ola", whose plug-ins unload and load
+// connects between the test camera and the silent sound card; the softphone, started again,
+// is given alice's account. Then the profile changes to "ola", whose plug-ins unload and load
 // again, and the client quits.
 // Before each plug-in library's release it checks that nothing the roster or the accounts
 // keep lies in a plug-in library and prints "kept <place>: <text>" for what does. It prints
 // "unloaded <plug-in>" in the order of the change's unloads, "profile <name>" once the change
-// is done, "call connected" once the call runs on both sides, and "quit" once the application object is gone.
+// is done, "call connected" once the call runs on both sides, "softphone user <name>" with
+// the softphone's user name once an account is chosen, and "quit" once the application object is gone.
 #include "hostsession.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
@@ -200,6 +202,28 @@ void startACall(Network &network)
                          .arg(vesk_chatStatus(vesk_chatWindow(aliceId)), vesk_chatStatus(vesk_chatWindow(bobId))));
 }
 
+// The softphone, started again now that the profile has home-network accounts, is given
+// alice's account to telephone with, as its settings page does.
+void chooseSoftphoneAccount()
+{
+    for (_VeskPluginData *data : vesk_constRange(VeskPluginManager::getInstance()->getPlugins())) {
+        if (data->name != QLatin1String("Parlavox"))
+            continue;
+        VeskPluginManagerPrivate::instance->pluginUnload(data, false);
+        VeskPluginManagerPrivate::instance->pluginLoadWithDeps(data);
+    }
+    VeskPlugin *softphone = pluginNamed(QStringLiteral("Parlavox"));
+    if (!softphone)
+        return;
+    QList<VeskField> prefs = softphone->getPluginPrefs();
+    for (VeskField &pref : prefs) {
+        if (pref.getId() == QLatin1String("accountname"))
+            VeskArg::setFieldValue(pref, VeskArg(QStringLiteral("alice")));
+    }
+    softphone->setPluginPrefs(prefs);
+    vesk_hostSay(QStringLiteral("softphone user ") + softphone->getPluginPref(QStringLiteral("username")).getText());
+}
+
 void walk(VeskApplication &app, VeskScriptedModals &modals, Network &network)
 {
     QWidget *main = app.mainWindowWidget();
@@ -215,6 +239,7 @@ void walk(VeskApplication &app, VeskScriptedModals &modals, Network &network)
     vesk_hostSay(QStringLiteral("loaded ") + loaded.join(QLatin1Char(' ')));
     useThePlugins(modals);
     startACall(network);
+    chooseSoftphoneAccount();
 
     const QMetaObject::Connection unloads =
         QObject::connect(VeskPluginManagerPrivate::instance, &VeskPluginManagerPrivate::pluginUnloaded,
