@@ -6,13 +6,14 @@
 // checker checks a word. Two home-network accounts of the profile on veskd, in this program,
 // have each other as contacts: one calls the other by video, the other accepts, and the call
 // connects between the test camera and the silent sound card; the softphone, started again,
-// is given alice's account. Then the profile changes to "ola", whose plug-ins unload and load
+// is given alice's account and asks the kit's account panel for its balance. Then the profile changes to "ola", whose plug-ins unload and load
 // again, and the client quits.
 // Before each plug-in library's release it checks that nothing the roster or the accounts
 // keep lies in a plug-in library and prints "kept <place>: <text>" for what does. It prints
 // "unloaded <plug-in>" in the order of the change's unloads, "profile <name>" once the change
 // is done, "call connected" once the call runs on both sides, "softphone user <name>" with
-// the softphone's user name once an account is chosen, and "quit" once the application object is gone.
+// the softphone's user name once an account is chosen, "softphone balance asked" once the
+// panel heard the balance query of that account, and "quit" once the application object is gone.
 #include "hostsession.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
@@ -31,6 +32,7 @@
 #include "veskowntext.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
+#include "veskparlavoxpanel.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilemanager.h"
 #include "veskprotocol.h"
@@ -39,7 +41,9 @@
 #include "veskrosterindex.h"
 #include "veskrosterview.h"
 #include "veskscriptedmodals.h"
+#include "vesksettingsmanager.h"
 #include "veskspellcheckerplugin.h"
+#include "vesktestcerts.h"
 #include "vesktestpatternfinder.h"
 #include "veskupnp.h"
 
@@ -47,6 +51,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QSslConfiguration>
 #include <QTest>
 #include <QTimer>
 
@@ -147,11 +152,13 @@ void useThePlugins(VeskScriptedModals &modals)
     QCoreApplication::processEvents();
 }
 
-// The servers of this program's home network and of the NAT discovery.
+// The servers of this program's home network, of the NAT discovery and of the telephony
+// service's account panel.
 struct Network
 {
     Veskd server;
     VeskNatTestServer nat;
+    VeskParlavoxPanel panel;
 };
 
 // alice calls bob by video; bob accepts.
@@ -204,8 +211,15 @@ void startACall(Network &network)
 
 // The softphone, started again now that the profile has home-network accounts, is given
 // alice's account to telephone with, as its settings page does.
-void chooseSoftphoneAccount()
+void chooseSoftphoneAccount(VeskParlavoxPanel &panel)
 {
+    // The panel's certificate is signed by the kit's CA.
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates(ssl.caCertificates() << VeskTestCerts::caCertificate());
+    QSslConfiguration::setDefaultConfiguration(ssl);
+    panel.answer(VeskParlavoxPanel::creditPath, "1205");
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::lineEdit(QString(), QStringLiteral("parlavox_panel_url"), panel.base().toString()));
     for (_VeskPluginData *data : vesk_constRange(VeskPluginManager::getInstance()->getPlugins())) {
         if (data->name != QLatin1String("Parlavox"))
             continue;
@@ -222,6 +236,16 @@ void chooseSoftphoneAccount()
     }
     softphone->setPluginPrefs(prefs);
     vesk_hostSay(QStringLiteral("softphone user ") + softphone->getPluginPref(QStringLiteral("username")).getText());
+    // The account's balance is asked for with the chosen account.
+    const auto askedForAlice = [&panel] {
+        for (const QUrlQuery &query : vesk_constRange(panel.queries(VeskParlavoxPanel::creditPath))) {
+            if (query.queryItemValue(QStringLiteral("user_name")) == QLatin1String("alice"))
+                return true;
+        }
+        return false;
+    };
+    if (QTest::qWaitFor(askedForAlice, 60000))
+        vesk_hostSay(QStringLiteral("softphone balance asked"));
 }
 
 void walk(VeskApplication &app, VeskScriptedModals &modals, Network &network)
@@ -239,7 +263,7 @@ void walk(VeskApplication &app, VeskScriptedModals &modals, Network &network)
     vesk_hostSay(QStringLiteral("loaded ") + loaded.join(QLatin1Char(' ')));
     useThePlugins(modals);
     startACall(network);
-    chooseSoftphoneAccount();
+    chooseSoftphoneAccount(network.panel);
 
     const QMetaObject::Connection unloads =
         QObject::connect(VeskPluginManagerPrivate::instance, &VeskPluginManagerPrivate::pluginUnloaded,
@@ -265,7 +289,7 @@ int main(int argc, char *argv[])
         network = std::make_unique<Network>();
         // The servers go while the program's loop still runs their sockets.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&network] { network.reset(); });
-        if (!network->server.listen() || !network->nat.start())
+        if (!network->server.listen() || !network->nat.start() || !network->panel.listen())
             return false;
         QTimer::singleShot(0, &app, [&app, &modals, &network] { walk(app, modals, *network); });
         return true;

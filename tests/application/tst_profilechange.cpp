@@ -8,7 +8,7 @@
 
 // The profile changed after the plug-ins were used the way that leaves their state behind
 // (blocking changes with the protocols' services, a held message, a spell check, a video call
-// that is still on, the softphone's chosen account): the plug-ins
+// that is still on, the softphone's chosen account and its balance): the plug-ins
 // unload while the profile's roster and accounts still live, in the order of a hash that Qt
 // seeds per process. Whatever the order, nothing kept lies in a library at its release, the
 // change ends in the other profile and the program ends well.
@@ -63,8 +63,10 @@ void TestProfileChange::changeAfterBlockingEndsWell()
         // The call connected on both sides, so the change unloads the chat plug-in and the P2P
         // core in the middle of it.
         QVERIFY2(lines.contains(QStringLiteral("call connected")), told(output.toUtf8()).constData());
-        // The softphone telephones with the account chosen for it.
-        QVERIFY2(lines.contains(QStringLiteral("softphone user alice")), told(output.toUtf8()).constData());
+        // The softphone telephones with the account chosen for it and asked the panel for its
+        // balance.
+        for (const char *line : {"softphone user alice", "softphone balance asked"})
+            QVERIFY2(lines.contains(QLatin1String(line)), told(output.toUtf8()).constData());
         QVERIFY2(lines.contains(QStringLiteral("profile ola")) && lines.contains(QStringLiteral("quit")),
                  told(output.toUtf8()).constData());
 
