@@ -18,6 +18,12 @@ template<typename T, typename Copy> QList<T> eachCopied(const QList<T> &items, C
 
 QString vesk_ownText(const QString &text)
 {
+    // Every library shares one heap, so a text allocated there is shared as it is; only
+    // characters that lie elsewhere (a literal, raw data) are copied. Kept state calls this
+    // for each text it takes, which stays as cheap as the plain copy it replaced.
+    const QString::Data *data = const_cast<QString &>(text).data_ptr();
+    if (!data->ref.isStatic() && data->offset == qptrdiff(sizeof(QArrayData)))
+        return text;
     return text.isNull() ? QString() : QString(text.unicode(), text.size());
 }
 

@@ -2,6 +2,7 @@
 
 #include "standins.h"
 #include "veskconstrange.h"
+#include "veskowntext.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ private slots:
     void activeResource();
     void attributes();
     void itemsKeepCopiesOfTheirTexts();
+    void ownTextCopiesWhatLiesOutsideTheHeap();
     void groupMembership();
     void contactMovesFromMetaToGroup();
     void metaMembership();
@@ -252,6 +254,23 @@ void TestBuddy::itemsKeepCopiesOfTheirTexts()
         QVERIFY2(entry.second == given, entry.first);
         QVERIFY2(entry.second.constData() != given.constData(), entry.first);
     }
+}
+
+// A text on the heap is shared by every library and is kept as it is; a literal and raw data
+// lie where their maker put them and are copied.
+void TestBuddy::ownTextCopiesWhatLiesOutsideTheHeap()
+{
+    static const QChar raw[] = {QLatin1Char('r'), QLatin1Char('a'), QLatin1Char('w')};
+    const QString literal = QStringLiteral("literal");
+    const QString rawData = QString::fromRawData(raw, 3);
+    const QString heap = QString::number(12345);
+
+    QVERIFY(vesk_ownText(QString()).isNull());
+    QCOMPARE(vesk_ownText(literal), literal);
+    QVERIFY(vesk_ownText(literal).constData() != literal.constData());
+    QCOMPARE(vesk_ownText(rawData), rawData);
+    QVERIFY(vesk_ownText(rawData).constData() != rawData.constData());
+    QCOMPARE(vesk_ownText(heap).constData(), heap.constData());
 }
 
 void TestBuddy::groupMembership()
