@@ -76,7 +76,11 @@ void *VeskPluginLoader::loadLibrary(const char *path) const
 {
     if (!path || !*path)
         return nullptr;
-    return counted(dlopen(path, RTLD_NOW | RTLD_LOCAL));
+    // A library stays mapped until the process ends, whatever closes it: Qt shares a string
+    // literal's data wherever it is copied (icons, item models, widget texts, caches), so no
+    // copy at our own borders could keep every text of a plug-in alive past its unmapping.
+    // Unloading still runs in full; a second load finds the library's statics as they were.
+    return counted(dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
 }
 
 void *VeskPluginLoader::loadLibrary(const QString &path) const
