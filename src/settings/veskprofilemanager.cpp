@@ -207,6 +207,9 @@ void VeskProfileManager::removeProfile(const QString &name)
         return;
     }
     setProfileDefault(listed, false);
+    // The store still holds the files of the profile unloaded last; a later write there
+    // would bring the folder back.
+    VeskSettingsManager::getInstance()->d->forgetProfile(listed);
     const QString folder = profilesDir() + QLatin1Char('/') + listed;
     if (QFileInfo(folder).isSymLink())
         QFile::remove(folder);

@@ -72,6 +72,9 @@ public:
     // Opens the profile's globals file (restoring it from the backup when it lost its
     // "version") and resolves the themes. Called by the profile manager only.
     void loadProfile(const QString &name);
+    // Closes the files kept open in the named profile's folder, before the folder goes:
+    // nothing is written there afterwards. Called by the profile manager only.
+    void forgetProfile(const QString &name);
 
     // Plug-in files, one per lower-cased plug-in name, kept open until another profile loads.
     QList<VeskField> readPluginSettings(const QString &pluginName, const QList<VeskField> &fields);

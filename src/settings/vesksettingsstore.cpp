@@ -11,6 +11,7 @@
 #include "veskstoredpassword.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaType>
@@ -456,6 +457,26 @@ void VeskSettingsManagerPrivate::loadProfile(const QString &name)
         openGlobals(globalsPath);
     }
     readThemes();
+}
+
+void VeskSettingsManagerPrivate::forgetProfile(const QString &name)
+{
+    const QString folder = QDir::cleanPath(QStringLiteral("%1/%2").arg(profilesDir, name)) + QLatin1Char('/');
+    const auto inFolder = [&folder](const QSettings *file) {
+        return QDir::cleanPath(file->fileName()).startsWith(folder);
+    };
+    if (globals && inFolder(globals)) {
+        delete globals;
+        globals = nullptr;
+    }
+    for (auto it = pluginFiles.begin(); it != pluginFiles.end();) {
+        if (inFolder(it.value())) {
+            delete it.value();
+            it = pluginFiles.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // Plug-in, protocol and account files.

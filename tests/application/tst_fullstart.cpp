@@ -40,6 +40,7 @@
 #include "veskupnp.h"
 #include "veskxserver.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QListWidget>
 #include <QListWidgetItem>
@@ -221,6 +222,7 @@ private slots:
     void switchProfiles();
     void manageProfiles();
     void manageProfilesCancelledQuits();
+    void removedProfileStaysRemoved();
     void shutdownWithRestart();
     void pluginReleasedWhileTheStyleKeepsItsItem();
     void programAgainstVeskd();
@@ -554,6 +556,47 @@ void TestFullStart::manageProfilesCancelledQuits()
     QCOMPARE(VeskProfileManager::getInstance()->getCurrentProfile(), QString());
     app()->clearApp();
     QVERIFY(!app()->needRestart());
+    QCOMPARE(modals.unexpected, 0);
+}
+
+void TestFullStart::removedProfileStaysRemoved()
+{
+    const AppDataRoot root;
+    makeProfiles({QStringLiteral("ala"), QStringLiteral("ola")}, false);
+    VeskScriptedModals modals;
+    QVERIFY(app()->initApp());
+    int quits = 0;
+    VeskGuiPluginHelper::quitEventLoop = [&quits] { ++quits; };
+    auto restoreHook = qScopeGuard([] { VeskGuiPluginHelper::quitEventLoop = [] { QCoreApplication::quit(); }; });
+
+    // The profile that was loaded is removed in the window, which is then cancelled: the
+    // quit and the shutdown write nothing into it.
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    modals.enqueue([](QDialog *dialog) {
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("Profiles_List"));
+        list->setCurrentItem(list->findItems(QStringLiteral("ala"), Qt::MatchExactly).value(0));
+        dialog->findChild<QAbstractButton *>(QStringLiteral("Profiles_Remove"))->click();
+        return int(QDialog::Rejected);
+    });
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    app()->manageProfiles();
+    QCOMPARE(modals.seen.size(), 3);
+    QTRY_COMPARE(quits, 1);
+    const QString folder = root.path() + QStringLiteral("/VeskNet/vesk_profiles/ala");
+    // What came back, for the failure message.
+    const auto left = [&folder] {
+        QStringList found;
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next().mid(folder.size());
+        return found.join(QLatin1Char(' ')).toLocal8Bit();
+    };
+    QVERIFY2(!QFileInfo::exists(folder), left().constData());
+    app()->clearApp();
+    QVERIFY2(!QFileInfo::exists(folder), left().constData());
+    QCOMPARE(VeskProfileManager::getInstance()->getProfilesList(), QStringList {QStringLiteral("ola")});
+    delete VeskProfileManagerPrivate::instance;
+    delete VeskSettingsManagerPrivate::settingsMgrInstance;
     QCOMPARE(modals.unexpected, 0);
 }
 

@@ -83,6 +83,7 @@ private slots:
     void passwords();
     void removeProfile();
     void loadedProfileCannotBeRemoved();
+    void removedProfileGetsNoWrites();
     void removeFollowsNoLink();
     void renameProfile();
     void renameRefused();
@@ -321,6 +322,29 @@ void TestProfiles::loadedProfileCannotBeRemoved()
     QCOMPARE(removed.count(), 0);
     QCOMPARE(profiles()->getProfilesList(), QStringList({"current"}));
     QVERIFY(QFileInfo(profilesDir() + QStringLiteral("current/settings")).isDir());
+}
+
+void TestProfiles::removedProfileGetsNoWrites()
+{
+    // The store keeps the files of the profile unloaded last open; once the profile is
+    // removed, writes (as a quit makes them) bring nothing of it back.
+    VeskProfileFixture fixture(QStringLiteral("current"));
+    profiles()->addProfile("other");
+    VeskSettingsManagerPrivate *store = VeskSettingsManagerPrivate::getInstance();
+    const VeskField setting = VeskField::checkBox(QString(), QStringLiteral("flag"), true);
+    store->writeGlobalSetting(setting);
+    store->writePluginSettings(QStringLiteral("Plugin"), {setting});
+    profiles()->unloadCurrentProfile();
+    profiles()->removeProfile("current");
+    QVERIFY(!QFileInfo::exists(profilesDir() + QStringLiteral("current")));
+
+    store->writeGlobalSetting(setting);
+    store->writePluginSettings(QStringLiteral("Plugin"), {setting});
+    store->removeKey(QStringLiteral("flag"));
+    store->clearGlobalSettings();
+    QVERIFY(!QFileInfo::exists(profilesDir() + QStringLiteral("current")));
+    fixture.restart();
+    QCOMPARE(profiles()->getProfilesList(), QStringList({"other"}));
 }
 
 void TestProfiles::removeFollowsNoLink()

@@ -57,8 +57,12 @@ VeskProfilesWindow::VeskProfilesWindow(const QString &profileName)
         if (!m_dialog || answer != QDialog::Accepted)
             break;
         const QString chosen = selectedProfile();
-        if (chosen.isEmpty())
+        if (chosen.isEmpty()) {
+            VeskMessageBox::warning(tr("Profiles"), tr("Choose a profile or make a new one first."));
+            if (!m_dialog)
+                break;
             continue;
+        }
         if (unlocked(chosen)) {
             m_profile = chosen;
             m_result = 1;

@@ -1,5 +1,6 @@
 #include "vesktest.h"
 
+#include "veskcataloguewatch.h"
 #include "veskprofilefixture.h"
 #include "veskprofilemanager.h"
 #include "veskprofileswindow.h"
@@ -75,6 +76,7 @@ private slots:
     void cleanup();
     void preselectedAndAccepted();
     void cancelled();
+    void okWithoutProfileTellsWhy();
     void protectedProfileNeedsItsPassword();
     void newRenameRemoveAndDefault();
     void typedNamesAreTrimmed();
@@ -118,6 +120,38 @@ void TestProfilesWindow::cancelled()
     VeskProfilesWindow window(QStringLiteral("Alice"));
     QCOMPARE(window.result(), 0);
     QCOMPARE(window.getProfile(), QString());
+}
+
+void TestProfilesWindow::okWithoutProfileTellsWhy()
+{
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
+    // Every profile removed in the window, then OK: the user hears why it stays open, and
+    // can still cancel.
+    VeskScriptedModals modals;
+    modals.enqueue([](QDialog *dialog) {
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("Profiles_List"));
+        auto *remove = dialog->findChild<QAbstractButton *>(QStringLiteral("Profiles_Remove"));
+        while (list->count() > 0 && list->currentItem()) {
+            const int before = list->count();
+            remove->click();
+            if (list->count() == before)
+                break;
+        }
+        return int(QDialog::Accepted);
+    });
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Yes));
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    modals.enqueue(VeskScriptedModals::cancel());
+    VeskProfilesWindow window(QStringLiteral("Alice"));
+    QCOMPARE(window.result(), 0);
+    QCOMPARE(profiles()->getProfilesList(), QStringList());
+    QCOMPARE(modals.unexpected, 0);
+    QCOMPARE(modals.seen.size(), 5);
+    QCOMPARE(modals.seen.at(3).className, QStringLiteral("QMessageBox"));
+    QCOMPARE(modals.seen.at(3).text, QStringLiteral("Najpierw wybierz profil albo utwórz nowy."));
+    QCOMPARE(modals.seen.at(4).className, QStringLiteral("QDialog"));
 }
 
 void TestProfilesWindow::protectedProfileNeedsItsPassword()

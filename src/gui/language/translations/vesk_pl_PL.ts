@@ -4402,6 +4402,11 @@ Czy chcesz je usunąć?</translation>
             <translation>Profil nie może mieć takiej nazwy.</translation>
         </message>
         <message>
+            <source>Choose a profile or make a new one first.</source>
+            <comment>nc</comment>
+            <translation>Najpierw wybierz profil albo utwórz nowy.</translation>
+        </message>
+        <message>
             <source>Rename profile</source>
             <comment>nc</comment>
             <translation>Zmień nazwę profilu</translation>
@@ -7860,6 +7865,10 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
         <message>
             <source>A profile cannot have this name.</source>
             <translation>Profil nie może mieć takiej nazwy.</translation>
+        </message>
+        <message>
+            <source>Choose a profile or make a new one first.</source>
+            <translation>Najpierw wybierz profil albo utwórz nowy.</translation>
         </message>
         <message>
             <source>Rename profile</source>
