@@ -358,6 +358,8 @@ void VeskMainWindowPrivate::clear()
     m_pendingUnread.clear();
     m_unreadToRead = true;
     m_typingAccounts.clear();
+    m_fullDescription.clear();
+    m_accountsStatusToShow = true;
 }
 
 void VeskMainWindowPrivate::reload()
@@ -458,6 +460,10 @@ void VeskMainWindowPrivate::reload()
     if (m_unreadToRead) {
         m_unreadToRead = false;
         readUnread();
+    }
+    if (m_accountsStatusToShow) {
+        m_accountsStatusToShow = false;
+        showAccountsStatus();
     }
     setPresenceIcon();
     m_guiPlugin->updateTray();

@@ -251,6 +251,9 @@ private:
     void createMenus();
     void createMenuShortcuts();
     void setGuiForAccountsState();
+    // The status line's description and the avatar the accounts share, from the accounts
+    // there are now.
+    void showAccountsStatus();
     // True when it opened a chat; a null account stands for the shared icon.
     bool presenceIconActivated(StatusIcon icon, VeskAccountConnection *account);
     // The status line's own events; they always go on to the line.
@@ -380,6 +383,8 @@ private:
     VeskBackgroundWriter m_unreadWriter;
     // The loaded profile's file is read at the first reload that finds it loaded.
     bool m_unreadToRead = true;
+    // A profile that went may have left its description; the next one shows its own.
+    bool m_accountsStatusToShow = false;
     // The status line's own context menu runs; its focus changes are not the user's.
     bool m_statusContextMenu = false;
 

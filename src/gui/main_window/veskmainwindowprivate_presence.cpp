@@ -361,7 +361,11 @@ void VeskMainWindowPrivate::accountPresenceChanged(VeskAccountConnection *accoun
     const VeskPresence presence = account->getPresence();
     m_fullDescription = presence.getDescription();
     elideStatus();
+    showAccountsStatus();
+}
 
+void VeskMainWindowPrivate::showAccountsStatus()
+{
     QSet<QString> descriptions;
     QHash<QString, int> avatarUse;
     QStringList avatarOrder;

@@ -100,6 +100,7 @@ private slots:
     void typingMark();
     void mainAccountChangeAfterProfileSwitch();
     void statusLineSetsEveryDescription();
+    void descriptionStaysWithItsProfile();
     void statusButtonOffersStatusMenu();
     void accountsMenuRebuilt();
     void muteAndDescriptionKeys();
@@ -343,6 +344,29 @@ void TestMainWindowPresence::statusLineSetsEveryDescription()
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(line, &wheel);
     QCOMPARE(line->text(), stored.value(1 % stored.size()));
+}
+
+void TestMainWindowPresence::descriptionStaysWithItsProfile()
+{
+    // A description typed in a profile, with or without accounts to carry it.
+    QVERIFY(load());
+    auto *line = m_window->findChild<QLineEdit *>(QStringLiteral("MainWindow_Status"));
+    QVERIFY(line);
+    line->setText(QStringLiteral("lunch"));
+    emit line->returnPressed();
+
+    // A switch to a profile without accounts, as the application makes it: nothing of the
+    // description shows there, in the line, its tip or its text while edited.
+    m_window->clear();
+    m_window->reload();
+    QVERIFY2(!line->text().contains(QStringLiteral("lunch")), qPrintable(line->text()));
+    QVERIFY2(!line->toolTip().contains(QStringLiteral("lunch")), qPrintable(line->toolTip()));
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(line, &focusIn);
+    QCOMPARE(line->text(), QString());
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(line, &focusOut);
+    QVERIFY2(!line->text().contains(QStringLiteral("lunch")), qPrintable(line->text()));
 }
 
 void TestMainWindowPresence::statusButtonOffersStatusMenu()
