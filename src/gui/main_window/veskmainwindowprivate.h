@@ -243,6 +243,8 @@ private:
     QShortcut *addShortcut(const QKeySequence &key, const char *slot, const char *actionName = nullptr,
                            bool ambiguousToo = false);
     void createDisplayMenu(int mode);
+    // Ticks the live sorter chain's entry of the sort menu.
+    void checkCurrentSorter();
     // Clicks the tab at that position of the group; nothing when there is none.
     void clickTab(int position);
     // Decides whether a key typed into the roster or the window goes to the quick search.

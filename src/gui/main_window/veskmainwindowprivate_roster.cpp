@@ -138,16 +138,25 @@ void VeskMainWindowPrivate::updateFilterTabs()
     if (QMenu *sortMenu = freshMenu(m_sortAction, this)) {
         auto *sortGroup = new QActionGroup(sortMenu);
         sortGroup->setExclusive(true);
-        const QString currentSorter = sorters->getCurrentSorter();
         for (const QString &name : vesk_constRange(sorters->getSorters())) {
             QAction *entry = sortMenu->addAction(label(name), this, SLOT(setSorting()));
             entry->setData(name);
             entry->setCheckable(true);
-            entry->setChecked(name == currentSorter);
             sortGroup->addAction(entry);
         }
         m_sortAction->setMenu(sortMenu);
+        checkCurrentSorter();
     }
+}
+
+void VeskMainWindowPrivate::checkCurrentSorter()
+{
+    QMenu *menu = m_sortAction ? m_sortAction->menu() : nullptr;
+    if (!menu)
+        return;
+    const QString current = VeskRosterSortersManager::getInstance()->getCurrentSorter();
+    for (QAction *entry : vesk_constRange(menu->actions()))
+        entry->setChecked(entry->data().toString() == current);
 }
 
 void VeskMainWindowPrivate::filterClicked()
@@ -155,7 +164,9 @@ void VeskMainWindowPrivate::filterClicked()
     const QObject *tab = sender();
     if (!tab)
         return;
+    // Each stack has its own sorter, made live with it.
     VeskRosterFiltersManager::getInstance()->setCurrentFilter(tab->property(nameProperty).toString());
+    checkCurrentSorter();
     m_rosterView->updateFilter();
 }
 

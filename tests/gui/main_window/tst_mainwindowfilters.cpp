@@ -88,6 +88,7 @@ private slots:
     void showTabsFollowsEnabledStacks();
     void manageOpensTheSettingsWindow();
     void displayModeAndSorters();
+    void sortTickFollowsTheShownTab();
     void typingOpensTheSearch();
     void commands();
     void escapeClearsThenHides();
@@ -374,6 +375,40 @@ void TestMainWindowFilters::displayModeAndSorters()
     QCOMPARE(sorters->getCurrentSorter(), QStringLiteral("down"));
     QVERIFY(down->isChecked());
     QTRY_COMPARE(rows(), (QStringList {"Smith John", "Adam"}));
+}
+
+void TestMainWindowFilters::sortTickFollowsTheShownTab()
+{
+    threeStacks();
+    VeskRosterSortersManager *sorters = VeskRosterSortersManager::getInstance();
+    sorters->addSorter(QStringLiteral("up"), {QStringLiteral("name")});
+    sorters->addSorter(QStringLiteral("down"), {QStringLiteral("name")});
+    VeskRosterFiltersManager *filters = VeskRosterFiltersManager::getInstance();
+    for (const char *stack : {"a", "b"}) {
+        filters->setCurrentFilter(QLatin1String(stack));
+        sorters->setCurrentSorter(QStringLiteral("up"));
+    }
+    QVERIFY(load());
+    const QList<QPushButton *> strip = tabs();
+    QCOMPARE(strip.size(), 3);
+    QMenu *sort = menuOf("MainWindow_ActionSortBy");
+    QVERIFY(sort);
+    QCOMPARE(checkedText(sort->actions()), QStringLiteral("up"));
+
+    // "down" chosen on tab a; b keeps its own, and a shows its own again.
+    strip.at(0)->click();
+    for (QAction *entry : vesk_constRange(sort->actions())) {
+        if (entry->text() == QLatin1String("down"))
+            entry->trigger();
+    }
+    QCOMPARE(checkedText(sort->actions()), QStringLiteral("down"));
+    strip.at(1)->click();
+    QCOMPARE(sorters->getCurrentSorter(), QStringLiteral("up"));
+    QCOMPARE(checkedText(menuOf("MainWindow_ActionSortBy")->actions()), QStringLiteral("up"));
+    // The filter menu goes the same way as the tabs.
+    menuOf("MainWindow_ActionFilterBy")->actions().at(0)->trigger();
+    QCOMPARE(filters->getCurrentFilterName(), QStringLiteral("a"));
+    QCOMPARE(checkedText(menuOf("MainWindow_ActionSortBy")->actions()), QStringLiteral("down"));
 }
 
 void TestMainWindowFilters::typingOpensTheSearch()
