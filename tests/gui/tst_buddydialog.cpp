@@ -70,6 +70,8 @@ private slots:
     void cleanup();
     void addingStoresEverything_data();
     void addingStoresEverything();
+    void returnSavesFromEveryField_data();
+    void returnSavesFromEveryField();
     void noAccountKeepsSaveDisabled();
     void duplicateWarnsAndStaysOpen();
     void addingOverATemporaryContact();
@@ -182,6 +184,45 @@ void tst_BuddyDialog::addingStoresEverything()
         stored += QString::fromUtf8(file.readAll());
     }
     QVERIFY(stored.contains(QStringLiteral("ann@host")));
+    QTRY_VERIFY(!dialog);
+}
+
+void tst_BuddyDialog::returnSavesFromEveryField_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("field");
+    for (const char *field : {"BuddyDialog_AddFrame_Acc", "BuddyDialog_IdEdit", "BuddyDialog_NickEdit",
+                              "BuddyDialog_Group", "BuddyDialog_Tags"})
+        QTest::newRow(QByteArray("add, ").append(field).constData()) << false << QString::fromLatin1(field);
+    for (const char *field : {"BuddyDialog_IdEdit", "BuddyDialog_NickEdit", "BuddyDialog_Group", "BuddyDialog_Tags"})
+        QTest::newRow(QByteArray("edit, ").append(field).constData()) << true << QString::fromLatin1(field);
+}
+
+void tst_BuddyDialog::returnSavesFromEveryField()
+{
+    QFETCH(bool, edit);
+    QFETCH(QString, field);
+    VeskBuddyContact contact;
+    if (edit) {
+        contact = m_world->contact(m_world->account, QStringLiteral("ann@host"), QString());
+        VeskBuddyDialog::editBuddyDialog(contact, nullptr);
+    } else {
+        VeskBuddyDialog::addBuddyDialog(nullptr);
+    }
+    QPointer<VeskBuddyDialog> dialog = onlyDialog();
+    QVERIFY(dialog);
+    if (!edit)
+        idEdit(dialog)->setText(QStringLiteral("ann"));
+    part<QLineEdit>(dialog, "BuddyDialog_Tags")->setText(QStringLiteral("x"));
+    QWidget *target = dialog->findChild<QWidget *>(field);
+    QVERIFY(target);
+    QTest::keyClick(target, Qt::Key_Return);
+
+    const VeskBuddyContact saved(m_world->roster->getContactById(QStringLiteral("ann@host"), m_world->account));
+    QVERIFY(saved.isValid());
+    QCOMPARE(saved.getTags(), QStringList {"x"});
+    QCOMPARE(protocol().addedContacts, edit ? QStringList() : QStringList {"ann@host"});
+    QVERIFY(m_modals->seen.isEmpty());
     QTRY_VERIFY(!dialog);
 }
 

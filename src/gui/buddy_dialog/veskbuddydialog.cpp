@@ -273,7 +273,19 @@ bool VeskBuddyDialog::setupGui(const QString &formName)
 
     auto *buttons = m_form->findChild<QDialogButtonBox *>(QStringLiteral("BuddyDialog_ButtonBox"));
     m_saveButton = buttons->button(QDialogButtonBox::Save);
+    // Return saves from every field; the combo boxes are watched in eventFilter.
+    for (QLineEdit *field : {m_idEdit, m_nickEdit, m_tagsEdit})
+        connect(field, &QLineEdit::returnPressed, this, &VeskBuddyDialog::save);
+    m_groupBox->installEventFilter(this);
     return true;
+}
+
+void VeskBuddyDialog::save()
+{
+    if (m_mode == EditMode)
+        editBuddy();
+    else
+        addBuddy();
 }
 
 bool VeskBuddyDialog::setupAddBuddyDialog()
@@ -282,11 +294,8 @@ bool VeskBuddyDialog::setupAddBuddyDialog()
     if (!setupGui(QStringLiteral("AddBuddy")))
         return false;
     m_otherFrame->hide();
-    m_groupBox->installEventFilter(this);
     m_accountBox = m_form->findChild<QComboBox *>(QStringLiteral("BuddyDialog_AddFrame_Acc"));
-
-    connect(m_nickEdit, &QLineEdit::returnPressed, this, &VeskBuddyDialog::addBuddy);
-    connect(m_idEdit, &QLineEdit::returnPressed, this, &VeskBuddyDialog::addBuddy);
+    m_accountBox->installEventFilter(this);
 
     auto *buttons = m_form->findChild<QDialogButtonBox *>(QStringLiteral("BuddyDialog_ButtonBox"));
     m_saveButton->setEnabled(false);
@@ -362,9 +371,6 @@ bool VeskBuddyDialog::setupEditDialog(const VeskBuddyContact &contact)
     m_avatar->setImage(contact.getAvatarPath());
     connect(m_avatar, &VeskAvatarQuickSetWidget::imageSelected, this, &VeskBuddyDialog::changeAvatar);
 
-    m_groupBox->installEventFilter(this);
-    connect(m_nickEdit, &QLineEdit::returnPressed, this, &VeskBuddyDialog::editBuddy);
-    connect(m_idEdit, &QLineEdit::returnPressed, this, &VeskBuddyDialog::editBuddy);
     auto *buttons = m_form->findChild<QDialogButtonBox *>(QStringLiteral("BuddyDialog_ButtonBox"));
     connect(buttons, &QDialogButtonBox::accepted, this, &VeskBuddyDialog::editBuddy);
     connect(buttons, &QDialogButtonBox::rejected, this, &VeskBuddyDialog::reject);
@@ -615,13 +621,11 @@ void VeskBuddyDialog::keyPressEvent(QKeyEvent *event)
 
 bool VeskBuddyDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == m_groupBox || watched == m_extraInfo)) {
+    const bool field = watched == m_groupBox || watched == m_accountBox || watched == m_extraInfo;
+    if (event->type() == QEvent::KeyPress && field) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (m_mode == EditMode)
-                editBuddy();
-            else
-                addBuddy();
+            save();
             return true;
         }
     }

@@ -80,6 +80,8 @@ private:
     bool canSave() const;
     // The dialog's account when the account manager still holds it, else null.
     VeskAccountConnection *liveAccount() const;
+    // Adds or edits, as the dialog does.
+    void save();
     VeskBuddyContact addBuddyImpl();
     void finishSaving();
 
