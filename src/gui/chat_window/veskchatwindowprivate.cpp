@@ -374,8 +374,11 @@ void VeskChatWindowPrivate::reload()
     if (m_notifyLabel)
         m_notifyLabel->setVisible(!tabs);
 
+    // A chat the user took out of the tabs stays where it is; one put into them leaves its
+    // own window as it goes in.
     if (tabs) {
-        hide();
+        if (m_tabContainer)
+            hide();
     } else if (m_tabContainer) {
         QPointer<VeskChatWindowPrivate> self(this);
         m_tabContainer->detachChatWindow(m_facade);

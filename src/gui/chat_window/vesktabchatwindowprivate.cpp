@@ -145,6 +145,9 @@ void VeskTabChatWindowPrivate::addChatWindow(VeskChatWindow *chat)
     m_pages.insert(page, chat);
     if (d->centralWidget() == page)
         d->takeCentralWidget();
+    // The chat lives in its tab from now on, not in a window of its own left empty.
+    if (d->isVisible())
+        d->hide();
     page->setParent(this);
     d->m_tabContainer = this;
     if (!m_linked.contains(d))
