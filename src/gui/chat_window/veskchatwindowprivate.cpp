@@ -576,6 +576,8 @@ void VeskChatWindowPrivate::show()
         VeskGuiUtils::restoreGeometry(m_lastGeometry, this);
     }
     QMainWindow::show();
+    // Shown, the window has its real size, which the stored one may be below.
+    VeskGuiUtils::keepOnScreen(this);
 }
 
 void VeskChatWindowPrivate::hide()

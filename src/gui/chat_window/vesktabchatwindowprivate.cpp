@@ -381,6 +381,10 @@ void VeskTabChatWindowPrivate::showEvent(QShowEvent *e)
     // Shown without a tab, the title and icon stay as they are.
     takeTitleFromCurrent();
     QMainWindow::showEvent(e);
+    // The stored width may be below what the tabs need: grown to that, the window could
+    // reach past the screen's edge.
+    if (!e->spontaneous())
+        VeskGuiUtils::keepOnScreen(this);
 }
 
 void VeskTabChatWindowPrivate::enterSendsButtonToggled(bool on)
