@@ -582,8 +582,7 @@ void VeskChatWindowPrivate::show()
 
 void VeskChatWindowPrivate::hide()
 {
-    // Kept as it is applied again: move() places the frame, resize() sizes the inside.
-    m_lastGeometry = QRect(pos(), size());
+    m_lastGeometry = VeskGuiUtils::place(this);
     QMainWindow::hide();
 }
 

@@ -366,13 +366,13 @@ void VeskTabChatWindowPrivate::keepInputHeight()
 
 void VeskTabChatWindowPrivate::moveEvent(QMoveEvent *e)
 {
-    m_lastGeometry = geometry();
+    m_lastGeometry = VeskGuiUtils::place(this);
     QMainWindow::moveEvent(e);
 }
 
 void VeskTabChatWindowPrivate::resizeEvent(QResizeEvent *e)
 {
-    m_lastGeometry = geometry();
+    m_lastGeometry = VeskGuiUtils::place(this);
     QMainWindow::resizeEvent(e);
 }
 

@@ -385,6 +385,11 @@ void VeskGuiUtils::restoreGeometry(QRect &rect, QWidget *widget)
     rect = QRect(position, size);
 }
 
+QRect VeskGuiUtils::place(const QWidget *window)
+{
+    return window ? QRect(window->pos(), window->size()) : QRect();
+}
+
 void VeskGuiUtils::readGeometry(const QString &name, QWidget *widget, const QSize &defaultSize)
 {
     if (!widget)

@@ -48,6 +48,11 @@ public:
     // applies them to the widget.
     static void restoreGeometry(QPoint &position, QSize &size, QWidget *widget);
     static void restoreGeometry(QRect &rect, QWidget *widget);
+    // Where restoreGeometry puts a window back: the top-left corner of its frame, with the size
+    // of its inside. A window stores this place so that it opens again where it was closed; the
+    // inside's own corner lies lower by the title bar, and the window crept down by as much at
+    // every start.
+    static QRect place(const QWidget *window);
 
     // Restores and shows the window stored under `name`. A negative default size means the
     // widget's present size.
