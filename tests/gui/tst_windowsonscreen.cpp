@@ -596,12 +596,15 @@ void TestWindowsOnScreen::chatWindowNearTheEdge()
     QWidget *alone = VeskChatWindowTestAccess::widget(chat);
     QVERIFY(alone->minimumSizeHint().width() > stored.width());
     check(alone, QStringLiteral("chat-window-at-the-edge"));
+    // Moved in from the edge, not up or down.
+    QCOMPARE(alone->geometry().top() - frameExtents(alone).top(), stored.top());
     chat->hide();
 
     VeskTabChatWindowPrivate tabs;
     tabs.addChatWindow(chat);
     tabs.show();
     check(&tabs, QStringLiteral("chat-tabs-at-the-edge"));
+    QCOMPARE(tabs.geometry().top() - frameExtents(&tabs).top(), stored.top());
 }
 
 VESK_XSERVER_TEST_MAIN_ON(TestWindowsOnScreen, screenSize(), [](QApplication &) {})

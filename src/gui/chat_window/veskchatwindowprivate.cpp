@@ -575,9 +575,10 @@ void VeskChatWindowPrivate::show()
         m_lastGeometry = besideOpenChats(m_lastGeometry, this);
         VeskGuiUtils::restoreGeometry(m_lastGeometry, this);
     }
+    // The stored size may be below what the window needs: grown to that, the window could
+    // reach past the screen's edge.
+    VeskGuiUtils::keepOnScreenAsShown(this);
     QMainWindow::show();
-    // Shown, the window has its real size, which the stored one may be below.
-    VeskGuiUtils::keepOnScreen(this);
 }
 
 void VeskChatWindowPrivate::hide()

@@ -381,10 +381,15 @@ void VeskTabChatWindowPrivate::showEvent(QShowEvent *e)
     // Shown without a tab, the title and icon stay as they are.
     takeTitleFromCurrent();
     QMainWindow::showEvent(e);
+}
+
+void VeskTabChatWindowPrivate::setVisible(bool visible)
+{
     // The stored width may be below what the tabs need: grown to that, the window could
     // reach past the screen's edge.
-    if (!e->spontaneous())
-        VeskGuiUtils::keepOnScreen(this);
+    if (visible && !isVisible())
+        VeskGuiUtils::keepOnScreenAsShown(this);
+    QMainWindow::setVisible(visible);
 }
 
 void VeskTabChatWindowPrivate::enterSendsButtonToggled(bool on)

@@ -34,6 +34,13 @@ public:
     // A window the window manager has not framed yet gets room for the frame the program's
     // other windows have, and is checked again once the window manager tells its own.
     static void keepOnScreen(QWidget *window, const QSize &size = QSize());
+    // Keeps a window about to be shown on its screen as keepOnScreen does, with the size it
+    // will have once shown: no smaller than its contents need, which may be more than the size
+    // it was given. A window not shown before is taken as placed by its frame's corner, as
+    // restoreGeometry places it, and moved by that corner, which only the sides that would
+    // leave the screen move: before the window manager has framed it, the toolkit cannot tell
+    // that corner from the inside's.
+    static void keepOnScreenAsShown(QWidget *window);
     // Grows a window to what its title and contents need, then keeps it on its screen as
     // keepOnScreen does: no smaller than its layout's preferred size, wide enough for the
     // window manager to show its title whole, and large enough for each scroll area in it to
