@@ -322,8 +322,11 @@ void VeskGuiUtils::keepOnScreenAsShown(QWidget *window)
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    const QMargins frame =
-        window->windowFlags().testFlag(Qt::FramelessWindowHint) ? QMargins() : expectedFrame(window);
+    const bool frameless = window->windowFlags().testFlag(Qt::FramelessWindowHint);
+    const QMargins frame = frameless ? QMargins() : expectedFrame(window);
+    // The frame it will get may not be the one expected: checked again once it is known.
+    if (!frameless)
+        VeskFrameWatch::watch(window, &frameMargins);
     const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QSize fitted = size.boundedTo(available.size() - frameSize).expandedTo(window->minimumSize());
     const QPoint corner = cornerOnArea(QRect(window->pos(), fitted + frameSize), available);

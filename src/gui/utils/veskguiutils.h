@@ -39,7 +39,7 @@ public:
     // it was given. A window not shown before is taken as placed by its frame's corner, as
     // restoreGeometry places it, and moved by that corner, which only the sides that would
     // leave the screen move: before the window manager has framed it, the toolkit cannot tell
-    // that corner from the inside's.
+    // that corner from the inside's. It is checked again once its own frame is known.
     static void keepOnScreenAsShown(QWidget *window);
     // Grows a window to what its title and contents need, then keeps it on its screen as
     // keepOnScreen does: no smaller than its layout's preferred size, wide enough for the
@@ -56,9 +56,9 @@ public:
     static void restoreGeometry(QPoint &position, QSize &size, QWidget *widget);
     static void restoreGeometry(QRect &rect, QWidget *widget);
     // Where restoreGeometry puts a window back: the top-left corner of its frame, with the size
-    // of its inside. A window stores this place so that it opens again where it was closed; the
-    // inside's own corner lies lower by the title bar, and the window crept down by as much at
-    // every start.
+    // of its inside. A window stores this place so that it opens again where it was closed: the
+    // inside's own corner lies lower by the title bar, and stored, it would bring the window
+    // back lower by as much at every start.
     static QRect place(const QWidget *window);
 
     // Restores and shows the window stored under `name`. A negative default size means the
