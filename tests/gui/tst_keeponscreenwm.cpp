@@ -3,6 +3,7 @@
 #include "veskxserver.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -93,6 +94,29 @@ private slots:
         QCOMPARE(window.frameGeometry().bottom(), m_available.bottom());
         // The window manager agrees with where it was put.
         QTRY_VERIFY2(m_available.contains(window.frameGeometry()), qPrintable(describe(window)));
+    }
+
+    // About to be shown near the right edge, put there by its frame's corner with a width below
+    // what its contents need: once framed, its whole frame lies on the screen, moved in from
+    // the edge only, its title bar at the height it was put.
+    void keptAsShownWithItsRealSize()
+    {
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *wide = new QWidget;
+        wide->setMinimumSize(420, 300);
+        layout->addWidget(wide);
+        const QPoint corner(m_available.right() + 1 - 320, m_available.top() + 40);
+        window.move(corner);
+        window.resize(310, 300);
+        VeskGuiUtils::keepOnScreenAsShown(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.frameGeometry().top() < window.geometry().top());
+        QTRY_VERIFY2(m_available.contains(window.frameGeometry()), qPrintable(describe(window)));
+        QVERIFY2(window.width() >= 420, qPrintable(describe(window)));
+        QCOMPARE(window.frameGeometry().right(), m_available.right());
+        QCOMPARE(window.frameGeometry().top(), corner.y());
     }
 
 private:

@@ -3,21 +3,27 @@
 #include "veskchangetagswindow.h"
 #include "veskchatmanager.h"
 #include "veskchatmanager_p.h"
+#include "veskchatwindow.h"
+#include "veskchatwindow_p.h"
 #include "veskconstrange.h"
 #include "veskdataroot.h"
 #include "veskeditorgui.h"
 #include "veskextensions.h"
+#include "veskfield.h"
 #include "veskguifixture.h"
 #include "veskmodalrunner.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskpubdirsearchdialog.h"
+#include "veskroster.h"
 #include "veskrosterfilterstab.h"
 #include "veskscriptedmodals.h"
+#include "vesksettingsmanager_p.h"
 #include "vesksettingsmanagerwindow.h"
 #include "veskstubmainwindow.h"
 #include "vesktestaccounts.h"
+#include "vesktabchatwindowprivate.h"
 #include "vesktestprotocol.h"
 #include "veskxserver.h"
 
@@ -45,12 +51,20 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <climits>
 #include <functional>
 #include <memory>
 
 // Xlib's macros clash with Qt's names: its headers come last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+// The chat window's own widget, as only the chat window's friends may reach it.
+class VeskChatWindowTestAccess
+{
+public:
+    static VeskChatWindowPrivate *widget(VeskChatWindow *window) { return window->d; }
+};
 
 namespace {
 
@@ -201,6 +215,7 @@ private slots:
     void filterEditor();
     void publicDirectory();
     void fileDialog();
+    void chatWindowNearTheEdge();
 
 private:
     // What is cut in the window as shown: one line per fault, empty when all shows whole.
@@ -216,6 +231,7 @@ private:
     std::unique_ptr<VeskGuiFixture> m_world;
     std::unique_ptr<VeskScriptedModals> m_modals;
     QLocale m_locale;
+    VeskAccountConnection *m_account = nullptr;
 };
 
 void TestWindowsOnScreen::initTestCase()
@@ -258,7 +274,7 @@ void TestWindowsOnScreen::init()
     QVERIFY(m_qtPolish.load(QStringLiteral(":/common/languages/qt_pl_PL.qm")));
     QCoreApplication::installTranslator(&m_qtPolish);
     m_world = std::make_unique<VeskGuiFixture>();
-    m_world->accounts(QStringLiteral("Test")).add(QStringLiteral("ala@test"));
+    m_account = m_world->accounts(QStringLiteral("Test")).add(QStringLiteral("ala@test"));
     m_modals = std::make_unique<VeskScriptedModals>();
     // The main window stands at the right, framed, as the program shows it.
     QWidget *main = m_world->mainWindow;
@@ -548,6 +564,47 @@ void TestWindowsOnScreen::fileDialog()
     VeskModalRunner::runFileDialog(nullptr, QFileDialog::ExistingFile, QFileDialog::AcceptOpen,
                                    QStringLiteral("Wybierz plik"), folder.path(), QString());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+}
+
+// A chat window whose stored width is below the least it can have, near the right edge as
+// the second client of the demonstration has it: once it has its real size its whole frame
+// lies on the screen, alone and in the tabs.
+void TestWindowsOnScreen::chatWindowNearTheEdge()
+{
+    VeskSettingsManagerPrivate *settings = VeskSettingsManagerPrivate::getInstance();
+    const auto number = [](const QString &key, int value) {
+        return VeskField::spinBox(QString(), key, INT_MAX, INT_MIN, value);
+    };
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect stored(available.right() + 1 - 320, available.top() + 40, 310, 500);
+    QList<VeskField> place;
+    for (const QString &prefix : {QStringLiteral("geometry/Test/bob@test/"), QStringLiteral("geometry/geometry/tabs//")})
+        place << number(prefix + QStringLiteral("x"), stored.x()) << number(prefix + QStringLiteral("y"), stored.y())
+              << number(prefix + QStringLiteral("width"), stored.width())
+              << number(prefix + QStringLiteral("height"), stored.height());
+    settings->writeGlobalSettings(place);
+    settings->writeGlobalSetting(VeskField::checkBox(QString(), QStringLiteral("chat_tabs"), false));
+
+    VeskAccountConnection *account = m_account;
+    const VeskBuddy bob = VeskRoster::getInstance()->addContact(
+        account, QStringLiteral("bob@test"), QStringLiteral("Bob"),
+        m_world->accounts().protocol().createPresenceWithFlag(VeskPresence::Available, QString()), QString(), QString(),
+        VeskSubscriptionType());
+    VeskChatWindow *chat = VeskChatManager::getInstance()->createChatWindow(bob);
+    QVERIFY(chat);
+    chat->show();
+    QWidget *alone = VeskChatWindowTestAccess::widget(chat);
+    QVERIFY(alone->minimumSizeHint().width() > stored.width());
+    check(alone, QStringLiteral("chat-window-at-the-edge"));
+    // Moved in from the edge, not up or down.
+    QCOMPARE(alone->geometry().top() - frameExtents(alone).top(), stored.top());
+    chat->hide();
+
+    VeskTabChatWindowPrivate tabs;
+    tabs.addChatWindow(chat);
+    tabs.show();
+    check(&tabs, QStringLiteral("chat-tabs-at-the-edge"));
+    QCOMPARE(tabs.geometry().top() - frameExtents(&tabs).top(), stored.top());
 }
 
 VESK_XSERVER_TEST_MAIN_ON(TestWindowsOnScreen, screenSize(), [](QApplication &) {})

@@ -374,8 +374,11 @@ void VeskChatWindowPrivate::reload()
     if (m_notifyLabel)
         m_notifyLabel->setVisible(!tabs);
 
+    // A chat the user took out of the tabs stays where it is; one put into them leaves its
+    // own window as it goes in.
     if (tabs) {
-        hide();
+        if (m_tabContainer)
+            hide();
     } else if (m_tabContainer) {
         QPointer<VeskChatWindowPrivate> self(this);
         m_tabContainer->detachChatWindow(m_facade);
@@ -572,13 +575,15 @@ void VeskChatWindowPrivate::show()
         m_lastGeometry = besideOpenChats(m_lastGeometry, this);
         VeskGuiUtils::restoreGeometry(m_lastGeometry, this);
     }
+    // The stored size may be below what the window needs: grown to that, the window could
+    // reach past the screen's edge.
+    VeskGuiUtils::keepOnScreenAsShown(this);
     QMainWindow::show();
 }
 
 void VeskChatWindowPrivate::hide()
 {
-    // Kept as it is applied again: move() places the frame, resize() sizes the inside.
-    m_lastGeometry = QRect(pos(), size());
+    m_lastGeometry = VeskGuiUtils::place(this);
     QMainWindow::hide();
 }
 

@@ -507,13 +507,13 @@ void VeskConferenceChatWindowPrivate::applyTitle()
 // window lands where this one was.
 void VeskConferenceChatWindowPrivate::moveEvent(QMoveEvent *event)
 {
-    m_geometry = QRect(pos(), size());
+    m_geometry = VeskGuiUtils::place(this);
     QMainWindow::moveEvent(event);
 }
 
 void VeskConferenceChatWindowPrivate::resizeEvent(QResizeEvent *event)
 {
-    m_geometry = QRect(pos(), size());
+    m_geometry = VeskGuiUtils::place(this);
     QMainWindow::resizeEvent(event);
 }
 

@@ -145,6 +145,9 @@ void VeskTabChatWindowPrivate::addChatWindow(VeskChatWindow *chat)
     m_pages.insert(page, chat);
     if (d->centralWidget() == page)
         d->takeCentralWidget();
+    // The chat lives in its tab from now on, not in a window of its own left empty.
+    if (d->isVisible())
+        d->hide();
     page->setParent(this);
     d->m_tabContainer = this;
     if (!m_linked.contains(d))
@@ -363,13 +366,13 @@ void VeskTabChatWindowPrivate::keepInputHeight()
 
 void VeskTabChatWindowPrivate::moveEvent(QMoveEvent *e)
 {
-    m_lastGeometry = geometry();
+    m_lastGeometry = VeskGuiUtils::place(this);
     QMainWindow::moveEvent(e);
 }
 
 void VeskTabChatWindowPrivate::resizeEvent(QResizeEvent *e)
 {
-    m_lastGeometry = geometry();
+    m_lastGeometry = VeskGuiUtils::place(this);
     QMainWindow::resizeEvent(e);
 }
 
@@ -378,6 +381,15 @@ void VeskTabChatWindowPrivate::showEvent(QShowEvent *e)
     // Shown without a tab, the title and icon stay as they are.
     takeTitleFromCurrent();
     QMainWindow::showEvent(e);
+}
+
+void VeskTabChatWindowPrivate::setVisible(bool visible)
+{
+    // The stored width may be below what the tabs need: grown to that, the window could
+    // reach past the screen's edge.
+    if (visible && !isVisible())
+        VeskGuiUtils::keepOnScreenAsShown(this);
+    QMainWindow::setVisible(visible);
 }
 
 void VeskTabChatWindowPrivate::enterSendsButtonToggled(bool on)

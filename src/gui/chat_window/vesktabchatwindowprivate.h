@@ -43,6 +43,7 @@ public:
     void forgetChatWindow(VeskChatWindow *chat);
     QRect lastGeometry() const { return m_lastGeometry; }
     bool isMaxmimized() const { return m_maximized; }
+    void setVisible(bool visible) override;
 
 protected:
     bool event(QEvent *e) override;

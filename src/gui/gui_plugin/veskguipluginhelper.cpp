@@ -1072,7 +1072,7 @@ void VeskGuiPluginHelper::storeChatGeometry()
             if (!account)
                 continue;
             VeskChatWindowPrivate *widget = window->d;
-            const QRect rect = widget->isHidden() ? widget->lastGeometry() : widget->geometry();
+            const QRect rect = widget->isHidden() ? widget->lastGeometry() : VeskGuiUtils::place(widget);
             const QString prefix =
                 QStringLiteral("geometry/") + account->getProtocolName() + QLatin1Char('/') + buddyId(buddy);
             fields << spin(prefix + QStringLiteral("/x"), rect.left())

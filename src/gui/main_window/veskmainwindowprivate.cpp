@@ -524,7 +524,7 @@ void VeskMainWindowPrivate::writeSettings()
     VeskTabChatWindowPrivate *tabs =
         VeskChatManagerPrivate::instance ? VeskChatManagerPrivate::instance->tabContainer() : nullptr;
     if (tabs && settings()->readGlobalSetting(check("chat_tabs", true)).isChecked()) {
-        const QRect rect = tabs->isHidden() ? tabs->lastGeometry() : tabs->geometry();
+        const QRect rect = tabs->isHidden() ? tabs->lastGeometry() : VeskGuiUtils::place(tabs);
         fields << anyInt(tabKey("/x"), rect.x()) << anyInt(tabKey("/y"), rect.y())
                << anyInt(tabKey("/width"), rect.width()) << anyInt(tabKey("/height"), rect.height())
                << VeskField::checkBox(QString(), tabKey("/maximized"), tabs->isMaxmimized());

@@ -161,6 +161,15 @@ QMargins expectedFrame(const QWidget *window)
     return QMargins();
 }
 
+// Where a frame of the outer rectangle goes so that it lies on the available area: the right
+// and bottom edges give way first, so a frame larger than the area keeps its top-left corner,
+// and its title bar, on it.
+QPoint cornerOnArea(const QRect &outer, const QRect &available)
+{
+    return QPoint(qMax(available.left(), qMin(outer.left(), available.right() + 1 - outer.width())),
+                  qMax(available.top(), qMin(outer.top(), available.bottom() + 1 - outer.height())));
+}
+
 // Fits its window once, when the window is first shown, and goes. A window the program did
 // not place is fitted once the window manager has placed and framed it: moving it before
 // would take the placing from the window manager.
@@ -292,12 +301,39 @@ void VeskGuiUtils::keepOnScreen(QWidget *window, const QSize &size)
     // unframed window gets its frame around it, a framed one keeps the frame it has.
     const QRect inner(window->geometry().topLeft(), fitted.expandedTo(window->minimumSize()));
     const QRect outer = inner.marginsAdded(frame);
-    // The size may have stopped at the minimum; the right and bottom edges give way first.
-    const QPoint corner(qMax(available.left(), qMin(outer.left(), available.right() + 1 - outer.width())),
-                        qMax(available.top(), qMin(outer.top(), available.bottom() + 1 - outer.height())));
+    // The size may have stopped at the minimum.
+    const QPoint corner = cornerOnArea(outer, available);
     const QRect placed(corner + QPoint(frame.left(), frame.top()), inner.size());
     if (placed != window->geometry())
         window->setGeometry(placed);
+}
+
+void VeskGuiUtils::keepOnScreenAsShown(QWidget *window)
+{
+    if (!window || window->isMaximized() || window->isFullScreen())
+        return;
+    window->ensurePolished();
+    const QSize size = window->size().expandedTo(window->minimumSizeHint()).boundedTo(window->maximumSize());
+    if (window->testAttribute(Qt::WA_WState_Created)) {
+        keepOnScreen(window, size);
+        return;
+    }
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const bool frameless = window->windowFlags().testFlag(Qt::FramelessWindowHint);
+    const QMargins frame = frameless ? QMargins() : expectedFrame(window);
+    // The frame it will get may not be the one expected: checked again once it is known.
+    if (!frameless)
+        VeskFrameWatch::watch(window, &frameMargins);
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize fitted = size.boundedTo(available.size() - frameSize).expandedTo(window->minimumSize());
+    const QPoint corner = cornerOnArea(QRect(window->pos(), fitted + frameSize), available);
+    if (fitted != window->size())
+        window->resize(fitted);
+    if (corner != window->pos())
+        window->move(corner);
 }
 
 int VeskGuiUtils::titleWidth(const QWidget *window)
@@ -383,6 +419,11 @@ void VeskGuiUtils::restoreGeometry(QRect &rect, QWidget *widget)
     QSize size = rect.size();
     restoreGeometry(position, size, widget);
     rect = QRect(position, size);
+}
+
+QRect VeskGuiUtils::place(const QWidget *window)
+{
+    return window ? QRect(window->pos(), window->size()) : QRect();
 }
 
 void VeskGuiUtils::readGeometry(const QString &name, QWidget *widget, const QSize &defaultSize)

@@ -34,6 +34,13 @@ public:
     // A window the window manager has not framed yet gets room for the frame the program's
     // other windows have, and is checked again once the window manager tells its own.
     static void keepOnScreen(QWidget *window, const QSize &size = QSize());
+    // Keeps a window about to be shown on its screen as keepOnScreen does, with the size it
+    // will have once shown: no smaller than its contents need, which may be more than the size
+    // it was given. A window not shown before is taken as placed by its frame's corner, as
+    // restoreGeometry places it, and moved by that corner, which only the sides that would
+    // leave the screen move: before the window manager has framed it, the toolkit cannot tell
+    // that corner from the inside's. It is checked again once its own frame is known.
+    static void keepOnScreenAsShown(QWidget *window);
     // Grows a window to what its title and contents need, then keeps it on its screen as
     // keepOnScreen does: no smaller than its layout's preferred size, wide enough for the
     // window manager to show its title whole, and large enough for each scroll area in it to
@@ -48,6 +55,11 @@ public:
     // applies them to the widget.
     static void restoreGeometry(QPoint &position, QSize &size, QWidget *widget);
     static void restoreGeometry(QRect &rect, QWidget *widget);
+    // Where restoreGeometry puts a window back: the top-left corner of its frame, with the size
+    // of its inside. A window stores this place so that it opens again where it was closed: the
+    // inside's own corner lies lower by the title bar, and stored, it would bring the window
+    // back lower by as much at every start.
+    static QRect place(const QWidget *window);
 
     // Restores and shows the window stored under `name`. A negative default size means the
     // widget's present size.

@@ -135,6 +135,7 @@ private slots:
     void tabTyping();
     void shownTabStandsOut();
     void detachedWindows();
+    void detachedChatStaysOpen();
 
 private:
     VeskBuddyContact contact(const QString &id, unsigned priority = 3)
@@ -431,10 +432,11 @@ void VeskChatWindowTestAccess::settings()
         QVERIFY(!d->m_notifyLabel->isHidden());
         QVERIFY(window->isVisible());
 
-        // With tabs on, a reload hides the own window; the chat comes back at the next show.
+        // With tabs on, a chat in no tab keeps its own window; the tabs take it in when
+        // the user turns them on, which hides that window.
         writeCheck(QStringLiteral("chat_tabs"), true);
         window->reload();
-        QVERIFY(!window->isVisible());
+        QVERIFY(window->isVisible());
     }
 
     // A theme without avatar, typing and frame widgets is accepted.
@@ -1335,7 +1337,8 @@ void VeskChatWindowTestAccess::tabClosing()
     QCOMPARE(container.currentChatWindow(), latest);
 }
 
-// Detaching hands the page back and shows the chat alone; the reload follows "chat_tabs".
+// Detaching hands the page back and shows the chat alone; a reload with "chat_tabs" off
+// detaches, one with it on leaves a detached chat alone.
 void VeskChatWindowTestAccess::tabDetachAndPolicy()
 {
     writeCheck(QStringLiteral("chat_tabs"), true);
@@ -1368,7 +1371,10 @@ void VeskChatWindowTestAccess::tabDetachAndPolicy()
     QCOMPARE(attach.size(), 2);
     writeCheck(QStringLiteral("chat_tabs"), true);
     ann->reload();
+    QVERIFY(d->isVisible());
+    container.addChatWindow(ann.window);
     QVERIFY(!d->isVisible());
+    QCOMPARE(container.currentChatWindow(), ann.window);
 }
 
 // The double-prefixed keys: a stored width of 800 at x 100 ends at 899. Nothing stored
@@ -1536,6 +1542,57 @@ void VeskChatWindowTestAccess::detachedWindows()
         }
         open << d;
     }
+}
+
+// A chat taken out of the tabs stays open where the user put it when its contact changes
+// status or the settings are read again; a chat in the tabs stays in its tab.
+void VeskChatWindowTestAccess::detachedChatStaysOpen()
+{
+    writeCheck(QStringLiteral("chat_tabs"), true);
+    VeskTabChatWindowPrivate container;
+    VeskBuddyContact annBuddy = contact(QStringLiteral("ann@host"));
+    WindowPtr ann(create(annBuddy));
+    WindowPtr bob(create(contact(QStringLiteral("bob@host"))));
+    QVERIFY(showTabs(container, {ann.window, bob.window}));
+    container.tabDetached(ann.d()->m_form);
+    VeskChatWindowPrivate *alone = ann.d();
+    QVERIFY(QTest::qWaitForWindowExposed(alone));
+    alone->move(available().topLeft() + QPoint(30, 40));
+    const QPoint place = alone->pos();
+
+    // What is amiss, empty when both chats are where they were.
+    const auto amiss = [&] {
+        QStringList wrong;
+        if (!alone->isVisible() || alone->pos() != place)
+            wrong << QStringLiteral("detached window shown %1 at %2,%3")
+                         .arg(alone->isVisible())
+                         .arg(alone->pos().x())
+                         .arg(alone->pos().y());
+        if (alone->centralWidget() != alone->m_form || alone->m_tabContainer)
+            wrong << QStringLiteral("detached chat back in the tabs");
+        if (!container.isVisible() || container.currentChatWindow() != bob.window
+            || !container.m_tabs->isAncestorOf(bob.d()->m_form) || bob.d()->isVisible())
+            wrong << QStringLiteral("tabbed chat out of its tab");
+        return wrong.join(QStringLiteral("; "));
+    };
+    // The contact goes away, the account logs out, the settings are saved.
+    m_world->roster->updateContactPresence(annBuddy, m_world->presence(VeskPresence::Away), VeskBuddyResource());
+    for (WindowPtr *chat : {&ann, &bob})
+        chat->d()->buddyChanged();
+    QVERIFY2(amiss().isEmpty(), qPrintable(amiss()));
+    m_world->roster->updateContactPresence(annBuddy, m_world->presence(VeskPresence::Unavailable),
+                                           VeskBuddyResource());
+    for (WindowPtr *chat : {&ann, &bob})
+        chat->d()->buddyChanged();
+    QVERIFY2(amiss().isEmpty(), qPrintable(amiss()));
+    for (WindowPtr *chat : {&ann, &bob})
+        (*chat)->reload();
+    QVERIFY2(amiss().isEmpty(), qPrintable(amiss()));
+
+    // Put back into the tabs, it leaves its own window.
+    container.addChatWindow(ann.window);
+    QVERIFY(!alone->isVisible());
+    QVERIFY(container.m_tabs->isAncestorOf(alone->m_form));
 }
 
 void VeskChatWindowTestAccess::tabTyping()

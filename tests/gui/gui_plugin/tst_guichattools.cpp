@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWebFrame>
@@ -58,6 +59,10 @@ public:
     static QAction *entry(VeskChatWindow *window, const QString &id) { return window->d->m_entries.value(id); }
     static VeskTabChatWindowPrivate *container(VeskChatWindow *window) { return window->d->m_tabContainer; }
     static QWidget *input(VeskChatWindow *window) { return window->d->m_input; }
+    static QList<QMenu *> menus(VeskChatWindow *window)
+    {
+        return {window->d->m_sendMenu, window->d->m_chatMenu, window->d->m_menuMenu};
+    }
     // The entries of the window's three menus, in menu order.
     static QList<QAction *> menuEntries(VeskChatWindow *window)
     {
@@ -65,6 +70,17 @@ public:
     }
 };
 using Access = VeskChatWindowTestAccess;
+
+// What a menu shows for an entry: its text, and after a tab the key it shows beside it.
+struct MenuAccess : QMenu
+{
+    static QString shownText(QMenu *menu, QAction *entry)
+    {
+        QStyleOptionMenuItem option;
+        (menu->*(&MenuAccess::initStyleOption))(&option, entry);
+        return option.text;
+    }
+};
 
 namespace {
 
@@ -150,6 +166,7 @@ private slots:
     void findKeyInTabsAndAlone();
     void everyShownKeyRunsItsEntry();
     void keyChangedInTheList();
+    void keysShownFromTheFirstOpening();
     void sharedKeySaysSo();
 
 private:
@@ -630,6 +647,35 @@ void TestGuiChatTools::keyChangedInTheList()
     shown->popup(QPoint(0, 0));
     QCOMPARE(find->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+K"));
     shown->hide();
+}
+
+// In a client just started, in Polish, each menu of the chat window shows every entry's key
+// the first time it opens, as it does once the user has changed some key.
+void TestGuiChatTools::keysShownFromTheFirstOpening()
+{
+    const VeskPolishCatalogue polish;
+    QVERIFY(polish.isLoaded());
+    // Started again: the keys manager too, with what the last run stored.
+    delete VeskShortcutsManager::instance;
+    m_world->restart();
+    m_account = m_world->accounts().enable(QStringLiteral("me@host"));
+    QVERIFY(m_account);
+    VeskChatWindow *window = openChat(QStringLiteral("a@host"));
+    window->show();
+    QStringList shown;
+    for (QMenu *menu : Access::menus(window)) {
+        // Opening tells the menu to show the keys as they are now.
+        QSignalSpy opened(menu, &QMenu::aboutToShow);
+        menu->popup(QPoint(0, 0));
+        QCOMPARE(opened.count(), 1);
+        for (QAction *entry : vesk_constRange(menu->actions())) {
+            const QString text = MenuAccess::shownText(menu, entry);
+            if (text.contains(QLatin1Char('\t')))
+                shown << text;
+        }
+        menu->hide();
+    }
+    QCOMPARE(shown, QStringList {Access::entry(window, QStringLiteral("find"))->text() + QStringLiteral("\tCtrl+F")});
 }
 
 void TestGuiChatTools::sharedKeySaysSo()

@@ -316,7 +316,7 @@ void TestGuiQuit::offlineDescriptions()
     QTRY_COMPARE(m_loopEnds, 1);
 }
 
-// A closed window keeps the geometry it recorded, a shown maximised one gives its own; the
+// A closed window keeps the geometry it recorded, a shown maximised one gives its own place; the
 // roster's groups are stored with it.
 void TestGuiQuit::chatGeometryAndRoster()
 {
@@ -342,7 +342,9 @@ void TestGuiQuit::chatGeometryAndRoster()
     maximised->show();
     VeskChatWindowTestAccess::widget(maximised)->showMaximized();
     QTRY_VERIFY(VeskChatWindowTestAccess::widget(maximised)->isMaximized());
-    const QRect shown = VeskChatWindowTestAccess::widget(maximised)->geometry();
+    // The frame's corner with the inside's size, as the next start puts it back.
+    const QWidget *shownWidget = VeskChatWindowTestAccess::widget(maximised);
+    const QRect shown(shownWidget->pos(), shownWidget->size());
 
     helper()->appQuit();
     QCOMPARE(m_loopEnds, 1);

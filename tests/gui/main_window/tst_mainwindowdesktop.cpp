@@ -1,34 +1,47 @@
 #include "mainwindowcase.h"
 #include "veskmainwindowloader.h"
 #include "veskaccountconnection.h"
+#include "veskaccountmanager.h"
+#include "veskchatmanager.h"
+#include "veskchatmanager_p.h"
+#include "veskchatwindow.h"
+#include "veskchatwindow_p.h"
 #include "veskconstrange.h"
 #include "veskdataroot.h"
 #include "veskfaketray.h"
 #include "veskfield.h"
 #include "veskguifixture.h"
+#include "veskguiplugin.h"
+#include "veskguipluginhelper.h"
 #include "veskguiutils.h"
 #include "veskmainwindowprivate.h"
 #include "vesknotificationmodule.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
+#include "veskroster.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager_p.h"
 #include "veskstubmainwindow.h"
+#include "vesktabchatwindowprivate.h"
 #include "vesktestaccounts.h"
+#include "vesktestprotocol.h"
 #include "vesktimescale.h"
 #include "vesktrayicon.h"
 #include "veskxserver.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
 
+#include <climits>
 #include <memory>
 
 // The main window on a real window system: what covers it decides what a tray click does,
-// and how its per-account buttons look. There is no window manager: windows shown later
-// stack above earlier ones.
+// and how its per-account buttons look. There is no window manager, but where a case starts
+// one: windows shown later stack above earlier ones.
 class TestMainWindowDesktop : public QObject
 {
     Q_OBJECT
@@ -40,13 +53,32 @@ private slots:
 
     void trayClickBringsCoveredWindowUp();
     void screenshotWithAccountButtons();
+    void windowsOpenWhereTheyWereClosed();
+    void chatWindowOpensWhereItWasClosed();
 
 private:
     VeskMainWindowPrivate *load();
+    // Starts a window manager that frames windows, and waits until it does.
+    static bool startWindowManager(QProcess &wm);
+    static void stopWindowManager(QProcess &wm);
+    // Waits until the window is shown and framed.
+    static bool framed(QWidget *window);
+    // Where the frame stands once the window manager is done with the window.
+    static QPoint settledPlace(QWidget *window);
+    static QString describePlace(const char *what, int round, const QPoint &place);
+    // A contact of the profile's account, which is made or enabled again as needed.
+    VeskBuddy contact(const QString &id);
 
     std::unique_ptr<VeskGuiFixture> m_world;
     std::unique_ptr<VeskScriptedModals> m_modals;
     VeskMainWindowPrivate *m_window = nullptr;
+};
+
+// The chat window's own widget, as only the chat window's friends may reach it.
+class VeskChatWindowTestAccess
+{
+public:
+    static VeskChatWindowPrivate *widget(VeskChatWindow *window) { return window->d; }
 };
 
 namespace {
@@ -166,6 +198,153 @@ void TestMainWindowDesktop::screenshotWithAccountButtons()
     const QString path = QStringLiteral(VESK_SCREENSHOT_DIR "/mainwindow_accounts.png");
     QVERIFY(shot.save(path));
     QVERIFY(QFileInfo(path).size() > 0);
+}
+
+// Under a window manager that frames windows (openbox), each window opens again where it
+// was closed: the main window of a profile opened again, the tabs at the next start, closed
+// as they were shown and closed hidden. What is stored is read back as the same place.
+void TestMainWindowDesktop::windowsOpenWhereTheyWereClosed()
+{
+    QProcess wm;
+    QVERIFY(startWindowManager(wm));
+    const auto stop = qScopeGuard([&wm] { stopWindowManager(wm); });
+
+    QVERIFY(load());
+    m_window->reload();
+    m_window->show();
+    QVERIFY(framed(m_window));
+    m_window->move(120, 90);
+    const QPoint main = settledPlace(m_window);
+    QCOMPARE(main, QPoint(120, 90));
+    for (int round = 1; round <= 3; ++round) {
+        m_window->clear();
+        // As the application hides its windows between two profiles.
+        static_cast<QWidget *>(m_window)->hide();
+        m_window->reload();
+        m_window->show();
+        const QPoint place = settledPlace(m_window);
+        QVERIFY2(place == main, qPrintable(describePlace("main window", round, place)));
+    }
+
+    // The main window's settings hold the tabs' place, which the next start's tabs read.
+    writeCheck(QStringLiteral("chat_tabs"), true);
+    VeskChatWindow *chat = VeskChatManager::getInstance()->createChatWindow(contact(QStringLiteral("bob@test")));
+    QVERIFY(chat);
+    chat->show();
+    QVERIFY(VeskChatManagerPrivate::instance);
+    QWidget *tabs = VeskChatManagerPrivate::instance->tabContainer();
+    QVERIFY(framed(tabs));
+    tabs->move(300, 150);
+    const QPoint tabsPlace = settledPlace(tabs);
+    QCOMPARE(tabsPlace, QPoint(300, 150));
+    for (const bool shown : {true, false}) {
+        if (!shown)
+            tabs->hide();
+        m_window->clear();
+        VeskTabChatWindowPrivate next;
+        next.show();
+        const QPoint place = settledPlace(&next);
+        QVERIFY2(place == tabsPlace, qPrintable(describePlace("tabs", shown, place)));
+    }
+}
+
+// A chat window of its own, written when the program quits and read by the chat window of
+// the next start, opens where it was closed: closed as it was shown and closed hidden.
+void TestMainWindowDesktop::chatWindowOpensWhereItWasClosed()
+{
+    QProcess wm;
+    QVERIFY(startWindowManager(wm));
+    const auto stop = qScopeGuard([&wm] { stopWindowManager(wm); });
+    VeskGuiPluginHelper::quitEventLoop = [] {};
+    const auto loopBack = qScopeGuard([] { VeskGuiPluginHelper::quitEventLoop = [] { QCoreApplication::quit(); }; });
+    // Below the screen's middle, where nothing else would put it.
+    const QPoint wanted(400, 200);
+
+    writeCheck(QStringLiteral("chat_tabs"), false);
+    VeskChatWindow *chat = VeskChatManager::getInstance()->createChatWindow(contact(QStringLiteral("carol@test")));
+    QVERIFY(chat);
+    chat->show();
+    QWidget *window = VeskChatWindowTestAccess::widget(chat);
+    QVERIFY(framed(window));
+    window->move(wanted);
+    QCOMPARE(settledPlace(window), wanted);
+    for (const bool shown : {true, false}) {
+        if (!shown)
+            chat->hide();
+        m_world->plugin->helper->appQuit();
+        m_world->restart();
+        chat = VeskChatManager::getInstance()->createChatWindow(contact(QStringLiteral("carol@test")));
+        QVERIFY(chat);
+        chat->show();
+        const QPoint place = settledPlace(VeskChatWindowTestAccess::widget(chat));
+        QVERIFY2(place == wanted, qPrintable(describePlace("chat window", shown, place)));
+    }
+}
+
+bool TestMainWindowDesktop::startWindowManager(QProcess &wm)
+{
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty()) {
+        qWarning("openbox is not installed");
+        return false;
+    }
+    wm.setProgram(openbox);
+    wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    wm.start();
+    if (!wm.waitForStarted())
+        return false;
+    // Once it runs, a window shown gets a frame; one shown before may keep none.
+    return QTest::qWaitFor(
+        [] {
+            QWidget probe;
+            probe.resize(100, 50);
+            probe.show();
+            return QTest::qWaitForWindowExposed(&probe)
+                && QTest::qWaitFor([&probe] { return probe.frameGeometry().top() < probe.geometry().top(); }, 1000);
+        },
+        30000);
+}
+
+void TestMainWindowDesktop::stopWindowManager(QProcess &wm)
+{
+    wm.terminate();
+    wm.waitForFinished();
+}
+
+bool TestMainWindowDesktop::framed(QWidget *window)
+{
+    return QTest::qWaitForWindowExposed(window)
+        && QTest::qWaitFor([window] { return window->frameGeometry().top() < window->geometry().top(); }, 30000);
+}
+
+QPoint TestMainWindowDesktop::settledPlace(QWidget *window)
+{
+    if (!framed(window))
+        return QPoint(INT_MIN, INT_MIN);
+    QPoint place = window->frameGeometry().topLeft();
+    // Settled once it stays put for a while.
+    while (QTest::qWaitFor([window, &place] { return window->frameGeometry().topLeft() != place; }, 300))
+        place = window->frameGeometry().topLeft();
+    return place;
+}
+
+QString TestMainWindowDesktop::describePlace(const char *what, int round, const QPoint &place)
+{
+    return QStringLiteral("%1, round %2: %3,%4").arg(QLatin1String(what)).arg(round).arg(place.x()).arg(place.y());
+}
+
+VeskBuddy TestMainWindowDesktop::contact(const QString &id)
+{
+    VeskTestAccounts &accounts = m_world->accounts();
+    const QString uid = QStringLiteral("ala@test");
+    VeskAccountConnection *account = VeskAccountManager::getInstance()->getAccount(uid, accounts.protocol().name());
+    if (!account)
+        account = accounts.enable(uid);
+    if (!account)
+        account = accounts.add(uid);
+    return VeskRoster::getInstance()->addContact(
+        account, id, id, accounts.protocol().createPresenceWithFlag(VeskPresence::Available, QString()), QString(),
+        QString(), VeskSubscriptionType());
 }
 
 VESK_XSERVER_TEST_MAIN_WITH(TestMainWindowDesktop, [](QApplication &app) { app.setAttribute(Qt::AA_Use96Dpi, true); })
