@@ -134,6 +134,9 @@ void VeskPubdirSearchDialog::setupGui()
     close->setContext(Qt::WindowShortcut);
     connect(close, &QShortcut::activated, m_window, &QWidget::close);
     VeskShortcutsManager::getInstance()->setShortcut(VeskShortcutActions::Close.storedName(), close);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_window);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, m_window, &QWidget::close);
 
     m_protocolBox = part<QComboBox>(m_window, "Search_ChooseProtocolCombo");
     m_optionsStack = part<QStackedWidget>(m_window, "Search_OptionsStacked");
@@ -238,11 +241,28 @@ void VeskPubdirSearchDialog::show()
 
 void VeskPubdirSearchDialog::showWindow(const QString &notice)
 {
-    if (m_notice) {
-        m_notice->setText(notice);
-        m_notice->setVisible(!notice.isEmpty());
-    }
+    m_buddyNotice = notice;
+    updateNotice();
     m_window->show();
+}
+
+void VeskPubdirSearchDialog::updateNotice()
+{
+    if (!m_notice)
+        return;
+    QString notice = m_buddyNotice;
+    if (notice.isEmpty()) {
+        // Accounts logged out still belong to their network: only a network with none greys
+        // its page for good.
+        bool directoryAccount = false;
+        const QList<VeskAccountConnection *> accounts = VeskAccountManager::getInstance()->getAccounts();
+        for (VeskAccountConnection *account : accounts)
+            directoryAccount = directoryAccount || m_pages.contains(key(account->getProtocolName()));
+        if (!directoryAccount)
+            notice = translated("No account belongs to a network with a public directory.", "pubdir search");
+    }
+    m_notice->setText(notice);
+    m_notice->setVisible(!notice.isEmpty());
 }
 
 void VeskPubdirSearchDialog::readProtocolAccounts(QString name)
@@ -377,6 +397,7 @@ void VeskPubdirSearchDialog::removeAccount(VeskAccountConnection *account)
 
 void VeskPubdirSearchDialog::updateButtons(int index)
 {
+    updateNotice();
     Page *page = pageAt(index);
     if (!page)
         return;
