@@ -328,6 +328,8 @@ void VeskPubdirSearchDialog::readProtocolAccounts(QString name)
             columns.insert(vesk_ownText(resultColumns.at(i).getId()), i + 1);
         }
         page.results->setHeaderLabels(headers);
+        page.results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        page.results->viewport()->installEventFilter(this);
         connect(page.results, &QTreeWidget::itemSelectionChanged, this, &VeskPubdirSearchDialog::selectionChanged);
         m_columns.insert(key(name), columns);
 
@@ -535,6 +537,7 @@ void VeskPubdirSearchDialog::showSearchResults(QList<VeskArg> args)
             row->setData(0, rawIdRole, vesk_ownText(field.getText()));
     }
     results->setSortingEnabled(true);
+    fitColumns(results, true);
 
     if (rows > 0) {
         m_nextButton->setEnabled(more);
@@ -543,6 +546,43 @@ void VeskPubdirSearchDialog::showSearchResults(QList<VeskArg> args)
     }
     if (vesk_callOut(this, [&] { informNoResult(translated("No results found for given criteria.", "nc")); }))
         clearSearchForm();
+}
+
+bool VeskPubdirSearchDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (auto *list = qobject_cast<QTreeWidget *>(watched->parent()); list && list->viewport() == watched)
+            fitColumns(list, false);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void VeskPubdirSearchDialog::fitColumns(QTreeWidget *list, bool growWindow)
+{
+    QHeaderView *header = list->header();
+    QVector<int> wanted;
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        wanted << qMax(static_cast<const QAbstractItemView *>(list)->sizeHintForColumn(column),
+                       header->sectionSizeHint(column));
+        total += wanted.last();
+    }
+    int room = list->viewport()->width();
+    if (growWindow && total > room && m_window->isVisible()) {
+        VeskGuiUtils::keepOnScreen(m_window, m_window->size() + QSize(total - room, 0));
+        if (m_window->layout())
+            m_window->layout()->activate();
+        room = list->viewport()->width();
+    }
+    int given = 0;
+    for (int column = 0; column < wanted.size(); ++column) {
+        int width = total <= room ? wanted.at(column) : int(qint64(wanted.at(column)) * room / total);
+        // The last one takes what is left.
+        if (column == wanted.size() - 1)
+            width = qMax(room - given, header->minimumSectionSize());
+        header->resizeSection(column, width);
+        given += width;
+    }
 }
 
 void VeskPubdirSearchDialog::informNoResult(const QString &text)
@@ -622,9 +662,9 @@ void VeskPubdirSearchDialog::searchForBuddy(const VeskBuddy &buddy)
         const int index =
             m_protocolBox->findText(account->getProtocolName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index < 0) {
-            notice = translated("The account %1 belongs to the %2 network, which has no public directory.",
-                                "pubdir search")
-                         .arg(accountLabel(account), singleLineText(account->getProtocolName()));
+            notice =
+                translated("The account %1 belongs to the %2 network, which has no public directory.", "pubdir search")
+                    .arg(accountLabel(account), singleLineText(account->getProtocolName()));
         } else {
             m_protocolBox->setCurrentIndex(index);
             if (Page *page = pageAt(index)) {

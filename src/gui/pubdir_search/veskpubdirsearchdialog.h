@@ -64,6 +64,7 @@ protected slots:
 
 protected:
     VeskPubdirSearchDialog();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void setupGui();
     void connectReturnPressed(QWidget *form);
 
@@ -88,6 +89,10 @@ private:
     // The account chosen on the page when the account manager reports it enabled; else null.
     VeskAccountConnection *chosenAccount(const Page &page, const QString &protocolName) const;
     void informNoResult(const QString &text);
+    // Gives each column of the list the width its texts need within the list's width, the
+    // window grown for them first when growWindow, within the screen; what still lacks room
+    // the columns share in proportion. The list never scrolls sideways.
+    void fitColumns(QTreeWidget *list, bool growWindow);
     // Shows the window with the notice above its forms; with none, the window says only
     // what keeps it from searching at all.
     void showWindow(const QString &notice);
