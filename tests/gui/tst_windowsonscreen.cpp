@@ -29,6 +29,7 @@
 #include "vesksettingsmanagerwindow.h"
 #include "veskstatuswindow.h"
 #include "veskstubmainwindow.h"
+#include "vesktabchatwindowprivate.h"
 #include "vesktestaccounts.h"
 #include "vesktestprotocol.h"
 #include "vesktestsettings.h"
@@ -55,6 +56,7 @@
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStringListModel>
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionViewItem>
@@ -62,6 +64,7 @@
 #include <QTranslator>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <functional>
@@ -240,6 +243,7 @@ private slots:
     void init();
     void cleanup();
 
+    void faultsFound();
     void preferences();
     void imageEditor();
     void smallRosterDialogs();
@@ -383,7 +387,7 @@ QStringList TestWindowsOnScreen::faults(QWidget *window, const QString &ownTitle
             if (readable.isEmpty())
                 found << QStringLiteral("%1 lies outside its pane").arg(describe(widget));
             else if (readable != whole)
-                found << QStringLiteral("%1 cut at the side: %2x%3 of %4x%5 px shown")
+                found << QStringLiteral("%1 cut by its pane: %2x%3 of %4x%5 px shown")
                              .arg(describe(widget))
                              .arg(readable.width())
                              .arg(readable.height())
@@ -524,6 +528,50 @@ void TestWindowsOnScreen::checkDropDowns(QWidget *window, const QString &name)
             cut.isEmpty(),
             qPrintable(name + QLatin1Char(' ') + describe(box) + QStringLiteral(":\n") + cut.join(QLatin1Char('\n'))));
     }
+}
+
+// What the check finds in a window made to hold it: a label pushed wholly out of its pane, one
+// half out below a pane that does not scroll, two lines with nothing between them and a list
+// row wider than its list.
+void TestWindowsOnScreen::faultsFound()
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Okno"));
+    auto *layout = new QVBoxLayout(&window);
+    auto *pane = new QWidget(&window);
+    pane->setFixedSize(200, 40);
+    layout->addWidget(pane);
+    auto *outside = new QLabel(QStringLiteral("Poza"), pane);
+    outside->setObjectName(QStringLiteral("Outside"));
+    outside->adjustSize();
+    outside->move(260, 0);
+    auto *below = new QLabel(QStringLiteral("Poniżej"), pane);
+    below->setObjectName(QStringLiteral("Below"));
+    below->adjustSize();
+    below->move(0, 40 - below->height() / 2);
+    for (int i = 0; i < 2; ++i) {
+        auto *line = new QFrame(&window);
+        line->setObjectName(QStringLiteral("Line%1").arg(i));
+        line->setFrameShape(QFrame::HLine);
+        layout->addWidget(line);
+    }
+    auto *list = new QListView(&window);
+    list->setObjectName(QStringLiteral("List"));
+    list->setFixedWidth(120);
+    list->setModel(new QStringListModel(
+        {QStringLiteral("Krótki"), QStringLiteral("Wiersz znacznie dłuższy niż lista, która go pokazuje")}, list));
+    list->setTextElideMode(Qt::ElideMiddle);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(list);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(frameExtents(&window).top() > 0, 20000);
+    const QString found = faults(&window, QString()).join(QLatin1Char('\n'));
+    QVERIFY2(found.contains(QStringLiteral("Outside \"Poza\" lies outside its pane")), qPrintable(found));
+    QVERIFY2(found.contains(QStringLiteral("Below \"Poniżej\" cut by its pane")), qPrintable(found));
+    QVERIFY2(found.contains(QStringLiteral("an empty band between Line0 \"\" and Line1")), qPrintable(found));
+    QVERIFY2(found.contains(QStringLiteral("List \"\" row \"Wiersz znacznie")), qPrintable(found));
+    QVERIFY2(!found.contains(QStringLiteral("Krótki")), qPrintable(found));
 }
 
 // Preferences as they open, on the list of plug-ins with a plug-in's page, and on the list of
@@ -725,15 +773,18 @@ void TestWindowsOnScreen::mainWindow()
 void TestWindowsOnScreen::chatWindows_data()
 {
     QTest::addColumn<bool>("tabs");
-    QTest::newRow("tabbed") << true;
-    QTest::newRow("detached") << false;
+    QTest::addColumn<bool>("takenOut");
+    QTest::newRow("tabbed") << true << false;
+    QTest::newRow("own windows") << false << false;
+    QTest::newRow("taken out of the tabs") << true << true;
 }
 
-// A chat with a contact, in the tabbed window or on its own, also once the contact's status
-// changed to one with a long description.
+// A chat with a contact, in the tabbed window, in a window of its own or taken out of the tabs,
+// also once the contact's status changed to one with a long description.
 void TestWindowsOnScreen::chatWindows()
 {
     QFETCH(bool, tabs);
+    QFETCH(bool, takenOut);
     VeskTestSettings::writeCheck(QStringLiteral("chat_tabs"), tabs);
     VeskTestAccounts &accounts = m_world->accounts();
     VeskAccountConnection *account = VeskAccountManager::getInstance()->getAccounts().first();
@@ -745,7 +796,12 @@ void TestWindowsOnScreen::chatWindows()
     VeskChatWindow *chat = VeskChatManager::getInstance()->createChatWindow(contact);
     QVERIFY(chat);
     chat->bringToFront();
-    const char *kind = tabs ? "VeskTabChatWindowPrivate" : "VeskChatWindowPrivate";
+    if (takenOut) {
+        VeskTabChatWindowPrivate *container = VeskChatManagerPrivate::instance->tabContainer();
+        QTRY_VERIFY(container->isVisible());
+        container->detachChatWindow(chat);
+    }
+    const char *kind = tabs && !takenOut ? "VeskTabChatWindowPrivate" : "VeskChatWindowPrivate";
     const auto chatWindow = [kind] {
         for (QWidget *top : vesk_constRange(QApplication::topLevelWidgets())) {
             if (top->isVisible() && top->inherits(kind))
@@ -753,7 +809,7 @@ void TestWindowsOnScreen::chatWindows()
         }
         return static_cast<QWidget *>(nullptr);
     };
-    const QString name = QLatin1String(tabs ? "chat-tabbed" : "chat-detached");
+    const QString name = QLatin1String(takenOut ? "chat-taken-out" : tabs ? "chat-tabbed" : "chat-own-window");
     QTRY_VERIFY(chatWindow());
     check(chatWindow(), name);
 
