@@ -252,8 +252,7 @@ void VeskPubdirSearchDialog::updateNotice()
         return;
     QString notice = m_buddyNotice;
     if (notice.isEmpty()) {
-        // Accounts logged out still belong to their network: only a network with none greys
-        // its page for good.
+        // Accounts logged out count too: they belong to their network all the same.
         bool directoryAccount = false;
         const QList<VeskAccountConnection *> accounts = VeskAccountManager::getInstance()->getAccounts();
         for (VeskAccountConnection *account : accounts)
