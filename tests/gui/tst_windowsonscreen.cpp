@@ -48,6 +48,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
@@ -57,7 +59,6 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStringListModel>
-#include <QStyleFactory>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
@@ -152,6 +153,86 @@ bool isSeparator(const QWidget *widget)
 {
     auto *frame = qobject_cast<const QFrame *>(widget);
     return frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine);
+}
+
+// A device that keeps the texts painted on it, as the screen would lay them out.
+class TextRecorder : public QPaintDevice
+{
+public:
+    explicit TextRecorder(const QWidget *like)
+        : m_like(like)
+    { }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QString text() const { return m_engine.texts.join(QString()); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 4000;
+        case PdmHeight:
+            return 1000;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmDpiX:
+            return m_like->logicalDpiX();
+        case PdmDpiY:
+            return m_like->logicalDpiY();
+        case PdmPhysicalDpiX:
+            return m_like->physicalDpiX();
+        case PdmPhysicalDpiY:
+            return m_like->physicalDpiY();
+        case PdmWidthMM:
+            return 4000 * 254 / (10 * m_like->physicalDpiX());
+        case PdmHeightMM:
+            return 1000 * 254 / (10 * m_like->physicalDpiY());
+        case PdmNumColors:
+            return m_like->colorCount();
+        case PdmDepth:
+            return m_like->depth();
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        Engine()
+            : QPaintEngine(AllFeatures)
+        { }
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override { }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
+        void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
+        Type type() const override { return User; }
+        QStringList texts;
+    };
+
+    const QWidget *m_like;
+    mutable Engine m_engine;
+};
+
+// The options a view paints its rows with, which it keeps to itself.
+struct ListViewAccess : QListView
+{
+    static QStyleOptionViewItem options(const QListView *view) { return (view->*(&ListViewAccess::viewOptions))(); }
+};
+
+// The text the view's delegate paints in the part of the row the view shows.
+QString drawnText(const QListView *view, const QModelIndex &index)
+{
+    QStyleOptionViewItem option = ListViewAccess::options(view);
+    option.rect = view->visualRect(index) & view->viewport()->rect();
+    TextRecorder device(view->viewport());
+    QPainter painter(&device);
+    view->itemDelegate(index)->paint(&painter, option, index);
+    painter.end();
+    return device.text();
 }
 
 QString textOf(const QWidget *widget)
@@ -417,23 +498,15 @@ QStringList TestWindowsOnScreen::faults(QWidget *window, const QString &ownTitle
                                  .arg(needed);
             }
         }
-        // A list that does not scroll sideways shows each row whole. A drop-down list draws its
-        // rows as menu items, which the delegate measures from the size of their text.
+        // A list that does not scroll sideways shows each row's text whole: what its delegate
+        // paints in the part of the row the list shows is not cut short.
         if (auto *list = qobject_cast<QListView *>(widget); list && list->model()) {
             for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
                 const QModelIndex index = list->model()->index(row, list->modelColumn(), list->rootIndex());
-                QStyleOptionViewItem option;
-                option.initFrom(list);
-                option.rect = QRect(QPoint(),
-                                    QSize(list->fontMetrics().horizontalAdvance(index.data().toString()),
-                                          list->fontMetrics().height()));
-                option.decorationSize = list->iconSize();
-                const int needed = list->itemDelegate(index)->sizeHint(option, index).width();
-                if (!list->isRowHidden(row) && needed > list->viewport()->width())
-                    found << QStringLiteral("%1 row \"%2\": %3 of %4 px")
-                                 .arg(describe(widget), index.data().toString())
-                                 .arg(list->viewport()->width())
-                                 .arg(needed);
+                const QString text = index.data().toString();
+                const QString drawn = drawnText(list, index);
+                if (!list->isRowHidden(row) && !drawn.contains(text))
+                    found << QStringLiteral("%1 row \"%2\" shown as \"%3\"").arg(describe(widget), text, drawn);
             }
         }
         if (!holdsText(widget))
@@ -504,16 +577,9 @@ void TestWindowsOnScreen::check(QWidget *window, const QString &name, const QStr
 
 void TestWindowsOnScreen::checkDropDowns(QWidget *window, const QString &name)
 {
-    // A style that drops down a list no wider than its box, where a row too long is cut; the
-    // one the tests run in widens its lists to the longest row.
-    std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Windows")));
-    QVERIFY(plain);
     for (QComboBox *box : vesk_constRange(window->findChildren<QComboBox *>())) {
         if (!box->isVisible() || box->count() == 0)
             continue;
-        QStyle *own = box->style();
-        box->setStyle(plain.get());
-        const auto restore = qScopeGuard([box, own] { box->setStyle(own); });
         box->showPopup();
         QWidget *popup = box->view()->window();
         QVERIFY(QTest::qWaitForWindowExposed(popup));
@@ -532,7 +598,7 @@ void TestWindowsOnScreen::checkDropDowns(QWidget *window, const QString &name)
 
 // What the check finds in a window made to hold it: a label pushed wholly out of its pane, one
 // half out below a pane that does not scroll, two lines with nothing between them and a list
-// row wider than its list.
+// row cut short.
 void TestWindowsOnScreen::faultsFound()
 {
     QWidget window;
@@ -571,6 +637,7 @@ void TestWindowsOnScreen::faultsFound()
     QVERIFY2(found.contains(QStringLiteral("Below \"Poniżej\" cut by its pane")), qPrintable(found));
     QVERIFY2(found.contains(QStringLiteral("an empty band between Line0 \"\" and Line1")), qPrintable(found));
     QVERIFY2(found.contains(QStringLiteral("List \"\" row \"Wiersz znacznie")), qPrintable(found));
+    QVERIFY2(found.contains(QStringLiteral("\u2026")), qPrintable(found));
     QVERIFY2(!found.contains(QStringLiteral("Krótki")), qPrintable(found));
 }
 
@@ -864,8 +931,8 @@ void TestWindowsOnScreen::firstRunAssistant()
     check(wizard->getWindow(), QStringLiteral("first-run"));
 }
 
-// The status window of two accounts with its list of them shown, and the lists its boxes
-// drop down.
+// The status window of the one account, and of two with their list shown, with the lists
+// their boxes drop down.
 void TestWindowsOnScreen::statusWindow()
 {
     VeskTestSettings::writeCheck(QStringLiteral("status_window/more"), true);
@@ -878,13 +945,22 @@ void TestWindowsOnScreen::statusWindow()
     protocol.addPresenceType(translated("Extended away"), QStringLiteral("xa"), QStringLiteral("xa.png"), 3);
     protocol.addPresenceType(translated("Do not Disturb"), QStringLiteral("dnd"), QStringLiteral("dnd.png"), 2);
     protocol.addPresenceType(QStringLiteral("invis.png"), VeskPresence::Invisible);
-    m_world->accounts().add(QStringLiteral("ola@test"));
-    auto *status = new VeskStatusWindow;
-    status->show();
-    QWidget *window = status->getWindow();
-    check(window, QStringLiteral("status"));
-    checkDropDowns(window, QStringLiteral("status"));
-    window->close();
+    // Under the style sheets the main window gives the program.
+    std::unique_ptr<VeskMainWindowPrivate> main(loadMainWindow(*m_world));
+    QVERIFY(main);
+    const auto plainAgain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    for (const QString &name : {QStringLiteral("status-one-account"), QStringLiteral("status-two-accounts")}) {
+        if (name.endsWith(QLatin1String("two-accounts")))
+            m_world->accounts().add(QStringLiteral("ola@test"));
+        auto *status = new VeskStatusWindow;
+        status->show();
+        QWidget *window = status->getWindow();
+        check(window, name);
+        checkDropDowns(window, name);
+        window->close();
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 VESK_XSERVER_TEST_MAIN_ON(TestWindowsOnScreen, screenSize(), [](QApplication &) {})
