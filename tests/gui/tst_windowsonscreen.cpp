@@ -356,6 +356,7 @@ private:
     QTranslator m_qtPolish;
     std::unique_ptr<VeskGuiFixture> m_world;
     std::unique_ptr<VeskScriptedModals> m_modals;
+    std::unique_ptr<VeskMainWindowPrivate> m_main;
     QLocale m_locale;
 };
 
@@ -401,13 +402,16 @@ void TestWindowsOnScreen::init()
     m_world = std::make_unique<VeskGuiFixture>();
     m_world->accounts(QStringLiteral("Test")).add(QStringLiteral("ala@test"));
     m_modals = std::make_unique<VeskScriptedModals>();
-    // The main window stands at the right, framed, as the program shows it.
-    QWidget *main = m_world->mainWindow;
+    // The main window, with the style sheets it gives the program, stands at the right,
+    // framed, as the program shows it.
+    m_world->mainWindow->hide();
+    m_main.reset(loadMainWindow(*m_world));
+    QVERIFY(m_main);
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    main->setGeometry(available.right() - 300, available.top() + 40, 250, available.height() / 2);
-    main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(main));
-    QTRY_VERIFY_WITH_TIMEOUT(frameExtents(main).top() > 0, 20000);
+    m_main->setGeometry(available.right() - 300, available.top() + 40, 250, available.height() / 2);
+    m_main->QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(frameExtents(m_main.get()).top() > 0, 20000);
 }
 
 void TestWindowsOnScreen::cleanup()
@@ -420,6 +424,8 @@ void TestWindowsOnScreen::cleanup()
             window->close();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_main.reset();
+    qApp->setStyleSheet(QString());
     m_world.reset();
     delete VeskExtensions::instance;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -573,6 +579,7 @@ void TestWindowsOnScreen::check(QWidget *window, const QString &name, const QStr
                                                              + QStringLiteral(".png"));
     }
     QVERIFY2(cut.isEmpty(), qPrintable(name + QStringLiteral(":\n") + cut.join(QLatin1Char('\n'))));
+    checkDropDowns(window, name);
 }
 
 void TestWindowsOnScreen::checkDropDowns(QWidget *window, const QString &name)
@@ -828,13 +835,7 @@ void TestWindowsOnScreen::fileDialog()
 // The main window as the program loads it from the theme's form.
 void TestWindowsOnScreen::mainWindow()
 {
-    m_world->mainWindow->hide();
-    std::unique_ptr<VeskMainWindowPrivate> window(loadMainWindow(*m_world));
-    QVERIFY(window);
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    window->move(available.right() - window->width() - 40, available.top() + 40);
-    window->QWidget::show();
-    check(window.get(), QStringLiteral("main-window"));
+    check(m_main.get(), QStringLiteral("main-window"));
 }
 
 void TestWindowsOnScreen::chatWindows_data()
@@ -945,10 +946,6 @@ void TestWindowsOnScreen::statusWindow()
     protocol.addPresenceType(translated("Extended away"), QStringLiteral("xa"), QStringLiteral("xa.png"), 3);
     protocol.addPresenceType(translated("Do not Disturb"), QStringLiteral("dnd"), QStringLiteral("dnd.png"), 2);
     protocol.addPresenceType(QStringLiteral("invis.png"), VeskPresence::Invisible);
-    // Under the style sheets the main window gives the program.
-    std::unique_ptr<VeskMainWindowPrivate> main(loadMainWindow(*m_world));
-    QVERIFY(main);
-    const auto plainAgain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     for (const QString &name : {QStringLiteral("status-one-account"), QStringLiteral("status-two-accounts")}) {
         if (name.endsWith(QLatin1String("two-accounts")))
             m_world->accounts().add(QStringLiteral("ola@test"));
@@ -956,7 +953,6 @@ void TestWindowsOnScreen::statusWindow()
         status->show();
         QWidget *window = status->getWindow();
         check(window, name);
-        checkDropDowns(window, name);
         window->close();
         if (QTest::currentTestFailed())
             return;
