@@ -51,7 +51,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
