@@ -152,6 +152,8 @@ private slots:
     void startChat();
     void searchForBuddy();
     void searchForBuddyOfANetworkWithoutDirectory();
+    void noAccountOfANetworkWithDirectory();
+    void escapeCloses();
     void advancedToggle();
 
 private:
@@ -525,6 +527,44 @@ void tst_PubdirSearch::searchForBuddyOfANetworkWithoutDirectory()
     // Opened for no one, it has nothing to say.
     QMetaObject::invokeMethod(dialog(), "show");
     QVERIFY(!notice->isVisible());
+}
+
+// Every account is of a network without a directory: the window says why its page is grey,
+// and no more once such a network has an account.
+void tst_PubdirSearch::noAccountOfANetworkWithDirectory()
+{
+    m_other = std::make_unique<VeskTestAccounts>(QStringLiteral("Other"));
+    giveDirectory(m_other->protocol());
+    dialog()->readProtocolAccounts(QStringLiteral("Test"));
+    dialog()->readProtocolAccounts(QStringLiteral("Other"));
+    QCOMPARE(itemTexts(protocolBox()), QStringList {"Other"});
+    QMetaObject::invokeMethod(dialog(), "show");
+    auto *notice = part<QLabel>("Search_Notice");
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("No account belongs to a network with a public directory."));
+    QVERIFY(!options()->currentWidget()->isEnabled());
+
+    VeskAccountConnection *otherAccount = m_other->add(QStringLiteral("me@other"));
+    dialog()->addAccount(otherAccount);
+    QVERIFY(!notice->isVisible());
+    QVERIFY(options()->currentWidget()->isEnabled());
+    // Logged out, the account is still there: it is not the network that lacks one.
+    dialog()->removeAccount(otherAccount);
+    QMetaObject::invokeMethod(dialog(), "show");
+    QVERIFY(!notice->isVisible());
+}
+
+void tst_PubdirSearch::escapeCloses()
+{
+    loadedAndLoggedIn();
+    QMetaObject::invokeMethod(dialog(), "show");
+    QWidget *window = searchWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(userIdField(), Qt::Key_Escape);
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(searchWindow());
 }
 
 void tst_PubdirSearch::advancedToggle()

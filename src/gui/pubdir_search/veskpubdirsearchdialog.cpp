@@ -134,6 +134,9 @@ void VeskPubdirSearchDialog::setupGui()
     close->setContext(Qt::WindowShortcut);
     connect(close, &QShortcut::activated, m_window, &QWidget::close);
     VeskShortcutsManager::getInstance()->setShortcut(VeskShortcutActions::Close.storedName(), close);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_window);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, m_window, &QWidget::close);
 
     m_protocolBox = part<QComboBox>(m_window, "Search_ChooseProtocolCombo");
     m_optionsStack = part<QStackedWidget>(m_window, "Search_OptionsStacked");
@@ -238,11 +241,27 @@ void VeskPubdirSearchDialog::show()
 
 void VeskPubdirSearchDialog::showWindow(const QString &notice)
 {
-    if (m_notice) {
-        m_notice->setText(notice);
-        m_notice->setVisible(!notice.isEmpty());
-    }
+    m_buddyNotice = notice;
+    updateNotice();
     m_window->show();
+}
+
+void VeskPubdirSearchDialog::updateNotice()
+{
+    if (!m_notice)
+        return;
+    QString notice = m_buddyNotice;
+    if (notice.isEmpty()) {
+        // Accounts logged out count too: they belong to their network all the same.
+        bool directoryAccount = false;
+        const QList<VeskAccountConnection *> accounts = VeskAccountManager::getInstance()->getAccounts();
+        for (VeskAccountConnection *account : accounts)
+            directoryAccount = directoryAccount || m_pages.contains(key(account->getProtocolName()));
+        if (!directoryAccount)
+            notice = translated("No account belongs to a network with a public directory.", "pubdir search");
+    }
+    m_notice->setText(notice);
+    m_notice->setVisible(!notice.isEmpty());
 }
 
 void VeskPubdirSearchDialog::readProtocolAccounts(QString name)
@@ -308,6 +327,8 @@ void VeskPubdirSearchDialog::readProtocolAccounts(QString name)
             columns.insert(vesk_ownText(resultColumns.at(i).getId()), i + 1);
         }
         page.results->setHeaderLabels(headers);
+        page.results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        page.results->viewport()->installEventFilter(this);
         connect(page.results, &QTreeWidget::itemSelectionChanged, this, &VeskPubdirSearchDialog::selectionChanged);
         m_columns.insert(key(name), columns);
 
@@ -377,6 +398,7 @@ void VeskPubdirSearchDialog::removeAccount(VeskAccountConnection *account)
 
 void VeskPubdirSearchDialog::updateButtons(int index)
 {
+    updateNotice();
     Page *page = pageAt(index);
     if (!page)
         return;
@@ -514,6 +536,7 @@ void VeskPubdirSearchDialog::showSearchResults(QList<VeskArg> args)
             row->setData(0, rawIdRole, vesk_ownText(field.getText()));
     }
     results->setSortingEnabled(true);
+    fitColumns(results, true);
 
     if (rows > 0) {
         m_nextButton->setEnabled(more);
@@ -522,6 +545,43 @@ void VeskPubdirSearchDialog::showSearchResults(QList<VeskArg> args)
     }
     if (vesk_callOut(this, [&] { informNoResult(translated("No results found for given criteria.", "nc")); }))
         clearSearchForm();
+}
+
+bool VeskPubdirSearchDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (auto *list = qobject_cast<QTreeWidget *>(watched->parent()); list && list->viewport() == watched)
+            fitColumns(list, false);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void VeskPubdirSearchDialog::fitColumns(QTreeWidget *list, bool growWindow)
+{
+    QHeaderView *header = list->header();
+    QVector<int> wanted;
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        wanted << qMax(static_cast<const QAbstractItemView *>(list)->sizeHintForColumn(column),
+                       header->sectionSizeHint(column));
+        total += wanted.last();
+    }
+    int room = list->viewport()->width();
+    if (growWindow && total > room && m_window->isVisible()) {
+        VeskGuiUtils::keepOnScreen(m_window, m_window->size() + QSize(total - room, 0));
+        if (m_window->layout())
+            m_window->layout()->activate();
+        room = list->viewport()->width();
+    }
+    int given = 0;
+    for (int column = 0; column < wanted.size(); ++column) {
+        int width = total <= room ? wanted.at(column) : int(qint64(wanted.at(column)) * room / total);
+        // The last one takes what is left.
+        if (column == wanted.size() - 1)
+            width = qMax(room - given, header->minimumSectionSize());
+        header->resizeSection(column, width);
+        given += width;
+    }
 }
 
 void VeskPubdirSearchDialog::informNoResult(const QString &text)
@@ -601,9 +661,9 @@ void VeskPubdirSearchDialog::searchForBuddy(const VeskBuddy &buddy)
         const int index =
             m_protocolBox->findText(account->getProtocolName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index < 0) {
-            notice = translated("The account %1 belongs to the %2 network, which has no public directory.",
-                                "pubdir search")
-                         .arg(accountLabel(account), singleLineText(account->getProtocolName()));
+            notice =
+                translated("The account %1 belongs to the %2 network, which has no public directory.", "pubdir search")
+                    .arg(accountLabel(account), singleLineText(account->getProtocolName()));
         } else {
             m_protocolBox->setCurrentIndex(index);
             if (Page *page = pageAt(index)) {

@@ -64,6 +64,7 @@ protected slots:
 
 protected:
     VeskPubdirSearchDialog();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void setupGui();
     void connectReturnPressed(QWidget *form);
 
@@ -88,14 +89,21 @@ private:
     // The account chosen on the page when the account manager reports it enabled; else null.
     VeskAccountConnection *chosenAccount(const Page &page, const QString &protocolName) const;
     void informNoResult(const QString &text);
-    // Shows the window with the notice above its forms; an empty one hides it.
+    // Gives each column of the list the width its texts need within the list's width, the
+    // window grown for them first when growWindow, within the screen; what still lacks room
+    // the columns share in proportion. The list never scrolls sideways.
+    void fitColumns(QTreeWidget *list, bool growWindow);
+    // Shows the window with the notice above its forms; with none, the window says only
+    // what keeps it from searching at all.
     void showWindow(const QString &notice);
+    void updateNotice();
     // Opens the chat with the person: their roster entry's, else a new temporary contact's.
     void startChat(VeskAccountConnection *account, const QString &id);
 
     QWidget *m_window = nullptr;
-    // Why the window cannot search for what it was opened for.
+    // Why the window cannot search for what it was opened for, or at all.
     QLabel *m_notice = nullptr;
+    QString m_buddyNotice;
     QComboBox *m_protocolBox = nullptr;
     QStackedWidget *m_optionsStack = nullptr;
     QStackedWidget *m_resultsStack = nullptr;

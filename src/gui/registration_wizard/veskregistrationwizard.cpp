@@ -116,6 +116,35 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
         && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
 }
 
+// A line parts two choices: the lines beside a hidden choice go with it, so that no empty
+// band is left between two of them.
+void keepLinesBetweenChoices(QLayout *layout)
+{
+    const auto isLine = [](const QWidget *widget) {
+        auto *frame = qobject_cast<const QFrame *>(widget);
+        return frame && frame->frameShape() == QFrame::HLine;
+    };
+    QList<QWidget *> widgets;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget *widget = layout->itemAt(i)->widget())
+            widgets << widget;
+    }
+    bool choiceBefore = false;
+    for (int i = 0; i < widgets.size(); ++i) {
+        QWidget *widget = widgets.at(i);
+        if (!isLine(widget)) {
+            choiceBefore = choiceBefore || !widget->isHidden();
+            continue;
+        }
+        bool choiceAfter = false;
+        for (int j = i + 1; j < widgets.size() && !choiceAfter && !isLine(widgets.at(j)); ++j)
+            choiceAfter = !widgets.at(j)->isHidden();
+        widget->setVisible(choiceBefore && choiceAfter);
+        if (!widget->isHidden())
+            choiceBefore = false;
+    }
+}
+
 } // namespace
 
 VeskRegistrationWizard::VeskRegistrationWizard(VeskRegistrationWizard::Type type)
@@ -188,6 +217,7 @@ VeskRegistrationWizard::VeskRegistrationWizard(VeskRegistrationWizard::Type type
     // Without a registration page there is nothing to register on.
     if (registrationUrl().isEmpty())
         m_registerButton->hide();
+    keepLinesBetweenChoices(m_registerButton->parentWidget()->layout());
 
     // A form loader without the web view makes a plain widget in its place.
     QWidget *browser = window->findChild<QWidget *>(QStringLiteral("RegistrationWizard_Browser"));
@@ -277,8 +307,8 @@ QUrl VeskRegistrationWizard::registrationUrl()
     if (text.isEmpty())
         return QUrl();
     const QUrl url(text, QUrl::StrictMode);
-    if (!VeskWebLink::mayCarrySecrets(url) || !url.userInfo().isEmpty() || url.hasQuery()
-        || url.hasFragment() || (!url.path().isEmpty() && url.path() != QLatin1String("/"))) {
+    if (!VeskWebLink::mayCarrySecrets(url) || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()
+        || (!url.path().isEmpty() && url.path() != QLatin1String("/"))) {
         return QUrl();
     }
     return url;

@@ -800,10 +800,21 @@ void VeskSettingsManagerWindow::repaintRoster()
 
 void VeskSettingsManagerWindow::toggled(bool checked)
 {
+    int index = -1;
+    QSplitter *splitter = checked != pluginsView ? treeSplitter(&index) : nullptr;
+    if (splitter)
+        paneWidths[pluginsView ? 1 : 0] = splitter->sizes().at(index);
     pluginsView = checked;
     proxyModel->setPluginsView(checked);
     proxyModel->invalidate();
     treeView->expandAll();
+    const int width = paneWidths[checked ? 1 : 0];
+    if (splitter && width >= 0) {
+        QList<int> sizes = splitter->sizes();
+        sizes[index + 1] += sizes.at(index) - width;
+        sizes[index] = width;
+        splitter->setSizes(sizes);
+    }
     fitTreeToNames();
 
     QStandardItem *item = nullptr;
@@ -822,16 +833,23 @@ void VeskSettingsManagerWindow::toggled(bool checked)
     openPanel(item->index());
 }
 
-void VeskSettingsManagerWindow::fitTreeToNames()
+QSplitter *VeskSettingsManagerWindow::treeSplitter(int *index) const
 {
     // The splitter's part that holds the tree.
     QWidget *pane = treeView;
     while (pane && !qobject_cast<QSplitter *>(pane->parentWidget()))
         pane = pane->parentWidget();
     auto *splitter = pane ? static_cast<QSplitter *>(pane->parentWidget()) : nullptr;
+    *index = splitter ? splitter->indexOf(pane) : -1;
+    return *index >= 0 && *index + 1 < splitter->count() ? splitter : nullptr;
+}
+
+void VeskSettingsManagerWindow::fitTreeToNames()
+{
+    int index = -1;
+    QSplitter *splitter = treeSplitter(&index);
     if (!splitter)
         return;
-    const int index = splitter->indexOf(pane);
     QList<int> sizes = splitter->sizes();
     if (index < 0 || index + 1 >= sizes.size())
         return;

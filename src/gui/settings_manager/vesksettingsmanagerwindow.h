@@ -15,6 +15,7 @@
 class QAbstractButton;
 class QDir;
 class QLineEdit;
+class QSplitter;
 class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
@@ -101,6 +102,8 @@ private:
     void createTree();
     // Widens the tree's pane so that its longest name shows whole, within reason.
     void fitTreeToNames();
+    // The splitter the tree's pane lies in, and that pane's place in it; null when none.
+    QSplitter *treeSplitter(int *index) const;
     QList<VeskField> getThemeFields() const;
     void setStartAfterBoot(bool on);
     // Tells the rest of the program about the changed settings; false when this window
@@ -152,6 +155,9 @@ private:
     QAbstractButton *pluginsButton = nullptr;
     QAbstractButton *mainButton = nullptr;
     bool pluginsView = false;
+    // The width of the tree's pane each view had when it was left; the plug-ins' longer
+    // names widen it there, and the main view takes its own width back.
+    int paneWidths[2] = {-1, -1};
     QStringList invalidThemes;
     QStringList rosterSettingIds;
     QStringList mainWindowSettingIds;

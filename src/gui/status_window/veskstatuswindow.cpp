@@ -5,12 +5,12 @@
 #include "veskfield.h"
 #include "veskformat.h"
 #include "veskmodalrunner.h"
+#include "veskowntext.h"
 #include "veskprotocol.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
 #include "vesktextedit.h"
 #include "veskuiloader.h"
-#include "veskowntext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +26,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSet>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -55,6 +57,27 @@ enum Column { CheckColumn = 0, LabelColumn = 1, DescriptionColumn = 2, OptionCol
 QString translated(const char *text, const char *comment)
 {
     return QCoreApplication::translate("translation", text, comment);
+}
+
+// Some styles drop a list down only as wide as its box and cut a longer row in the middle:
+// the list is made as wide as its widest row needs, as the list's own delegate measures it.
+void fitListToRows(QComboBox *box)
+{
+    QAbstractItemView *view = box->view();
+    const QFontMetrics metrics(view->font());
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.decorationSize = box->iconSize();
+    int widest = 0;
+    for (int row = 0; row < box->count(); ++row) {
+        const QModelIndex index = box->model()->index(row, box->modelColumn(), box->rootModelIndex());
+        // A row drawn as a menu item is measured from the size of its text.
+        option.rect = QRect(QPoint(), QSize(metrics.horizontalAdvance(index.data().toString()), metrics.height()));
+        widest = qMax(widest, view->itemDelegate(index)->sizeHint(option, index).width());
+    }
+    if (box->count() > box->maxVisibleItems())
+        widest += view->verticalScrollBar()->sizeHint().width();
+    view->setMinimumWidth(widest + 2 * view->frameWidth());
 }
 
 QStringList optionTexts()
@@ -437,6 +460,7 @@ void VeskStatusWindow::fillPresencesForAllAccounts()
         if (select)
             m_presenceCombo->setCurrentIndex(m_presenceCombo->count() - 1);
     }
+    fitListToRows(m_presenceCombo);
 }
 
 bool VeskStatusWindow::isLive(VeskAccountConnection *account) const
@@ -517,6 +541,7 @@ void VeskStatusWindow::currentAccountChanged(int index)
         if (select)
             m_presenceCombo->setCurrentIndex(m_presenceCombo->count() - 1);
     }
+    fitListToRows(m_presenceCombo);
     m_maxDescriptionLength = protocol->maxDescriptionLength();
     m_descEdit->setPlainText(current.getDescription());
     updateCharacterCount();

@@ -5673,6 +5673,11 @@ Czy chcesz je usunąć?</translation>
             <translation>Konto %1 należy do sieci %2, która nie ma katalogu publicznego.</translation>
         </message>
         <message>
+            <source>No account belongs to a network with a public directory.</source>
+            <comment>pubdir search</comment>
+            <translation>Żadne konto nie należy do sieci, która ma katalog publiczny.</translation>
+        </message>
+        <message>
             <source>The key %1 is given to more than one action: %2. Give one of them another key in the settings, on the shortcuts page.</source>
             <comment>chat window, a pressed key that runs nothing because several actions share it</comment>
             <translation>Klawisz %1 jest przypisany do więcej niż jednej czynności: %2. Przypisz jednej z nich inny klawisz w ustawieniach, na stronie „Skróty klawiszowe”.</translation>
