@@ -107,7 +107,7 @@ bool VeskProtocol::accountSessionRefused(VeskAccountConnection *connection, cons
 {
     if (!connection)
         return false;
-    connection->d->markSessionRefused();
+    connection->d->markSessionEnded();
     if (connection->getDesiredPresence().getFlag() == VeskPresence::Unavailable)
         return true;
     return connection->d->tellOncePerRun([&] {
