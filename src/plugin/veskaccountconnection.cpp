@@ -134,13 +134,13 @@ void VeskAccountConnectionPrivate::startRun()
     toldBeforeLogin = false;
 }
 
-bool VeskAccountConnectionPrivate::tellUnreachable(VeskSocket::Error error)
+bool VeskAccountConnectionPrivate::tellUnreachable(VeskSocket::Error error, const QString &server)
 {
     if (!connection || !protocol || loggedIn || isUnavailable(wantedPresence))
         return true;
     VeskAccountConnection *told = connection;
     VeskProtocol *teller = protocol;
-    return tellOncePerRun([&] { return teller->accountConnectionError(told, error); });
+    return tellOncePerRun([&] { return teller->accountConnectionError(told, error, server); });
 }
 
 bool VeskAccountConnectionPrivate::tellOncePerRun(const std::function<bool()> &tell)

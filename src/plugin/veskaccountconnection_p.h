@@ -44,9 +44,10 @@ public:
     void markSessionEnded();
     // Something the user did makes the next failure news of its own.
     void startRun();
-    // Tells the user why the server could not be reached, once for a run of failed logins.
-    // False when the connection did not survive the telling.
-    bool tellUnreachable(VeskSocket::Error error);
+    // Tells the user why the server could not be reached, once for a run of failed logins;
+    // server names it where it is not the connection's peer. False when the connection did
+    // not survive the telling.
+    bool tellUnreachable(VeskSocket::Error error, const QString &server = QString());
     // Runs tell for the first failure of the present run, whatever its reason; tell answers
     // whether it told anything. False when the connection did not survive it.
     bool tellOncePerRun(const std::function<bool()> &tell);
