@@ -8,6 +8,7 @@
 #include "veskexceptions.h"
 #include "veskfilesystem.h"
 #include "veskformat.h"
+#include "veskmessagestamp.h"
 #include "veskpicturebound.h"
 #include "veskscrambler.h"
 #include "vesktimescale.h"

@@ -89,11 +89,11 @@ void VeskAccountConnectionPrivate::markLoggedOut()
     loggedIn = false;
 }
 
-void VeskAccountConnectionPrivate::markSessionRefused()
+void VeskAccountConnectionPrivate::markSessionEnded()
 {
-    // A server that ends every session it lets in would otherwise be asked again at the
-    // shortest pause, and the user told again, for ever. A session that lasted was a good
-    // one: what follows is a new run from the short pause.
+    // A server that ends every session it lets in, with an error or without, would otherwise
+    // be asked again at the shortest pause, and the user told again, for ever. A session
+    // that lasted was a good one: what follows is a new run from the short pause.
     if (!loggedIn || QDeadlineTimer::current().deadline() - loginMoment >= shortSessionLimit)
         return;
     retryDelay = qMax(retryDelay, delayBeforeLogin);
@@ -134,13 +134,13 @@ void VeskAccountConnectionPrivate::startRun()
     toldBeforeLogin = false;
 }
 
-bool VeskAccountConnectionPrivate::tellUnreachable(VeskSocket::Error error)
+bool VeskAccountConnectionPrivate::tellUnreachable(VeskSocket::Error error, const QString &server)
 {
     if (!connection || !protocol || loggedIn || isUnavailable(wantedPresence))
         return true;
     VeskAccountConnection *told = connection;
     VeskProtocol *teller = protocol;
-    return tellOncePerRun([&] { return teller->accountConnectionError(told, error); });
+    return tellOncePerRun([&] { return teller->accountConnectionError(told, error, server); });
 }
 
 bool VeskAccountConnectionPrivate::tellOncePerRun(const std::function<bool()> &tell)
@@ -615,6 +615,8 @@ void VeskAccountConnection::disconnected()
     // The time-out belonged to the connection that just ended; left running it would cut
     // the next attempt short.
     d->loginTimer->stop();
+    if (wantedOnline)
+        d->markSessionEnded();
     if (!vesk_callOut(this, [&] { d->protocol->accountLoggedOut(this); }) || !d->enabled)
         return;
     d->loggedIn = false;
@@ -628,6 +630,10 @@ void VeskAccountConnection::error(VeskSocket::Error socketError)
 {
     if (!d->protocol)
         return;
+    // A connection the server closed reports the error before its end: the retry armed
+    // here already counts the session.
+    if (!isUnavailable(d->wantedPresence))
+        d->markSessionEnded();
     if (!vesk_callOut(this, [&] { d->protocol->socketError(this, socketError); }) || !d->tellUnreachable(socketError)
         || d->retryPending || isUnavailable(d->wantedPresence))
         return;

@@ -38,15 +38,16 @@ public:
     // logins and, when pingSeconds is not 0, a fresh ping timer.
     void markLoggedIn(unsigned int pingSeconds);
     void markLoggedOut();
-    // The server ended the session with an error: when it ended soon after its login, the
-    // login counts as one more failed attempt of the run before it, for the pause and for
-    // what was told.
-    void markSessionRefused();
+    // The session ended without the user asking, with an error from the server or without:
+    // when it ended soon after its login, the login counts as one more failed attempt of the
+    // run before it, for the pause and for what was told. Nothing while not logged in.
+    void markSessionEnded();
     // Something the user did makes the next failure news of its own.
     void startRun();
-    // Tells the user why the server could not be reached, once for a run of failed logins.
-    // False when the connection did not survive the telling.
-    bool tellUnreachable(VeskSocket::Error error);
+    // Tells the user why the server could not be reached, once for a run of failed logins;
+    // server names it where it is not the connection's peer. False when the connection did
+    // not survive the telling.
+    bool tellUnreachable(VeskSocket::Error error, const QString &server = QString());
     // Runs tell for the first failure of the present run, whatever its reason; tell answers
     // whether it told anything. False when the connection did not survive it.
     bool tellOncePerRun(const std::function<bool()> &tell);

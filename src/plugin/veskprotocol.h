@@ -236,9 +236,15 @@ protected:
     void accountLoggedOut(VeskAccountConnection *connection);
     void accountPresenceChanged(VeskAccountConnection *connection);
     void accountAuthorizationError(VeskAccountConnection *connection);
-    // Tells the user that the account's server could not be reached, and why; false for an
-    // error that says nothing about reaching it (nothing is told then).
-    bool accountConnectionError(VeskAccountConnection *connection, VeskSocket::Error error);
+    // Tells the user that the account's server (the connection's peer unless server names
+    // another) could not be reached, and why; false for an error that says nothing about
+    // reaching it (nothing is told then).
+    bool accountConnectionError(VeskAccountConnection *connection, VeskSocket::Error error,
+                                const QString &server = QString());
+    // A server the account needs before it connects (a look-up service, say) could not be
+    // reached: one more failed login of the run, told once for the run as an unreachable
+    // server is. False when the connection did not survive the telling.
+    bool accountServerUnreachable(VeskAccountConnection *connection, const QString &server, VeskSocket::Error error);
     // The server ended the account's session with an error (reason names it): the session
     // counts as a failed login, told once for the run like an unreachable server, and the
     // connection's retries go on with a growing pause. False when the connection did not

@@ -75,7 +75,8 @@ void VeskProtocol::accountAuthorizationError(VeskAccountConnection *connection)
         connection->d->reconnectAllowed = false;
 }
 
-bool VeskProtocol::accountConnectionError(VeskAccountConnection *connection, VeskSocket::Error error)
+bool VeskProtocol::accountConnectionError(VeskAccountConnection *connection, VeskSocket::Error error,
+                                          const QString &server)
 {
     if (!connection)
         return false;
@@ -98,16 +99,22 @@ bool VeskProtocol::accountConnectionError(VeskAccountConnection *connection, Ves
     }
     postNotification(QStringLiteral("error_notify"), translated("Connection error", "connection error"),
                      translated("%1: the server %2 could not be reached: %3.", "connection error")
-                         .arg(connection->getUid(), connection->peerName(), reason),
+                         .arg(connection->getUid(), server.isEmpty() ? connection->peerName() : server, reason),
                      icon(1), QString(), VeskPluginAction(), {});
     return true;
+}
+
+bool VeskProtocol::accountServerUnreachable(VeskAccountConnection *connection, const QString &server,
+                                            VeskSocket::Error error)
+{
+    return !connection || connection->d->tellUnreachable(error, server);
 }
 
 bool VeskProtocol::accountSessionRefused(VeskAccountConnection *connection, const QString &reason)
 {
     if (!connection)
         return false;
-    connection->d->markSessionRefused();
+    connection->d->markSessionEnded();
     if (connection->getDesiredPresence().getFlag() == VeskPresence::Unavailable)
         return true;
     return connection->d->tellOncePerRun([&] {

@@ -1,6 +1,7 @@
 #include "vesktest.h"
 
 #include "veskcore.h"
+#include "vesktestzone.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -26,6 +27,8 @@ private slots:
     void leftWhole();
     void singleLineText_data();
     void singleLineText();
+    void messageStampTime_data();
+    void messageStampTime();
     void codeDataRoundTrip_data();
     void codeDataRoundTrip();
     void codeDataHidesRepeats();
@@ -242,6 +245,37 @@ void TestCore::singleLineText()
     QFETCH(QString, text);
     QFETCH(QString, plain);
     QCOMPARE(::singleLineText(text), plain);
+}
+
+void TestCore::messageStampTime_data()
+{
+    QTest::addColumn<QString>("stamp");
+    QTest::addColumn<QDateTime>("time");
+    QTest::newRow("winter") << "01022026101112" << QDateTime(QDate(2026, 2, 1), QTime(10, 11, 12), Qt::UTC);
+    QTest::newRow("the hour skipped here in spring")
+        << "29032026023000" << QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC);
+    QTest::newRow("the hour repeated here in autumn")
+        << "25102026023000" << QDateTime(QDate(2026, 10, 25), QTime(2, 30), Qt::UTC);
+    QTest::newRow("empty") << "" << QDateTime();
+    QTest::newRow("no such day") << "30022026101112" << QDateTime();
+    QTest::newRow("no such hour") << "01022026241112" << QDateTime();
+    QTest::newRow("a digit short") << "0102202610111" << QDateTime();
+    QTest::newRow("a digit over") << "010220261011120" << QDateTime();
+    QTest::newRow("letters") << "0102202610111x" << QDateTime();
+}
+
+// Stamps are UTC: whatever the local zone does with the clock, each is one moment.
+void TestCore::messageStampTime()
+{
+    QFETCH(QString, stamp);
+    QFETCH(QDateTime, time);
+    const auto inWarsaw = vesk_testZone("Europe/Warsaw");
+    const QDateTime read = ::messageStampTime(stamp);
+    QCOMPARE(read.isValid(), time.isValid());
+    if (time.isValid()) {
+        QCOMPARE(read, time);
+        QCOMPARE(read.timeSpec(), Qt::UTC);
+    }
 }
 
 void TestCore::codeDataRoundTrip_data()

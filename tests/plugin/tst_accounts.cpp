@@ -180,6 +180,8 @@ private slots:
     void alternatingErrorsAreToldOncePerRun();
     void sessionsTheServerEnds_data();
     void sessionsTheServerEnds();
+    void sessionsClosedAtOnceRetryWithGrowingPauses_data();
+    void sessionsClosedAtOnceRetryWithGrowingPauses();
     void accountWithoutStoredPasswordNeverRetries();
     void loginStartsPingsAndLogoutStopsThem();
     void pingIntervalOfTheProtocol();
@@ -719,6 +721,64 @@ void TestAccounts::sessionsTheServerEnds()
                  lasted ? int(VeskAccountConnectionPrivate::retryDelayAfterLogin) : delayBeforeLogin);
         connection->tryReconnect();
     }
+}
+
+void TestAccounts::sessionsClosedAtOnceRetryWithGrowingPauses_data()
+{
+    QTest::addColumn<bool>("closedByTheServer");
+    QTest::newRow("the server closes the connection") << true;
+    QTest::newRow("the server ends the stream without an error") << false;
+}
+
+// A server that lets the account in and ends the session at once, without a stream error:
+// each such session is one more failed attempt, so the pauses keep growing as they do
+// while the server cannot be reached at all.
+void TestAccounts::sessionsClosedAtOnceRetryWithGrowingPauses()
+{
+    QFETCH(bool, closedByTheServer);
+    VeskTimeScale::setFactor(0.05);
+    VeskScriptedPeer peer;
+    peer.send("WELCOME").expect("LOGGED IN");
+    if (closedByTheServer)
+        peer.close();
+    else
+        peer.send("BYE");
+    QVERIFY(peer.listen());
+    VeskBusListeners core(coreId);
+    core.listen({QStringLiteral("post_notification")});
+    Protocol protocol;
+    protocol.registerProtocol();
+    QList<int> delays;
+    QList<qint64> times;
+    QElapsedTimer clock;
+    clock.start();
+    protocol.reaction = [&](const QString &call, VeskAccountConnection *connection) {
+        if (call == QLatin1String("loginAccount")) {
+            delays << state(connection)->retryDelay;
+            times << clock.elapsed();
+            connection->connectToHost(QStringLiteral("127.0.0.1"), peer.port());
+        } else if (call == QLatin1String("socketReadyRead") && protocol.received.endsWith("WELCOME")) {
+            protocol.accountLoggedIn(connection);
+            protocol.writeData(connection, QByteArrayLiteral("LOGGED IN"), -1);
+        } else if (call == QLatin1String("socketReadyRead") && protocol.received.endsWith("BYE")) {
+            // The end of the stream: the client closes its side.
+            connection->disconnectFromHost();
+        }
+    };
+    VeskAccountConnection *account = protocol.create(QStringLiteral("bob"));
+
+    account->setPresence(VeskPresence::Available, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(delays.size(), 4, 20000);
+    QVERIFY(protocol.received.count("WELCOME") >= 3);
+    QCOMPARE(delays, QList<int>({4000, 5000, 6000, 7000}));
+    for (int i = 1; i < times.size(); ++i) {
+        const qint64 gap = times.at(i) - times.at(i - 1);
+        QVERIFY2(gap >= VeskTimeScale::interval(delays.at(i - 1)) * 9 / 10,
+                 qPrintable(QStringLiteral("attempt %1 after %2 ms").arg(i + 1).arg(gap)));
+    }
+    // A closed session has nothing to tell beyond its status.
+    QVERIFY(core.calls(QStringLiteral("post_notification")).isEmpty());
+    QCOMPARE(account->getDesiredPresence().getFlag(), VeskPresence::Available);
 }
 
 void TestAccounts::authorizationErrorStopsRetriesUntilPasswordSet()

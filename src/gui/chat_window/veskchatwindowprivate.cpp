@@ -19,6 +19,7 @@
 #include "veskfield.h"
 #include "veskguiutils.h"
 #include "veskmessagebox.h"
+#include "veskmessagestamp.h"
 #include "veskplugin.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
@@ -912,13 +913,8 @@ void VeskChatWindowPrivate::resourceChange(int index)
 void VeskChatWindowPrivate::appearMessage(const QString &text, VeskChatWindow::TextStyle style, const QString &time,
                                           bool parse)
 {
-    QDateTime when = QDateTime::fromString(time, QStringLiteral("ddMMyyyyHHmmss"));
-    if (when.isValid()) {
-        when.setTimeSpec(Qt::UTC);
-        when = when.toLocalTime();
-    } else {
-        when = QDateTime::currentDateTime();
-    }
+    QDateTime when = messageStampTime(time);
+    when = when.isValid() ? when.toLocalTime() : QDateTime::currentDateTime();
     if (style == VeskChatWindow::BuddyMessage) {
         m_lastBuddyMessage = QDateTime::currentDateTime();
         if (m_tabContainer) {

@@ -14,6 +14,7 @@
 #include "veskformat.h"
 #include "veskguiutils.h"
 #include "veskmessagebox.h"
+#include "veskmessagestamp.h"
 #include "veskmodalrunner.h"
 #include "veskprotocol.h"
 #include "vesksettingsmanager.h"
@@ -767,13 +768,8 @@ void VeskConferenceChatWindowPrivate::receivedMessage(VeskBuddy sender, QString 
             archive(name, text, VeskArchiveBackendConversationEntry::Received);
     }
 
-    QDateTime time = QDateTime::fromString(stamp, QStringLiteral("ddMMyyyyHHmmss"));
-    if (time.isValid()) {
-        time.setTimeSpec(Qt::UTC);
-        time = time.toLocalTime();
-    } else {
-        time = QDateTime::currentDateTime();
-    }
+    QDateTime time = messageStampTime(stamp);
+    time = time.isValid() ? time.toLocalTime() : QDateTime::currentDateTime();
     const bool plain = settings()->readGlobalSetting(check("disable_chats_formatting", false)).isChecked();
     m_chat->addMessage(VeskChatMessage(text, time, style, id, plain ? QList<VeskTextFormat>() : formats, true), true);
 }

@@ -32,6 +32,7 @@
 #include "veskguipluginhelper.h"
 #include "veskguiutils.h"
 #include "veskmessagebox.h"
+#include "veskmessagestamp.h"
 #include "veskmodalrunner.h"
 #include "vesknotificationmodule.h"
 #include "veskowntext.h"
@@ -982,8 +983,7 @@ void VeskGuiPlugin::messageReceived(const QString &, QList<VeskArg> &args)
 
     VeskArchiveManager *archive = VeskArchiveManager::getInstance();
     if (archive && !isArchiveBlocked(buddy)) {
-        QDateTime time = QDateTime::fromString(stamp, QStringLiteral("ddMMyyyyHHmmss"));
-        time.setTimeSpec(Qt::UTC);
+        const QDateTime time = messageStampTime(stamp);
         const VeskBuddy parent = buddyParent(buddy);
         if (parent.getType() == VeskBuddy::Meta && unifiedMeta) {
             archive->addMessage(parent.getDisplay(),

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "veskcallout.h"
+#include "vesksocket.h"
 
+#include <QNetworkReply>
 #include <QObject>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class VeskAccountConnection;
 class VeskGaduProtocolNew;
 
@@ -25,10 +26,15 @@ public:
     VeskAccountConnection *connection() const { return m_connection; }
 
 private:
+    // Why a failed look-up did not reach the service, as an account's connection says it.
+    static VeskSocket::Error unreachableReason(QNetworkReply::NetworkError error);
     void replyFinished(QNetworkReply *reply);
 
     QNetworkAccessManager *m_network;
     VeskAccountConnection *m_connection;
     VeskLifeWatch m_watch;
     VeskGaduProtocolNew *m_protocol;
+    // The host of the look-up service, and whether its reply was cut off for its size.
+    QString m_server;
+    bool m_flooded = false;
 };

@@ -338,12 +338,13 @@ void VeskGaduProtocolNew::loginAccount(VeskAccountConnection *connection)
             return;
         }
     }
-    // One look-up per account at a time.
-    for (const QPointer<VeskGaduHttp> &lookup : qAsConst(m_lookups)) {
-        if (lookup && lookup->connection() == connection)
-            delete lookup.data();
-    }
+    // One look-up per account at a time. A retry while one is under way leaves it be: cut
+    // short, a look-up that gets no answer would never time out and say so.
     m_lookups.removeAll(nullptr);
+    for (const QPointer<VeskGaduHttp> &lookup : qAsConst(m_lookups)) {
+        if (lookup->connection() == connection)
+            return;
+    }
     m_lookups.append(new VeskGaduHttp(uin, connection, this));
 }
 

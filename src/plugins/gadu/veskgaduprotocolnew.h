@@ -161,6 +161,7 @@ public:
 
 private:
     friend class VeskGaduAccountSession;
+    friend class VeskGaduHttp;
     friend class VeskGaduPubdir;
     friend class VeskGaduAccountAvatar;
 

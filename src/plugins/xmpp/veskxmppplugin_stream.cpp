@@ -161,8 +161,9 @@ void VeskXmppPlugin::endStream(VeskAccountConnection *connection, const QString 
     qWarning().noquote() << "xmpp:" << connection->getUid() << "-" << reason;
     writeData(connection, QByteArrayLiteral("</stream:stream>"), -1);
     const VeskLifeWatch watch = vesk_watch(connection);
-    // Unavailable is wanted now: the connection makes no further attempt by itself.
-    connection->setPresence(VeskPresence::Unavailable, QString());
+    // Unavailable is wanted now: the connection makes no further attempt by itself. The
+    // description stays for the status the user sets again.
+    connection->setPresence(VeskPresence::Unavailable, connection->getDesiredPresence().getDescription());
     if (!watch.isAlive())
         return;
     if (connection->isConnectedToHost())
@@ -259,7 +260,7 @@ void VeskXmppPlugin::askNoMechanism(VeskAccountConnection *connection)
 {
     const QString uid = connection->getUid();
     const VeskLifeWatch watch = vesk_watch(connection);
-    connection->setPresence(VeskPresence::Unavailable, QString());
+    connection->setPresence(VeskPresence::Unavailable, connection->getDesiredPresence().getDescription());
     if (watch.isAlive() && connection->isConnectedToHost())
         connection->disconnectFromHost();
     // The box waits for the end of the dispatch: a nested loop inside stanza handling would

@@ -18,6 +18,7 @@
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
 #include "vesktestaccounts.h"
+#include "vesktestzone.h"
 #include "vesktimescale.h"
 #include "vesktopicchangewidget.h"
 
@@ -195,6 +196,7 @@ private slots:
     void userLeaves();
     void openChatWithParticipant();
     void receivedMessages();
+    void stampInTheSkippedHour();
     void ownLineComesIntoSightAfterFind();
     void topic();
     void topicDialog();
@@ -476,6 +478,17 @@ void tst_Conference::receivedMessages()
 }
 
 // A found word's selection holds the view still for others' lines, not for the user's own.
+// Read as local time, a stamp in the hour that the clocks skip in spring would be no time at
+// all and the line would show the time of its reading.
+void tst_Conference::stampInTheSkippedHour()
+{
+    const auto inWarsaw = vesk_testZone("Europe/Warsaw");
+    VeskConferenceChatWindow *window = open(QString(), {participant("bob", "Bob")});
+    Access::receive(window, participant("bob", "Bob"), QStringLiteral("spring"), QStringLiteral("29032026023000"));
+    const QWebElement line = Access::page(window).findFirst(QStringLiteral(".B"));
+    QCOMPARE(line.findFirst(QStringLiteral(".t")).toPlainText(), QStringLiteral("29.03.2026 04:30"));
+}
+
 void tst_Conference::ownLineComesIntoSightAfterFind()
 {
     VeskConferenceChatWindow *window = open(QString(), {participant("bob", "Bob")});

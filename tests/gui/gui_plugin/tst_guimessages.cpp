@@ -27,6 +27,7 @@
 #include "vesktabchatwindowprivate.h"
 #include "vesktestaccounts.h"
 #include "vesktestprotocol.h"
+#include "vesktestzone.h"
 #include "vesktimescale.h"
 
 #include <QClipboard>
@@ -135,6 +136,7 @@ private slots:
     void noticeTexts_data();
     void noticeTexts();
     void badStampGivesNow();
+    void stampInTheSkippedHour();
     void everyShortenedMessageCopiesWhole();
     void minimisedOnlyWhenHidden();
     void blankedOnTheWay();
@@ -362,6 +364,30 @@ void TestGuiMessages::badStampGivesNow()
     QCOMPARE(stored.first().getEntries().size(), 1);
     const QDateTime time = stored.first().getEntries().first()->getTimestamp();
     QVERIFY2(time >= before && time <= QDateTime::currentDateTimeUtc().addSecs(1), qPrintable(time.toString()));
+}
+
+// A stamp is UTC from the start: read as local time, one in the hour that the clocks skip in
+// spring would be no time at all, and the message would be shown and kept as of its reading.
+void TestGuiMessages::stampInTheSkippedHour()
+{
+    const auto inWarsaw = vesk_testZone("Europe/Warsaw");
+    const QDateTime sent(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC);
+    const VeskBuddy ann = addContact(QStringLiteral("ann@host"), QStringLiteral("Ann"));
+    receive(QStringLiteral("ann@host"), QStringLiteral("spring"), QStringLiteral("29032026023000"));
+
+    VeskArchiveBackendSearchCriteria criteria;
+    const QList<Conversation> stored = VeskArchiveManager::getInstance()->searchForConversations(criteria, true);
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().getEntries().size(), 1);
+    QCOMPARE(stored.first().getEntries().first()->getTimestamp(), sent);
+
+    VeskChatWindow *window = VeskChatManager::getInstance()->getChatWindow(ann);
+    QVERIFY(window && window->styledChat());
+    const QList<VeskChatMessage> shown = window->styledChat()->getRenderedMessages();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.constLast().text, QStringLiteral("spring"));
+    QCOMPARE(shown.constLast().time, sent);
+    QCOMPARE(shown.constLast().time.time(), QTime(4, 30));
 }
 
 // A chat window shows more huge messages than it keeps whole: each link still copies its

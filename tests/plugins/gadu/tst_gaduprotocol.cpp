@@ -3,6 +3,7 @@
 #include "veskgaduworld.h"
 
 #include "veskaccountconnection.h"
+#include "veskaccountconnection_p.h"
 #include "veskaccountmanager.h"
 #include "veskaccountmanager_p.h"
 #include "veskblockinginterface.h"
@@ -13,11 +14,13 @@
 #include "veskgaduprotocolnew.h"
 #include "veskgaduserver.h"
 #include "veskhttpstub.h"
+#include "veskloopbackports.h"
 #include "veskoauth.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilefixture.h"
 #include "veskroster.h"
+#include "veskscriptedpeer.h"
 #include "vesksettingsmanager.h"
 #include "vesktestcerts.h"
 #include "vesktimescale.h"
@@ -82,6 +85,8 @@ private slots:
     void lookup_data();
     void lookup();
     void disablingDuringLookupAndLogin();
+    void unreachableLookupIsToldOnceWithGrowingPauses_data();
+    void unreachableLookupIsToldOnceWithGrowingPauses();
 };
 
 void TestGaduProtocol::loginSendsHashedPasswordAndNotifyListBeforeLoggedIn()
@@ -593,6 +598,64 @@ void TestGaduProtocol::disablingDuringLookupAndLogin()
     QSignalSpy newLogins(&world.server, &VeskGaduServer::loginChecked);
     QVERIFY(!newLogins.wait(600));
     QCOMPARE(world.protocol->sessionCount(), 0);
+}
+
+void TestGaduProtocol::unreachableLookupIsToldOnceWithGrowingPauses_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("refused") << "refusing"
+                             << "127.0.0.1"
+                             << "the server refused the connection";
+    QTest::newRow("no such name") << "nonexistent.invalid"
+                                  << "nonexistent.invalid"
+                                  << "no server has this name";
+    QTest::newRow("silent") << "silent"
+                            << "127.0.0.1"
+                            << "the server did not answer in time";
+}
+
+// With no server to be reached, the account tells the run of failed attempts once, naming
+// the server and why, and waits a longer pause before each next attempt, as every account does.
+void TestGaduProtocol::unreachableLookupIsToldOnceWithGrowingPauses()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, server);
+    QFETCH(QString, reason);
+    VeskTimeScale::setFactor(0.02);
+    World world;
+    VeskScriptedPeer silent;
+    QVERIFY(silent.listen());
+    const quint16 refusing = vesk_refusingPort();
+    QVERIFY(refusing);
+    QString url = QStringLiteral("http://") + service;
+    if (service == QLatin1String("refusing"))
+        url = QStringLiteral("http://127.0.0.1:%1").arg(refusing);
+    else if (service == QLatin1String("silent"))
+        url = QStringLiteral("http://127.0.0.1:%1").arg(silent.port());
+    VeskSettingsManager::getInstance()->writeGlobalSetting(
+        VeskField::lineEdit(QString(), QStringLiteral("gadu_lookup_url"), url, 32767));
+    VeskAccountConnection *account = world.addAccount(ownUin, password, false);
+    VeskAccountConnectionPrivate *state = VeskAccountConnectionPrivate::get(account);
+    QList<qint64> attempts;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(state->retryTimer, &QTimer::timeout, state, [&] { attempts << clock.elapsed(); });
+
+    account->setPresence(VeskPresence::Available, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(attempts.size() >= 5 && !world.notificationTexts().isEmpty(), 20000);
+    for (int attempt = 1; attempt < attempts.size(); ++attempt) {
+        const qint64 gap = attempts.at(attempt) - attempts.at(attempt - 1);
+        QVERIFY2(gap >= VeskTimeScale::interval(5000 + 1000 * (attempt - 1)) * 9 / 10,
+                 qPrintable(QStringLiteral("attempt %1 after %2 ms").arg(attempt + 2).arg(gap)));
+    }
+    const QStringList told = world.notificationTexts();
+    QVERIFY2(told.size() == 1, qPrintable(told.join(QLatin1String(" | "))));
+    QVERIFY2(told.constFirst().contains(QString::number(ownUin)) && told.constFirst().contains(server)
+                 && told.constFirst().contains(reason),
+             qPrintable(told.constFirst()));
+    QVERIFY(!account->isLoggedIn());
 }
 
 VESK_TEST_MAIN(TestGaduProtocol)

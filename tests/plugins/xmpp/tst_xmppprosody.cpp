@@ -390,7 +390,8 @@ void TestXmppProsody::conflictKeepsTheAccountOffline()
     core.listen({QStringLiteral("post_notification")});
     VeskAccountConnection *account =
         world.addAccount(QStringLiteral("carol@localhost"), QStringLiteral("pw"), server.port());
-    account->setPresence(VeskPresence::Available, QString());
+    const QString description = QStringLiteral("w pracy");
+    account->setPresence(VeskPresence::Available, description);
     QTRY_COMPARE_WITH_TIMEOUT(world.count(QStringLiteral("account_logged_in")), 1, 20000);
     // A scaled minute long enough for a fight over the resource to show. Scaled from the
     // start, the first login's time-outs ran out on a busy machine, which told of it too.
@@ -437,6 +438,9 @@ void TestXmppProsody::conflictKeepsTheAccountOffline()
     // Why stays on the account for a user who missed the pop-up.
     QVERIFY2(text.contains(account->getEndReason()) && account->getEndReason().contains(QLatin1String("same resource")),
              qPrintable(account->getEndReason()));
+    // The account keeps its description, which a status the user sets again carries on.
+    QCOMPARE(account->getPresence().getDescription(), description);
+    QCOMPARE(account->getLastPresence().getDescription(), description);
 }
 
 // A server that ends every session it lets in with a stream error: the loop is told once, in
