@@ -10,6 +10,7 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTreeView>
 
 namespace {
@@ -42,6 +43,19 @@ public:
         return QIdentityProxyModel::data(index, role);
     }
 };
+
+// The extension of a type's first pattern ("Images (*.png *.xpm)": "png"); empty for a
+// pattern that names no single one ("*", "*.tar.*").
+QString typeSuffix(const QString &nameFilter)
+{
+    static const QRegularExpression patterns(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    const QRegularExpressionMatch inParentheses = patterns.match(nameFilter);
+    const QString list = inParentheses.hasMatch() ? inParentheses.captured(1) : nameFilter;
+    const QString first = list.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
+    static const QRegularExpression plain(QStringLiteral("^\\*\\.([^*?\\[\\]]+)$"));
+    const QRegularExpressionMatch suffix = plain.match(first);
+    return suffix.hasMatch() ? suffix.captured(1) : QString();
+}
 
 ExecRunner execRunner;  // clazy:exclude=non-pod-global-static used only after main(); no static initialiser reads it
 VeskModalRunner *current = &execRunner;
@@ -79,12 +93,20 @@ VeskModalRunner *VeskModalRunner::installed()
 
 QStringList VeskModalRunner::runFileDialog(QWidget *parent, QFileDialog::FileMode mode,
                                            QFileDialog::AcceptMode acceptMode, const QString &caption,
-                                           const QString &dir, const QString &filter)
+                                           const QString &dir, const QString &filter, const QString &selectedFilter)
 {
     QFileDialog dialog(parent, caption, dir, filter);
     dialog.setProxyModel(new InterfaceLocaleFiles(&dialog));
     dialog.setFileMode(mode);
     dialog.setAcceptMode(acceptMode);
+    if (!selectedFilter.isEmpty())
+        dialog.selectNameFilter(selectedFilter);
+    if (acceptMode == QFileDialog::AcceptSave) {
+        // Without it a name typed bare is saved bare, whatever type the user chose.
+        dialog.setDefaultSuffix(typeSuffix(dialog.selectedNameFilter()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog](const QString &type) { dialog.setDefaultSuffix(typeSuffix(type)); });
+    }
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
     // Qt gives sizes and dates fixed widths, narrower than they are in many languages: they

@@ -321,11 +321,15 @@ QString VeskCaptureRelay::sendingFolder()
     return m_folder->path();
 }
 
+QString VeskCaptureRelay::sendingFormat() const
+{
+    const QString format = getPluginPref(text(formatId)).getSelectedId();
+    return format == QLatin1String("png") ? format : text("jpg");
+}
+
 QString VeskCaptureRelay::saveForSending(const QImage &image)
 {
-    QString format = getPluginPref(text(formatId)).getSelectedId();
-    if (format != QLatin1String("png"))
-        format = text("jpg");
+    const QString format = sendingFormat();
     const int quality = getPluginPref(text(qualityId)).getIntValue();
     const QString folder = sendingFolder();
     if (folder.isEmpty())
@@ -405,14 +409,23 @@ void VeskCaptureRelay::saveToFile(QList<VeskArg> &args)
     const std::unique_ptr<QImage> image = takePicture(args);
     if (!image)
         return;
-    const QString name = VeskMessageBox::chooseFileToSave(
-        tr("Save image", "nc"), QString(),
+    const QString types =
         tr("Windows Bitmap (*.bmp);;JPEG (*.jpg *.jpeg);;Portable Network Graphics (*.png);;X11 Pixmap (*.xpm)",
-           "image formats"));
+           "image formats");
+    // The dialog opens on the type pictures are sent in.
+    const QString pattern = QStringLiteral("*.") + sendingFormat();
+    QString sendingType;
+    for (const QString &type : types.split(QStringLiteral(";;"))) {
+        if (sendingType.isEmpty() && type.contains(pattern))
+            sendingType = type;
+    }
+    const QString name = VeskMessageBox::chooseFileToSave(tr("Save image", "nc"), QString(), types, sendingType);
     if (name.isEmpty() || !m_loaded)
         return;
     if (!image->save(name))
-        tellUser(tr("The picture could not be saved to %1.", "nc").arg(name.toHtmlEscaped()));
+        VeskMessageBox::warning(friendlyName(),
+                                tr("The picture could not be saved to %1.", "nc").arg(name.toHtmlEscaped()),
+                                QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void VeskCaptureRelay::saveToClipboard(QList<VeskArg> &args)
