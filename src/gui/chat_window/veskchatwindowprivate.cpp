@@ -563,6 +563,8 @@ void VeskChatWindowPrivate::showWindow(ShowType type)
 
 void VeskChatWindowPrivate::show()
 {
+    if (m_closed)
+        m_chatBrowser->showEnd();
     m_closed = false;
     if (m_maximized) {
         showMaximized();
@@ -738,6 +740,9 @@ void VeskChatWindowPrivate::divideSplitter(int panes)
 
 void VeskChatWindowPrivate::setClosed(bool closed)
 {
+    // A chat opened again stands at its newest line, wherever the user left it.
+    if (m_closed && !closed)
+        m_chatBrowser->showEnd();
     m_closed = closed;
     if (closed)
         closedChats.append(m_facade);

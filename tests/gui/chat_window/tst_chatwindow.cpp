@@ -8,6 +8,7 @@
 #include "veskaction.h"
 #include "veskactionrecorder.h"
 #include "veskalertrecorder.h"
+#include "veskarchivebackendconversationentry.h"
 #include "veskarchivemanager.h"
 #include "veskarg.h"
 #include "veskbuddyfunctions.h"
@@ -45,6 +46,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebPage>
 
 #include <memory>
 #include <optional>
@@ -119,6 +123,7 @@ private slots:
     void clearingAsks();
     void cipherIndicator();
     void historyPrepend();
+    void reopenedChatShowsNewestLine();
     void pluginEntries();
     void resourceList();
     void directoryRequest();
@@ -976,6 +981,52 @@ void VeskChatWindowTestAccess::historyPrepend()
     record(buddyParent(dan).getDisplay(), now.addSecs(-30), QStringLiteral("merged"),
            VeskArchiveBackendConversationEntry::Received, QStringLiteral("me"), QStringLiteral("META"));
     QCOMPARE(historyLines(dan), 2);
+}
+
+// A chat opened again after a long conversation stands at its newest line, whatever size the
+// view had while the history went in.
+// A chat closed where the user had scrolled up to an older line opens again at its newest
+// one, on its own and as a tab.
+void VeskChatWindowTestAccess::reopenedChatShowsNewestLine()
+{
+    writeNumber(QStringLiteral("new_message_close_time"), 0);
+    VeskTabChatWindowPrivate container;
+    for (const bool tab : {false, true}) {
+        WindowPtr window(create(contact(tab ? QStringLiteral("bob@host") : QStringLiteral("ann@host"))));
+        if (tab)
+            container.addChatWindow(window.window);
+        window->show();
+        VeskChatBrowser *view = window.d()->m_chatBrowser;
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        QWebFrame *frame = view->page()->mainFrame();
+        for (int i = 1; i <= 69; ++i)
+            window->appendText(QStringLiteral("D%1 a line of the long conversation").arg(i, 3, 10, QLatin1Char('0')),
+                               i % 2 ? VeskChatWindow::BuddyMessage : VeskChatWindow::MyMessage, QString(), true);
+        QTRY_VERIFY(frame->scrollBarMaximum(Qt::Vertical) > view->height());
+        const auto inSight = [view, frame](const QString &text) {
+            QWebElement line;
+            for (const QWebElement &element : vesk_constRange(frame->findAllElements(QStringLiteral("*")).toList())) {
+                if (element.toPlainText().contains(text))
+                    line = element;
+            }
+            return !line.isNull()
+                && QRect(frame->scrollPosition(), view->page()->viewportSize()).contains(line.geometry());
+        };
+        QTRY_VERIFY(inSight(QStringLiteral("D069")));
+        frame->scrollToAnchor(QString());
+        QVERIFY(view->findText(QStringLiteral("D045")));
+        QTRY_VERIFY(inSight(QStringLiteral("D045")));
+        QVERIFY(!inSight(QStringLiteral("D069")));
+
+        if (tab)
+            container.tabClosed(window.d()->m_form);
+        else
+            window.d()->close();
+        QVERIFY(window->isClosed());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        QTRY_VERIFY2(inSight(QStringLiteral("D069")), tab ? "as a tab" : "on its own");
+    }
 }
 
 void VeskChatWindowTestAccess::pluginEntries()
