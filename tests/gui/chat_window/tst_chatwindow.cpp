@@ -124,6 +124,7 @@ private slots:
     void cipherIndicator();
     void historyPrepend();
     void reopenedChatShowsNewestLine();
+    void statusLinesLeaveNoDrawing();
     void pluginEntries();
     void resourceList();
     void directoryRequest();
@@ -1027,6 +1028,49 @@ void VeskChatWindowTestAccess::reopenedChatShowsNewestLine()
         QVERIFY(QTest::qWaitForWindowExposed(view->window()));
         QTRY_VERIFY2(inSight(QStringLiteral("D069")), tab ? "as a tab" : "on its own");
     }
+}
+
+// Status lines coming in at once, faster than the view is painted, while the view keeps only
+// its newest lines: what the view shows is what a full repaint draws, with no pieces of the
+// emoticons and links that moved up left behind.
+void VeskChatWindowTestAccess::statusLinesLeaveNoDrawing()
+{
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    window->show();
+    VeskChatBrowser *view = window.d()->m_chatBrowser;
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QWebFrame *frame = view->page()->mainFrame();
+    // More than the 50 lines the view keeps; emoticons of one picture each, so none moves.
+    for (int i = 1; i <= 60; ++i)
+        window->appendText(QStringLiteral("line %1 :) see http://example.com/%1 :( end").arg(i),
+                           i % 2 ? VeskChatWindow::BuddyMessage : VeskChatWindow::MyMessage, QString(), true);
+    QTRY_VERIFY(frame->scrollBarMaximum(Qt::Vertical) > 0
+                && frame->scrollBarValue(Qt::Vertical) == frame->scrollBarMaximum(Qt::Vertical));
+    // The pixels of the view that differ between the window's last picture and a fresh one.
+    const auto stale = [view] {
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(view->window()->winId())
+                                 .toImage()
+                                 .copy(QRect(view->mapTo(view->window(), QPoint()), view->size()))
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (shown.size() != fresh.size())
+            return -1;
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                differing += shown.pixel(x, y) != fresh.pixel(x, y);
+        }
+        return differing;
+    };
+    QTRY_COMPARE(stale(), 0);
+
+    for (int i = 1; i <= 10; ++i)
+        window->appendText(QStringLiteral("Ann ma teraz: dostępny %1").arg(i), VeskChatWindow::InfoMessage, QString(),
+                           true);
+    QVERIFY(frame->toPlainText().contains(QStringLiteral("dostępny 10")));
+    QVERIFY(!frame->toPlainText().contains(QLatin1String("line 10 ")));
+    QTRY_COMPARE(stale(), 0);
 }
 
 void VeskChatWindowTestAccess::pluginEntries()
