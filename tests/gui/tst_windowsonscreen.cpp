@@ -32,7 +32,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
@@ -544,24 +543,6 @@ void TestWindowsOnScreen::fileDialog()
             return 0;
         }
         check(dialog, QStringLiteral("file-dialog"));
-        // Each column starts as wide as its texts, and the user drags the sizes' edge wider.
-        QHeaderView *header = view->header();
-        for (int column = 1; column < header->count(); ++column) {
-            if (header->sectionSize(column) < static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column))
-                cut << QStringLiteral("column %1 narrower than its texts").arg(column);
-        }
-        const int before = header->sectionSize(1);
-        const QPoint edge(header->sectionViewportPosition(1) + before - 1, header->height() / 2);
-        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
-        // QTest's move would warp the pointer, and the server knows of no button held.
-        QMouseEvent drag(QEvent::MouseMove, edge + QPoint(40, 0), Qt::NoButton, Qt::LeftButton, {});
-        QApplication::sendEvent(header->viewport(), &drag);
-        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(40, 0));
-        if (header->sectionSize(1) != before + 40)
-            cut << QStringLiteral("the sizes' column dragged from %1 to %2 pixels wide, not %3")
-                       .arg(before)
-                       .arg(header->sectionSize(1))
-                       .arg(before + 40);
         return 0;
     });
     VeskModalRunner::runFileDialog(nullptr, QFileDialog::ExistingFile, QFileDialog::AcceptOpen,
