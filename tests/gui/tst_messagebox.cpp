@@ -13,9 +13,15 @@
 #include "vesktestprotocol.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
 
 namespace {
 
@@ -103,6 +109,7 @@ private slots:
     void actionBoxesDeliverTheRawButton();
     void choosers();
     void cancelledActionChoosersStillCall();
+    void fileColumnsFitAndGiveWay();
     void blockedRequestAnswersAtOnce();
     void firstBlockerEndsTheSearch();
     void authorizationBoxAnswers_data();
@@ -265,6 +272,61 @@ void TestMessageBox::choosers()
     QCOMPARE(dirsOnly, QList<bool>({false, false, false, true}));
     QCOMPARE(filters.first(), QString("Text (*.txt)"));
     QCOMPARE(modals.seen.at(3).title, QString("Folder"));
+}
+
+// The detailed list of files: each column starts as wide as its texts, and the user drags the
+// sizes' edge wider.
+void TestMessageBox::fileColumnsFitAndGiveWay()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : {"notes.txt", "a picture with a long name.png"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(QByteArray(123456, 'x')), qint64(123456));
+    }
+    VeskScriptedModals modals;
+    QStringList faults;
+    modals.enqueue([&faults](QDialog *dialog) {
+        dialog->show();
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (auto *details = dialog->findChild<QAbstractButton *>(QStringLiteral("detailModeButton")))
+            details->click();
+        if (!view || !QTest::qWaitFor([view] {
+                return view->isVisible() && view->model()->rowCount(view->rootIndex()) == 2;
+            })) {
+            faults << QStringLiteral("no list of files");
+            return int(QDialog::Rejected);
+        }
+        QHeaderView *header = view->header();
+        // Once the rows are laid out.
+        QTest::qWaitFor([&] {
+            for (int column = 0; column < header->count(); ++column) {
+                if (header->sectionSize(column) < static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column))
+                    return false;
+            }
+            return true;
+        });
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->sectionSize(column) < static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column))
+                faults << QStringLiteral("column %1 narrower than its texts").arg(column);
+        }
+        const int before = header->sectionSize(1);
+        const QPoint edge(header->sectionViewportPosition(1) + before - 1, header->height() / 2);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+        QMouseEvent drag(QEvent::MouseMove, edge + QPoint(40, 0), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(header->viewport(), &drag);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(40, 0));
+        if (header->sectionSize(1) != before + 40)
+            faults << QStringLiteral("the sizes' column dragged from %1 to %2 pixels wide, not %3")
+                          .arg(before)
+                          .arg(header->sectionSize(1))
+                          .arg(before + 40);
+        return int(QDialog::Rejected);
+    });
+    QVERIFY(VeskMessageBox::chooseFileToOpen(QStringLiteral("Open"), dir.path(), QString()).isEmpty());
+    QCOMPARE(modals.seen.size(), 1);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 void TestMessageBox::cancelledActionChoosersStillCall()

@@ -567,6 +567,8 @@ void VeskChatWindowPrivate::showWindow(ShowType type)
 
 void VeskChatWindowPrivate::show()
 {
+    if (m_closed)
+        m_chatBrowser->showEnd();
     m_closed = false;
     if (m_maximized) {
         showMaximized();
@@ -744,6 +746,9 @@ void VeskChatWindowPrivate::divideSplitter(int panes)
 
 void VeskChatWindowPrivate::setClosed(bool closed)
 {
+    // A chat opened again stands at its newest line, wherever the user left it.
+    if (m_closed && !closed)
+        m_chatBrowser->showEnd();
     m_closed = closed;
     if (closed)
         closedChats.append(m_facade);
@@ -1188,13 +1193,25 @@ void VeskChatWindowPrivate::resetTyping()
 
 // Plug-in entries
 
+namespace {
+
+// A disabled entry runs from neither the menu nor its key; its tip says why.
+void showToolbarEntry(QAction *entry, const VeskAction &action)
+{
+    entry->setText(action.getLabel());
+    entry->setIcon(QIcon(action.getIcon()));
+    entry->setEnabled(action.isEnabled());
+    entry->setToolTip(action.getToolTip());
+}
+
+} // namespace
+
 void VeskChatWindowPrivate::addToolbarAction(const VeskAction &action, const QString &location, const QString &id)
 {
     const QString owner =
         action.getPluginAction().getReceiver() ? action.getPluginAction().getReceiver()->getPluginId() : QString();
     if (QAction *existing = m_entries.value(id)) {
-        existing->setText(action.getLabel());
-        existing->setIcon(QIcon(action.getIcon()));
+        showToolbarEntry(existing, action);
         m_entryActions.insert(existing, action);
         m_entryOwners.insert(id, owner);
         return;
@@ -1202,7 +1219,8 @@ void VeskChatWindowPrivate::addToolbarAction(const VeskAction &action, const QSt
     QToolButton *button = location == QLatin1String("send") ? m_sendMenuButton
         : location == QLatin1String("chat")                 ? m_chatMenuButton
                                                             : m_menuMenuButton;
-    auto *entry = new QAction(QIcon(action.getIcon()), action.getLabel(), this);
+    auto *entry = new QAction(this);
+    showToolbarEntry(entry, action);
     m_entries.insert(id, entry);
     m_entryActions.insert(entry, action);
     m_entryOwners.insert(id, owner);
@@ -1224,6 +1242,7 @@ void VeskChatWindowPrivate::addToolbarAction(const VeskAction &action, const QSt
     shortcuts->setShortcut(name, shortcut);
     entry->setShortcut(shortcut->key());
     entry->setShortcutContext(Qt::WidgetShortcut);
+    button->menu()->setToolTipsVisible(true);
     button->menu()->addAction(entry);
 }
 
@@ -1248,8 +1267,7 @@ void VeskChatWindowPrivate::updateToolbarAction(const QString &id, const VeskAct
     QAction *entry = m_entries.value(id);
     if (!entry)
         return;
-    entry->setText(action.getLabel());
-    entry->setIcon(QIcon(action.getIcon()));
+    showToolbarEntry(entry, action);
     m_entryActions.insert(entry, action);
 }
 
@@ -1281,7 +1299,8 @@ void VeskChatWindowPrivate::actionTriggered()
 void VeskChatWindowPrivate::actionTriggered(QAction *action)
 {
     const auto stored = m_entryActions.constFind(action);
-    if (!action || stored == m_entryActions.constEnd())
+    // QAction::trigger runs a disabled entry too, as the entry's key does.
+    if (!action || !action->isEnabled() || stored == m_entryActions.constEnd())
         return;
     QList<VeskArg> args {VeskArg(static_cast<void *>(m_facade))};
     args << stored->getActionData();

@@ -375,15 +375,22 @@ void VeskStyledChat::applyLimit()
 {
     if (messageLimit <= 0)
         return;
+    bool removed = false;
     while (shownMessages.size() + pendingMessages.size() > messageLimit) {
         if (shownMessages.isEmpty()) {
             pendingMessages.removeFirst();
             continue;
         }
-        for (QWebElement &element : shownMessages.first().elements)
+        for (QWebElement &element : shownMessages.first().elements) {
             element.removeFromDocument();
+            removed = true;
+        }
         shownMessages.removeFirst();
     }
+    // Everything below the removed lines moves up, and the engine does not repaint all of it
+    // when lines come in faster than the view is painted: pieces of the old picture stayed.
+    if (removed && webView)
+        webView->update();
 }
 
 void VeskStyledChat::addBuddy(const QString &id, const QString &name, const QString &avatar)
@@ -420,7 +427,6 @@ void VeskStyledChat::addMessage(VeskChatMessage message, bool showNow, const QSt
         if (!container.isNull()) {
             shownMessages.append({html, appendTo(container, html, messageLimit > 0)});
             applyLimit();
-            // The page repaints what the new elements cover; the whole view need not.
             return;
         }
     }

@@ -39,6 +39,9 @@ public:
     void setLabel(const QString &label) { m_label = label; }
     void setIcon(const QString &icon) { m_icon = icon; }
     void setShortcut(const QString &shortcut) { m_shortcut = shortcut; }
+    // Shown over the entry: for a disabled one, why it cannot be chosen. May be empty.
+    QString getToolTip() const { return m_toolTip; }
+    void setToolTip(const QString &toolTip) { m_toolTip = toolTip; }
 
     VeskPluginAction getPluginAction() const { return m_pluginAction; }
     QList<VeskArg> getActionData() const { return m_args; }
@@ -54,5 +57,6 @@ private:
     QString m_label;
     QString m_icon;
     QString m_shortcut;
+    QString m_toolTip;
     VeskPluginAction m_pluginAction;
 };

@@ -18,6 +18,8 @@ QMenu *VeskContextMenuBuilder::build(VeskContextMenu *menu, QMenu *target)
         return target;
     if (!target)
         target = new QMenu(menu->getLabel());
+    // Only the tips entries were given show; none shows the entry's text again.
+    target->setToolTipsVisible(true);
 
     const QString iconPath = menu->getIcon();
     if (!iconPath.isEmpty()) {
@@ -53,6 +55,7 @@ QMenu *VeskContextMenuBuilder::createMenu(VeskAction *action, QMenu *parent)
         return nullptr;
     // A sub-menu cannot be chosen itself: the node's flags, shortcut and action stay unused.
     QMenu *submenu = parent->addMenu(action->getLabel());
+    submenu->setToolTipsVisible(true);
     const QString iconPath = action->getIcon();
     if (!iconPath.isEmpty() && QFile::exists(iconPath))
         submenu->setIcon(QIcon(iconPath));
@@ -75,6 +78,7 @@ QAction *VeskContextMenuBuilder::createAction(VeskAction *action, QMenu *parent)
         if (!iconPath.isEmpty() && QFile::exists(iconPath))
             result->setIcon(QIcon(iconPath));
         result->setShortcut(QKeySequence(action->getShortcut()));
+        result->setToolTip(action->getToolTip());
     } else {
         return nullptr;
     }

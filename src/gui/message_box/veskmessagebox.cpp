@@ -45,9 +45,9 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title
 }
 
 QStringList runFileDialog(QFileDialog::FileMode mode, QFileDialog::AcceptMode acceptMode, const QString &caption,
-                          const QString &dir, const QString &filter)
+                          const QString &dir, const QString &filter, const QString &selectedFilter = QString())
 {
-    return VeskModalRunner::runFileDialog(nullptr, mode, acceptMode, caption, dir, filter);
+    return VeskModalRunner::runFileDialog(nullptr, mode, acceptMode, caption, dir, filter, selectedFilter);
 }
 
 // The outcome first, then the action's own bound data.
@@ -121,9 +121,10 @@ QStringList VeskMessageBox::chooseFilesToOpen(const QString &caption, const QStr
     return runFileDialog(QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, caption, dir, filter);
 }
 
-QString VeskMessageBox::chooseFileToSave(const QString &caption, const QString &dir, const QString &filter)
+QString VeskMessageBox::chooseFileToSave(const QString &caption, const QString &dir, const QString &filter,
+                                         const QString &selectedFilter)
 {
-    return runFileDialog(QFileDialog::AnyFile, QFileDialog::AcceptSave, caption, dir, filter).value(0);
+    return runFileDialog(QFileDialog::AnyFile, QFileDialog::AcceptSave, caption, dir, filter, selectedFilter).value(0);
 }
 
 QString VeskMessageBox::chooseDirectory(const QString &caption, const QString &dir)

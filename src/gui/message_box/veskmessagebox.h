@@ -57,7 +57,10 @@ public:
     // Empty when the user cancelled.
     static QString chooseFileToOpen(const QString &caption, const QString &dir, const QString &filter);
     static QStringList chooseFilesToOpen(const QString &caption, const QString &dir, const QString &filter);
-    static QString chooseFileToSave(const QString &caption, const QString &dir, const QString &filter);
+    // Opens on the type `selectedFilter` when given; a name typed without an extension gets the
+    // chosen type's.
+    static QString chooseFileToSave(const QString &caption, const QString &dir, const QString &filter,
+                                    const QString &selectedFilter = QString());
     static QString chooseDirectory(const QString &caption, const QString &dir);
 
     // The action gets String (StringList for several files), empty when cancelled.

@@ -56,8 +56,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -176,8 +178,15 @@ VeskSettingsManagerWindow::VeskSettingsManagerWindow()
     connect(itemModel, &QStandardItemModel::itemChanged, this, &VeskSettingsManagerWindow::itemChanged);
     if (pluginsButton)
         connect(pluginsButton, &QAbstractButton::toggled, this, &VeskSettingsManagerWindow::toggled);
-    if (clearButton)
+    if (clearButton) {
+        // The form leaves the button bare; a desktop without an icon theme would show it empty.
+        if (clearButton->icon().isNull() && clearButton->text().isEmpty()) {
+            const QString themed =
+                VeskSettingsManager::getInstance()->getCurrentThemeDir() + QStringLiteral("icons/x.png");
+            clearButton->setIcon(QIcon(QFile::exists(themed) ? themed : QStringLiteral(":/windows/icons/x.png")));
+        }
         connect(clearButton, &QAbstractButton::clicked, this, &VeskSettingsManagerWindow::clearSearchButtonClicked);
+    }
     if (VeskSettingsManagerPrivate::settingsMgrPrivInstance)
         connect(VeskSettingsManagerPrivate::settingsMgrPrivInstance, &VeskSettingsManagerPrivate::settingsChanged, this,
                 &VeskSettingsManagerWindow::settingsChanged);

@@ -10,6 +10,8 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -42,6 +44,60 @@ public:
         return QIdentityProxyModel::data(index, role);
     }
 };
+
+// Qt gives sizes and dates fixed widths, narrower than they are in many languages. Each
+// column of the detailed list starts as wide as its texts, again as files come in, until the
+// user drags one: from then on the widths are the user's.
+class FittedColumns : public QObject
+{
+public:
+    explicit FittedColumns(QTreeView *view)
+        : QObject(view)
+        , m_view(view)
+    {
+        QHeaderView *header = view->header();
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        connect(header, &QHeaderView::sectionResized, this, [this] { m_usersWidths = m_usersWidths || !m_fitting; });
+        // Once the rows of a batch are in and laid out.
+        m_pending.setSingleShot(true);
+        m_pending.setInterval(0);
+        connect(&m_pending, &QTimer::timeout, this, &FittedColumns::fit);
+        if (QAbstractItemModel *files = view->model()) {
+            connect(files, &QAbstractItemModel::rowsInserted, &m_pending, qOverload<>(&QTimer::start));
+            connect(files, &QAbstractItemModel::modelReset, &m_pending, qOverload<>(&QTimer::start));
+            connect(files, &QAbstractItemModel::layoutChanged, &m_pending, qOverload<>(&QTimer::start));
+        }
+        m_pending.start();
+    }
+
+private:
+    void fit()
+    {
+        if (m_usersWidths)
+            return;
+        m_fitting = true;
+        m_view->header()->resizeSections(QHeaderView::ResizeToContents);
+        m_fitting = false;
+    }
+
+    QTreeView *m_view;
+    QTimer m_pending;
+    bool m_fitting = false;
+    bool m_usersWidths = false;
+};
+
+// The extension of a type's first pattern ("Images (*.png *.xpm)": "png"); empty for a
+// pattern that names no single one ("*", "*.tar.*").
+QString typeSuffix(const QString &nameFilter)
+{
+    static const QRegularExpression patterns(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    const QRegularExpressionMatch inParentheses = patterns.match(nameFilter);
+    const QString list = inParentheses.hasMatch() ? inParentheses.captured(1) : nameFilter;
+    const QString first = list.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
+    static const QRegularExpression plain(QStringLiteral("^\\*\\.([^*?\\[\\]]+)$"));
+    const QRegularExpressionMatch suffix = plain.match(first);
+    return suffix.hasMatch() ? suffix.captured(1) : QString();
+}
 
 ExecRunner execRunner;  // clazy:exclude=non-pod-global-static used only after main(); no static initialiser reads it
 VeskModalRunner *current = &execRunner;
@@ -79,20 +135,24 @@ VeskModalRunner *VeskModalRunner::installed()
 
 QStringList VeskModalRunner::runFileDialog(QWidget *parent, QFileDialog::FileMode mode,
                                            QFileDialog::AcceptMode acceptMode, const QString &caption,
-                                           const QString &dir, const QString &filter)
+                                           const QString &dir, const QString &filter, const QString &selectedFilter)
 {
     QFileDialog dialog(parent, caption, dir, filter);
     dialog.setProxyModel(new InterfaceLocaleFiles(&dialog));
     dialog.setFileMode(mode);
     dialog.setAcceptMode(acceptMode);
+    if (!selectedFilter.isEmpty())
+        dialog.selectNameFilter(selectedFilter);
+    if (acceptMode == QFileDialog::AcceptSave) {
+        // Without it a name typed bare is saved bare, whatever type the user chose.
+        dialog.setDefaultSuffix(typeSuffix(dialog.selectedNameFilter()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog](const QString &type) { dialog.setDefaultSuffix(typeSuffix(type)); });
+    }
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    // Qt gives sizes and dates fixed widths, narrower than they are in many languages: they
-    // take the width of their texts, the names what is left.
-    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
-        details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    }
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))
+        new FittedColumns(details);
     VeskGuiUtils::fitWhenShown(&dialog);
     if (run(&dialog) != QDialog::Accepted)
         return QStringList();

@@ -36,6 +36,9 @@ public:
     static VeskModalRunner *installed();
 
     // A file dialog run through the installed runner; the chosen paths, or none when cancelled.
+    // It opens on `selectedFilter` when that is one of the filter's types. A save dialog gives
+    // a name typed without an extension the extension of the chosen type.
     static QStringList runFileDialog(QWidget *parent, QFileDialog::FileMode mode, QFileDialog::AcceptMode acceptMode,
-                                     const QString &caption, const QString &dir, const QString &filter = QString());
+                                     const QString &caption, const QString &dir, const QString &filter = QString(),
+                                     const QString &selectedFilter = QString());
 };

@@ -70,6 +70,52 @@ VeskChatWindow *listedWindow(void *pointer)
     return window;
 }
 
+// Where a picture for a buddy would go: the contact a meta entry stands for, its account and
+// the picture service of the account's network (invalid where the network has none).
+struct PictureRoute
+{
+    explicit PictureRoute(const VeskBuddy &chosen)
+        : buddy(chosen.getType() == VeskBuddy::Meta ? VeskBuddyMeta(chosen).getCurrentBuddy() : chosen)
+        , account(buddyAccount(buddy))
+    {
+        VeskProtocol *protocol = account ? account->getProtocol() : nullptr;
+        if (protocol)
+            service = protocol->getService(text("picsend"));
+    }
+
+    // The buddy's network is known and takes no pictures.
+    bool refused() const { return account && !service.isValid(); }
+
+    VeskBuddy buddy;
+    VeskAccountConnection *account;
+    VeskService service;
+};
+
+// Why none of the buddies can be sent a picture; empty when one of them can, or when it is
+// not known.
+QString picturesRefused(const QList<VeskBuddy> &buddies)
+{
+    QString network;
+    for (const VeskBuddy &buddy : buddies) {
+        const PictureRoute route(buddy);
+        if (!route.refused())
+            return QString();
+        network = route.account->getProtocolName();
+    }
+    return network.isEmpty() ? QString() : tr("%1 contacts cannot receive pictures.", "nc").arg(network);
+}
+
+// The capture entries, disabled with the reason where the buddies take no pictures.
+VeskAction captureAction(const QString &label, VeskPluginAction::Member member, VeskCaptureRelay *relay,
+                         const QList<VeskBuddy> &buddies)
+{
+    VeskAction action(label, QString(), VeskPluginAction(relay, member), {});
+    const QString refusal = picturesRefused(buddies);
+    action.setEnabled(refusal.isEmpty());
+    action.setToolTip(refusal);
+    return action;
+}
+
 struct Entry
 {
     const char *label;
@@ -221,8 +267,13 @@ void VeskCaptureRelay::onContextMenuRequested(const QString &, QList<VeskArg> &a
     VeskContextMenu *send = menu->getSubmenu(text("buddy_send_submenu"));
     if (!send)
         return;
+    QList<VeskBuddy> chosen;
+    for (const VeskArg &arg : vesk_constRange(menu->getActionData())) {
+        if (arg.getType() == VeskArg::Buddy)
+            chosen << arg.toBuddy();
+    }
     for (const Entry &entry : captureEntries())
-        send->addAction(tr(entry.label, entry.comment), QString(), VeskPluginAction(this, entry.member), {});
+        send->addAction(new VeskAction(captureAction(tr(entry.label, entry.comment), entry.member, this, chosen)));
 }
 
 void VeskCaptureRelay::onChatWindowCreated(const QString &, QList<VeskArg> &args)
@@ -236,8 +287,8 @@ void VeskCaptureRelay::onChatWindowCreated(const QString &, QList<VeskArg> &args
     for (int i = 0; i < entries.size(); ++i) {
         const Entry &entry = entries.at(i);
         window->addToolbarAction(
-            VeskAction(tr(buttonLabels[i], entry.comment), QString(), VeskPluginAction(this, entry.member), {}),
-            text("send"), text(entry.id));
+            captureAction(tr(buttonLabels[i], entry.comment), entry.member, this, {window->getBuddy()}), text("send"),
+            text(entry.id));
     }
 }
 
@@ -321,11 +372,15 @@ QString VeskCaptureRelay::sendingFolder()
     return m_folder->path();
 }
 
+QString VeskCaptureRelay::sendingFormat() const
+{
+    const QString format = getPluginPref(text(formatId)).getSelectedId();
+    return format == QLatin1String("png") ? format : text("jpg");
+}
+
 QString VeskCaptureRelay::saveForSending(const QImage &image)
 {
-    QString format = getPluginPref(text(formatId)).getSelectedId();
-    if (format != QLatin1String("png"))
-        format = text("jpg");
+    const QString format = sendingFormat();
     const int quality = getPluginPref(text(qualityId)).getIntValue();
     const QString folder = sendingFolder();
     if (folder.isEmpty())
@@ -353,15 +408,13 @@ void VeskCaptureRelay::sendToContact(QList<VeskArg> &args)
     for (int i = 1; i < args.size() && m_loaded; ++i) {
         if (args.at(i).getType() != VeskArg::Buddy)
             continue;
-        VeskBuddy buddy = args.at(i).toBuddy();
-        if (buddy.getType() == VeskBuddy::Meta)
-            buddy = VeskBuddyMeta(buddy).getCurrentBuddy();
-        VeskAccountConnection *account = buddyAccount(buddy);
-        VeskProtocol *protocol = account ? account->getProtocol() : nullptr;
-        const VeskService service = protocol ? protocol->getService(text("picsend")) : VeskService();
+        const PictureRoute route(args.at(i).toBuddy());
+        const VeskBuddy buddy = route.buddy;
+        VeskAccountConnection *account = route.account;
+        const VeskService service = route.service;
         if (!service.isValid()) {
             qCInfo(lcCapture) << "no picture service for" << buddyId(buddy);
-            if (account)
+            if (route.refused())
                 refused << tr("The picture was not sent to %1: %2 contacts cannot receive pictures.", "nc")
                                .arg(VeskGuiUtils::singleLineRemoteText(buddyDisplay(buddy), boxFont),
                                     account->getProtocolName());
@@ -405,14 +458,23 @@ void VeskCaptureRelay::saveToFile(QList<VeskArg> &args)
     const std::unique_ptr<QImage> image = takePicture(args);
     if (!image)
         return;
-    const QString name = VeskMessageBox::chooseFileToSave(
-        tr("Save image", "nc"), QString(),
+    const QString types =
         tr("Windows Bitmap (*.bmp);;JPEG (*.jpg *.jpeg);;Portable Network Graphics (*.png);;X11 Pixmap (*.xpm)",
-           "image formats"));
+           "image formats");
+    // The dialog opens on the type pictures are sent in.
+    const QString pattern = QStringLiteral("*.") + sendingFormat();
+    QString sendingType;
+    for (const QString &type : types.split(QStringLiteral(";;"))) {
+        if (sendingType.isEmpty() && type.contains(pattern))
+            sendingType = type;
+    }
+    const QString name = VeskMessageBox::chooseFileToSave(tr("Save image", "nc"), QString(), types, sendingType);
     if (name.isEmpty() || !m_loaded)
         return;
     if (!image->save(name))
-        tellUser(tr("The picture could not be saved to %1.", "nc").arg(name.toHtmlEscaped()));
+        VeskMessageBox::warning(friendlyName(),
+                                tr("The picture could not be saved to %1.", "nc").arg(name.toHtmlEscaped()),
+                                QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void VeskCaptureRelay::saveToClipboard(QList<VeskArg> &args)

@@ -69,6 +69,8 @@ public:
     QString sendingFolder();
 
 private:
+    // "jpg" or "png", as the settings say.
+    QString sendingFormat() const;
     QString saveForSending(const QImage &image);
     void tellUser(const QString &text);
 

@@ -8,6 +8,7 @@
 #include "veskaction.h"
 #include "veskactionrecorder.h"
 #include "veskalertrecorder.h"
+#include "veskarchivebackendconversationentry.h"
 #include "veskarchivemanager.h"
 #include "veskarg.h"
 #include "veskbuddyfunctions.h"
@@ -45,6 +46,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebPage>
 
 #include <memory>
 #include <optional>
@@ -119,6 +123,8 @@ private slots:
     void clearingAsks();
     void cipherIndicator();
     void historyPrepend();
+    void reopenedChatShowsNewestLine();
+    void statusLinesLeaveNoDrawing();
     void pluginEntries();
     void resourceList();
     void directoryRequest();
@@ -978,6 +984,95 @@ void VeskChatWindowTestAccess::historyPrepend()
     record(buddyParent(dan).getDisplay(), now.addSecs(-30), QStringLiteral("merged"),
            VeskArchiveBackendConversationEntry::Received, QStringLiteral("me"), QStringLiteral("META"));
     QCOMPARE(historyLines(dan), 2);
+}
+
+// A chat opened again after a long conversation stands at its newest line, whatever size the
+// view had while the history went in.
+// A chat closed where the user had scrolled up to an older line opens again at its newest
+// one, on its own and as a tab.
+void VeskChatWindowTestAccess::reopenedChatShowsNewestLine()
+{
+    writeNumber(QStringLiteral("new_message_close_time"), 0);
+    VeskTabChatWindowPrivate container;
+    for (const bool tab : {false, true}) {
+        WindowPtr window(create(contact(tab ? QStringLiteral("bob@host") : QStringLiteral("ann@host"))));
+        if (tab)
+            container.addChatWindow(window.window);
+        window->show();
+        VeskChatBrowser *view = window.d()->m_chatBrowser;
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        QWebFrame *frame = view->page()->mainFrame();
+        for (int i = 1; i <= 69; ++i)
+            window->appendText(QStringLiteral("D%1 a line of the long conversation").arg(i, 3, 10, QLatin1Char('0')),
+                               i % 2 ? VeskChatWindow::BuddyMessage : VeskChatWindow::MyMessage, QString(), true);
+        QTRY_VERIFY(frame->scrollBarMaximum(Qt::Vertical) > view->height());
+        const auto inSight = [view, frame](const QString &text) {
+            QWebElement line;
+            for (const QWebElement &element : vesk_constRange(frame->findAllElements(QStringLiteral("*")).toList())) {
+                if (element.toPlainText().contains(text))
+                    line = element;
+            }
+            return !line.isNull()
+                && QRect(frame->scrollPosition(), view->page()->viewportSize()).contains(line.geometry());
+        };
+        QTRY_VERIFY(inSight(QStringLiteral("D069")));
+        frame->scrollToAnchor(QString());
+        QVERIFY(view->findText(QStringLiteral("D045")));
+        QTRY_VERIFY(inSight(QStringLiteral("D045")));
+        QVERIFY(!inSight(QStringLiteral("D069")));
+
+        if (tab)
+            container.tabClosed(window.d()->m_form);
+        else
+            window.d()->close();
+        QVERIFY(window->isClosed());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        QTRY_VERIFY2(inSight(QStringLiteral("D069")), tab ? "as a tab" : "on its own");
+    }
+}
+
+// Status lines coming in at once, faster than the view is painted, while the view keeps only
+// its newest lines: what the view shows is what a full repaint draws, with no pieces of the
+// emoticons and links that moved up left behind.
+void VeskChatWindowTestAccess::statusLinesLeaveNoDrawing()
+{
+    WindowPtr window(create(contact(QStringLiteral("ann@host"))));
+    window->show();
+    VeskChatBrowser *view = window.d()->m_chatBrowser;
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QWebFrame *frame = view->page()->mainFrame();
+    // More than the 50 lines the view keeps; emoticons of one picture each, so none moves.
+    for (int i = 1; i <= 60; ++i)
+        window->appendText(QStringLiteral("line %1 :) see http://example.com/%1 :( end").arg(i),
+                           i % 2 ? VeskChatWindow::BuddyMessage : VeskChatWindow::MyMessage, QString(), true);
+    QTRY_VERIFY(frame->scrollBarMaximum(Qt::Vertical) > 0
+                && frame->scrollBarValue(Qt::Vertical) == frame->scrollBarMaximum(Qt::Vertical));
+    // The pixels of the view that differ between the window's last picture and a fresh one.
+    const auto stale = [view] {
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(view->window()->winId())
+                                 .toImage()
+                                 .copy(QRect(view->mapTo(view->window(), QPoint()), view->size()))
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (shown.size() != fresh.size())
+            return -1;
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                differing += shown.pixel(x, y) != fresh.pixel(x, y);
+        }
+        return differing;
+    };
+    QTRY_COMPARE(stale(), 0);
+
+    for (int i = 1; i <= 10; ++i)
+        window->appendText(QStringLiteral("Ann ma teraz: dostępny %1").arg(i), VeskChatWindow::InfoMessage, QString(),
+                           true);
+    QVERIFY(frame->toPlainText().contains(QStringLiteral("dostępny 10")));
+    QVERIFY(!frame->toPlainText().contains(QLatin1String("line 10 ")));
+    QTRY_COMPARE(stale(), 0);
 }
 
 void VeskChatWindowTestAccess::pluginEntries()

@@ -374,7 +374,10 @@ void TestSettingsWindow::searchNarrowsThePluginsView()
     QCOMPARE(label("Name")->backgroundRole(), QPalette::Highlight);
     QCOMPARE(label("Author")->backgroundRole(), QPalette::Window);
 
-    m_window->widget()->findChild<QPushButton *>(QStringLiteral("Preferences_ClearButton"))->click();
+    // Where the desktop has no icon theme, the button still shows what it does.
+    auto *clear = m_window->widget()->findChild<QPushButton *>(QStringLiteral("Preferences_ClearButton"));
+    QVERIFY(!clear->icon().pixmap(clear->iconSize()).isNull() || !clear->text().isEmpty());
+    clear->click();
     QVERIFY(search->text().isEmpty());
     QCOMPARE(childTexts().size(), 6);
     QCOMPARE(label("Name")->backgroundRole(), QPalette::Window);

@@ -34,6 +34,7 @@ public:
         QVERIFY(entry);
         entry->trigger();
     }
+    static QMenu *sendMenu(VeskChatWindow *window) { return window->d->m_sendMenuButton->menu(); }
     static QStringList sendEntries(VeskChatWindow *window)
     {
         QStringList texts;
@@ -80,7 +81,52 @@ VeskBuddyContact CaptureRelayWorld::addContact(const QString &id, const QString 
         QStringLiteral("G"), meta, VeskSubscriptionType());
 }
 
+namespace {
+
+QStringList entryStates(const QMenu *menu)
+{
+    QStringList states;
+    for (const QAction *action : vesk_constRange(menu->actions())) {
+        QString state = action->text();
+        if (!action->isEnabled())
+            state += QLatin1String("|off");
+        // An action without a tip of its own answers its text; a menu shows only tips set.
+        if (menu->toolTipsVisible() && action->toolTip() != action->text())
+            state += QLatin1Char('|') + action->toolTip();
+        states << state;
+    }
+    return states;
+}
+
+} // namespace
+
 QStringList CaptureRelayWorld::menu(const VeskBuddy &buddy, const QStringList &path, VeskScriptedModals *answers)
+{
+    return menu(QList<VeskBuddy> {buddy}, path, answers);
+}
+
+QStringList CaptureRelayWorld::sendStates(const QList<VeskBuddy> &buddies)
+{
+    VeskScriptedModals modals;
+    QStringList states;
+    modals.enqueueMenu([&states](QMenu *menu) -> QAction * {
+        for (const QAction *action : vesk_constRange(menu->actions())) {
+            if (action->menu() && action->text() == QLatin1String("Send"))
+                states = entryStates(action->menu());
+        }
+        return nullptr;
+    });
+    menu(buddies, QStringList(), &modals);
+    return states;
+}
+
+QStringList CaptureRelayWorld::sendStates(VeskChatWindow *window)
+{
+    return entryStates(VeskChatWindowTestAccess::sendMenu(window));
+}
+
+QStringList CaptureRelayWorld::menu(const QList<VeskBuddy> &buddies, const QStringList &path,
+                                    VeskScriptedModals *answers)
 {
     std::unique_ptr<VeskScriptedModals> own;
     if (!answers) {
@@ -94,10 +140,12 @@ QStringList CaptureRelayWorld::menu(const VeskBuddy &buddy, const QStringList &p
     world->plugin->helper->updateRosterViewNow();
     view->expandAll();
     view->selectionModel()->clearSelection();
-    const QModelIndex index = vesk_rosterIndexOf(view->model(), buddy);
-    if (!index.isValid())
-        return {QStringLiteral("not in the view")};
-    view->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (const VeskBuddy &buddy : buddies) {
+        const QModelIndex index = vesk_rosterIndexOf(view->model(), buddy);
+        if (!index.isValid())
+            return {QStringLiteral("not in the view")};
+        view->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
     QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(40, 50));
     QCoreApplication::sendEvent(view, &request);
     if (modals.seenMenus.size() != shown + 1)

@@ -43,6 +43,14 @@ public:
     // answered by `answers` when given.
     QStringList menu(const VeskBuddy &buddy, const QStringList &path = QStringList(),
                      VeskScriptedModals *answers = nullptr);
+    // The same for several buddies chosen together.
+    QStringList menu(const QList<VeskBuddy> &buddies, const QStringList &path = QStringList(),
+                     VeskScriptedModals *answers = nullptr);
+    // The entries of the roster menu's "Send" submenu for the buddies, as "text", with "|off" when
+    // disabled and "|" and the tip shown over it when it has one.
+    QStringList sendStates(const QList<VeskBuddy> &buddies);
+    // The same for the entries of a chat window's "send" tool-bar menu.
+    static QStringList sendStates(VeskChatWindow *window);
     // The editors open now, oldest first.
     static QList<VeskEditorGui *> editors();
     // The visible top-level widget of that object name, or null.

@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -62,6 +63,8 @@ private slots:
     void propertiesChooseFormat();
     void failedSaveSendsNothing();
     void saveToFileAndClipboard();
+    void saveAddsTheChosenTypesExtension_data();
+    void saveAddsTheChosenTypesExtension();
     void saveDialogNamesFormatsInPolish();
     void captureUnavailableOffscreen_data();
     void captureUnavailableOffscreen();
@@ -327,12 +330,18 @@ void TestCaptureRelay::saveToFileAndClipboard()
     modals.enqueue(VeskScriptedModals::cancel());
     QVERIFY(CaptureRelayWorld::choose(editor, QStringLiteral("Save to file")));
     QTRY_COMPARE(modals.seen.size(), 3);
-    // A name the picture cannot be saved under is told.
+    // A name the picture cannot be saved under is told, as a warning.
     modals.enqueue(VeskScriptedModals::choose({target.filePath(QStringLiteral("shot.unknown"))}));
-    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    modals.enqueue([&icon](QDialog *dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog))
+            icon = box->icon();
+        return VeskScriptedModals::press(QMessageBox::Ok)(dialog);
+    });
     QVERIFY(CaptureRelayWorld::choose(editor, QStringLiteral("Save to file")));
     QTRY_COMPARE(modals.seen.size(), 5);
     QVERIFY(modals.seen.last().text.startsWith(QLatin1String("The picture could not be saved to ")));
+    QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), 2);
     QCOMPARE(modals.unexpected, 0);
 
@@ -341,6 +350,70 @@ void TestCaptureRelay::saveToFileAndClipboard()
     QTRY_VERIFY(!QGuiApplication::clipboard()->image().isNull());
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), image);
     QVERIFY(m->sent.isEmpty());
+}
+
+void TestCaptureRelay::saveAddsTheChosenTypesExtension_data()
+{
+    QTest::addColumn<int>("setting"); // the index of the plug-in's format: jpg, png
+    QTest::addColumn<int>("typesDown"); // types the user moves down in the dialog's list
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shownFirst");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("format");
+    const QString jpeg = QStringLiteral("JPEG (*.jpg *.jpeg)");
+    const QString png = QStringLiteral("Portable Network Graphics (*.png)");
+    QTest::newRow("the settings' jpg") << 0 << 0 << "zrzut1" << jpeg << "zrzut1.jpg" << QByteArray("jpeg");
+    QTest::newRow("the settings' png") << 1 << 0 << "zrzut1" << png << "zrzut1.png" << QByteArray("png");
+    QTest::newRow("png chosen") << 0 << 1 << "zrzut1" << jpeg << "zrzut1.png" << QByteArray("png");
+    QTest::newRow("xpm chosen") << 0 << 2 << "zrzut1" << jpeg << "zrzut1.xpm" << QByteArray("xpm");
+    QTest::newRow("a dot in a folder's name")
+        << 1 << 0 << "v1.2/zrzut1" << png << "v1.2/zrzut1.png" << QByteArray("png");
+    QTest::newRow("own extension kept") << 0 << 1 << "zrzut1.bmp" << jpeg << "zrzut1.bmp" << QByteArray("bmp");
+}
+
+// A name without an extension gets the one of the type chosen in the dialog, which opens on
+// the plug-in's format.
+void TestCaptureRelay::saveAddsTheChosenTypesExtension()
+{
+    QFETCH(int, setting);
+    QFETCH(int, typesDown);
+    QFETCH(QString, typed);
+    QFETCH(QString, shownFirst);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, format);
+    m->plugin()->setPluginPref(QStringLiteral("format"), VeskArg(setting), true);
+    QCOMPARE(m->plugin()->getPluginPref(QStringLiteral("format")).getSelectedIndex(), setting);
+    QTemporaryDir target;
+    QVERIFY(QDir(target.path()).mkpath(QStringLiteral("v1.2")));
+    const QImage image = picture(QSize(33, 21));
+    VeskEditorGui *editor = editFromMenu(m->addContact(ann), image);
+    QVERIFY(editor);
+    VeskScriptedModals modals;
+    QString firstFilter;
+    modals.enqueue([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        if (!files || !types)
+            return int(QDialog::Rejected);
+        firstFilter = files->selectedNameFilter();
+        for (int i = 0; i < typesDown; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        files->selectFile(target.filePath(typed));
+        return int(QDialog::Accepted);
+    });
+    QVERIFY(CaptureRelayWorld::choose(editor, QStringLiteral("Save to file")));
+    QTRY_COMPARE(modals.seen.size(), 1);
+    QCOMPARE(firstFilter, shownFirst);
+    QCOMPARE(modals.unexpected, 0);
+    QStringList files;
+    for (const QString &folder : {target.path(), target.filePath(QStringLiteral("v1.2"))})
+        for (const QString &name : vesk_constRange(QDir(folder).entryList(QDir::Files)))
+            files << QDir(target.path()).relativeFilePath(folder + QLatin1Char('/') + name);
+    QCOMPARE(files, QStringList {written});
+    QImageReader reader(target.filePath(written));
+    reader.setDecideFormatFromContent(true);
+    QCOMPARE(reader.format(), format);
+    QCOMPARE(reader.read().size(), image.size());
 }
 
 void TestCaptureRelay::saveDialogNamesFormatsInPolish()

@@ -7,6 +7,9 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskbuddycontact.h"
+#include "veskbuddyfunctions.h"
+#include "veskbuddymeta.h"
+#include "veskbuddyresource.h"
 #include "veskchatmanager.h"
 #include "veskchatwindow.h"
 #include "veskconstrange.h"
@@ -31,7 +34,7 @@ class TestCaptureRelayXmpp : public QObject
 private slots:
     void init();
     void cleanup();
-    void sendToNetworkWithoutPictures();
+    void picturesOnlyWhereTheNetworkTakesThem();
 
 private:
     std::unique_ptr<CaptureRelayWorld> m;
@@ -50,10 +53,11 @@ void TestCaptureRelayXmpp::cleanup()
     m.reset();
 }
 
-// Choosing to send to an XMPP contact tells the user that the picture did not go and why, and
-// the picture stays in the editor to be saved instead. A contact whose network takes pictures
-// gets one, with nothing to tell.
-void TestCaptureRelayXmpp::sendToNetworkWithoutPictures()
+// Where the network of the contact takes no pictures, the ways to a picture are offered
+// disabled, with the reason over them; beside a contact whose network takes pictures they
+// stay. A meta contact that stands for another contact by the time its picture is sent tells
+// the user why it did not go; the picture stays in the editor, to be saved instead.
+void TestCaptureRelayXmpp::picturesOnlyWhereTheNetworkTakesThem()
 {
     VeskPluginLibrary xmppLibrary(QStringLiteral(VESK_XMPP_PLUGIN));
     QVERIFY(xmppLibrary.load());
@@ -67,39 +71,69 @@ void TestCaptureRelayXmpp::sendToNetworkWithoutPictures()
     const VeskBuddyContact zoe =
         VeskRoster::getInstance()->addContact(account, QStringLiteral("zoe@jabber.invalid"), QStringLiteral("Zoe <i>"),
                                               offline, QStringLiteral("G"), QString(), VeskSubscriptionType());
+    const VeskBuddyContact ann = m->addContact(QStringLiteral("ann@host"));
     VeskChatManager *chats = VeskChatManager::getInstance();
     VeskChatWindow *toZoe = chats->createChatWindow(zoe);
     QVERIFY(toZoe);
-    VeskChatWindow *toAnn = chats->createChatWindow(m->addContact(QStringLiteral("ann@host")));
+    VeskChatWindow *toAnn = chats->createChatWindow(ann);
     QVERIFY(toAnn);
+    const QStringList entries = {"Screen region", "Screenshot", "Window screen", "Image from clipboard"};
+    const QStringList buttons = {"region", "screen", "window", "clipboard"};
+    QStringList refused;
+    QStringList refusedButtons;
+    for (int i = 0; i < entries.size(); ++i) {
+        refused << entries.at(i) + QStringLiteral("|off|XMPP contacts cannot receive pictures.");
+        refusedButtons << buttons.at(i) + QStringLiteral("|off|XMPP contacts cannot receive pictures.");
+    }
+    // The menus hold the network's own entries too.
+    auto only = [](const QStringList &labels, const QStringList &states) {
+        QStringList kept;
+        for (const QString &state : states) {
+            if (labels.contains(state.section(QLatin1Char('|'), 0, 0)))
+                kept << state;
+        }
+        return kept;
+    };
+    QCOMPARE(only(buttons, CaptureRelayWorld::sendStates(toZoe)), refusedButtons);
+    QCOMPARE(only(buttons, CaptureRelayWorld::sendStates(toAnn)), buttons);
+    QCOMPARE(only(entries, m->sendStates({zoe})), refused);
+    QCOMPARE(only(entries, m->sendStates({ann})), entries);
+
     QImage picture(32, 24, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     QGuiApplication::clipboard()->setImage(picture);
-
-    VeskScriptedModals modals;
-    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
+    // A disabled button runs nothing, from its key either.
     CaptureRelayWorld::trigger(toZoe, QStringLiteral("ss_clipboard"));
+    QVERIFY(CaptureRelayWorld::editors().isEmpty());
+
+    m->addContact(QStringLiteral("bob@host"), QStringLiteral("Mix"));
+    const VeskBuddyContact zed = VeskRoster::getInstance()->addContact(
+        account, QStringLiteral("zed@jabber.invalid"), QStringLiteral("Zed <b>"), offline, QStringLiteral("G"),
+        QStringLiteral("Mix"), VeskSubscriptionType());
+    const VeskBuddyMeta mix(buddyParent(zed));
+    QVERIFY(mix.isValid());
+    // Both offline: the meta contact stands for its first one, whose network takes pictures.
+    QCOMPARE(buddyId(mix.getCurrentBuddy()), QStringLiteral("bob@host"));
+    QCOMPARE(only(entries, m->sendStates({mix})), entries);
+    m->menu(mix, {QStringLiteral("Send"), QStringLiteral("Image from clipboard")});
     QCOMPARE(CaptureRelayWorld::editors().size(), 1);
     VeskEditorGui *editor = CaptureRelayWorld::editors().constFirst();
+    VeskRoster::getInstance()->updateContactPresence(
+        zed, xmpp->createPresenceWithFlag(VeskPresence::Available, QString()), VeskBuddyResource());
+    QCOMPARE(buddyId(mix.getCurrentBuddy()), QStringLiteral("zed@jabber.invalid"));
+    QCOMPARE(only(entries, m->sendStates({mix})), refused);
+    VeskScriptedModals modals;
+    modals.enqueue(VeskScriptedModals::press(QMessageBox::Ok));
     QVERIFY(CaptureRelayWorld::choose(editor, QStringLiteral("Send to contact")));
     QTRY_COMPARE(modals.seen.size(), 1);
     QCOMPARE(modals.seen.at(0).title, QStringLiteral("Screen sender"));
     // The contact's name is shown as it is, not as markup.
     QCOMPARE(modals.seen.at(0).text,
              Qt::convertFromPlainText(
-                 QStringLiteral("The picture was not sent to Zoe <i>: XMPP contacts cannot receive pictures.")));
+                 QStringLiteral("The picture was not sent to Zed <b>: XMPP contacts cannot receive pictures.")));
     QCOMPARE(modals.unexpected, 0);
     QVERIFY(m->sent.isEmpty());
     QCOMPARE(CaptureRelayWorld::editors(), QList<VeskEditorGui *> {editor});
-    delete editor;
-
-    CaptureRelayWorld::trigger(toAnn, QStringLiteral("ss_clipboard"));
-    QCOMPARE(CaptureRelayWorld::editors().size(), 1);
-    QVERIFY(CaptureRelayWorld::choose(CaptureRelayWorld::editors().constFirst(), QStringLiteral("Send to contact")));
-    QTRY_COMPARE(m->sent.size(), 1);
-    QCOMPARE(m->sent.at(0).buddyId, QStringLiteral("ann@host"));
-    QCOMPARE(m->sent.at(0).picture.size(), picture.size());
-    QCOMPARE(modals.seen.size(), 1);
 
     chats->removeChatWindow(toZoe);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -5401,6 +5401,11 @@ Czy chcesz je usunąć?</translation>
             <translation>Obraz nie został wysłany do %1: kontakty sieci %2 nie mogą odbierać obrazów.</translation>
         </message>
         <message>
+            <source>%1 contacts cannot receive pictures.</source>
+            <comment>nc</comment>
+            <translation>Kontakty sieci %1 nie mogą odbierać obrazów.</translation>
+        </message>
+        <message>
             <source>%1: the server %2 ended the connection: %3.</source>
             <comment>connection error</comment>
             <translation>%1: serwer %2 zakończył połączenie: %3.</translation>
@@ -7302,6 +7307,11 @@ W celu korzystania z usługi Parlavox wymagane jest zaakceptowanie regulaminu.</
             <source>The picture was not sent to %1: %2 contacts cannot receive pictures.</source>
             <comment>nc</comment>
             <translation>Obraz nie został wysłany do %1: kontakty sieci %2 nie mogą odbierać obrazów.</translation>
+        </message>
+        <message>
+            <source>%1 contacts cannot receive pictures.</source>
+            <comment>nc</comment>
+            <translation>Kontakty sieci %1 nie mogą odbierać obrazów.</translation>
         </message>
     </context>
     <context>
