@@ -248,6 +248,8 @@ void TestChatSend::sendingShowsOwnLine()
         chat.window->appendText(QStringLiteral("line %1 from Bea").arg(i), VeskChatWindow::BuddyMessage, QString(),
                                 true);
     QTRY_VERIFY(frame->scrollBarMaximum(Qt::Vertical) > view->height());
+    // A user scrolls a view that has painted its lines and followed them to the newest.
+    QTRY_COMPARE(frame->scrollBarValue(Qt::Vertical), frame->scrollBarMaximum(Qt::Vertical));
     // The innermost element holding the text, and whether the view shows all of it.
     const auto inSight = [view, frame](const QString &text) {
         QRect line;
