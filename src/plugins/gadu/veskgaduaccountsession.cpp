@@ -818,6 +818,7 @@ void VeskGaduAccountSession::multilogonInfoReceived(const QList<VeskGaduSessionI
 
 void VeskGaduAccountSession::disconnectingReceived()
 {
+    // The description stays for the status the user sets again.
     if (live())
-        m_connection->setPresence(VeskPresence::Unavailable, QString());
+        m_connection->setPresence(VeskPresence::Unavailable, m_connection->getDesiredPresence().getDescription());
 }

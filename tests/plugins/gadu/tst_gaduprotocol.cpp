@@ -376,11 +376,17 @@ void TestGaduProtocol::serverDisconnecting()
     QSignalSpy connections(&world.server, &VeskGaduServer::loginChecked);
     world.server.inject(world.conn(), 0x0b, QByteArray());
     QTRY_COMPARE(world.payloads(world.conn(), 0x38).size(), 1);
-    QCOMPARE(word(world.payloads(world.conn(), 0x38).constFirst(), 0), quint32(0x0001));
-    QCOMPARE(word(world.payloads(world.conn(), 0x38).constFirst(), 8), quint32(0));
+    // The last status is unavailable with the description the account had.
+    const QByteArray last = world.payloads(world.conn(), 0x38).constFirst();
+    QCOMPARE(word(last, 0) & 0xff, quint32(0x15));
+    QCOMPARE(word(last, 8), quint32(3));
+    QVERIFY(last.endsWith("bye"));
     world.server.drop(world.conn());
     QTRY_VERIFY(!account->isLoggedIn());
     QVERIFY(!connections.wait(500));
+    // A login elsewhere takes the session, not the description: a status set again carries it.
+    QCOMPARE(account->getPresence().getDescription(), QStringLiteral("bye"));
+    QCOMPARE(account->getDesiredPresence().getDescription(), QStringLiteral("bye"));
 }
 
 void TestGaduProtocol::pings()
