@@ -10,7 +10,6 @@
 #include "vesksettingsmanager_p.h"
 #include "vesktextedit.h"
 #include "veskuiloader.h"
-#include "veskowntext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,7 +99,7 @@ QIcon presenceIcon(const QString &iconDir, const VeskPresence &presence)
     if (!QPixmapCache::find(file, &pixmap)) {
         if (!pixmap.load(file))
             return QIcon();
-        QPixmapCache::insert(vesk_ownText(file), pixmap);
+        QPixmapCache::insert(file, pixmap);
     }
     return QIcon(pixmap);
 }
