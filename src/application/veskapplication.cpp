@@ -3,10 +3,8 @@
 #include "veskextensions.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
-#include "veskguiutils.h"
 #include "veskinstancemessage.h"
 #include "veskmainwindowprivate.h"
-#include "veskpluginloader.h"
 #include "veskpluginmanager_p.h"
 #include "veskpowermonitor.h"
 #include "vesktimescale.h"
@@ -86,8 +84,6 @@ VeskApplication::VeskApplication(int &argc, char **argv)
     initialized = true;
     if (!appinstance)
         appinstance = this;
-    // The styles live as long as this object, longer than any plug-in library.
-    VeskPluginLoader::beforeLibraryRelease = VeskGuiUtils::dropStyleCaches;
     setApplicationName(QCoreApplication::translate("translation", "VeskNet", "application name"));
     setQuitOnLastWindowClosed(false);
     args = QCoreApplication::arguments();
@@ -123,10 +119,8 @@ VeskApplication::~VeskApplication()
     }
     if (m_cameraThread)
         m_cameraThread->wait();
-    if (appinstance == this) {
+    if (appinstance == this)
         appinstance = nullptr;
-        VeskPluginLoader::beforeLibraryRelease = nullptr;
-    }
 }
 
 int VeskApplication::runProgram(int &argc, char **argv, const Start &start)

@@ -58,7 +58,7 @@ void VeskBuddy::setUnreadMessages(int count)
 void VeskBuddy::setDisplay(const QString &display)
 {
     if (d)
-        d->display = vesk_ownText(display);
+        d->display = display;
 }
 
 uint qHash(const VeskBuddy &buddy, uint seed)

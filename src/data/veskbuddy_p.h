@@ -6,7 +6,6 @@
 #include "veskbuddygroup.h"
 #include "veskbuddymeta.h"
 #include "veskbuddytemporary.h"
-#include "veskowntext.h"
 
 #include <QHash>
 #include <QList>
@@ -14,13 +13,11 @@
 #include <QSharedData>
 
 // The record behind every buddy handle; each kind derives its own record with its data.
-// Records outlive the plug-ins that fill them (the roster empties only after the profile's
-// libraries are gone): every text they keep is a copy of their own, taken where it enters.
 class VeskBuddyPrivate : public QSharedData
 {
 public:
     VeskBuddyPrivate(const QString &display, VeskBuddy::Type type)
-        : display(vesk_ownText(display))
+        : display(display)
         , type(type)
     { }
     virtual ~VeskBuddyPrivate() = default;

@@ -16,7 +16,7 @@ VeskBuddyContact::VeskBuddyContact(VeskAccountConnection *account, const QString
 {
     VeskBuddyContactPrivate *contact = data();
     contact->account = account;
-    contact->id = vesk_ownText(id);
+    contact->id = id;
     contact->presence = presence;
     contact->subscription = subscription;
 }
@@ -102,7 +102,7 @@ QString VeskBuddyContact::getLocalAvatarPath() const
 void VeskBuddyContact::setLocalAvatarPath(const QString &path)
 {
     if (VeskBuddyContactPrivate *contact = data())
-        contact->localAvatarPath = vesk_ownText(path);
+        contact->localAvatarPath = path;
 }
 
 QString VeskBuddyContact::getServerAvatarPath() const
@@ -114,7 +114,7 @@ QString VeskBuddyContact::getServerAvatarPath() const
 void VeskBuddyContact::setServerAvatarPath(const QString &path)
 {
     if (VeskBuddyContactPrivate *contact = data())
-        contact->serverAvatarPath = vesk_ownText(path);
+        contact->serverAvatarPath = path;
 }
 
 QList<VeskBuddyResource> VeskBuddyContact::getResources() const
@@ -150,7 +150,7 @@ QStringList VeskBuddyContact::getTags() const
 void VeskBuddyContact::setTags(const QStringList &tags)
 {
     if (VeskBuddyContactPrivate *contact = data())
-        contact->tags = vesk_ownTexts(tags);
+        contact->tags = tags;
 }
 
 QList<VeskField> VeskBuddyContact::getExtraInfo() const
@@ -162,7 +162,7 @@ QList<VeskField> VeskBuddyContact::getExtraInfo() const
 void VeskBuddyContact::setFieldValues(const QList<VeskField> &fields)
 {
     if (VeskBuddyContactPrivate *contact = data())
-        contact->extraInfo = vesk_ownFields(fields);
+        contact->extraInfo = fields;
 }
 
 VeskArg VeskBuddyContact::getAttrib(const QString &name) const
@@ -182,14 +182,14 @@ void VeskBuddyContact::setAttrib(const QString &name, const VeskArg &value)
     // A stored argument refuses a value of another type, so the entry is replaced, not assigned.
     if (VeskBuddyContactPrivate *contact = data()) {
         contact->attributes.remove(name);
-        contact->attributes.insert(vesk_ownText(name), vesk_ownArg(value));
+        contact->attributes.insert(name, value);
     }
 }
 
 void VeskBuddyContact::setAttribs(const QHash<QString, VeskArg> &attribs)
 {
     if (VeskBuddyContactPrivate *contact = data())
-        contact->attributes = vesk_ownArgs(attribs);
+        contact->attributes = attribs;
 }
 
 void VeskBuddyContact::removeAttrib(const QString &name)

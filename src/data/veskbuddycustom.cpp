@@ -16,12 +16,12 @@ VeskBuddyCustom::VeskBuddyCustom(const QString &display, const QString &subType,
     : VeskBuddy(new VeskBuddyCustomPrivate(display, Custom))
 {
     VeskBuddyCustomPrivate *custom = data();
-    custom->subType = vesk_ownText(subType);
-    custom->ownerId = vesk_ownText(ownerId);
-    custom->attributes = vesk_ownArgs(attribs);
-    custom->description = vesk_ownText(description);
-    custom->presenceIconPath = vesk_ownText(presenceIconPath);
-    custom->avatarPath = vesk_ownText(avatarPath);
+    custom->subType = subType;
+    custom->ownerId = ownerId;
+    custom->attributes = attribs;
+    custom->description = description;
+    custom->presenceIconPath = presenceIconPath;
+    custom->avatarPath = avatarPath;
 }
 
 VeskBuddyCustomPrivate *VeskBuddyCustom::data() const
@@ -70,11 +70,11 @@ VeskArg VeskBuddyCustom::getAttrib(const QString &name) const
     VeskBuddyCustomPrivate *custom = data();
     if (!custom)
         return VeskArg();
-    // An absent name is entered with a null value, under a copy of the caller's text.
+    // An absent name is entered with a null value.
     const auto found = custom->attributes.constFind(name);
     if (found != custom->attributes.constEnd())
         return found.value();
-    custom->attributes.insert(vesk_ownText(name), VeskArg());
+    custom->attributes.insert(name, VeskArg());
     return VeskArg();
 }
 
@@ -89,14 +89,14 @@ void VeskBuddyCustom::setAttrib(const QString &name, const VeskArg &value)
     // A stored argument refuses a value of another type, so the entry is replaced, not assigned.
     if (VeskBuddyCustomPrivate *custom = data()) {
         custom->attributes.remove(name);
-        custom->attributes.insert(vesk_ownText(name), vesk_ownArg(value));
+        custom->attributes.insert(name, value);
     }
 }
 
 void VeskBuddyCustom::setAttribs(const QHash<QString, VeskArg> &attribs)
 {
     if (VeskBuddyCustomPrivate *custom = data())
-        custom->attributes = vesk_ownArgs(attribs);
+        custom->attributes = attribs;
 }
 
 void VeskBuddyCustom::removeAttrib(const QString &name)

@@ -16,7 +16,7 @@ VeskBuddyTemporary::VeskBuddyTemporary(VeskAccountConnection *account, const QSt
 {
     VeskBuddyTemporaryPrivate *temporary = data();
     temporary->account = account;
-    temporary->id = vesk_ownText(id);
+    temporary->id = id;
     temporary->presence = presence;
     temporary->group = group;
 }

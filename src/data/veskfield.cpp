@@ -3,7 +3,6 @@
 #include "veskfield_p.h"
 
 #include "veskexceptions.h"
-#include "veskowntext.h"
 
 #include <QCoreApplication>
 
@@ -33,18 +32,8 @@ VeskField::~VeskField() = default;
 VeskField VeskField::deepCopy() const
 {
     VeskField copy;
-    if (!d)
-        return copy;
-    copy.d = new VeskFieldPrivate(*d);
-    VeskFieldPrivate &own = *copy.d;
-    for (QString *text :
-         {&own.label, &own.extendedDescription, &own.id, &own.group, &own.suffix, &own.validator, &own.text})
-        *text = vesk_ownText(*text);
-    own.itemIds = vesk_ownTexts(own.itemIds);
-    own.itemLabels = vesk_ownTexts(own.itemLabels);
-    own.depends = vesk_ownTexts(own.depends);
-    if (!own.imageData.isNull())
-        own.imageData = QByteArray(own.imageData.constData(), own.imageData.size());
+    if (d)
+        copy.d = new VeskFieldPrivate(*d);
     return copy;
 }
 

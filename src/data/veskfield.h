@@ -52,8 +52,7 @@ public:
     VeskField operator=(const VeskField &other);
 
     bool isNull() const { return !d; }
-    // A copy that shares nothing with this field, not even the data of its texts (which may
-    // lie in the library that made them): for records that outlive that library.
+    // A copy with a record of its own, which not even the writers that reach every copy share.
     VeskField deepCopy() const;
 
     // The factories check their arguments and throw std::runtime_error naming the factory

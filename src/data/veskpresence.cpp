@@ -1,13 +1,12 @@
 #include "veskpresence.h"
 
-#include "veskowntext.h"
 #include "veskpresencetype.h"
 
 VeskPresence::VeskPresence() = default;
 
 VeskPresence::VeskPresence(VeskPresenceType *type, const QString &description)
     : m_type(type)
-    , m_description(vesk_ownText(description))
+    , m_description(description)
 { }
 
 QString VeskPresence::getDisplay() const

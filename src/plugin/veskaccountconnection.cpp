@@ -2,7 +2,6 @@
 #include "veskaccountconnection_p.h"
 
 #include "veskbuddycontact.h"
-#include "veskowntext.h"
 #include "veskpluginmanager_p.h"
 #include "veskprotocol.h"
 #include "vesksendticket.h"
@@ -167,7 +166,7 @@ VeskAccountConnection::VeskAccountConnection(const QString &alias, const QString
     d->uid = uid;
     d->password = password;
     d->protocol = protocol;
-    d->protocolName = protocol ? vesk_ownText(protocol->name()) : QString();
+    d->protocolName = protocol ? protocol->name() : QString();
     d->enabled = true;
     d->restoreLastPresence = false;
     d->restoreLastDescription = false;
@@ -189,7 +188,7 @@ VeskAccountConnection::VeskAccountConnection(const QString &uid, VeskProtocol *p
 {
     d->uid = uid;
     d->protocol = protocol;
-    d->protocolName = protocol ? vesk_ownText(protocol->name()) : QString();
+    d->protocolName = protocol ? protocol->name() : QString();
     d->loggedIn = false;
     d->reconnectAllowed = true;
     // A file without these keys holds an account that is off and keeps no password.

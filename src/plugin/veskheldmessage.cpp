@@ -3,7 +3,6 @@
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
 #include "veskargfit.h"
-#include "veskowntext.h"
 #include "veskprotocol.h"
 #include "vesksendticket.h"
 
@@ -22,9 +21,8 @@ bool isText(const QList<VeskArg> &args, int index)
 VeskHeldMessage VeskHeldMessage::hold(const QString &signal, QList<VeskArg> &args)
 {
     VeskHeldMessage held;
-    held.m_signal = vesk_ownText(signal);
-    // The texts may lie in the library of the protocol that emitted them.
-    held.m_args = vesk_ownArgs(args);
+    held.m_signal = signal;
+    held.m_args = args;
     if (!args.isEmpty() && args.at(0).getType() == VeskArg::Account)
         held.m_account = vesk_watch(args.at(0).toAccount());
     // Without a stamp a message is taken as coming at its delivery: it keeps the time it came.

@@ -10,8 +10,6 @@
 
 #include <dlfcn.h>
 
-void (*VeskPluginLoader::beforeLibraryRelease)() = nullptr;
-
 namespace {
 
 // The loads of each library made here, by the loaders and the pins: a plug-in that pins its
@@ -112,8 +110,7 @@ bool VeskPluginLoader::releaseLibrary(void *handle)
 {
     if (!handle)
         return false;
-    if (releasesLastLoad(handle) && beforeLibraryRelease)
-        beforeLibraryRelease();
+    releasesLastLoad(handle);
     return dlclose(handle) == 0;
 }
 

@@ -22,15 +22,10 @@ public:
     // Plug-in ids to load when the profile stores no list of its own.
     virtual QStringList defaultPluginList() const;
 
-    // Run just before a plug-in library is unloaded: objects outside the plug-ins that keep
-    // copies of what a library's code gave them, texts in its read-only data among them (the
-    // application's widget styles), let go of them while the library is still mapped.
-    static void (*beforeLibraryRelease)();
     // One more load of the library that holds the address, when it is mapped already (nothing
     // new is loaded); null otherwise. Released by releaseLibrary.
     static void *holdLibrary(const void *address);
-    // Releases one load of a dynamic library, made by a loader or holdLibrary. The release of
-    // the last of them unloads the library, and runs beforeLibraryRelease first. False for a
+    // Releases one load of a dynamic library, made by a loader or holdLibrary. False for a
     // null handle or a failed release.
     static bool releaseLibrary(void *handle);
 

@@ -5,7 +5,6 @@
 #include "veskaccountmanager.h"
 #include "veskaccountmanager_p.h"
 #include "veskconstrange.h"
-#include "veskowntext.h"
 #include "veskplugin_p.h"
 #include "veskplugindata.h"
 #include "veskpluginloader.h"
@@ -130,8 +129,6 @@ bool VeskPluginManagerPrivate::pluginLoadWithDeps(_VeskPluginData *data)
     pluginsById.insert(id, plugin);
 
     {
-        // The list's texts may be the library's own: it goes before anything below can
-        // unload a library, and the names kept are copies.
         const QList<VeskService> services = plugin->getProvidedServices();
         for (const VeskService &service : services) {
             for (VeskProtocol *protocol : vesk_constRange(protocols.values())) {
@@ -140,14 +137,12 @@ bool VeskPluginManagerPrivate::pluginLoadWithDeps(_VeskPluginData *data)
                     break;
                 }
             }
-            serviceProviders.insert(vesk_ownText(service.getService()), plugin);
+            serviceProviders.insert(service.getService(), plugin);
         }
     }
 
-    // Copies: the plug-in's fields hold the library's texts, and a failed load below
-    // releases the library while this list still lives.
     const QList<VeskField> stored =
-        vesk_ownFields(VeskSettingsManagerPrivate::getInstance()->readPluginSettings(id, plugin->getPluginPrefs()));
+        VeskSettingsManagerPrivate::getInstance()->readPluginSettings(id, plugin->getPluginPrefs());
     if (!data->hasSettingsUi)
         plugin->setPluginPrefs(stored);
 
@@ -245,7 +240,6 @@ void VeskPluginManagerPrivate::pluginUnload(_VeskPluginData *data, bool freeLibr
     if (plugin->getType() == VeskPlugin::Loader)
         pluginLoaderUnregister(dynamic_cast<VeskPluginLoader *>(plugin));
     {
-        // The services' texts may lie in the library, which the unload below releases.
         const QList<VeskService> services = plugin->getProvidedServices();
         for (const VeskService &service : services)
             serviceProviders.remove(service.getService(), plugin);

@@ -6,7 +6,6 @@
 #include "veskaccountinfo.h"
 #include "veskaccountmanager.h"
 #include "veskaccountmanager_p.h"
-#include "veskowntext.h"
 #include "veskplugin_p.h"
 #include "veskprotocol.h"
 #include "veskprotocol_p.h"
@@ -45,7 +44,7 @@ void VeskPluginManagerPrivate::protocolRegister(VeskProtocol *protocol)
         VeskSettingsManagerPrivate::getInstance()->readProtocolSettings(name, protocol->getProtocolSettings()));
     VeskAccountManager::getInstance()->readProtocolAccounts(name);
     emitCoreSignal(QStringLiteral("protocol_loaded"),
-                   {VeskArg(vesk_ownText(protocol->name())), VeskArg(static_cast<VeskPlugin *>(protocol))});
+                   {VeskArg(protocol->name()), VeskArg(static_cast<VeskPlugin *>(protocol))});
 }
 
 void VeskPluginManagerPrivate::protocolUnregister(VeskProtocol *protocol)
@@ -66,9 +65,7 @@ void VeskPluginManagerPrivate::protocolUnregister(VeskProtocol *protocol)
     }
     qDeleteAll(infos);
     VeskSettingsManagerPrivate::getInstance()->writeProtocolSettings(protocol->name(), protocol->getProtocolSettings());
-    // Receivers may keep these after the protocol's library is gone.
-    emitCoreSignal(QStringLiteral("protocol_unloaded"),
-                   {VeskArg(vesk_ownText(protocol->getPluginId())), VeskArg(vesk_ownText(protocol->name()))});
+    emitCoreSignal(QStringLiteral("protocol_unloaded"), {VeskArg(protocol->getPluginId()), VeskArg(protocol->name())});
 }
 
 void VeskPluginManagerPrivate::storeAccountsPresence()

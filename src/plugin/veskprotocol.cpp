@@ -2,7 +2,6 @@
 
 #include "veskbuddycontact.h"
 #include "veskbuddytemporary.h"
-#include "veskowntext.h"
 #include "veskplugin_p.h"
 #include "veskprotocol_p.h"
 #include "vesksettingsmanager.h"
@@ -21,8 +20,7 @@ QString tr(const char *text, const char *comment)
     return QCoreApplication::translate("translation", text, comment);
 }
 
-// Type objects outlive the protocol and the library it came from: keep them reachable from
-// here, and hold texts of their own rather than ones that may point into that library.
+// Type objects outlive the protocol that made them: keep them reachable from here.
 struct KeptTypes
 {
     QList<VeskPresenceType *> presences;
@@ -297,8 +295,7 @@ void VeskProtocol::updateProtocolPresenceIcons()
 
 void VeskProtocol::addService(const VeskService &service)
 {
-    // Another plug-in's service: its texts may lie in that plug-in's library.
-    d->services.insert(vesk_ownText(service.getService()), vesk_ownService(service));
+    d->services.insert(service.getService(), service);
 }
 
 void VeskProtocol::removeService(const VeskService &service)
@@ -445,7 +442,7 @@ void VeskProtocol::addPresenceType(const QString &display, const QString &id, co
     const QString key = id.toLower();
     if (d->presenceTypes.contains(key))
         return;
-    auto *type = new VeskPresenceType(vesk_ownText(display), key, vesk_ownText(icon), priority, VeskPresence::Extra);
+    auto *type = new VeskPresenceType(display, key, icon, priority, VeskPresence::Extra);
     keptTypes().presences.append(type);
     d->presenceTypes.insert(key, type);
     d->presenceTypeList.append(type);
@@ -480,7 +477,7 @@ void VeskProtocol::addPresenceType(const QString &icon, VeskPresence::Flag flag)
     default:
         return;
     }
-    auto *type = new VeskPresenceType(display, id, vesk_ownText(icon), priority, flag);
+    auto *type = new VeskPresenceType(display, id, icon, priority, flag);
     keptTypes().presences.append(type);
     d->presenceTypes.insert(id, type);
     d->presenceTypeList.append(type);
@@ -496,7 +493,7 @@ bool VeskProtocol::checkPresence(const VeskPresence &presence) const
 void VeskProtocol::addSubscriptionType(const QString &display, const QString &id, unsigned int priority,
                                        const QString &icon)
 {
-    auto *type = new VeskSubscriptionType(vesk_ownText(display), vesk_ownText(id), priority, vesk_ownText(icon));
+    auto *type = new VeskSubscriptionType(display, id, priority, icon);
     keptTypes().subscriptions.append(type);
     d->subscriptionTypes.append(type);
 }
@@ -523,7 +520,7 @@ void VeskProtocol::addResourceType(const QString &name, const QString &icon)
         d->resourceTypesFull = true;
         return;
     }
-    auto *type = new VeskBuddyResourceType(vesk_ownText(name), vesk_ownText(icon));
+    auto *type = new VeskBuddyResourceType(name, icon);
     keptTypes().resources.append(type);
     d->resourceTypes.insert(type->name, type);
 }

@@ -3,7 +3,6 @@
 
 #include "veskaccountconnection.h"
 #include "veskaccountconnection_p.h"
-#include "veskowntext.h"
 #include "veskpluginaction.h"
 #include "veskprotocol_p.h"
 #include "veskxmlnode.h"
@@ -130,8 +129,7 @@ void VeskProtocol::accountEndedForGood(VeskAccountConnection *connection, const 
 {
     if (!connection)
         return;
-    // Kept past the call, maybe past the protocol's library.
-    connection->d->endReason = vesk_ownText(reason);
+    connection->d->endReason = reason;
     accountPresenceChanged(connection);
 }
 

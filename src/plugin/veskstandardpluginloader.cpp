@@ -1,6 +1,5 @@
 #include "veskstandardpluginloader.h"
 
-#include "veskowntext.h"
 #include "veskplugindata.h"
 #include "veskprotocol.h"
 #include "veskprotocoldata.h"
@@ -9,40 +8,14 @@ namespace {
 using ApiVersionFunction = int (*)();
 using PluginHandleFunction = VeskPlugin *(*)();
 
-// Descriptions outlive the library they were read from.
-void takeOwnCopies(_VeskPluginData *data)
+// A description's fields are records of their own, which none of the plug-in's writers reach.
+void separateFields(_VeskPluginData *data)
 {
-    data->name = vesk_ownText(data->name);
-    data->friendlyName = vesk_ownText(data->friendlyName);
-    data->author = vesk_ownText(data->author);
-    data->description = vesk_ownText(data->description);
-    data->web = vesk_ownText(data->web);
-    data->email = vesk_ownText(data->email);
-    data->path = vesk_ownText(data->path);
-    data->dependencies = vesk_ownTexts(data->dependencies);
     for (VeskField &preference : data->preferences)
         preference = preference.deepCopy();
-    data->loaderId = vesk_ownText(data->loaderId);
-    data->iconSmall = vesk_ownText(data->iconSmall);
-    data->iconMedium = vesk_ownText(data->iconMedium);
-    data->iconBig = vesk_ownText(data->iconBig);
-    data->licenseName = vesk_ownText(data->licenseName);
-    data->settingsTags = vesk_ownTexts(data->settingsTags);
-    data->searchPhrases = vesk_ownTexts(data->searchPhrases);
-    for (auto &link : data->settingsLinks)
-        link = qMakePair(vesk_ownText(link.first), vesk_ownText(link.second));
-    for (VeskService &service : data->services)
-        service = vesk_ownService(service);
     if (_VeskProtocolData *protocol = data->protocolData) {
-        protocol->protocolName = vesk_ownText(protocol->protocolName);
-        protocol->validIdMask = vesk_ownText(protocol->validIdMask);
         for (VeskField &field : protocol->accountSettings)
             field = field.deepCopy();
-        for (_VeskProtocolPresenceData *presence : qAsConst(protocol->presences)) {
-            presence->id = vesk_ownText(presence->id);
-            presence->display = vesk_ownText(presence->display);
-            presence->icon = vesk_ownText(presence->icon);
-        }
     }
 }
 } // namespace
@@ -132,7 +105,7 @@ QList<_VeskPluginData *> VeskStandardPluginLoader::describeLibrary(const QString
         if (VeskPlugin *plugin = pluginHandle ? pluginHandle() : nullptr)
             result = getPluginData(plugin, path);
     }
-    // The plug-in object goes away with its library; the records keep copies only.
+    // The scan's load is given back.
     freeLibrary(library);
     return result;
 }
@@ -191,7 +164,7 @@ QList<_VeskPluginData *> VeskStandardPluginLoader::getPluginData(VeskPlugin *plu
                 if (!record)
                     continue;
                 record->loaderId = nestedLoaderId;
-                takeOwnCopies(record);
+                separateFields(record);
                 result.append(record);
             }
         }
@@ -215,7 +188,7 @@ QList<_VeskPluginData *> VeskStandardPluginLoader::getPluginData(VeskPlugin *plu
         }
     }
 
-    takeOwnCopies(data);
+    separateFields(data);
     result.append(data);
     return result;
 }

@@ -33,7 +33,7 @@ public:
 
     // Describes the plug-in object taken from the library at path: a nested loader's
     // plug-ins first, then the plug-in's own record. New records, the caller owns them.
-    // Every text in them, fields included, is a copy of its own, so they outlive the library.
+    // Their fields are records of their own, apart from the plug-in's.
     QList<_VeskPluginData *> getPluginData(VeskPlugin *plugin, const QString &path) const;
     // The records of the library at path, read as the scan reads them: only a library of
     // this loader's interface version is asked, and it is released again before this

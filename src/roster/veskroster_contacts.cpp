@@ -6,7 +6,6 @@
 
 #include "veskaccountconnection.h"
 #include "veskconstrange.h"
-#include "veskowntext.h"
 #include "veskpluginmanager.h"
 #include "veskprotocol.h"
 
@@ -69,7 +68,7 @@ VeskBuddyContact VeskRoster::addContact(VeskAccountConnection *account, const QS
         addGroup(groupName).addBuddy(contact);
     }
     // Receivers of the signals above may have changed the tables: look the account up again.
-    d->accounts[account].insert(vesk_ownText(key), contact);
+    d->accounts[account].insert(key, contact);
     d->indexDisplay(contact);
     emitBuddy(QStringLiteral("contact_added"), contact);
 
@@ -91,7 +90,7 @@ VeskBuddyTemporary VeskRoster::addTemporaryContact(VeskAccountConnection *accoun
         "translation", "Temporary contacts", "group name for temporary contacts (not added by user)"));
     VeskBuddyTemporary temporary(account, id, presence, group);
     group.addBuddy(temporary);
-    d->accounts[account].insert(vesk_ownText(VeskRosterPrivate::normalizedKey(account, id)), temporary);
+    d->accounts[account].insert(VeskRosterPrivate::normalizedKey(account, id), temporary);
     d->indexDisplay(temporary);
     emitBuddy(QStringLiteral("temporary_added"), temporary);
     return temporary;

@@ -6,7 +6,6 @@
 #include "veskprofilemanager_p.h"
 
 #include "veskexceptions.h"
-#include "veskowntext.h"
 #include "veskprivatefiles.h"
 #include "veskstoredpassword.h"
 
@@ -48,14 +47,6 @@ QString accountsDir()
     return VeskSettingsManager::getInstance()->getAccountsDir();
 }
 
-// QSettings keeps the keys and values it was given in a cache that lives until the program
-// ends; their texts may lie in the library of a plug-in that is unloaded long before. Every
-// value goes into a file through here, copied.
-void store(QSettings *settings, const QString &key, const QVariant &value)
-{
-    settings->setValue(vesk_ownText(key), vesk_ownValue(value));
-}
-
 QHash<QString, VeskField> templatesById(const QList<VeskField> &fields)
 {
     QHash<QString, VeskField> result;
@@ -73,32 +64,32 @@ void VeskSettingsManagerPrivate::writeWithQSettings(const QList<VeskField> &fiel
         const QString id = field.getId();
         switch (field.getType()) {
         case VeskField::ComboBox:
-            store(settings, id, field.getComboBoxIds());
-            store(settings, id + QStringLiteral("/labels"), field.getComboBoxLabels());
-            store(settings, id + QStringLiteral("/selected"), field.getSelectedId());
+            settings->setValue(id, field.getComboBoxIds());
+            settings->setValue(id + QStringLiteral("/labels"), field.getComboBoxLabels());
+            settings->setValue(id + QStringLiteral("/selected"), field.getSelectedId());
             break;
         case VeskField::CheckBox:
         case VeskField::RadioButton:
-            store(settings, id, field.isChecked());
+            settings->setValue(id, field.isChecked());
             break;
         case VeskField::LineEdit:
         case VeskField::DirEdit:
         case VeskField::FileEdit:
         case VeskField::SoundEdit:
         case VeskField::TextEdit:
-            store(settings, id, field.getText());
+            settings->setValue(id, field.getText());
             break;
         case VeskField::PasswordEdit:
-            store(settings, id, vesk_encodeStoredPassword(field.getText()));
+            settings->setValue(id, vesk_encodeStoredPassword(field.getText()));
             break;
         case VeskField::SpinBox:
-            store(settings, id, field.getIntValue());
+            settings->setValue(id, field.getIntValue());
             break;
         case VeskField::DoubleSpinBox:
-            store(settings, id, field.getDoubleValue());
+            settings->setValue(id, field.getDoubleValue());
             break;
         case VeskField::Date:
-            store(settings, id, field.getDate());
+            settings->setValue(id, field.getDate());
             break;
         default:
             break;
@@ -250,8 +241,8 @@ void VeskSettingsManagerPrivate::writeAttribsWithQSettings(const QHash<QString, 
         default:
             throw vesk_unsupported(QStringLiteral("Saving attrib"), value.getTypeName());
         }
-        store(settings, it.key(), stored);
-        store(settings, it.key() + QStringLiteral("_type"), type);
+        settings->setValue(it.key(), stored);
+        settings->setValue(it.key() + QStringLiteral("_type"), type);
     }
 }
 
@@ -567,7 +558,7 @@ void VeskSettingsManagerPrivate::writeAccount(const QString &accountId, const QS
     }
     checkSettingsFile(path);
     QSettings file(path, QSettings::IniFormat);
-    store(&file, QStringLiteral("uid"), accountId);
+    file.setValue(QStringLiteral("uid"), accountId);
     writeWithQSettings(globalFields, &file);
     file.beginGroup(QStringLiteral("protofields"));
     writeWithQSettings(protocolFields, &file);

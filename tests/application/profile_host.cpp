@@ -6,14 +6,13 @@
 // checker checks a word. Two home-network accounts of the profile on veskd, in this program,
 // have each other as contacts: one calls the other by video, the other accepts, and the call
 // connects between the test camera and the silent sound card; the softphone, started again,
-// is given alice's account and asks the kit's account panel for its balance. Then the profile changes to "ola", whose plug-ins unload and load
-// again, and the client quits.
-// Before each plug-in library's release it checks that nothing the roster or the accounts
-// keep lies in a plug-in library and prints "kept <place>: <text>" for what does. It prints
-// "unloaded <plug-in>" in the order of the change's unloads, "profile <name>" once the change
-// is done, "call connected" once the call runs on both sides, "softphone user <name>" with
-// the softphone's user name once an account is chosen, "softphone balance asked" once the
-// panel heard the balance query of that account, and "quit" once the application object is gone.
+// is given alice's account and asks the kit's account panel for its balance. Then the profile
+// changes to "ola", whose plug-ins unload and load again, and the client quits.
+// It prints "unloaded <plug-in>" in the order of the change's unloads, "profile <name>" once
+// the change is done, "call connected" once the call runs on both sides, "softphone user
+// <name>" with the softphone's user name once an account is chosen, "softphone balance asked"
+// once the panel heard the balance query of that account, and "quit" once the application
+// object is gone.
 #include "hostsession.h"
 #include "veskaccountconnection.h"
 #include "veskaccountmanager.h"
@@ -26,13 +25,11 @@
 #include "veskfakeaudiobackend.h"
 #include "veskguiplugin.h"
 #include "veskguipluginhelper.h"
-#include "veskkepttexts.h"
 #include "vesknattestserver.h"
 #include "vesknetfixture.h"
-#include "veskowntext.h"
+#include "veskparlavoxpanel.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
-#include "veskparlavoxpanel.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilemanager.h"
 #include "veskprotocol.h"
@@ -58,12 +55,6 @@
 #include <memory>
 
 namespace {
-void sayKept(const QStringList &kept)
-{
-    for (const QString &text : kept)
-        vesk_hostSay(QStringLiteral("kept ") + text);
-}
-
 VeskPlugin *pluginNamed(const QString &name)
 {
     for (VeskPlugin *plugin : vesk_constRange(VeskPluginManagerPrivate::instance->pluginsById.values())) {
@@ -82,7 +73,7 @@ VeskBuddyContact addContact(const QString &protocolName, const QString &uid, con
         return VeskBuddyContact();
     const VeskPresence offline = protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString());
     VeskAccountConnection *account = VeskAccountManager::getInstance()->createAccount(
-        uid, uid, QString(), true, protocol, offline, vesk_ownFields(protocol->getAccountSettings()));
+        uid, uid, QString(), true, protocol, offline, protocol->getAccountSettings());
     if (!account)
         return VeskBuddyContact();
     VeskAccountsTab::getInstance()->addAccountEntry(account);
@@ -285,7 +276,6 @@ int main(int argc, char *argv[])
     const int code = VeskApplication::runProgram(argc, argv, [&modals, &network](VeskApplication &app) {
         if (!app.initApp())
             return false;
-        vesk_checkKeptTextsAtRelease(sayKept);
         network = std::make_unique<Network>();
         // The servers go while the program's loop still runs their sockets.
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&network] { network.reset(); });

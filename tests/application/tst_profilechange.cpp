@@ -10,14 +10,16 @@
 // (blocking changes with the protocols' services, a held message, a spell check, a video call
 // that is still on, the softphone's chosen account and its balance): the plug-ins
 // unload while the profile's roster and accounts still live, in the order of a hash that Qt
-// seeds per process. Whatever the order, nothing kept lies in a library at its release, the
-// change ends in the other profile and the program ends well.
+// seeds per process. Whatever the order, the change ends in the other profile and the program
+// ends well.
 class TestProfileChange : public QObject
 {
     Q_OBJECT
 
 private slots:
     void changeAfterBlockingEndsWell();
+    void windowsAroundTheChangeEndWell_data();
+    void windowsAroundTheChangeEndWell();
 };
 
 void TestProfileChange::changeAfterBlockingEndsWell()
@@ -47,8 +49,6 @@ void TestProfileChange::changeAfterBlockingEndsWell()
         QVERIFY2(failure.isEmpty(), told(failure).constData());
 
         const QStringList lines = output.split(QLatin1Char('\n'));
-        const QStringList kept = lines.filter(QRegularExpression(QStringLiteral("^kept ")));
-        QVERIFY2(kept.isEmpty(), told(kept.join(QLatin1Char('\n')).toUtf8()).constData());
         // The walk did what leaves the state behind: the plug-ins that keep state were loaded,
         // and the blocker's marks and the XMPP plug-in's own ones for a hidden status are on
         // the contact.
@@ -77,6 +77,45 @@ void TestProfileChange::changeAfterBlockingEndsWell()
         xmppFirst.insert(xmpp < blocker);
     }
     QCOMPARE(xmppFirst.size(), 2);
+}
+
+void TestProfileChange::windowsAroundTheChangeEndWell_data()
+{
+    QTest::addColumn<QByteArray>("walk");
+    QTest::addColumn<QStringList>("shown");
+    // Preferences opened by Accounts > Manage lists the XMPP account with its protocol's icon,
+    // in the main-account box too, and stays made when Cancel hides it.
+    QTest::newRow("preferences") << QByteArray("preferences") << QStringList {"accounts page Konta", "profile ola"};
+    // The history window keeps its list of the XMPP conversation, with the protocol's icon,
+    // until it shows the other profile's.
+    QTest::newRow("history") << QByteArray("history")
+                             << QStringList {"history rows 1", "profile ola", "history rows 0"};
+}
+
+void TestProfileChange::windowsAroundTheChangeEndWell()
+{
+    QFETCH(QByteArray, walk);
+    QFETCH(QStringList, shown);
+    // The plug-ins unload in an order of the hash seed's.
+    for (const char *seed : {"1", "2", "3", "4", "5"}) {
+        QTemporaryDir root;
+        QVERIFY(vesk_writeProfiles(root.path(), {QStringLiteral("ala"), QStringLiteral("ola")}));
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QT_HASH_SEED"), QLatin1String(seed));
+        environment.insert(QStringLiteral("VESK_WINDOWS_WALK"), QString::fromLatin1(walk));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":allow_user_segv_handler=0"));
+        VeskProgramRun program(QStringLiteral(VESK_WINDOWS_HOST), root.path(), environment);
+        QVERIFY(program.waitForStarted(10000));
+        QVERIFY2(program.waitForFinished(300000), "the run did not end within 300 s");
+        const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QByteArray told = QByteArray("seed ") + seed + ": ";
+        const QByteArray failure = vesk_runFailure(program, program.readAllStandardError());
+        QVERIFY2(failure.isEmpty(), QByteArray(told + failure).constData());
+        QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.takeLast(), QStringLiteral("quit"));
+        QVERIFY2(lines == shown, QByteArray(told + output.toUtf8()).constData());
+    }
 }
 
 VESK_TEST_MAIN(TestProfileChange)

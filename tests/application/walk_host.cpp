@@ -19,7 +19,6 @@
 #include "veskeditaccountdialog.h"
 #include "veskfield.h"
 #include "vesknotificationmodule.h"
-#include "veskowntext.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprotocol.h"
@@ -67,8 +66,7 @@ VeskAccountConnection *addAccount(const QString &protocolName, const QString &ui
         return nullptr;
     VeskAccountConnection *account = VeskAccountManager::getInstance()->createAccount(
         uid, uid, QStringLiteral("secret"), true, protocol,
-        protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString()),
-        vesk_ownFields(protocol->getAccountSettings()));
+        protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString()), protocol->getAccountSettings());
     if (account)
         VeskAccountsTab::getInstance()->addAccountEntry(account);
     return account;

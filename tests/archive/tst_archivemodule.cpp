@@ -27,7 +27,6 @@ private slots:
     void guardRollsBackUnlessCommitted();
     void failedCommitTouchesNoCache();
     void usersCacheLoad();
-    void keptTextsAreCopies();
     void hostileIdsAreStoredVerbatim();
     void withoutConnection();
     void unreadableFile();
@@ -202,23 +201,6 @@ void TestArchiveModule::failedCommitTouchesNoCache()
     QCOMPARE(file.rows("SELECT m.Text, u.UID FROM Messages m, Users u WHERE m.User_ID = u.ID ORDER BY m.ID"),
              QStringList({"hello ann|ann", "to carl|carl", "to bob|bob", "from dan|dan"}));
     QCOMPARE(module.getConversation(bob, false).getRecipients(), QStringList {"bob"});
-}
-
-// The module's open conversations outlive the protocol library whose literals may have named
-// the account, its protocol or the room: they share no text with what they were given.
-void TestArchiveModule::keptTextsAreCopies()
-{
-    const QString uid = QStringLiteral("ala@host");
-    const QString protocol = QStringLiteral("XMPP");
-    const QString room = QStringLiteral("room@conference.host");
-    VeskArchive::VeskArchiveChat chat(1, 2, uid, protocol, QDateTime::currentDateTimeUtc(), 0);
-    chat.setRoomID(room);
-    const QList<QPair<QString, QString>> kept {
-        {chat.getOwnerID(), uid}, {chat.getOwnerProtocol(), protocol}, {chat.getRoomID(), room}};
-    for (const auto &pair : kept) {
-        QCOMPARE(pair.first, pair.second);
-        QVERIFY2(pair.first.constData() != pair.second.constData(), qPrintable(pair.second));
-    }
 }
 
 void TestArchiveModule::usersCacheLoad()

@@ -2,7 +2,6 @@
 
 #include "standins.h"
 #include "veskconstrange.h"
-#include "veskowntext.h"
 
 namespace {
 
@@ -24,8 +23,6 @@ private slots:
     void contactReads();
     void activeResource();
     void attributes();
-    void itemsKeepCopiesOfTheirTexts();
-    void ownTextCopiesWhatLiesOutsideTheHeap();
     void groupMembership();
     void contactMovesFromMetaToGroup();
     void metaMembership();
@@ -203,74 +200,6 @@ void TestBuddy::attributes()
     QCOMPARE(contact.getAttribs().keys(), QStringList {"b"});
     contact.removeAttrib("b");
     QVERIFY(contact.getAttribs().isEmpty());
-}
-
-// Items outlive the plug-in libraries that fill them, and a text made from a literal points
-// into the library that made it: whatever an item keeps of a text it is given shares nothing
-// with it, whichever door it came through (literals of this program stand for the library's).
-void TestBuddy::itemsKeepCopiesOfTheirTexts()
-{
-    const QString given = QStringLiteral("from a library");
-    StandardPresences presences;
-    VeskBuddyContact contact = VeskRoster::contact(QStringLiteral("bob"));
-    contact.setAttrib(given, VeskArg(given));
-    contact.setAttrib(QStringLiteral("nested"), VeskArg(QList<VeskArg> {VeskArg(QStringList {given})}));
-    contact.setFieldValues({VeskField::lineEdit(given, given, given)});
-    VeskRoster::setTags(contact, {given});
-    VeskRoster::setAvatars(contact, given, given);
-    VeskBuddyContact replaced = VeskRoster::contact(QStringLiteral("carl"));
-    replaced.setAttribs({{given, VeskArg(given)}});
-    VeskBuddyCustom custom = VeskRoster::custom(given, {{given, VeskArg(given)}});
-    VeskBuddyCustom asked = VeskRoster::custom(QStringLiteral("Mom"));
-    asked.getAttrib(given);
-    VeskBuddyGroup group = VeskRoster::group(QStringLiteral("Friends"));
-    VeskRoster::setDisplay(group, given);
-
-    const QList<QPair<const char *, QString>> kept {
-        {"contact id", VeskRoster::contact(given).getId()},
-        {"contact name", VeskRoster::contact(QStringLiteral("bob"), given).getDisplay()},
-        {"temporary contact id", VeskRoster::temporary(given).getId()},
-        {"group name", VeskRoster::group(given).getDisplay()},
-        {"meta contact name", VeskRoster::meta(given).getDisplay()},
-        {"new name", group.getDisplay()},
-        {"attribute key", contact.getAttribs().key(VeskArg(given))},
-        {"attribute value", contact.getAttrib(given).toString()},
-        {"nested attribute value",
-         contact.getAttrib(QStringLiteral("nested")).toArgList().value(0).toStringList().value(0)},
-        {"replaced attribute key", replaced.getAttribs().keys().value(0)},
-        {"replaced attribute value", replaced.getAttrib(given).toString()},
-        {"field id", contact.getExtraInfo().value(0).getId()},
-        {"field text", contact.getExtraInfo().value(0).getText()},
-        {"tag", contact.getTags().value(0)},
-        {"local avatar", contact.getLocalAvatarPath()},
-        {"server avatar", contact.getServerAvatarPath()},
-        {"custom item name", custom.getDisplay()},
-        {"custom item attribute key", custom.getAttribs().keys().value(0)},
-        {"custom item attribute value", custom.getAttrib(given).toString()},
-        {"key of an attribute asked for", asked.getAttribs().keys().value(0)},
-        {"status description", VeskProtocol::presence(&presences.away, given).getDescription()},
-    };
-    for (const auto &entry : kept) {
-        QVERIFY2(entry.second == given, entry.first);
-        QVERIFY2(entry.second.constData() != given.constData(), entry.first);
-    }
-}
-
-// A text on the heap is shared by every library and is kept as it is; a literal and raw data
-// lie where their maker put them and are copied.
-void TestBuddy::ownTextCopiesWhatLiesOutsideTheHeap()
-{
-    static const QChar raw[] = {QLatin1Char('r'), QLatin1Char('a'), QLatin1Char('w')};
-    const QString literal = QStringLiteral("literal");
-    const QString rawData = QString::fromRawData(raw, 3);
-    const QString heap = QString::number(12345);
-
-    QVERIFY(vesk_ownText(QString()).isNull());
-    QCOMPARE(vesk_ownText(literal), literal);
-    QVERIFY(vesk_ownText(literal).constData() != literal.constData());
-    QCOMPARE(vesk_ownText(rawData), rawData);
-    QVERIFY(vesk_ownText(rawData).constData() != rawData.constData());
-    QCOMPARE(vesk_ownText(heap).constData(), heap.constData());
 }
 
 void TestBuddy::groupMembership()

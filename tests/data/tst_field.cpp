@@ -50,7 +50,7 @@ private slots:
     void writersDetach();
     void sharedWritersDoNotDetach();
     void detachCopiesEverything();
-    void deepCopySharesNoText();
+    void deepCopySharesNoRecord();
     void equalWriteKeepsSharing();
     void comboBoxSelection();
     void spinBoxBounds();
@@ -277,7 +277,7 @@ void TestField::detachCopiesEverything()
     QCOMPARE(original.getValidator(), QString("v"));
 }
 
-void TestField::deepCopySharesNoText()
+void TestField::deepCopySharesNoRecord()
 {
     VeskField combo = VeskField::comboBox(QStringLiteral("Label"), QStringLiteral("combo"), {QStringLiteral("a")},
                                           {QStringLiteral("A")}, QStringLiteral("a"), QStringLiteral("Group"));
@@ -288,14 +288,6 @@ void TestField::deepCopySharesNoText()
     QCOMPARE(copy.getGroup(), QStringLiteral("Group"));
     QCOMPARE(copy.getValidator(), QStringLiteral("[a-z]"));
     QVERIFY(!copy.getVisible());
-    // Texts made from literals point into this program's read-only data; the copy's do not.
-    const auto apart = [](const QString &a, const QString &b) { return a.constData() != b.constData(); };
-    QVERIFY(apart(copy.getLabel(), combo.getLabel()));
-    QVERIFY(apart(copy.getId(), combo.getId()));
-    QVERIFY(apart(copy.getGroup(), combo.getGroup()));
-    QVERIFY(apart(copy.getValidator(), combo.getValidator()));
-    QVERIFY(apart(copy.getComboBoxIds().constFirst(), combo.getComboBoxIds().constFirst()));
-    QVERIFY(apart(copy.getComboBoxLabels().constFirst(), combo.getComboBoxLabels().constFirst()));
     // Not even the writers that reach every copy cross over.
     combo.setVisible(true);
     QVERIFY(!copy.getVisible());

@@ -2,7 +2,6 @@
 
 #include "veskbusrecorder.h"
 #include "veskconstrange.h"
-#include "vesklibrarypin.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
@@ -17,7 +16,7 @@
 #include <QFile>
 #include <QScopeGuard>
 
-#include <memory>
+#include <dlfcn.h>
 
 namespace {
 QString fixturePath(const QString &name)
@@ -48,27 +47,6 @@ _VeskPluginData *recordNamed(const QList<_VeskPluginData *> &records, const QStr
     return nullptr;
 }
 
-// What the hook run before a library's release saw: how often it ran, and whether the
-// library watched was still mapped each time.
-struct ReleaseHookRuns
-{
-    QString watched;
-    int runs = 0;
-    bool mappedEachTime = true;
-};
-ReleaseHookRuns &releaseHookRuns()
-{
-    static ReleaseHookRuns runs;
-    return runs;
-}
-
-void noteReleaseHookRun()
-{
-    ReleaseHookRuns &seen = releaseHookRuns();
-    ++seen.runs;
-    seen.mappedEachTime = seen.mappedEachTime && isMapped(seen.watched);
-}
-
 // Test data; no static initialiser reads it.
 const QStringList allFixtures {"xmpp",  "old",    "handleless", "nullhandle", "broken",  // clazy:exclude=non-pod-global-static
                                "chain", "nested", "parlavox",   "smsorange",  "proto"};
@@ -92,8 +70,7 @@ private slots:
     void nestedLoaderLoadsThroughItsParent();
     void smsOperatorLibrary();
     void protocolLibrary();
-    void releaseHookRunsWhenTheLibraryGoes_data();
-    void releaseHookRunsWhenTheLibraryGoes();
+    void closedLibraryStaysMapped();
 
 private:
     VeskPluginManagerPrivate *d() const { return VeskPluginManager::getInstance()->d; }
@@ -451,53 +428,40 @@ void TestPluginLoader::protocolLibrary()
     watcher.leaveTable();
 }
 
-void TestPluginLoader::releaseHookRunsWhenTheLibraryGoes_data()
+// Closing a library never unmaps it: unloading still runs in full, what was read out of the
+// library stays readable, and its statics stay as the last load left them.
+void TestPluginLoader::closedLibraryStaysMapped()
 {
-    QTest::addColumn<bool>("pinReleasedLast");
-    QTest::newRow("plug-in unloaded last") << false;
-    QTest::newRow("pin released last") << true;
-}
-
-// The hook before a library's release (the application's style-cache drop) runs once, for
-// the release that unloads the library, while it is still mapped: not for every pin the
-// plug-in takes and gives back meanwhile.
-void TestPluginLoader::releaseHookRunsWhenTheLibraryGoes()
-{
-    QFETCH(bool, pinReleasedLast);
     VeskProfileFixture profile {QString()};
     registerLoader();
+    VeskPluginManager *manager = VeskPluginManager::getInstance();
     const QString path = fixturePath(QStringLiteral("xmpp"));
-    releaseHookRuns() = ReleaseHookRuns {path};
-    VeskPluginLoader::beforeLibraryRelease = noteReleaseHookRun;
-    const auto unhook = qScopeGuard([] { VeskPluginLoader::beforeLibraryRelease = nullptr; });
-    _VeskPluginData *record =
-        VeskPluginManager::getInstance()->getPluginInfoById(QStringLiteral("VeskPluginLoader.XMPP"));
+    _VeskPluginData *record = manager->getPluginInfoById(QStringLiteral("VeskPluginLoader.XMPP"));
     QVERIFY(record);
     QVERIFY(d()->pluginLoad(record));
-    VeskPlugin *plugin = VeskPluginManager::getInstance()->getPluginByName(QStringLiteral("VeskPluginLoader.XMPP"));
+    VeskPlugin *plugin = manager->getPluginByName(QStringLiteral("VeskPluginLoader.XMPP"));
     QVERIFY(plugin);
+    void *library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+    QVERIFY(library);
+    const auto *loads = static_cast<const int *>(dlsym(library, "vesk_fixture_loads"));
+    dlclose(library);
+    QVERIFY(loads);
+    const int loadsBefore = *loads;
+    // A text in the library's read-only data.
+    const QString name = plugin->name();
 
-    // A plug-in that holds messages pins its library for each until the event loop runs again.
-    for (int i = 0; i < 1000; ++i)
-        VeskLibraryPin::holdUntilIdle(plugin);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(releaseHookRuns().runs, 0);
+    d()->pluginUnload(record, true);
+    QCOMPARE(unloadedFixtures(), QStringList {"XMPP"});
+    QVERIFY(!record->loaded);
+    QVERIFY(!manager->getPluginByName(QStringLiteral("VeskPluginLoader.XMPP")));
+    QVERIFY(manager->getLoadedPlugins().isEmpty());
+    QVERIFY(isMapped(path));
+    QCOMPARE(name, QStringLiteral("XMPP"));
+    QCOMPARE(*loads, loadsBefore);
 
-    auto pin = std::make_unique<VeskLibraryPin>(plugin);
-    QVERIFY(pin->isHeld());
-    if (pinReleasedLast) {
-        d()->pluginUnload(record, true);
-        QVERIFY(isMapped(path));
-        QCOMPARE(releaseHookRuns().runs, 0);
-    }
-    pin.reset();
-    if (!pinReleasedLast) {
-        QCOMPARE(releaseHookRuns().runs, 0);
-        d()->pluginUnload(record, true);
-    }
-    QCOMPARE(releaseHookRuns().runs, 1);
-    QVERIFY(releaseHookRuns().mappedEachTime);
-    QVERIFY(!isMapped(path));
+    QVERIFY(d()->pluginLoad(record));
+    QVERIFY(manager->getPluginByName(QStringLiteral("VeskPluginLoader.XMPP")));
+    QCOMPARE(*loads, loadsBefore + 1);
 }
 
 VESK_TEST_MAIN(TestPluginLoader)

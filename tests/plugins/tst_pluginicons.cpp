@@ -1,6 +1,5 @@
 #include "vesktest.h"
 
-#include "veskowntext.h"
 #include "veskplugin.h"
 #include "veskstandardpluginloader.h"
 
@@ -35,8 +34,7 @@ void TestPluginIcons::everyNamedIconLoads()
             ? pluginHandle()
             : nullptr;
         for (int size = 0; plugin && size < 3; ++size) {
-            // The library goes before the list is read.
-            const QString path = vesk_ownText(plugin->icon(size));
+            const QString path = plugin->icon(size);
             named += !path.isEmpty();
             if (!path.isEmpty() && QImage(path).isNull())
                 broken << library + QStringLiteral(": ") + path;

@@ -90,7 +90,6 @@ private slots:
     void attributesRoundTrip();
     void damagedAttributesSkipped();
     void unsupportedAttributeThrows();
-    void storedTextsAreCopies();
     void fileWithForeignObjectsIsSetAside_data();
     void fileWithForeignObjectsIsSetAside();
     void globalWriteRefreshesBackupAndSignals();
@@ -343,33 +342,6 @@ void TestSettingsStore::unsupportedAttributeThrows()
         QVERIFY2(QByteArray(error.what()).contains("VeskArg::ByteArray"), error.what());
     }
     QVERIFY(!file.contains("bytes"));
-}
-
-// Settings keep what they are given until the program ends, while a literal of a plug-in
-// lives in its library only until that is unloaded: what they keep must be a copy.
-void TestSettingsStore::storedTextsAreCopies()
-{
-    VeskDataRoot root;
-    const QString text = QStringLiteral("from a plug-in");
-    const QStringList texts {QStringLiteral("one"), QStringLiteral("two")};
-    QSettings file(root.path() + QStringLiteral("/copies.ini"), QSettings::IniFormat);
-    QHash<QString, VeskArg> attribs;
-    attribs.insert("text", VeskArg(text));
-    attribs.insert("texts", VeskArg(texts));
-    store()->writeAttribsWithQSettings(attribs, &file);
-    store()->writeWithQSettings({VeskField::lineEdit(QString(), "line", text),
-                                 VeskField::comboBox(QString(), "combo", texts, texts, texts.last())},
-                                &file);
-
-    const QList<QPair<QString, QStringList>> written {{"text", {text}},        {"line", {text}},
-                                                      {"texts", texts},        {"combo", texts},
-                                                      {"combo/labels", texts}, {"combo/selected", {texts.last()}}};
-    for (const auto &entry : written) {
-        const QStringList kept = file.value(entry.first).toStringList();
-        QCOMPARE(kept, entry.second);
-        for (int i = 0; i < kept.size(); ++i)
-            QVERIFY2(kept.at(i).constData() != entry.second.at(i).constData(), qPrintable(entry.first));
-    }
 }
 
 void TestSettingsStore::fileWithForeignObjectsIsSetAside_data()

@@ -15,7 +15,6 @@
 #include "veskformat.h"
 #include "veskguiutils.h"
 #include "veskmessagebox.h"
-#include "veskowntext.h"
 #include "veskpluginmanager.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
@@ -101,15 +100,14 @@ QIcon themeIcon(const QString &name)
     return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 
-// A plug-in's picture from the process-wide cache, loaded once. The cache is emptied after
-// the plug-in libraries unload, and a path may point into one: it keeps a copy.
+// A plug-in's picture from the process-wide cache, loaded once.
 QPixmap cachedPixmap(const QString &path)
 {
     QPixmap pixmap;
     if (path.isEmpty())
         return pixmap;
     if (!QPixmapCache::find(path, &pixmap) && pixmap.load(path))
-        QPixmapCache::insert(vesk_ownText(path), pixmap);
+        QPixmapCache::insert(path, pixmap);
     return pixmap;
 }
 

@@ -13,7 +13,6 @@
 #include "veskfieldwidget.h"
 #include "veskformat.h"
 #include "veskmessagebox.h"
-#include "veskowntext.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
 #include "vesksettingsmanager.h"
@@ -238,7 +237,7 @@ void VeskBuddyDialog::editBuddyDialog(const VeskBuddyContact &contact, QWidget *
     dialog->m_account = contact.getAccount();
     // The form holds the protocol's fields, and its library may go with the account.
     auto *guard = new VeskActionGuard(VeskPluginAction(), dialog->m_account, dialog);
-    // Closed and gone at once: the library may be released before a deferred delete runs.
+    // Closed and gone at once, with the account.
     connect(guard, &VeskActionGuard::gone, dialog, [dialog] {
         dialog->reject();
         delete dialog;
@@ -311,7 +310,7 @@ bool VeskBuddyDialog::setupAddBuddyDialog()
     const QList<VeskAccountConnection *> accounts = VeskAccountManager::getInstance()->getAccounts();
     for (VeskAccountConnection *account : accounts) {
         VeskProtocol *protocol = account->getProtocol();
-        m_accountBox->addItem(QIcon(protocol ? vesk_ownText(protocol->icon(0)) : QString()), account->getAlias(),
+        m_accountBox->addItem(QIcon(protocol ? protocol->icon(0) : QString()), account->getAlias(),
                               QVariant::fromValue<void *>(account));
     }
     connect(m_accountBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &VeskBuddyDialog::accountChanged);
@@ -415,8 +414,7 @@ void VeskBuddyDialog::setValidator(VeskAccountConnection *account)
     if (previous && previous->parent() == this)
         delete previous;
     VeskProtocol *protocol = account->getProtocol();
-    // The validator outlives the call: it keeps a copy of the protocol's text.
-    const QString mask = protocol ? vesk_ownText(protocol->validIdMask()) : QString();
+    const QString mask = protocol ? protocol->validIdMask() : QString();
     if (!mask.isEmpty())
         m_idEdit->setValidator(new QRegExpValidator(QRegExp(mask, Qt::CaseSensitive, QRegExp::RegExp), this));
 }

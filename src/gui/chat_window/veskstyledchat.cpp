@@ -11,7 +11,6 @@
 #include "veskformat.h"
 #include "veskguiutils.h"
 #include "veskmessagetext.h"
-#include "veskowntext.h"
 #include "vesksettingsmanager.h"
 
 #include <QFile>
@@ -227,8 +226,7 @@ void VeskStyledChat::reloadStyle()
 
 void VeskStyledChat::loadEmoticons(const QString &name)
 {
-    // The name keys tables that outlive the protocol's library: an owned copy, never its literal.
-    const QString protocol = vesk_ownText(name.isEmpty() ? protocolName : name);
+    const QString protocol = name.isEmpty() ? protocolName : name;
     protocolName = protocol;
     emoRx.remove(protocol);
     emoticons.remove(protocol);

@@ -1,7 +1,6 @@
 #include "veskcontextmenubuilder.h"
 
 #include "veskcontextmenu.h"
-#include "veskowntext.h"
 
 #include <QFile>
 #include <QIcon>
@@ -28,7 +27,7 @@ QMenu *VeskContextMenuBuilder::build(VeskContextMenu *menu, QMenu *target)
         QPixmap pixmap;
         if (!QPixmapCache::find(iconPath, &pixmap)) {
             pixmap.load(iconPath);
-            QPixmapCache::insert(vesk_ownText(iconPath), pixmap);
+            QPixmapCache::insert(iconPath, pixmap);
         }
         if (!pixmap.isNull())
             target->setIcon(QIcon(pixmap));

@@ -35,7 +35,6 @@
 #include "veskmessagestamp.h"
 #include "veskmodalrunner.h"
 #include "vesknotificationmodule.h"
-#include "veskowntext.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskpubdiraccountreceivedevent.h"
@@ -1326,7 +1325,7 @@ void VeskGuiPlugin::loadPluginGui(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::loadPluginGui", args, {String, String, VeskArg::Pointer}))
         return;
-    helper->loadPluginGui(vesk_ownText(args.at(0).toString()), vesk_ownText(args.at(1).toString()),
+    helper->loadPluginGui(args.at(0).toString(), args.at(1).toString(),
                           static_cast<VeskGuiEventsReceiver *>(args.at(2).toPointer()));
 }
 
@@ -1334,7 +1333,7 @@ void VeskGuiPlugin::closePluginGui(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::closePluginGui", args, {String, String, VeskArg::Pointer}))
         return;
-    helper->closePluginGui(vesk_ownText(args.at(0).toString()), vesk_ownText(args.at(1).toString()),
+    helper->closePluginGui(args.at(0).toString(), args.at(1).toString(),
                            static_cast<VeskGuiEventsReceiver *>(args.at(2).toPointer()));
 }
 
@@ -1343,8 +1342,7 @@ void VeskGuiPlugin::guiPluginSetWidgetValue(const QString &, QList<VeskArg> &arg
     if (!vesk_argsFit("VeskGuiPlugin::guiPluginSetWidgetValue", args,
                       {String, String, String, VeskArg::Pointer, VeskArg::Undefined}))
         return;
-    helper->guiPluginSetWidgetValue(vesk_ownText(args.at(0).toString()), vesk_ownText(args.at(1).toString()),
-                                    vesk_ownText(args.at(2).toString()),
+    helper->guiPluginSetWidgetValue(args.at(0).toString(), args.at(1).toString(), args.at(2).toString(),
                                     static_cast<VeskGuiEventsReceiver *>(args.at(3).toPointer()), args.at(4));
 }
 
@@ -1353,24 +1351,23 @@ void VeskGuiPlugin::guiPluginSetWidgetAttribute(const QString &, QList<VeskArg> 
     if (!vesk_argsFit("VeskGuiPlugin::guiPluginSetWidgetAttribute", args,
                       {String, String, String, VeskArg::Pointer, Int, VeskArg::Undefined}))
         return;
-    helper->guiPluginSetWidgetAttribute(
-        vesk_ownText(args.at(0).toString()), vesk_ownText(args.at(1).toString()), vesk_ownText(args.at(2).toString()),
-        static_cast<VeskGuiEventsReceiver *>(args.at(3).toPointer()), args.at(4).toInt(), args.at(5));
+    helper->guiPluginSetWidgetAttribute(args.at(0).toString(), args.at(1).toString(), args.at(2).toString(),
+                                        static_cast<VeskGuiEventsReceiver *>(args.at(3).toPointer()),
+                                        args.at(4).toInt(), args.at(5));
 }
 
 void VeskGuiPlugin::transfersManagerStart(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::transfersManagerStart", args, {String, String, VeskArg::Bool}))
         return;
-    VeskTransfersManager::getInstance()->start(vesk_ownText(args.at(0).toString()), vesk_ownText(args.at(1).toString()),
-                                               args.at(2).toBool());
+    VeskTransfersManager::getInstance()->start(args.at(0).toString(), args.at(1).toString(), args.at(2).toBool());
 }
 
 void VeskGuiPlugin::transfersManagerSetTotalSize(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::transfersManagerSetTotalSize", args, {String, VeskArg::UInt64}))
         return;
-    VeskTransfersManager::getInstance()->setTotalSize(vesk_ownText(args.at(0).toString()), args.at(1).toUInt64());
+    VeskTransfersManager::getInstance()->setTotalSize(args.at(0).toString(), args.at(1).toUInt64());
 }
 
 void VeskGuiPlugin::transfersManagerSetCurrentSize(const QString &, QList<VeskArg> &args)
@@ -1378,15 +1375,15 @@ void VeskGuiPlugin::transfersManagerSetCurrentSize(const QString &, QList<VeskAr
     if (!vesk_argsFit("VeskGuiPlugin::transfersManagerSetCurrentSize", args, {String, VeskArg::UInt64}))
         return;
     // The bytes moved since the previous report.
-    VeskTransfersManager::getInstance()->appendCurrentSize(vesk_ownText(args.at(0).toString()), args.at(1).toUInt64());
+    VeskTransfersManager::getInstance()->appendCurrentSize(args.at(0).toString(), args.at(1).toUInt64());
 }
 
 void VeskGuiPlugin::transfersManagerSetCurrentFile(const QString &, QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::transfersManagerSetCurrentFile", args, {String, String, VeskArg::UInt64}))
         return;
-    VeskTransfersManager::getInstance()->setCurrentFile(vesk_ownText(args.at(0).toString()),
-                                                        vesk_ownText(args.at(1).toString()), args.at(2).toUInt64());
+    VeskTransfersManager::getInstance()->setCurrentFile(args.at(0).toString(), args.at(1).toString(),
+                                                        args.at(2).toUInt64());
 }
 
 void VeskGuiPlugin::transfersManagerSetStatus(const QString &, QList<VeskArg> &args)
@@ -1398,16 +1395,15 @@ void VeskGuiPlugin::transfersManagerSetStatus(const QString &, QList<VeskArg> &a
         qWarning() << "VeskGuiPlugin::transfersManagerSetStatus ignored the unknown status" << status;
         return;
     }
-    VeskTransfersManager::getInstance()->setStatus(vesk_ownText(args.at(0).toString()),
-                                                   static_cast<VeskTransferStatus::Type>(status),
-                                                   vesk_ownText(args.at(2).toString()));
+    VeskTransfersManager::getInstance()->setStatus(args.at(0).toString(), static_cast<VeskTransferStatus::Type>(status),
+                                                   args.at(2).toString());
 }
 
 void VeskGuiPlugin::selectTransfer(QList<VeskArg> &args)
 {
     if (!vesk_argsFit("VeskGuiPlugin::selectTransfer", args, {String}))
         return;
-    VeskTransfersManager::getInstance()->select(vesk_ownText(args.at(0).toString()));
+    VeskTransfersManager::getInstance()->select(args.at(0).toString());
 }
 
 void VeskGuiPlugin::sendMultiMessageAction(QList<VeskArg> &args)

@@ -25,7 +25,6 @@
 #include "veskformat.h"
 #include "veskmodalrunner.h"
 #include "vesknotificationmodule.h"
-#include "veskowntext.h"
 #include "veskpluginmanager.h"
 #include "veskpluginrosterhandler.h"
 #include "veskpointerplacement_p.h"
@@ -726,7 +725,7 @@ VeskContextMenu *VeskGuiPlugin::generateStatusMenu(const QString &menuId, const 
             VeskProtocol *protocol = info->getProtocol();
             if (!protocol)
                 continue;
-            const QString protocolName = vesk_ownText(protocol->name());
+            const QString protocolName = protocol->name();
             auto *submenu = new VeskContextMenu(
                 QString(), remoteLabel(info->getAlias()),
                 rosterThemeIcon(protocol->createPresenceWithFlag(VeskPresence::Unavailable, QString()).getIcon()), {});
@@ -755,13 +754,12 @@ VeskContextMenu *VeskGuiPlugin::generateAccountsMenu()
 
     auto *add = new VeskContextMenu(QStringLiteral("add_menu"), tr("Add", "add account - menu"), QString(), none);
     const QList<VeskProtocol *> protocols = VeskPluginManager::getInstance()->getRegisteredProtocols();
-    // Texts of a protocol's library are copied: the menu may outlive the library.
     for (VeskProtocol *protocol : protocols) {
-        add->addAction(vesk_ownText(protocol->name()), vesk_ownText(protocol->icon(0)),
-                       menuAction(&VeskGuiPlugin::addAccount), {VeskArg(static_cast<VeskPlugin *>(protocol))});
+        add->addAction(protocol->name(), protocol->icon(0), menuAction(&VeskGuiPlugin::addAccount),
+                       {VeskArg(static_cast<VeskPlugin *>(protocol))});
     }
     for (VeskProtocol *protocol : protocols) {
-        for (const QString &configuration : vesk_constRange(vesk_ownTexts(protocol->predefinedConfigurations()))) {
+        for (const QString &configuration : vesk_constRange(protocol->predefinedConfigurations())) {
             QString icon = QStringLiteral(":/predefined_") + configuration.toLower() + QStringLiteral(".png");
             if (!QFile::exists(icon))
                 icon.clear();

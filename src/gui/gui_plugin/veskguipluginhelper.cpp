@@ -50,7 +50,6 @@
 #include "veskfilechoose.h"
 #include "veskguiutils.h"
 #include "veskguiwidgetattribute.h"
-#include "veskowntext.h"
 #include "veskpluginaction.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
@@ -382,17 +381,6 @@ namespace {
 
 const QString pluginGuiWindowName = QStringLiteral("MainWindow");
 
-// Texts out of a plug-in's arguments point into its library's data until copied.
-QString ownString(const VeskArg &value)
-{
-    return vesk_ownText(value.toString());
-}
-
-QStringList ownStrings(const VeskArg &value)
-{
-    return vesk_ownTexts(value.toStringList());
-}
-
 bool holds(const VeskArg &value, VeskArg::Type type)
 {
     return value.getType() == type;
@@ -582,7 +570,7 @@ void VeskGuiPluginHelper::guiPluginSetWidgetValue(QString pluginName, QString gu
         if (isInt) {
             combo->setCurrentIndex(value.toInt());
         } else if (isString && combo->isEditable()) {
-            combo->setEditText(ownString(value));
+            combo->setEditText(value.toString());
         } else if (isString) {
             const int index = combo->findText(value.toString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
             if (index >= 0)
@@ -596,26 +584,26 @@ void VeskGuiPluginHelper::guiPluginSetWidgetValue(QString pluginName, QString gu
             check->setCheckState(value.toBool() ? Qt::Checked : Qt::Unchecked);
     } else if (auto *label = qobject_cast<QLabel *>(widget)) {
         if (isString)
-            label->setText(ownString(value));
+            label->setText(value.toString());
     } else if (auto *line = qobject_cast<QLineEdit *>(widget)) {
         if (isString)
-            line->setText(ownString(value));
+            line->setText(value.toString());
     } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
         if (isInt)
             spin->setValue(value.toInt());
     } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
         if (isString) {
             plain->selectAll();
-            plain->insertPlainText(ownString(value));
+            plain->insertPlainText(value.toString());
         }
     } else if (auto *text = qobject_cast<QTextEdit *>(widget)) {
         if (isString) {
             text->selectAll();
-            text->insertHtml(ownString(value));
+            text->insertHtml(value.toString());
         }
     } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
         if (isString)
-            button->setText(ownString(value));
+            button->setText(value.toString());
     } else if (auto *list = qobject_cast<QListWidget *>(widget)) {
         if (isInt)
             list->setCurrentRow(value.toInt());
@@ -635,7 +623,7 @@ void VeskGuiPluginHelper::guiPluginSetWidgetAttribute(QString pluginName, QStrin
         if (attribute == VeskGuiWidgetAttribute::Show)
             window->show();
         else if (attribute == VeskGuiWidgetAttribute::StyleSheet && holds(value, VeskArg::String))
-            setPluginGuiStyleSheet(window, ownString(value));
+            setPluginGuiStyleSheet(window, value.toString());
         return;
     }
     const bool isBool = holds(value, VeskArg::Bool);
@@ -656,7 +644,7 @@ void VeskGuiPluginHelper::guiPluginSetWidgetAttribute(QString pluginName, QStrin
     case VeskGuiWidgetAttribute::Icon: {
         if (!isString)
             return;
-        const QString path = ownString(value);
+        const QString path = value.toString();
         if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             button->setIcon(QIcon(path));
         } else if (auto *label = qobject_cast<QLabel *>(widget)) {
@@ -719,7 +707,7 @@ void VeskGuiPluginHelper::guiPluginSetWidgetAttribute(QString pluginName, QStrin
         return;
     case VeskGuiWidgetAttribute::StyleSheet:
         if (isString)
-            setPluginGuiStyleSheet(window, ownString(value));
+            setPluginGuiStyleSheet(window, value.toString());
         return;
     default:
         return;
@@ -732,12 +720,12 @@ void VeskGuiPluginHelper::setPluginGuiItems(QWidget *widget, const VeskArg &valu
         if (!holds(value, VeskArg::StringList))
             return;
         combo->clear();
-        combo->insertItems(0, ownStrings(value));
+        combo->insertItems(0, value.toStringList());
     } else if (auto *list = qobject_cast<QListWidget *>(widget)) {
         if (!holds(value, VeskArg::StringList))
             return;
         const QPointer<QListWidget> guard(list);
-        for (const QString &text : vesk_constRange(ownStrings(value))) {
+        for (const QString &text : vesk_constRange(value.toStringList())) {
             if (!guard)
                 return;
             auto *item = new QListWidgetItem(text, list);
@@ -755,18 +743,18 @@ void VeskGuiPluginHelper::setPluginGuiItems(QWidget *widget, const VeskArg &valu
             return;
         QStringList labels;
         for (int i = 1; i <= columns; ++i)
-            labels << ownString(cells.at(i));
+            labels << cells.at(i).toString();
         tree->setHeaderLabels(labels);
         const int rows = (cells.size() - 1) / columns - 1;
         for (int row = 0; row < rows; ++row) {
             auto *item = new QTreeWidgetItem(tree);
             for (int column = 0; column < columns; ++column)
-                item->setText(column, ownString(cells.at(1 + columns * (row + 1) + column)));
+                item->setText(column, cells.at(1 + columns * (row + 1) + column).toString());
         }
     } else if (auto *chooser = qobject_cast<VeskFileChoose *>(widget)) {
         if (!holds(value, VeskArg::StringList))
             return;
-        const QStringList texts = ownStrings(value);
+        const QStringList texts = value.toStringList();
         if (texts.size() < 2)
             return;
         chooser->setFile(texts.at(0));
@@ -925,10 +913,10 @@ void VeskGuiPluginHelper::advertiseReceived(const QList<VeskArg> &args)
         qWarning() << "advertisement refused: its page is neither https nor on this machine";
         return;
     }
-    advertiseAccountId = vesk_ownText(id);
-    advertiseProtocol = vesk_ownText(protocol);
-    new VeskAdvertiseWindow(vesk_ownText(args.at(1).toString()), vesk_ownText(args.at(2).toString()),
-                            args.at(3).toInt(), args.at(4).toInt(), args.at(5).toInt());
+    advertiseAccountId = id;
+    advertiseProtocol = protocol;
+    new VeskAdvertiseWindow(args.at(1).toString(), args.at(2).toString(), args.at(3).toInt(), args.at(4).toInt(),
+                            args.at(5).toInt());
 }
 
 // The quit sequence.

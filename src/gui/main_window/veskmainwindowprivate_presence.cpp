@@ -24,7 +24,6 @@
 #include "vesksettingsmanager_p.h"
 #include "veskstatuswindow.h"
 #include "vesktrayicon.h"
-#include "veskowntext.h"
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>
@@ -96,7 +95,7 @@ QPixmap cachedPixmap(const QString &path)
     QPixmap pixmap;
     if (!QPixmapCache::find(path, &pixmap)) {
         pixmap.load(path);
-        QPixmapCache::insert(vesk_ownText(path), pixmap);
+        QPixmapCache::insert(path, pixmap);
     }
     return pixmap;
 }

@@ -13,7 +13,6 @@
 #include "veskformat.h"
 #include "veskguiutils.h"
 #include "veskmodalrunner.h"
-#include "veskowntext.h"
 #include "veskpluginmanager.h"
 #include "veskprotocol.h"
 #include "veskroster.h"
@@ -287,8 +286,7 @@ void VeskPubdirSearchDialog::readProtocolAccounts(QString name)
         grid->addWidget(new QLabel(translated("User id:", "field in pubdir search"), page.page), 1, 0);
         page.userId = new QLineEdit(page.page);
         grid->addWidget(page.userId, 1, 1);
-        // The mask is the protocol's text: the validator keeps a copy of its own.
-        const QString mask = vesk_ownText(protocol->validIdMask());
+        const QString mask = protocol->validIdMask();
         if (!mask.isEmpty())
             page.userId->setValidator(
                 new QRegExpValidator(QRegExp(mask, Qt::CaseSensitive, QRegExp::RegExp), page.userId));
@@ -319,12 +317,11 @@ void VeskPubdirSearchDialog::readProtocolAccounts(QString name)
         page.results->setSortingEnabled(true);
         page.results->setSelectionMode(QAbstractItemView::ExtendedSelection);
         QStringList headers {translated("Identifier", "contact id")};
-        // The map outlives the protocol's library: its keys are copies of our own.
         QHash<QString, int> columns {{QStringLiteral("id"), 0}};
         const QList<VeskField> resultColumns = protocol->getPubdirResultColumns();
         for (int i = 0; i < resultColumns.size(); ++i) {
-            headers << vesk_ownText(resultColumns.at(i).getLabel());
-            columns.insert(vesk_ownText(resultColumns.at(i).getId()), i + 1);
+            headers << resultColumns.at(i).getLabel();
+            columns.insert(resultColumns.at(i).getId(), i + 1);
         }
         page.results->setHeaderLabels(headers);
         page.results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -335,7 +332,7 @@ void VeskPubdirSearchDialog::readProtocolAccounts(QString name)
         m_pages.insert(key(name), page);
         m_optionsStack->addWidget(page.page);
         m_resultsStack->addWidget(page.results);
-        m_protocolBox->addItem(vesk_ownText(protocol->name()), vesk_ownText(name));
+        m_protocolBox->addItem(protocol->name(), name);
     }
 
     const QList<VeskAccountConnection *> accounts = VeskAccountManager::getInstance()->getAccountsForProtocol(name);
@@ -371,7 +368,7 @@ void VeskPubdirSearchDialog::addAccount(VeskAccountConnection *account)
     QComboBox *accounts = found->accounts;
     int index = accounts->findData(account->getUid(), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0) {
-        accounts->addItem(accountLabel(account), vesk_ownText(account->getUid()));
+        accounts->addItem(accountLabel(account), account->getUid());
         index = accounts->count() - 1;
     }
     if (account == VeskAccountManager::getInstance()->getMainAccount()) {
@@ -525,7 +522,7 @@ void VeskPubdirSearchDialog::showSearchResults(QList<VeskArg> args)
         if (!row)
             continue;
         if (id == QLatin1String("icon")) {
-            row->setIcon(0, QIcon(vesk_ownText(field.getText())));
+            row->setIcon(0, QIcon(field.getText()));
             continue;
         }
         if (field.getType() != VeskField::LineEdit || !columns.contains(id))
@@ -533,7 +530,7 @@ void VeskPubdirSearchDialog::showSearchResults(QList<VeskArg> args)
         const int column = columns.value(id);
         row->setText(column, singleLineText(field.getText()));
         if (column == 0)
-            row->setData(0, rawIdRole, vesk_ownText(field.getText()));
+            row->setData(0, rawIdRole, field.getText());
     }
     results->setSortingEnabled(true);
     fitColumns(results, true);

@@ -6,7 +6,6 @@
 #include "veskrostermodel.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
-#include "veskowntext.h"
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -23,7 +22,7 @@ QPixmap cachedPixmap(const QString &path)
     if (path.isEmpty() || QPixmapCache::find(path, &pixmap))
         return pixmap;
     if (pixmap.load(path))
-        QPixmapCache::insert(vesk_ownText(path), pixmap);
+        QPixmapCache::insert(path, pixmap);
     return pixmap;
 }
 

@@ -28,7 +28,6 @@
 #include "vesklicencepage.h"
 #include "veskmessagebox.h"
 #include "vesknotificationstab.h"
-#include "veskowntext.h"
 #include "veskplugin.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
@@ -195,7 +194,7 @@ VeskSettingsManagerWindow::VeskSettingsManagerWindow()
                 &VeskSettingsManagerWindow::setupPluginAfterLoad, Qt::QueuedConnection);
         connect(manager, &VeskPluginManagerPrivate::pluginUnloaded, this,
                 &VeskSettingsManagerWindow::setupPluginAfterLoad, Qt::QueuedConnection);
-        // At once, before its library goes: its page and its pending edits go with it.
+        // At once, as the plug-in goes: its page and its pending edits go with it.
         connect(manager, &VeskPluginManagerPrivate::pluginUnloaded, this, &VeskSettingsManagerWindow::pluginGoing,
                 Qt::DirectConnection);
     }
@@ -428,7 +427,7 @@ void VeskSettingsManagerWindow::collectCurrentPanel(bool onlyWhenChanged)
         return;
     if (onlyWhenChanged && !(currentPanel->hasFields() && currentPanel->isChanged()))
         return;
-    const QList<VeskField> changed = vesk_ownFields(currentPanel->changedFields());
+    const QList<VeskField> changed = currentPanel->changedFields();
     if (_VeskPluginData *data = currentPanel->pluginData())
         pendingPluginChanges.insert(data->key(), changed);
     else
@@ -991,7 +990,7 @@ void VeskSettingsManagerWindow::itemChanged(QStandardItem *item)
         }
     } else if (item->checkState() == Qt::Unchecked && data->loaded) {
         item->setEnabled(false);
-        // No widget of the page may outlive the library it came from.
+        // No widget of the page may outlive its plug-in.
         if (shown)
             leaveCurrentPanel(true);
         if (!vesk_callOut(this, [&] { VeskPluginManagerPrivate::instance->pluginUnload(data, true); }))
@@ -1064,7 +1063,7 @@ void VeskSettingsManagerWindow::updatePluginUi(VeskPlugin *plugin)
     if (!main)
         return;
     if (auto *fields = qobject_cast<VeskFieldWidget *>(main))
-        fields->fillWithFields(vesk_ownFields(plugin->getPluginPrefs()));
+        fields->fillWithFields(plugin->getPluginPrefs());
     else
         plugin->setSttingsUi(main);
 }

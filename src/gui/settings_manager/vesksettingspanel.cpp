@@ -10,7 +10,6 @@
 #include "veskformat.h"
 #include "veskguiplugin.h"
 #include "veskmessagebox.h"
-#include "veskowntext.h"
 #include "veskplugin.h"
 #include "veskplugindata.h"
 #include "veskpluginmanager.h"
@@ -385,7 +384,7 @@ void VeskSettingsPanel::fillPluginPage(VeskSettingsFrame *frame)
                 plugin->setSttingsUi(form);
             }
         } else if (plugin) {
-            const QList<VeskField> prefs = vesk_ownFields(plugin->getPluginPrefs());
+            const QList<VeskField> prefs = plugin->getPluginPrefs();
             if (prefs.isEmpty()) {
                 auto *label = new QLabel(tr("No configuration required."));
                 label->setAlignment(Qt::AlignCenter);

@@ -123,7 +123,7 @@ QIcon presenceIcon(const QString &iconDir, const VeskPresence &presence)
     if (!QPixmapCache::find(file, &pixmap)) {
         if (!pixmap.load(file))
             return QIcon();
-        QPixmapCache::insert(vesk_ownText(file), pixmap);
+        QPixmapCache::insert(file, pixmap);
     }
     return QIcon(pixmap);
 }

@@ -11,7 +11,6 @@
 #include "veskx11desktopprobe.h"
 
 #include <QApplication>
-#include <QCommonStyle>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFont>
@@ -23,10 +22,8 @@
 #include <QPalette>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSet>
 #include <QSplitter>
 #include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QWidget>
 
@@ -579,28 +576,6 @@ bool VeskGuiUtils::isWindowUncovered(QWidget *window)
 void VeskGuiUtils::setDesktopProbe(VeskDesktopProbe *probe)
 {
     installedProbe = probe;
-}
-
-void VeskGuiUtils::dropStyleCaches()
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return;
-    // The application's style, the one a style sheet wraps (its child or the application's)
-    // and the style sheet styles of widgets with sheets of their own.
-    QSet<QStyle *> styles;
-    const QList<QStyle *> owned = qApp->findChildren<QStyle *>();
-    for (QStyle *style : owned)
-        styles.insert(style);
-    const QWidgetList widgets = QApplication::allWidgets();
-    for (const QWidget *widget : widgets)
-        styles.insert(widget->style());
-    // QCommonStyle lays an item out again, and keeps a copy of its option in place of the
-    // last one, whenever the option differs: an empty one owns nothing of anybody's.
-    const QStyleOptionViewItem empty;
-    for (QStyle *style : qAsConst(styles)) {
-        if (auto *common = qobject_cast<QCommonStyle *>(style))
-            common->QCommonStyle::subElementRect(QStyle::SE_ItemViewItemText, &empty, nullptr);
-    }
 }
 
 void VeskGuiUtils::setUrlHandlers()

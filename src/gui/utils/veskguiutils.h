@@ -109,12 +109,5 @@ public:
     // to the system's handling when none is chosen.
     static void setUrlHandlers();
 
-    // Makes every widget style of the application forget the item it laid out last. A style
-    // keeps a copy of that item's option, with its text and icon, for as long as it lives,
-    // and the application's style outlives the plug-in libraries: a copy made from an item
-    // of a plug-in's (a text or an icon path in its read-only data) must go before the
-    // library is released.
-    static void dropStyleCaches();
-
     static QList<VeskUrlHandler *> urlHandlers;
 };

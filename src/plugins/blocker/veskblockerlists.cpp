@@ -1,6 +1,5 @@
 #include "veskblockerlists.h"
 
-#include "veskowntext.h"
 #include "veskxmlelement.h"
 #include "veskxmlnode.h"
 
@@ -59,13 +58,10 @@ int VeskBlockerLists::membership(const QString &protocol, const QString &id) con
     return 0;
 }
 
-bool VeskBlockerLists::insert(int list, const QString &givenProtocol, const QString &givenId)
+bool VeskBlockerLists::insert(int list, const QString &protocol, const QString &id)
 {
-    if (!valid(list) || contains(list, givenProtocol, givenId))
+    if (!valid(list) || contains(list, protocol, id))
         return false;
-    // The entries outlive the protocol's library, which may have made the texts.
-    const QString protocol = vesk_ownText(givenProtocol);
-    const QString id = vesk_ownText(givenId);
     QList<Member> &members = m_index[id];
     auto member = std::find_if(members.begin(), members.end(),
                                [&protocol](const Member &held) { return held.protocol == protocol; });

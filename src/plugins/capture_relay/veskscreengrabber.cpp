@@ -47,7 +47,7 @@ void VeskScreenGrabber::delayOkClicked()
     m_waiting = true;
     m_form->hide();
     // A timer of this object, not a free single shot: it must go with the object, which an
-    // unload deletes before the library is released.
+    // unload deletes.
     auto *delay = new QTimer(this);
     delay->setSingleShot(true);
     connect(delay, &QTimer::timeout, this, &VeskScreenGrabber::captureScreen);

@@ -132,7 +132,7 @@ VeskGaduAccountSession::~VeskGaduAccountSession()
     delete m_reader;
     delete m_oauth;
     endTransfers();
-    // Nothing of a transfer may outlive its session (nor the library it came from).
+    // Nothing of a transfer may outlive its session.
     for (const QPointer<VeskGaduDcc> &dcc : qAsConst(dccs))
         delete dcc.data();
     for (const QPointer<VeskGaduDcc> &dcc : qAsConst(leavingDccs))

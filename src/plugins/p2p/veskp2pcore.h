@@ -123,7 +123,7 @@ private:
     QMap<AttemptKey, Attempt> connections;
     QMap<VeskP2PSingleConnectionInfo *, VeskP2PTester *> testers;
     // Everything this library made that may outlive an attempt: unload ends it all, as no
-    // code of the library may run once the library is released.
+    // code of the library may run once its plug-in is unloaded.
     QList<QPointer<VeskP2PConnection>> madeConnections;
     QList<QPointer<VeskP2PTransmission>> madeTransmissions;
     VeskP2PCorePrivate *d = nullptr;

@@ -103,7 +103,6 @@ Match Scanner::find(QRegExp &pattern, int from) const
 
 const QString &defaultImagePattern()
 {
-    // On the heap, as every text here that may outlive the library (see compile).
     static const QString pattern =
         QString::fromLatin1("(\\b((((http://)|(www\\.))([\\w\\-\\^\\.&=\\?\\!;:#\\(\\)/@~%\\$,\\]\\[\\+])+)))"
                             "((\\.png)|(\\.jpg)|(\\.jpeg)|(\\.gif)|(\\.bmp))");
@@ -120,9 +119,7 @@ const QString &videoLinkPattern()
 
 QRegExp compile(const QString &pattern)
 {
-    // Qt keeps compiled patterns in a process-wide cache under their text: a text that lies
-    // in a plug-in library's read-only data would stay there after the library is gone.
-    return QRegExp(QString(pattern.constData(), pattern.size()), Qt::CaseInsensitive, QRegExp::RegExp2);
+    return QRegExp(pattern, Qt::CaseInsensitive, QRegExp::RegExp2);
 }
 
 Match findImageLink(const QString &text, const QString &patterns)

@@ -4,7 +4,6 @@
 
 #include "veskaccountconnection.h"
 #include "veskconstrange.h"
-#include "veskowntext.h"
 #include "veskroster.h"
 
 #include <QFileInfo>
@@ -189,17 +188,16 @@ void VeskXmppPlugin::onPresence(const VeskXmlNode &node, VeskAccountConnection *
 
 QList<VeskService> VeskXmppPlugin::getProvidedServices() const
 {
-    // The list outlives the library in the loader's records: no text may stay in it.
     const VeskPlugin *receiver = static_cast<const VeskProtocol *>(this);
-    const QString protocol = vesk_ownText(name());
+    const QString protocol = name();
     return {
         VeskService(
-            vesk_ownText(QStringLiteral("hide")), QString(), QString(), protocol,
+            QStringLiteral("hide"), QString(), QString(), protocol,
             VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::hideStatusAction))),
-        VeskService(vesk_ownText(QStringLiteral("block")), QString(), QString(), protocol,
+        VeskService(QStringLiteral("block"), QString(), QString(), protocol,
                     VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::setBlocked))),
         VeskService(
-            vesk_ownText(QStringLiteral("hide_refused")), QString(), QString(), protocol,
+            QStringLiteral("hide_refused"), QString(), QString(), protocol,
             VeskPluginAction(receiver, static_cast<VeskPluginAction::Member>(&VeskXmppPlugin::hideRefusedAction))),
     };
 }

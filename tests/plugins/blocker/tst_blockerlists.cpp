@@ -22,7 +22,6 @@ class TestBlockerLists : public QObject
 
 private slots:
     void insertAndRemove();
-    void entriesKeepCopies();
     void reading_data();
     void reading();
     void readingAdds();
@@ -58,20 +57,6 @@ void TestBlockerLists::insertAndRemove()
     QVERIFY(!lists.holdsId(QStringLiteral("a@b")));
     QVERIFY(lists.holdsId(QStringLiteral("A@b")));
     QVERIFY(!lists.holdsId(QStringLiteral("nobody")));
-}
-
-// The entries outlive the protocol library whose literal named the protocol (the account's
-// protocol name): they share no text with what they were given.
-void TestBlockerLists::entriesKeepCopies()
-{
-    VeskBlockerLists lists;
-    const QString protocol = QStringLiteral("XMPP");
-    const QString id = QStringLiteral("a@b");
-    QVERIFY(lists.insert(3, protocol, id));
-    const VeskBlockerLists::Entry &entry = lists.entries(3).constFirst();
-    QCOMPARE(entry, (VeskBlockerLists::Entry {protocol, id}));
-    QVERIFY(entry.protocol.constData() != protocol.constData());
-    QVERIFY(entry.id.constData() != id.constData());
 }
 
 void TestBlockerLists::reading_data()

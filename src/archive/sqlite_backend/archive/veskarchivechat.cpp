@@ -29,9 +29,8 @@ bool VeskArchiveChat::addRecipient(int index, const QString &uid)
 {
     if (isRecipient(uid) || isRecipient(index))
         return false;
-    const QString own = ownedText(uid);
-    m_recipients.insert(own, index);
-    m_recipientsByIndex.insert(index, own);
+    m_recipients.insert(uid, index);
+    m_recipientsByIndex.insert(index, uid);
     return true;
 }
 

@@ -29,7 +29,7 @@ public:
     int getType() const { return m_type; }
     // The room of a conference, which stands as the sender of its notices.
     QString getRoomID() const { return m_roomId; }
-    void setRoomID(const QString &roomId) { m_roomId = ownedText(roomId); }
+    void setRoomID(const QString &roomId) { m_roomId = roomId; }
 
     bool isRecipient(const QString &uid) const;
     bool isRecipient(int index) const;

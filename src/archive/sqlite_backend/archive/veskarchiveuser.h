@@ -6,14 +6,6 @@
 
 namespace VeskArchive {
 
-// A copy whose characters live on the heap, for what the module keeps: the ids and protocol
-// names it is given may be literals of a plug-in library that unloads while the module's
-// conversations last (this library links nothing that offers vesk_ownText). Null stays null.
-inline QString ownedText(const QString &text)
-{
-    return text.isNull() ? QString() : QString(text.unicode(), text.size());
-}
-
 // One row of Users: an own account (owner index 0) or a correspondent archived under
 // the own account whose row index is the owner index.
 class VESK_ARCHIVE_MODULE_EXPORT VeskArchiveUser

@@ -9,7 +9,6 @@
 #include "veskformparts_p.h"
 #include "veskguiutils.h"
 #include "veskmodalrunner.h"
-#include "veskowntext.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprotocol.h"
@@ -44,8 +43,7 @@ VeskEditAccountDialog::VeskEditAccountDialog(const QString &id, const QString &p
         deleteLater();
         return;
     }
-    // Texts of the protocol's library are copied: this object may outlive the library.
-    m_protocolName = vesk_ownText(m_protocol->name());
+    m_protocolName = m_protocol->name();
     tab->m_accEdit = this;
     setupGui();
     setupData();
@@ -105,14 +103,13 @@ void VeskEditAccountDialog::setupGui()
     const VeskPresence defaultPresence = connection->getDefaultPresence();
     const QList<VeskPresence> presences = m_protocol->getAllPresences();
     for (const VeskPresence &presence : presences) {
-        m_presence->addItem(QIcon(iconDir + presence.getIcon()), vesk_ownText(presence.getDisplay()),
-                            vesk_ownText(presence.getId()));
+        m_presence->addItem(QIcon(iconDir + presence.getIcon()), presence.getDisplay(), presence.getId());
         if (presence.getId() == defaultPresence.getId())
             m_presence->setCurrentIndex(m_presence->count() - 1);
     }
     m_description->setPlainText(defaultPresence.getDescription());
 
-    const QList<VeskField> settings = vesk_ownFields(connection->getAccountSettingsInOrder());
+    const QList<VeskField> settings = connection->getAccountSettingsInOrder();
     if (!settings.isEmpty()) {
         m_settings = new VeskFieldWidget(settings, dialog, VeskFieldWidget::Vertical);
         VeskUILoader::insertWidget(veskFormPart<QWidget>(dialog, QStringLiteral("EditAccount_AccSettings")),
@@ -120,7 +117,7 @@ void VeskEditAccountDialog::setupGui()
     }
 
     auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("EditAccount_Tabs"));
-    const QList<VeskField> pubdirFields = vesk_ownFields(m_protocol->getPubdirAccountFields());
+    const QList<VeskField> pubdirFields = m_protocol->getPubdirAccountFields();
     if (pubdirFields.isEmpty()) {
         if (tabs && tabs->count() > 1)
             tabs->removeTab(1);
@@ -193,10 +190,10 @@ void VeskEditAccountDialog::customEvent(QEvent *event)
     VeskAccountConnection *account = received->getAccount();
     if (!m_pubdir || !account || account->getUid() != m_id || account->getProtocol() != m_protocol)
         return;
-    const QList<VeskField> data = vesk_ownFields(received->getData());
+    const QList<VeskField> data = received->getData();
     if (data.isEmpty()) {
         if (m_pubdirData.isEmpty())
-            m_pubdir->fillWithFields(vesk_ownFields(m_protocol->getPubdirAccountFields()));
+            m_pubdir->fillWithFields(m_protocol->getPubdirAccountFields());
     } else {
         m_pubdirData = data;
         m_pubdir->fillWithFields(data);

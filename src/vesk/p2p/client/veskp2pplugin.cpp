@@ -110,7 +110,7 @@ bool VeskP2PPlugin::load()
 
 void VeskP2PPlugin::unload()
 {
-    // Whatever a client left: no record outlives the library that made it.
+    // Whatever a client left: no record outlives the unload.
     const QList<VeskP2PSingleConnectionInfo *> left = m_records;
     for (VeskP2PSingleConnectionInfo *info : left) {
         if (info->gui.isValid() && !info->gui.isClosed())

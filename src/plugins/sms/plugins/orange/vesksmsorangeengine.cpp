@@ -82,7 +82,6 @@ void VeskSMSOrangeEngine::postMessage(const QString &code)
 {
     const QString base = VeskSMSGateway::baseAddress(smsOperator->setting("gateway"));
     QNetworkRequest request = VeskSMSGateway::request(QUrl(base + QStringLiteral("/dev_sendsms.aspx")));
-    // Copied, not literal: the network's caches may keep the request after the library is gone.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
     const QByteArray form = "SENDER=" + encoded(sender) + "&RECIPIENT=" + encoded(recipient)
         + "&SHORT_MESSAGE=" + encoded(leftCharacters(text, fields.maxLength)) + "&token=" + encoded(fields.token)
@@ -193,7 +192,6 @@ void VeskSMSOrangeEngine::writeInboxStanzas()
         // Writing to one account may take another one away.
         if (!accounts->getLoggedInAccountsForProtocol(protocolName).contains(account))
             continue;
-        // Copied texts: receivers of the written node may keep it after the library is gone.
         VeskXmlNode stanza(QString::fromLatin1("m"));
         stanza.setAttribute(QString::fromLatin1("to"), QString::fromLatin1("smsgate"));
         stanza.setAttribute(QString::fromLatin1("i"), fields.inboxGuid);

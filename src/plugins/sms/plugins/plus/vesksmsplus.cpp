@@ -180,7 +180,6 @@ void VeskSMSPlus::sendSms(const QString &number, const QString &message, const Q
     }
     const QString base = VeskSMSGateway::baseAddress(setting("gateway"));
     QNetworkRequest request = VeskSMSGateway::request(QUrl(base + QStringLiteral("/bsm/service/SendSmsService")));
-    // Copied, not literal: the network's caches may keep the request after the library is gone.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/plain"));
     const QString session = setting("session_cookie");
     const int equals = session.indexOf(QLatin1Char('='));
