@@ -5,7 +5,6 @@
 #include "veskfield.h"
 #include "veskformat.h"
 #include "veskmodalrunner.h"
-#include "veskowntext.h"
 #include "veskprotocol.h"
 #include "vesksettingsmanager.h"
 #include "vesksettingsmanager_p.h"
