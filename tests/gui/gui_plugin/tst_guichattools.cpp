@@ -40,6 +40,8 @@
 #include <QSignalSpy>
 #include <QStyleOptionMenuItem>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWebFrame>
 #include <QWebPage>
@@ -74,11 +76,11 @@ using Access = VeskChatWindowTestAccess;
 // What a menu shows for an entry: its text, and after a tab the key it shows beside it.
 struct MenuAccess : QMenu
 {
-    static QString shownText(QMenu *menu, QAction *entry)
+    static QStyleOptionMenuItem shown(QMenu *menu, QAction *entry)
     {
         QStyleOptionMenuItem option;
         (menu->*(&MenuAccess::initStyleOption))(&option, entry);
-        return option.text;
+        return option;
     }
 };
 
@@ -664,16 +666,27 @@ void TestGuiChatTools::keysShownFromTheFirstOpening()
     window->show();
     QStringList shown;
     for (QMenu *menu : Access::menus(window)) {
-        // Opening tells the menu to show the keys as they are now.
+        // Opened by its button, as a click does: the style draws a key only in the room the
+        // menu's layout kept for keys, so a layout made before the key came would hide it.
+        auto *button = qobject_cast<QToolButton *>(menu->parentWidget());
+        QVERIFY(button);
         QSignalSpy opened(menu, &QMenu::aboutToShow);
-        menu->popup(QPoint(0, 0));
+        bool seen = false;
+        QTimer::singleShot(0, menu, [&] {
+            seen = menu->isVisible();
+            for (QAction *entry : vesk_constRange(menu->actions())) {
+                const QStyleOptionMenuItem option = MenuAccess::shown(menu, entry);
+                const int tab = option.text.indexOf(QLatin1Char('\t'));
+                if (tab < 0)
+                    continue;
+                const int room = option.tabWidth - menu->fontMetrics().horizontalAdvance(option.text.mid(tab + 1));
+                shown << option.text + (room < 0 ? QStringLiteral(" (no room)") : QString());
+            }
+            menu->close();
+        });
+        button->showMenu();
         QCOMPARE(opened.count(), 1);
-        for (QAction *entry : vesk_constRange(menu->actions())) {
-            const QString text = MenuAccess::shownText(menu, entry);
-            if (text.contains(QLatin1Char('\t')))
-                shown << text;
-        }
-        menu->hide();
+        QVERIFY(seen);
     }
     QCOMPARE(shown, QStringList {Access::entry(window, QStringLiteral("find"))->text() + QStringLiteral("\tCtrl+F")});
 }
