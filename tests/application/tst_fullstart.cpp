@@ -46,6 +46,7 @@
 #include <QListWidgetItem>
 #include <QMenu>
 #include <QNetworkProxy>
+#include <QPushButton>
 #include <QSplashScreen>
 #include <QtTest>
 
@@ -183,6 +184,16 @@ bool protocolRegistered()
         && manager->protocols.values().contains(protocol);
 }
 
+// How many filter tabs the main window shows.
+int shownFilterTabs()
+{
+    QWidget *window = app()->mainWindowWidget();
+    int shown = 0;
+    for (const QPushButton *tab : window->findChildren<QPushButton *>(QStringLiteral("MainWindow_FilterButton")))
+        shown += tab->isVisibleTo(window) ? 1 : 0;
+    return shown;
+}
+
 QString translated(const char *text)
 {
     return QCoreApplication::translate("translation", text, "nc");
@@ -220,6 +231,7 @@ private slots:
     void defaultProfileStartsAndShutsDown();
     void startAgainstVeskd();
     void switchProfiles();
+    void filterTabsAfterSwitchingBack();
     void manageProfiles();
     void manageProfilesCancelledQuits();
     void removedProfileStaysRemoved();
@@ -502,6 +514,34 @@ void TestFullStart::switchProfiles()
     app()->clearApp();
     QVERIFY(!VeskProtocolPlugin::instance);
     QVERIFY(!VeskArchiveManager::getInstance());
+}
+
+void TestFullStart::filterTabsAfterSwitchingBack()
+{
+    const AppDataRoot root;
+    makeProfiles({QStringLiteral("ala"), QStringLiteral("ola")}, false);
+    // Ala comes from an earlier run, so she keeps the built-in stack alone; ola is new and
+    // gets the stack of the online ones beside it.
+    VeskProfileManager::getInstance()->loadProfile(QStringLiteral("ala"));
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSetting(
+        VeskField::lineEdit(QString(), QStringLiteral("version"), QStringLiteral("7.1"), 32767));
+    VeskProfileManager::getInstance()->unloadCurrentProfile();
+    delete VeskProfileManagerPrivate::instance;
+    delete VeskSettingsManagerPrivate::settingsMgrInstance;
+    VeskScriptedModals modals;
+    QVERIFY(app()->initApp());
+    const QString alaGlobals = root.path() + QStringLiteral("/VeskNet/vesk_profiles/ala/settings/globals");
+    QCOMPARE(shownFilterTabs(), 1);
+
+    // Each profile's tabs are its own: the other profile's count of tabs tells nothing.
+    for (int round = 1; round <= 2; ++round) {
+        app()->switchToProfile(QStringLiteral("ola"));
+        QCOMPARE(shownFilterTabs(), 2);
+        app()->switchToProfile(QStringLiteral("ala"));
+        QCOMPARE(shownFilterTabs(), 1);
+        QVERIFY(QSettings(alaGlobals, QSettings::IniFormat).value(QStringLiteral("show_tabs"), true).toBool());
+    }
+    QCOMPARE(modals.unexpected, 0);
 }
 
 void TestFullStart::manageProfiles()

@@ -360,6 +360,11 @@ void VeskMainWindowPrivate::clear()
     m_typingAccounts.clear();
     m_fullDescription.clear();
     m_accountsStatusToShow = true;
+    // The tabs go with their profile: the next profile's first rebuild starts from none, as
+    // at start-up, and does not take this profile's number of tabs for a change of its own
+    // filters (which would turn its "show_tabs" off for good).
+    if (m_filterButtons)
+        qDeleteAll(m_filterButtons->buttons());
 }
 
 void VeskMainWindowPrivate::reload()
