@@ -189,7 +189,8 @@ int shownFilterTabs()
 {
     QWidget *window = app()->mainWindowWidget();
     int shown = 0;
-    for (const QPushButton *tab : window->findChildren<QPushButton *>(QStringLiteral("MainWindow_FilterButton")))
+    for (const QPushButton *tab :
+         vesk_constRange(window->findChildren<QPushButton *>(QStringLiteral("MainWindow_FilterButton"))))
         shown += tab->isVisibleTo(window) ? 1 : 0;
     return shown;
 }

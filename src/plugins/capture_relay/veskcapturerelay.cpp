@@ -464,7 +464,7 @@ void VeskCaptureRelay::saveToFile(QList<VeskArg> &args)
     // The dialog opens on the type pictures are sent in.
     const QString pattern = QStringLiteral("*.") + sendingFormat();
     QString sendingType;
-    for (const QString &type : types.split(QStringLiteral(";;"))) {
+    for (const QString &type : vesk_constRange(types.split(QStringLiteral(";;")))) {
         if (sendingType.isEmpty() && type.contains(pattern))
             sendingType = type;
     }

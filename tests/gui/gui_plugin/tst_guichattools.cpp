@@ -665,7 +665,7 @@ void TestGuiChatTools::keysShownFromTheFirstOpening()
     VeskChatWindow *window = openChat(QStringLiteral("a@host"));
     window->show();
     QStringList shown;
-    for (QMenu *menu : Access::menus(window)) {
+    for (QMenu *menu : vesk_constRange(Access::menus(window))) {
         // Opened by its button, as a click does: the style draws a key only in the room the
         // menu's layout kept for keys, so a layout made before the key came would hide it.
         auto *button = qobject_cast<QToolButton *>(menu->parentWidget());

@@ -647,7 +647,9 @@ void TestGaduProtocol::unreachableLookupIsToldOnceWithGrowingPauses()
     QList<qint64> attempts;
     QElapsedTimer clock;
     clock.start();
-    QObject::connect(state->retryTimer, &QTimer::timeout, state, [&] { attempts << clock.elapsed(); });
+    QObject context;
+    QObject::connect(state->retryTimer, &QTimer::timeout, &context,
+                     [&] { attempts << clock.elapsed(); }); // the context, declared after the locals, goes first; clazy:exclude=lambda-in-connect
 
     account->setPresence(VeskPresence::Available, QString());
     QTRY_VERIFY_WITH_TIMEOUT(attempts.size() >= 5 && !world.notificationTexts().isEmpty(), 20000);
