@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 
@@ -112,9 +113,31 @@ bool VeskPluginLoader::releaseLibrary(void *handle)
 {
     if (!handle)
         return false;
-    if (releasesLastLoad(handle) && beforeLibraryRelease)
-        beforeLibraryRelease();
+    if (releasesLastLoad(handle)) {
+        if (beforeLibraryRelease)
+            beforeLibraryRelease();
+        // The library stays mapped: its plug-in object goes here, as it went with the
+        // unmapping, so that the next load builds a new one.
+        using ReleaseFunction = void (*)();
+        if (const auto release = reinterpret_cast<ReleaseFunction>(dlsym(handle, "release_plugin_handle")))
+            release();
+    }
     return dlclose(handle) == 0;
+}
+
+int VeskPluginLoader::heldLoads(const QString &path)
+{
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!handle)
+        return 0;
+    int held = 0;
+    {
+        LibraryLoads &loads = libraryLoads();
+        const QMutexLocker locker(&loads.lock);
+        held = loads.counts.value(handle);
+    }
+    dlclose(handle);
+    return held;
 }
 
 void VeskPluginLoader::setPluginLibraryHandle(VeskPlugin *plugin, void *handle) const

@@ -30,9 +30,13 @@ public:
     // new is loaded); null otherwise. Released by releaseLibrary.
     static void *holdLibrary(const void *address);
     // Releases one load of a dynamic library, made by a loader or holdLibrary. The release of
-    // the last of them unloads the library, and runs beforeLibraryRelease first. False for a
-    // null handle or a failed release.
+    // the last of them unloads the library: it runs beforeLibraryRelease, then the library's
+    // "release_plugin_handle" (see veskpluginexports.h), which destroys its plug-in object; the
+    // library itself stays mapped. False for a null handle or a failed release.
     static bool releaseLibrary(void *handle);
+    // The loads of the library at path made here and not released yet: 0 once its plug-in
+    // object is gone, although the library stays mapped.
+    static int heldLoads(const QString &path);
 
 protected:
     VeskPluginLoader();

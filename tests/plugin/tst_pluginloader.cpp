@@ -4,6 +4,7 @@
 #include "veskconstrange.h"
 #include "vesklibrarypin.h"
 #include "veskplugindata.h"
+#include "veskpluginloader.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilefixture.h"
@@ -32,6 +33,13 @@ bool isMapped(const QString &path)
     if (!maps.open(QIODevice::ReadOnly))
         return false;
     return maps.readAll().contains(QFileInfo(path).canonicalFilePath().toUtf8());
+}
+
+// Whether a loader or a pin still holds a load of the library: its last release destroys its
+// plug-in object, while the library itself stays mapped.
+bool isHeld(const QString &path)
+{
+    return VeskPluginLoader::heldLoads(path) > 0;
 }
 
 QStringList unloadedFixtures()
@@ -91,6 +99,7 @@ private slots:
     void failingDependencyLeavesNothing();
     void nestedLoaderLoadsThroughItsParent();
     void smsOperatorLibrary();
+    void loadedAgainAsTheFirstTime();
     void protocolLibrary();
     void releaseHookRunsWhenTheLibraryGoes_data();
     void releaseHookRunsWhenTheLibraryGoes();
@@ -119,7 +128,7 @@ void TestPluginLoader::cleanup()
     delete m_loader;
     m_loader = nullptr;
     for (const QString &name : allFixtures)
-        QVERIFY2(!isMapped(fixturePath(name)), qPrintable(name));
+        QVERIFY2(!isHeld(fixturePath(name)), qPrintable(name));
 }
 
 void TestPluginLoader::registerLoader()
@@ -153,7 +162,7 @@ void TestPluginLoader::standardLoaderAnswers()
     QVERIFY(!m_loader->pluginLoad(QStringLiteral("/nonexistent/x.jvx")));
     QVERIFY(!m_loader->pluginLoad(fixturePath(QStringLiteral("handleless"))));
     QVERIFY(!m_loader->pluginLoad(fixturePath(QStringLiteral("nullhandle"))));
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("nullhandle"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("nullhandle"))));
 }
 
 void TestPluginLoader::scanDescribesAcceptedLibrariesOnly()
@@ -170,7 +179,7 @@ void TestPluginLoader::scanDescribesAcceptedLibrariesOnly()
     const QList<_VeskPluginData *> records = m_loader->getPluginList();
     const auto cleanup = qScopeGuard([&] { qDeleteAll(records); });
     for (const QString &name : allFixtures)
-        QVERIFY2(!isMapped(fixturePath(name)), qPrintable(name));
+        QVERIFY2(!isHeld(fixturePath(name)), qPrintable(name));
 
     QStringList names;
     for (const _VeskPluginData *record : records)
@@ -286,8 +295,8 @@ void TestPluginLoader::profileWithoutListLoadsTheDefaultsThatExist()
     QCOMPARE(manager->getLoadedPlugins().size(), 3);
     QCOMPARE(manager->getPluginsWithService(QStringLiteral("gui")),
              QList<VeskPlugin *> {manager->getPluginByName(QStringLiteral("VeskPluginLoader.Parlavox"))});
-    QVERIFY(isMapped(fixturePath(QStringLiteral("xmpp"))));
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("chain"))));
+    QVERIFY(isHeld(fixturePath(QStringLiteral("xmpp"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("chain"))));
 
     unloadEverything();
     QVERIFY(manager->getLoadedPlugins().isEmpty());
@@ -295,7 +304,7 @@ void TestPluginLoader::profileWithoutListLoadsTheDefaultsThatExist()
     QStringList unloaded = unloadedFixtures();
     unloaded.sort();
     QCOMPARE(unloaded, QStringList({"Parlavox", "SMSOrange", "XMPP"}));
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("xmpp"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("xmpp"))));
 }
 
 void TestPluginLoader::storedListIsLoadedAfterARestart()
@@ -304,7 +313,7 @@ void TestPluginLoader::storedListIsLoadedAfterARestart()
     registerLoader();
     // Parlavox finds no GUI plug-in to connect to and fails: two of the three stay.
     QCOMPARE(VeskPluginManager::getInstance()->getLoadedPlugins().size(), 2);
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("parlavox"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("parlavox"))));
     d()->pluginLoad(VeskPluginManager::getInstance()->getPluginInfoById(QStringLiteral("VeskPluginLoader.Nested.A")));
     d()->appQuitting();
     const QStringList saved = VeskSettingsManager::getInstance()
@@ -354,8 +363,8 @@ void TestPluginLoader::failingDependencyLeavesNothing()
     QCOMPARE(loadedSpy.count(), 0);
     // Its timer was stopped by unload() before the library went away.
     QCOMPARE(unloadedFixtures(), QStringList {"Broken"});
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("broken"))));
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("chain"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("broken"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("chain"))));
     QCoreApplication::processEvents();
     d()->emitCoreSignal(QStringLiteral("app_quitting"), {});
     QCoreApplication::processEvents();
@@ -391,7 +400,7 @@ void TestPluginLoader::nestedLoaderLoadsThroughItsParent()
     QCOMPARE(order.last(), QStringLiteral("VeskPluginLoader.Nested"));
     QVERIFY(!d()->loaders.contains(QStringLiteral("VeskPluginLoader.Nested")));
     QVERIFY(!manager->getPluginInfoById(QStringLiteral("VeskPluginLoader.Nested.A")));
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("nested"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("nested"))));
     unloadEverything();
 }
 
@@ -425,6 +434,29 @@ void TestPluginLoader::smsOperatorLibrary()
     unloadEverything();
 }
 
+// A library stays mapped once loaded; its plug-in object does not outlive its release: loaded
+// again, the plug-in starts as it did the first time, not with what its first load
+// registered and was given.
+void TestPluginLoader::loadedAgainAsTheFirstTime()
+{
+    VeskProfileFixture profile;
+    registerLoader();
+    VeskPluginManager *manager = VeskPluginManager::getInstance();
+    _VeskPluginData *record = manager->getPluginInfoById(QStringLiteral("VeskPluginLoader.SMSOrange"));
+    QVERIFY(record && record->loaded);
+    const QString path = fixturePath(QStringLiteral("smsorange"));
+    for (int load = 1; load <= 3; ++load) {
+        VeskPlugin *sms = manager->getPluginByName(QStringLiteral("VeskPluginLoader.SMSOrange"));
+        QVERIFY(sms);
+        QCOMPARE(sms->getRegisteredSignals(), QStringList({"sms_success", "sms_error"}));
+        QCOMPARE(VeskPluginLoader::heldLoads(path), 1);
+        d()->pluginUnload(record, true);
+        QCOMPARE(VeskPluginLoader::heldLoads(path), 0);
+        QVERIFY(d()->pluginLoad(record));
+    }
+    unloadEverything();
+}
+
 void TestPluginLoader::protocolLibrary()
 {
     VeskProfileFixture profile {QString()};
@@ -442,7 +474,7 @@ void TestPluginLoader::protocolLibrary()
 
     unloadEverything();
     QVERIFY(manager->getRegisteredProtocols().isEmpty());
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("proto"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("proto"))));
     QCOMPARE(unloadedFixtures(), QStringList {"Proto"});
     // What the announcement carried stays readable after the library is gone.
     QCOMPARE(watcher.log->size(), 1);
@@ -487,7 +519,7 @@ void TestPluginLoader::releaseHookRunsWhenTheLibraryGoes()
     QVERIFY(pin->isHeld());
     if (pinReleasedLast) {
         d()->pluginUnload(record, true);
-        QVERIFY(isMapped(path));
+        QVERIFY(isHeld(path));
         QCOMPARE(releaseHookRuns().runs, 0);
     }
     pin.reset();
@@ -497,7 +529,7 @@ void TestPluginLoader::releaseHookRunsWhenTheLibraryGoes()
     }
     QCOMPARE(releaseHookRuns().runs, 1);
     QVERIFY(releaseHookRuns().mappedEachTime);
-    QVERIFY(!isMapped(path));
+    QVERIFY(!isHeld(path));
 }
 
 VESK_TEST_MAIN(TestPluginLoader)
