@@ -54,6 +54,10 @@ protected:
     QStringList getPluginsWithExtension(const QString &extension) const;
 
 private:
+    // Gives back a loader's load of the library as unloading its plug-in does, while the
+    // library stays held until releaseLibrary: the last such load retires the plug-in object.
+    static void retireLoad(void *handle);
+
     // The plug-in manager releases the libraries of the plug-ins it unloads.
     friend class VeskPluginManagerPrivate;
 };
