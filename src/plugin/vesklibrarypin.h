@@ -14,7 +14,7 @@ class VESK_PLUGIN_EXPORT VeskLibraryPin : public QObject
     Q_OBJECT
 
 public:
-    // address: any function or object of the library to keep.
+    // address: any function or static object of the library to keep, or its plug-in object.
     explicit VeskLibraryPin(const void *address);
     ~VeskLibraryPin() override;
 

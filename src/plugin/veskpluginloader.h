@@ -25,9 +25,14 @@ public:
     // One more load of the library that holds the address, when it is mapped already (nothing
     // new is loaded); null otherwise. Released by releaseLibrary.
     static void *holdLibrary(const void *address);
-    // Releases one load of a dynamic library, made by a loader or holdLibrary. False for a
-    // null handle or a failed release.
+    // Releases one load of a dynamic library, made by a loader or holdLibrary. The release of
+    // the last of them runs the library's "release_plugin_handle" (see veskpluginexports.h),
+    // which destroys its plug-in object; the library itself stays mapped. False for a null
+    // handle or a failed release.
     static bool releaseLibrary(void *handle);
+    // The loads of the library at path made here and not released yet: 0 once its plug-in
+    // object is gone, although the library stays mapped.
+    static int heldLoads(const QString &path);
 
 protected:
     VeskPluginLoader();
@@ -45,6 +50,10 @@ protected:
     QStringList getPluginsWithExtension(const QString &extension) const;
 
 private:
+    // Gives back a loader's load of the library as unloading its plug-in does, while the
+    // library stays held until releaseLibrary: the last such load retires the plug-in object.
+    static void retireLoad(void *handle);
+
     // The plug-in manager releases the libraries of the plug-ins it unloads.
     friend class VeskPluginManagerPrivate;
 };

@@ -278,6 +278,7 @@ void VeskPluginManagerPrivate::unloadQueued(_VeskPluginData *asked, bool freeLib
             loader->pluginUnload(plugin);
             loader->freeLibrary(library);
         } else if (loader && plugin->d->libraryHandle) {
+            VeskPluginLoader::retireLoad(plugin->d->libraryHandle);
             keptLibraries().append(plugin->d->libraryHandle);
         }
     }

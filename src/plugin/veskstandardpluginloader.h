@@ -5,8 +5,9 @@
 // The loader of the system: plug-ins are dynamic libraries named "*.jvx" in the program's
 // "plugins" folder and in the data root's plug-in folder. A library exports, as plain C
 // symbols, "get_api_version" (it must answer 3) and "get_plugin_handle" (its plug-in
-// object). A library whose plug-in is itself a loader has that loader's plug-ins described
-// during the scan as well.
+// object), and "release_plugin_handle" when its object goes at the library's release
+// (veskpluginexports.h). A library whose plug-in is itself a loader has that loader's
+// plug-ins described during the scan as well.
 class VESK_PLUGIN_EXPORT VeskStandardPluginLoader : public VeskPluginLoader
 {
 public:

@@ -20,6 +20,7 @@
 #include "veskmainwindowprivate.h"
 #include "veskplugin.h"
 #include "veskpluginlibrary.h"
+#include "veskpluginloader.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilemanager.h"
@@ -132,8 +133,9 @@ VeskScriptedModals::Answer chooseProfile(const QString &name)
     };
 }
 
-// The libraries of plug-ins mapped into this process.
-QStringList mappedPluginLibraries()
+// The libraries of plug-ins a loader or a pin holds in this process: they stay mapped once
+// loaded, and their plug-in objects go with the last release.
+QStringList heldPluginLibraries()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     QStringList found;
@@ -141,8 +143,9 @@ QStringList mappedPluginLibraries()
         return {QStringLiteral("/proc/self/maps unreadable")};
     const QList<QByteArray> lines = maps.readAll().split('\n');
     for (const QByteArray &line : lines) {
-        if (line.trimmed().endsWith(".jvx"))
-            found << QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1));
+        const QString path = QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1));
+        if (line.trimmed().endsWith(".jvx") && VeskPluginLoader::heldLoads(path) > 0)
+            found << path;
     }
     found.removeDuplicates();
     return found;
@@ -377,7 +380,7 @@ void TestFullStart::startAgainstVeskd()
     QCOMPARE(watcher.log->first().args.value(0).toString(), protocol->name());
     QCOMPARE(watcher.log->at(1).args.value(0).toString(), startPluginId);
     QVERIFY(startPluginLoaded());
-    QVERIFY(!mappedPluginLibraries().isEmpty());
+    QVERIFY(!heldPluginLibraries().isEmpty());
     // The GUI plug-in built the accounts menu before any protocol came.
     QVERIFY2(accountsMenuAtProtocol.contains(QCoreApplication::translate("translation", "Logout All", "accounts menu")),
              qPrintable(accountsMenuAtProtocol.join(QLatin1Char('|'))));
@@ -435,8 +438,8 @@ void TestFullStart::startAgainstVeskd()
     watcher.leaveTable();
     plugins.leaveTable();
     app()->clearApp();
-    // No plug-in library stays behind.
-    QCOMPARE(mappedPluginLibraries(), QStringList());
+    // No plug-in library stays held.
+    QCOMPARE(heldPluginLibraries(), QStringList());
 }
 
 void TestFullStart::switchProfiles()
@@ -706,9 +709,9 @@ void TestFullStart::pluginReleasedWhileTheStyleKeepsItsItem()
         list.show();
         list.grab();
     }
-    QVERIFY(!mappedPluginLibraries().isEmpty());
+    QVERIFY(!heldPluginLibraries().isEmpty());
     library.reset();
-    QCOMPARE(mappedPluginLibraries(), QStringList());
+    QCOMPARE(heldPluginLibraries(), QStringList());
     // The next item laid out takes the kept one's place, which ends that one.
     QListWidget other;
     other.addItem(QStringLiteral("other"));

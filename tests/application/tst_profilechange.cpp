@@ -20,6 +20,7 @@ private slots:
     void changeAfterBlockingEndsWell();
     void windowsAroundTheChangeEndWell_data();
     void windowsAroundTheChangeEndWell();
+    void backInTheFirstProfileAsAtStart();
 };
 
 void TestProfileChange::changeAfterBlockingEndsWell()
@@ -115,6 +116,63 @@ void TestProfileChange::windowsAroundTheChangeEndWell()
         QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.takeLast(), QStringLiteral("quit"));
         QVERIFY2(lines == shown, QByteArray(told + output.toUtf8()).constData());
+    }
+}
+
+// A change to the other profile and back, with every plug-in loaded: the libraries stay mapped
+// in between, and the first profile's plug-ins work again as they did at start (its XMPP
+// account logs in on prosody, the blocker's lists mark the contact, the automatic blocker
+// holds a stranger, the spell checker checks, the history window lists the conversations, the
+// softphone has its account, and two home-network accounts call each other), while the other
+// profile kept nothing of the first one's. Under several hash seeds, which set the order of
+// the unloads and loads.
+void TestProfileChange::backInTheFirstProfileAsAtStart()
+{
+    for (const char *seed : {"1", "2", "3"}) {
+        QTemporaryDir root;
+        QVERIFY(vesk_writeProfiles(root.path(), {QStringLiteral("ala"), QStringLiteral("ola")}));
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QT_HASH_SEED"), QLatin1String(seed));
+        environment.insert(QStringLiteral("VESK_PROFILE_COMES_BACK"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":allow_user_segv_handler=0"));
+        VeskProgramRun program(QStringLiteral(VESK_PROFILE_HOST), root.path(), environment);
+        QVERIFY(program.waitForStarted(10000));
+        QVERIFY2(program.waitForFinished(600000), "the run did not end within 600 s");
+        const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QByteArray errors = program.readAllStandardError();
+        const auto told = [seed](const QByteArray &what) -> QByteArray {
+            return QByteArray("seed ") + seed + ": " + what;
+        };
+        const QByteArray failure = vesk_runFailure(program, errors);
+        QVERIFY2(failure.isEmpty(), told(failure).constData());
+
+        const QStringList lines = output.split(QLatin1Char('\n'));
+        const auto after = [&lines](const QString &head) {
+            QStringList found;
+            for (const QString &line : lines) {
+                if (line.startsWith(head))
+                    found << line.mid(head.size());
+            }
+            return found;
+        };
+        const QStringList start = after(QStringLiteral("start "));
+        // The stranger's message reaches later receivers without its sender; the contact's with it.
+        for (const char *what : {"xmpp logged in", "heard nobody bob@localhost", "history", "softphone user alice"})
+            QVERIFY2(start.contains(QLatin1String(what)), told(output.toUtf8()).constData());
+        // "kot" is a word, "kott" is not and has "kot" among its replacements.
+        QVERIFY2(!start.filter(QRegularExpression(QStringLiteral("^spelling kot 0 kott 1: (.*,)?kot(,|$)"))).isEmpty(),
+                 told(output.toUtf8()).constData());
+        // The blocker's five entries for the contact, each as its lists have it.
+        const QStringList blocker = start.filter(QRegularExpression(QStringLiteral("^blocker ")));
+        QVERIFY2(blocker.size() == 1 && blocker.first().count(QLatin1Char('|')) == 4,
+                 told(output.toUtf8()).constData());
+        QVERIFY2(lines.contains(QStringLiteral("profile ola")) && lines.contains(QStringLiteral("back in ala")),
+                 told(output.toUtf8()).constData());
+        // The other profile's softphone has no account: none of the first profile's reached it.
+        QVERIFY2(lines.contains(QStringLiteral("other softphone user ")), told(output.toUtf8()).constData());
+        QCOMPARE(after(QStringLiteral("again ")), start + QStringList {QStringLiteral("call connected")});
+        QVERIFY2(lines.contains(QStringLiteral("quit")), told(output.toUtf8()).constData());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "veskbusrecorder.h"
 #include "veskconstrange.h"
 #include "veskplugindata.h"
+#include "veskpluginloader.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilefixture.h"
@@ -31,6 +32,13 @@ bool isMapped(const QString &path)
     if (!maps.open(QIODevice::ReadOnly))
         return false;
     return maps.readAll().contains(QFileInfo(path).canonicalFilePath().toUtf8());
+}
+
+// Whether a loader or a pin still holds a load of the library: its last release destroys its
+// plug-in object, while the library itself stays mapped.
+bool isHeld(const QString &path)
+{
+    return VeskPluginLoader::heldLoads(path) > 0;
 }
 
 QStringList unloadedFixtures()
@@ -69,6 +77,7 @@ private slots:
     void failingDependencyLeavesNothing();
     void nestedLoaderLoadsThroughItsParent();
     void smsOperatorLibrary();
+    void loadedAgainAsTheFirstTime();
     void protocolLibrary();
     void closedLibraryStaysMapped();
 
@@ -96,7 +105,7 @@ void TestPluginLoader::cleanup()
     delete m_loader;
     m_loader = nullptr;
     for (const QString &name : allFixtures)
-        QVERIFY2(!isMapped(fixturePath(name)), qPrintable(name));
+        QVERIFY2(!isHeld(fixturePath(name)), qPrintable(name));
 }
 
 void TestPluginLoader::registerLoader()
@@ -130,7 +139,7 @@ void TestPluginLoader::standardLoaderAnswers()
     QVERIFY(!m_loader->pluginLoad(QStringLiteral("/nonexistent/x.jvx")));
     QVERIFY(!m_loader->pluginLoad(fixturePath(QStringLiteral("handleless"))));
     QVERIFY(!m_loader->pluginLoad(fixturePath(QStringLiteral("nullhandle"))));
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("nullhandle"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("nullhandle"))));
 }
 
 void TestPluginLoader::scanDescribesAcceptedLibrariesOnly()
@@ -147,7 +156,7 @@ void TestPluginLoader::scanDescribesAcceptedLibrariesOnly()
     const QList<_VeskPluginData *> records = m_loader->getPluginList();
     const auto cleanup = qScopeGuard([&] { qDeleteAll(records); });
     for (const QString &name : allFixtures)
-        QVERIFY2(!isMapped(fixturePath(name)), qPrintable(name));
+        QVERIFY2(!isHeld(fixturePath(name)), qPrintable(name));
 
     QStringList names;
     for (const _VeskPluginData *record : records)
@@ -263,8 +272,8 @@ void TestPluginLoader::profileWithoutListLoadsTheDefaultsThatExist()
     QCOMPARE(manager->getLoadedPlugins().size(), 3);
     QCOMPARE(manager->getPluginsWithService(QStringLiteral("gui")),
              QList<VeskPlugin *> {manager->getPluginByName(QStringLiteral("VeskPluginLoader.Parlavox"))});
-    QVERIFY(isMapped(fixturePath(QStringLiteral("xmpp"))));
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("chain"))));
+    QVERIFY(isHeld(fixturePath(QStringLiteral("xmpp"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("chain"))));
 
     unloadEverything();
     QVERIFY(manager->getLoadedPlugins().isEmpty());
@@ -272,7 +281,7 @@ void TestPluginLoader::profileWithoutListLoadsTheDefaultsThatExist()
     QStringList unloaded = unloadedFixtures();
     unloaded.sort();
     QCOMPARE(unloaded, QStringList({"Parlavox", "SMSOrange", "XMPP"}));
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("xmpp"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("xmpp"))));
 }
 
 void TestPluginLoader::storedListIsLoadedAfterARestart()
@@ -281,7 +290,7 @@ void TestPluginLoader::storedListIsLoadedAfterARestart()
     registerLoader();
     // Parlavox finds no GUI plug-in to connect to and fails: two of the three stay.
     QCOMPARE(VeskPluginManager::getInstance()->getLoadedPlugins().size(), 2);
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("parlavox"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("parlavox"))));
     d()->pluginLoad(VeskPluginManager::getInstance()->getPluginInfoById(QStringLiteral("VeskPluginLoader.Nested.A")));
     d()->appQuitting();
     const QStringList saved = VeskSettingsManager::getInstance()
@@ -331,8 +340,8 @@ void TestPluginLoader::failingDependencyLeavesNothing()
     QCOMPARE(loadedSpy.count(), 0);
     // Its timer was stopped by unload() before the library went away.
     QCOMPARE(unloadedFixtures(), QStringList {"Broken"});
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("broken"))));
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("chain"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("broken"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("chain"))));
     QCoreApplication::processEvents();
     d()->emitCoreSignal(QStringLiteral("app_quitting"), {});
     QCoreApplication::processEvents();
@@ -368,7 +377,7 @@ void TestPluginLoader::nestedLoaderLoadsThroughItsParent()
     QCOMPARE(order.last(), QStringLiteral("VeskPluginLoader.Nested"));
     QVERIFY(!d()->loaders.contains(QStringLiteral("VeskPluginLoader.Nested")));
     QVERIFY(!manager->getPluginInfoById(QStringLiteral("VeskPluginLoader.Nested.A")));
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("nested"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("nested"))));
     unloadEverything();
 }
 
@@ -402,6 +411,29 @@ void TestPluginLoader::smsOperatorLibrary()
     unloadEverything();
 }
 
+// A library stays mapped once loaded; its plug-in object does not outlive its release: loaded
+// again, the plug-in starts as it did the first time, not with what its first load
+// registered and was given.
+void TestPluginLoader::loadedAgainAsTheFirstTime()
+{
+    VeskProfileFixture profile;
+    registerLoader();
+    VeskPluginManager *manager = VeskPluginManager::getInstance();
+    _VeskPluginData *record = manager->getPluginInfoById(QStringLiteral("VeskPluginLoader.SMSOrange"));
+    QVERIFY(record && record->loaded);
+    const QString path = fixturePath(QStringLiteral("smsorange"));
+    for (int load = 1; load <= 3; ++load) {
+        VeskPlugin *sms = manager->getPluginByName(QStringLiteral("VeskPluginLoader.SMSOrange"));
+        QVERIFY(sms);
+        QCOMPARE(sms->getRegisteredSignals(), QStringList({"sms_success", "sms_error"}));
+        QCOMPARE(VeskPluginLoader::heldLoads(path), 1);
+        d()->pluginUnload(record, true);
+        QCOMPARE(VeskPluginLoader::heldLoads(path), 0);
+        QVERIFY(d()->pluginLoad(record));
+    }
+    unloadEverything();
+}
+
 void TestPluginLoader::protocolLibrary()
 {
     VeskProfileFixture profile {QString()};
@@ -419,7 +451,7 @@ void TestPluginLoader::protocolLibrary()
 
     unloadEverything();
     QVERIFY(manager->getRegisteredProtocols().isEmpty());
-    QVERIFY(!isMapped(fixturePath(QStringLiteral("proto"))));
+    QVERIFY(!isHeld(fixturePath(QStringLiteral("proto"))));
     QCOMPARE(unloadedFixtures(), QStringList {"Proto"});
     // What the announcement carried stays readable after the library is gone.
     QCOMPARE(watcher.log->size(), 1);

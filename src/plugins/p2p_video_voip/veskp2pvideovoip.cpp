@@ -160,6 +160,12 @@ void VeskP2PVideoVoip::unload()
         }
     }
     versionChecks.clear();
+    // An engine that ended goes once the loop runs again, after this plug-in may be gone.
+    for (VeskVideoVoipEngine *engine : qAsConst(engines)) {
+        if (engine)
+            engine->dropEmiter();
+    }
+    engines.clear();
     VeskP2PPlugin::unload();
     // Deferred deletions of this library's objects run on the next turn of the event loop.
     VeskLibraryPin::holdUntilIdle(this);
@@ -277,6 +283,8 @@ void VeskP2PVideoVoip::userVersionCheckedSlot(const QString &, QList<VeskArg> &a
 VeskGui VeskP2PVideoVoip::createWindow(VeskP2PSingleConnectionInfo *info, int media)
 {
     auto *engine = new VeskVideoVoipEngine(this, info, media);
+    engines.removeAll(nullptr);
+    engines.append(engine);
     VeskGui gui = createGui(text("Transmission"), engine);
     gui.setStyleSheet(text("VideoVoip"));
     info->gui = gui;

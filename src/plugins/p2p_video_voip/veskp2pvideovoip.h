@@ -7,6 +7,8 @@
 #include "vesktimerreceiver.h"
 
 #include <QHash>
+#include <QList>
+#include <QPointer>
 
 class VeskVideoVoipEngine;
 
@@ -85,6 +87,8 @@ private:
     void closeWindow(VeskP2PSingleConnectionInfo *info);
 
     QHash<QString, PendingChat> versionChecks;
+    // Every engine made, also those left to delete themselves later.
+    QList<QPointer<VeskVideoVoipEngine>> engines;
     VeskAction videoAction;
     VeskAction voiceAction;
     VeskTimer timer;

@@ -30,7 +30,8 @@ QString statisticsAddress()
 
 VeskP2PStatistics *VeskP2PStatistics::getInstance()
 {
-    // An object, not a heap pointer: it goes when the plug-in library holding it is released.
+    // Holds nothing of a profile (the tests' version source only): the library stays mapped and
+    // a new load of the plug-in finds it as the last one left it.
     static VeskP2PStatistics instance;
     return &instance;
 }

@@ -2,6 +2,7 @@
 // "p2p_assigned_address" and answers every "p2p_request_address" of a plug-in that offers
 // the service "dc" at once, with the loopback address and port 0 in both places.
 #include "veskplugin.h"
+#include "veskpluginexports.h"
 #include "veskpluginmanager.h"
 #include "veskservice.h"
 
@@ -59,16 +60,6 @@ private:
     }
 };
 
-VeskKitP2PCore plugin;  // clazy:exclude=non-pod-global-static the plug-in's own object, made at load
-
 } // namespace
 
-extern "C" Q_DECL_EXPORT int get_api_version()
-{
-    return 3;
-}
-
-extern "C" Q_DECL_EXPORT VeskPlugin *get_plugin_handle()
-{
-    return &plugin;
-}
+VESK_PLUGIN_EXPORTS(VeskKitP2PCore)

@@ -22,12 +22,14 @@
 #include "veskplugin.h"
 #include "veskpluginlibrary.h"
 #include "veskpluginmanager.h"
+#include "veskpreferencesplugins.h"
 #include "veskrefusedwrites.h"
 #include "veskroster.h"
 #include "veskrosterindex.h"
 #include "veskrosterview.h"
 #include "veskscriptedmodals.h"
 #include "vesksettingsmanager.h"
+#include "vesksettingsmanagerwindow.h"
 #include "veskstyledchat.h"
 #include "vesktestaccounts.h"
 #include "vesktestprotocol.h"
@@ -39,6 +41,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -144,6 +147,7 @@ private slots:
     void pageRowsAndRemove();
     void pageRemoveTellsOnce();
     void pageWithoutWidgets();
+    void switchedOffAndOnInPreferences();
 
 private:
     VeskTestProtocol &protocol() { return m_world->accounts().protocol(); }
@@ -801,6 +805,43 @@ void TestBlocker::pageWithoutWidgets()
     toggle(addContact(bob), QStringLiteral("Block buddy"));
     button->click();
     QVERIFY(blocking()->isBlocked(m_me, bob));
+}
+
+// Switched off and on again in the Preferences' plug-in list, the blocker works as it did: the
+// contact it blocked is still blocked and listed on its page, its menu offers its entries
+// once, and unblocking tells the protocol as blocking did and lets the contact's messages
+// through.
+void TestBlocker::switchedOffAndOnInPreferences()
+{
+    const VeskBuddyContact contact = addContact(ann);
+    toggle(contact, QStringLiteral("Block buddy"));
+    // The protocol's service hears of it once for each of its accounts.
+    const int told = m_block->calls.size();
+    QCOMPARE(told, 2);
+    const QStringList entries = menu({contact});
+    QCOMPARE(entries.value(0), QStringLiteral("Unblock buddy"));
+
+    const auto closeWindow = qScopeGuard([] { delete VeskSettingsManagerWindow::instance; });
+    const QString name = plugin()->friendlyName();
+    QVERIFY(vesk_switchPluginInPreferences(name, false));
+    QVERIFY(vesk_switchPluginInPreferences(name, true));
+    listen();
+
+    QVERIFY(blocking()->isBlocked(m_me, ann));
+    QCOMPARE(menu({contact}), entries);
+    VeskSettingsManagerWindow::getInstance()->openSection(name);
+    auto *blocked = VeskSettingsManagerWindow::getInstance()->widget()->findChild<QListWidget *>(
+        QStringLiteral("Blocker_Settings_BuddiesBlocked"));
+    QVERIFY(blocked);
+    QCOMPARE(blocked->count(), 1);
+    QCOMPARE(blocked->item(0)->text(), QStringLiteral("Test:ann@host"));
+
+    const int calls = m_block->calls.size();
+    toggle(contact, QStringLiteral("Unblock buddy"));
+    QCOMPARE(m_block->calls.size(), calls + told);
+    QVERIFY(!blocking()->isBlocked(m_me, ann));
+    event(QStringLiteral("message"), ann);
+    QCOMPARE(passed(), QStringList {QStringLiteral("message ann@host")});
 }
 
 VESK_TEST_MAIN(TestBlocker)

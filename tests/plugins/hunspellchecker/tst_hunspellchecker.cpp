@@ -2,6 +2,7 @@
 
 #include "veskhunspellcheckerplugin.h"
 #include "veskplugindata.h"
+#include "veskpluginloader.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprofilefixture.h"
@@ -300,12 +301,12 @@ void TestHunspellChecker::pluginLibraryBehindTheTextEdit()
 
     edit.setPlainText("kot zolw");
     QCOMPARE(misspeltRanges(edit).size(), 1);
-    // Unloaded and its library released: the edit asks nobody, and the library's
-    // resources are gone with it.
+    // Unloaded and its library released: the edit asks nobody. The library stays mapped, with
+    // its resources.
     manager()->pluginUnload(record, true);
     QVERIFY(!record->loaded);
     QVERIFY(VeskPluginManager::getInstance()->getPluginsWithService(QStringLiteral("spell")).isEmpty());
-    QVERIFY(!QFile::exists(QStringLiteral(":/checker_icon.png")));
+    QCOMPARE(VeskPluginLoader::heldLoads(QStringLiteral(VESK_HUNSPELL_PLUGIN)), 0);
     edit.setPlainText("kot zolw");
     QVERIFY(misspeltRanges(edit).isEmpty());
 }

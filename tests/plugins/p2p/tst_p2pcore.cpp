@@ -10,6 +10,7 @@
 #include "veskp2psingleconnectioninfo.h"
 #include "veskp2ptransmission.h"
 #include "veskpluginlibrary.h"
+#include "veskpluginloader.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskprotocolplugin.h"
@@ -46,14 +47,6 @@ void setGlobal(const char *key, const QString &value)
 {
     VeskSettingsManager::getInstance()->writeGlobalSetting(
         VeskField::lineEdit(QString(), QString::fromLatin1(key), value));
-}
-
-bool libraryMapped(const QString &path)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    return maps.readAll().contains(QFileInfo(path).canonicalFilePath().toUtf8());
 }
 
 // Whether a thread of this process runs under that name (Qt names a thread after its
@@ -281,7 +274,7 @@ void TestP2PCore::loadsWithTheProtocol()
                  QStringLiteral("<iq from='%1/x'><query xmlns='p2p'><vv i='7'/></query></iq>").arg(world.id("alice")));
     QTRY_COMPARE(client->events(QStringLiteral("p2p_message")).size(), 1);
     world.core->unload();
-    QTRY_VERIFY(!libraryMapped(QStringLiteral(VESK_P2P_CORE_PLUGIN)));
+    QTRY_COMPARE(VeskPluginLoader::heldLoads(QStringLiteral(VESK_P2P_CORE_PLUGIN)), 0);
 }
 
 // Without the home network the core still loads (and with it its dependants); it watches
@@ -814,7 +807,7 @@ void TestP2PCore::failedMappingAnswersLocally()
     // Nothing of the core's code stays on the process-wide service: with its library gone
     // the service answers the next requester.
     world.core->unload();
-    QTRY_VERIFY(!libraryMapped(QStringLiteral(VESK_P2P_CORE_PLUGIN)));
+    QTRY_COMPARE(VeskPluginLoader::heldLoads(QStringLiteral(VESK_P2P_CORE_PLUGIN)), 0);
     QSignalSpy failed(VeskUpnp::getInstance(), &VeskUpnp::failedMapping);
     int cookie = 0;
     VeskUpnp::getInstance()->requestMapping(NatMapping::Tcp, &cookie);
@@ -841,7 +834,7 @@ void TestP2PCore::unloadEndsTransmissions()
     QCOMPARE(disconnected.size(), 1);
     QVERIFY(nullAfterSignal);
     QVERIFY(held.isNull());
-    QTRY_VERIFY(!libraryMapped(QStringLiteral(VESK_P2P_CORE_PLUGIN)));
+    QTRY_COMPARE(VeskPluginLoader::heldLoads(QStringLiteral(VESK_P2P_CORE_PLUGIN)), 0);
 }
 
 // Unloading while a TCP method's NAT discovery is still connecting in its thread: the
@@ -870,7 +863,7 @@ void TestP2PCore::unloadJoinsThreads()
     // Joined, the thread is past its last line of code; the system may take a moment more
     // to let it go. Not joined, it would wait out its 10 s connection.
     QTRY_VERIFY_WITH_TIMEOUT(!threadRunning("VeskTcpNatDiscovery"), 1000);
-    QTRY_VERIFY(!libraryMapped(QStringLiteral(VESK_P2P_CORE_PLUGIN)));
+    QTRY_COMPARE(VeskPluginLoader::heldLoads(QStringLiteral(VESK_P2P_CORE_PLUGIN)), 0);
 }
 
 VESK_TEST_MAIN(TestP2PCore)

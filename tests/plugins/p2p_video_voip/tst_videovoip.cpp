@@ -19,6 +19,7 @@
 #include "vesknattestserver.h"
 #include "vesknetfixture.h"
 #include "veskpluginlibrary.h"
+#include "veskpluginloader.h"
 #include "veskprotocolplugin.h"
 #include "veskroster.h"
 #include "veskscriptedmodals.h"
@@ -59,12 +60,6 @@ void setGlobalCheck(const char *id, bool checked)
 {
     VeskSettingsManager::getInstance()->writeGlobalSetting(
         VeskField::checkBox(QString(), QString::fromLatin1(id), checked));
-}
-
-bool libraryMapped(const QString &path)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFileInfo(path).canonicalFilePath().toUtf8());
 }
 
 // A negotiation element of the chat plug-in as one side sent it.
@@ -763,7 +758,7 @@ void TestVideoVoip::unloadDuringACall()
         QVERIFY(!recorder->framer || recorder->stopped);
     for (const auto &player : qAsConst(world.audio->players))
         QVERIFY(player->destroyed || player->stopped || !player->started);
-    QTRY_VERIFY(!libraryMapped(QStringLiteral(VESK_VIDEOVOIP_PLUGIN)));
+    QTRY_COMPARE(VeskPluginLoader::heldLoads(QStringLiteral(VESK_VIDEOVOIP_PLUGIN)), 0);
 }
 
 void TestVideoVoip::mainWindowMenuEntries()

@@ -6,6 +6,7 @@
 #include "veskguifixture.h"
 #include "veskplugin.h"
 #include "veskplugindata.h"
+#include "veskpluginloader.h"
 #include "veskpluginmanager.h"
 #include "veskpluginmanager_p.h"
 #include "veskscriptedmodals.h"
@@ -22,19 +23,6 @@
 #include <QUrl>
 
 #include <memory>
-
-namespace {
-
-// Whether a library file is mapped into this process now.
-bool isMapped(const QString &path)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    return maps.readAll().contains(QFileInfo(path).canonicalFilePath().toUtf8());
-}
-
-} // namespace
 
 // The softphone's library as the program has it: found in the data root's plug-ins folder
 // by the standard loader, loaded by the plug-in manager with the GUI plug-in's world
@@ -81,7 +69,7 @@ void TestParlavoxLibrary::loadedThroughTheStandardLoader()
     VeskPlugin *plugin = manager->getPluginByName(QStringLiteral("VeskPluginLoader.Parlavox"));
     QVERIFY(plugin);
     QCOMPARE(plugin->getPluginId(), QStringLiteral("VeskPluginLoader.Parlavox"));
-    QVERIFY(isMapped(library));
+    QCOMPARE(VeskPluginLoader::heldLoads(library), 1);
 
     // The credentials message's link, as the call window hands it to the desktop, leads
     // through the settings window's handler to the plug-in's own page.
@@ -99,7 +87,7 @@ void TestParlavoxLibrary::loadedThroughTheStandardLoader()
     delete VeskSettingsManagerWindow::instance;
     d->pluginUnload(record, true);
     QVERIFY(!manager->getPluginByName(QStringLiteral("VeskPluginLoader.Parlavox")));
-    QVERIFY(!isMapped(library));
+    QCOMPARE(VeskPluginLoader::heldLoads(library), 0);
 
     for (_VeskPluginData *description : vesk_constRange(manager->getPlugins()))
         d->pluginUnload(description, true);

@@ -14,13 +14,16 @@
 #include "veskhttpstub.h"
 #include "veskplugin.h"
 #include "veskpluginlibrary.h"
+#include "veskpreferencesplugins.h"
 #include "veskroster.h"
+#include "vesksettingsmanagerwindow.h"
 #include "vesktestaccounts.h"
 #include "vesktestprotocol.h"
 #include "vesktimescale.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QScopeGuard>
 #include <QWebFrame>
 
 #include <memory>
@@ -81,6 +84,7 @@ private slots:
     void heldMessagesCappedAt8PerContactAnd64InAll_data();
     void heldMessagesCappedAt8PerContactAnd64InAll();
     void namesAreRequestedAtTheirAddress();
+    void switchedOffAndOnInPreferences();
 
 private:
     VeskTestProtocol &protocol() { return m_world->accounts().protocol(); }
@@ -489,6 +493,32 @@ void TestShowImage::namesAreRequestedAtTheirAddress()
     QVERIFY(passed().isEmpty());
     QTRY_COMPARE(passed(), QStringList {"image>" + cached(link) + "<image"});
     QCOMPARE(m_http->requests().value(0).header("Host"), QStringLiteral("localhost:%1").arg(m_http->port()).toLatin1());
+}
+
+// Switched off and on again in the Preferences' plug-in list, the plug-in starts as it did the
+// first time, with the preferences it had: a link that failed before is tried again, and its
+// picture shows now that it is there.
+void TestShowImage::switchedOffAndOnInPreferences()
+{
+    // Missing the first time, there the second.
+    m_http->queue(QStringLiteral("/c.png"), VeskHttpStub::Answer::error(404));
+    m_http->queue(QStringLiteral("/c.png"), VeskHttpStub::Answer::ok(png(Qt::green), "image/png"));
+    const QString link = m_http->url(QStringLiteral("/c.png")).toString();
+    receive(ann, link);
+    QTRY_COMPARE(passed(), QStringList {link});
+
+    const auto closeWindow = qScopeGuard([] { delete VeskSettingsManagerWindow::instance; });
+    const QString name = plugin()->friendlyName();
+    QVERIFY(vesk_switchPluginInPreferences(name, false));
+    QVERIFY(vesk_switchPluginInPreferences(name, true));
+    QVERIFY(plugin()->getPluginPref(QStringLiteral("local_links")).isChecked());
+    // The listener comes after the plug-in again.
+    m_listener->disconnectFrom(protocolId, QStringLiteral("message_received"));
+    QVERIFY(m_listener->connectTo(protocolId, QStringLiteral("message_received")));
+
+    receive(ann, link);
+    QTRY_COMPARE(m_http->requestCount(), 2);
+    QTRY_COMPARE(passed(), QStringList({link, "image>" + cached(link) + "<image"}));
 }
 
 VESK_TEST_MAIN(TestShowImage)

@@ -2,6 +2,7 @@
 
 #include "veskaccountconnection.h"
 #include "vesknetfixture.h"
+#include "veskpluginloader.h"
 #include "veskpluginmanager.h"
 #include "veskprotocolplugin.h"
 #include "veskscriptedmodals.h"
@@ -21,10 +22,11 @@ using Answer = VeskHttpStub::Answer;
 using Report = VeskSMSDriver::Report;
 
 namespace {
-bool isMapped(const QString &path)
+// Whether a loader still holds a load of the library: its plug-in object lives until the last
+// is released, while the library stays mapped.
+bool isHeld(const QString &path)
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFileInfo(path).canonicalFilePath().toUtf8());
+    return VeskPluginLoader::heldLoads(path) > 0;
 }
 
 // Types the code into the captcha form and presses its OK button.
@@ -235,7 +237,7 @@ void TestSMSOrange::unloadWhileTheCaptchaIsShown()
     driver()->send(QStringLiteral("501234567"), QStringLiteral("hi"), QStringLiteral("Ala"));
     QTRY_VERIFY(unloaded);
     // The engine goes after its dialog, and the library after the engine.
-    QTRY_VERIFY(!isMapped(VeskSMSOperatorsFixture::libraryPath(QStringLiteral("Orange"))));
+    QTRY_VERIFY(!isHeld(VeskSMSOperatorsFixture::libraryPath(QStringLiteral("Orange"))));
     QVERIFY(driver()->reports().isEmpty());
     QCOMPARE(gateways().orangeRequests().size(), 2);
 }

@@ -36,6 +36,9 @@ public:
     ~VeskVideoVoipEngine() override;
 
     void setGui(const VeskGui &gui);
+    // The plug-in that made the engine goes: nothing is told to it any more, also not by an
+    // engine whose deletion is still to come.
+    void dropEmiter() { m_emiter = nullptr; }
 
     void send(QByteArray &packet, int source) override;
     int headerSize() override;

@@ -1,16 +1,5 @@
 // The library's entry points: its one plug-in object.
+#include "veskpluginexports.h"
 #include "vesksmsplus.h"
 
-namespace {
-VeskSMSPlus plugin;  // clazy:exclude=non-pod-global-static the plug-in's own object, made at load
-} // namespace
-
-extern "C" Q_DECL_EXPORT int get_api_version()
-{
-    return 3;
-}
-
-extern "C" Q_DECL_EXPORT VeskPlugin *get_plugin_handle()
-{
-    return &plugin;
-}
+VESK_PLUGIN_EXPORTS(VeskSMSPlus)
