@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <climits>
 #include <memory>
@@ -406,6 +407,13 @@ void VeskGuiUtils::restoreGeometry(QPoint &position, QSize &size, QWidget *widge
     }
     widget->move(position);
     widget->resize(size);
+    // A hidden window the window manager has let go of has no frame the toolkit knows of, so
+    // the move above put its inside at the frame's corner (and the window system, with the
+    // frame it remembers, higher still): the frame's corner is handed on as such, and the
+    // window manager puts the frame there when the window is shown again.
+    QWindow *handle = widget->isWindow() ? widget->windowHandle() : nullptr;
+    if (handle && handle->handle() && !widget->isVisible())
+        handle->setFramePosition(position);
 }
 
 void VeskGuiUtils::restoreGeometry(QRect &rect, QWidget *widget)

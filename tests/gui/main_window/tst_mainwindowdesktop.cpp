@@ -54,6 +54,7 @@ private slots:
     void trayClickBringsCoveredWindowUp();
     void screenshotWithAccountButtons();
     void windowsOpenWhereTheyWereClosed();
+    void mainWindowOpensWhereEachProfileLeftIt();
     void chatWindowOpensWhereItWasClosed();
 
 private:
@@ -86,6 +87,26 @@ namespace {
 void writeCheck(const QString &key, bool on)
 {
     VeskSettingsManagerPrivate::getInstance()->writeGlobalSetting(VeskField::checkBox(QString(), key, on));
+}
+
+VeskField number(const QString &key, int value)
+{
+    return VeskField::spinBox(QString(), key, INT_MAX, INT_MIN, value);
+}
+
+// The main window's place as the profile stores it.
+void writeMainPlace(const QPoint &place)
+{
+    VeskSettingsManagerPrivate::getInstance()->writeGlobalSettings(
+        {number(QStringLiteral("geometry/x"), place.x()), number(QStringLiteral("geometry/y"), place.y())});
+}
+
+QPoint readMainPlace()
+{
+    const QHash<QString, VeskField> read = VeskSettingsManagerPrivate::getInstance()->readGlobalSettings(
+        {number(QStringLiteral("geometry/x"), INT_MIN), number(QStringLiteral("geometry/y"), INT_MIN)});
+    return QPoint(read.value(QStringLiteral("geometry/x")).getIntValue(),
+                  read.value(QStringLiteral("geometry/y")).getIntValue());
 }
 
 } // namespace
@@ -246,6 +267,51 @@ void TestMainWindowDesktop::windowsOpenWhereTheyWereClosed()
         const QPoint place = settledPlace(&next);
         QVERIFY2(place == tabsPlace, qPrintable(describePlace("tabs", shown, place)));
     }
+}
+
+// Two profiles by turns, each with its own place for the main window, which is placed before
+// it is first shown, as at start-up. While the window is hidden between two profiles (the
+// profiles window up, say) the window manager lets go of it and takes its frame away: the
+// next profile's place is still where its frame opens, and what the profile stores when it
+// goes, or the program quits, is that place again.
+void TestMainWindowDesktop::mainWindowOpensWhereEachProfileLeftIt()
+{
+    QProcess wm;
+    QVERIFY(startWindowManager(wm));
+    const auto stop = qScopeGuard([&wm] { stopWindowManager(wm); });
+    const QPoint places[] = {QPoint(120, 90), QPoint(500, 200)};
+
+    writeMainPlace(places[0]);
+    QVERIFY(load());
+    m_window->reload();
+    m_window->show();
+    QCOMPARE(settledPlace(m_window), places[0]);
+    for (int round = 1; round <= 4; ++round) {
+        const QPoint left = places[(round - 1) % 2];
+        const QPoint next = places[round % 2];
+        m_window->clear();
+        QCOMPARE(readMainPlace(), left);
+        // As the application hides its windows between two profiles.
+        static_cast<QWidget *>(m_window)->hide();
+        QVERIFY(QTest::qWaitFor([this] { return m_window->frameGeometry() == m_window->geometry(); }, 30000));
+        writeMainPlace(next);
+        m_window->reload();
+        m_window->show();
+        const QPoint place = settledPlace(m_window);
+        QVERIFY2(place == next, qPrintable(describePlace("main window", round, place)));
+    }
+
+    // At the next start, after a quit that hid the window first.
+    static_cast<QWidget *>(m_window)->hide();
+    QVERIFY(QTest::qWaitFor([this] { return m_window->frameGeometry() == m_window->geometry(); }, 30000));
+    delete m_window;
+    m_window = nullptr;
+    m_world->restart();
+    QCOMPARE(readMainPlace(), places[0]);
+    QVERIFY(load());
+    m_window->reload();
+    m_window->show();
+    QCOMPARE(settledPlace(m_window), places[0]);
 }
 
 // A chat window of its own, written when the program quits and read by the chat window of
