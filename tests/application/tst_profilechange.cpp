@@ -104,8 +104,12 @@ void TestProfileChange::windowsAroundTheChangeEndWell()
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("QT_HASH_SEED"), QLatin1String(seed));
         environment.insert(QStringLiteral("VESK_WINDOWS_WALK"), QString::fromLatin1(walk));
+        // This run looks for a bad read, which the sanitizer reports with or without the leak
+        // check; the other runs here check the same plug-ins for leaks. Its quick quit made the
+        // leak checker's own tracer crash now and then, scanning a thread's dynamic TLS.
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":allow_user_segv_handler=0"));
+                           qEnvironmentVariable("ASAN_OPTIONS")
+                               + QStringLiteral(":allow_user_segv_handler=0:detect_leaks=0"));
         VeskProgramRun program(QStringLiteral(VESK_WINDOWS_HOST), root.path(), environment);
         QVERIFY(program.waitForStarted(10000));
         QVERIFY2(program.waitForFinished(300000), "the run did not end within 300 s");
