@@ -35,6 +35,13 @@ private slots:
         // A running window manager names its check window on the root window.
         const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
         QTRY_VERIFY_WITH_TIMEOUT(hasProperty(DefaultRootWindow(m_display), check), 20000);
+        // It names it before it frames the windows it is given: a window it has framed says it
+        // is at work, which the first case's race with the framing needs.
+        QWidget probe;
+        probe.resize(100, 100);
+        probe.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&probe));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.frameGeometry().top() < probe.geometry().top(), 20000);
         m_available = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1600, 900));
     }
