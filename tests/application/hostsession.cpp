@@ -16,6 +16,15 @@ void vesk_hostSay(const QString &line)
     fflush(stdout);
 }
 
+void vesk_hostPaintShown()
+{
+    QCoreApplication::processEvents();
+    for (QWidget *window : vesk_constRange(QApplication::topLevelWidgets())) {
+        if (window->isVisible())
+            window->grab();
+    }
+}
+
 void vesk_hostShowMainWindowAlone(QWidget *main)
 {
     for (QWidget *window : vesk_constRange(QApplication::topLevelWidgets())) {

@@ -9,6 +9,8 @@ class VeskScriptedModals;
 
 // One line of the output the test reads, written at once: the program may die after it.
 void vesk_hostSay(const QString &line);
+// Paints every shown window now, as the screen would ask.
+void vesk_hostPaintShown();
 // Closes every shown window but the main one (the first-run assistant of a profile without
 // accounts) and shows the main window.
 void vesk_hostShowMainWindowAlone(QWidget *main);

@@ -12,6 +12,46 @@
 // unload while the profile's roster and accounts still live, in the order of a hash that Qt
 // seeds per process. Whatever the order, the change ends in the other profile and the program
 // ends well.
+namespace {
+// What a run of a host program printed, and what tells its failure after its hash seed
+// ("seed 1: ..."), empty when it went well.
+struct HostRun
+{
+    QString output;
+    QByteArray failure;
+};
+
+// A run of a host program on a data root with the profiles "ala" and "ola", under a hash seed,
+// which sets the order of the plug-ins' unloads and loads, with more settings for the
+// sanitizer. The sanitizer, not a handler of the program's, reports a bad read.
+HostRun runHost(const QString &host, const char *seed, QProcessEnvironment environment, const QString &sanitizerOptions,
+                int seconds)
+{
+    HostRun run;
+    QTemporaryDir root;
+    environment.insert(QStringLiteral("QT_HASH_SEED"), QLatin1String(seed));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":allow_user_segv_handler=0")
+                           + sanitizerOptions);
+    if (!vesk_writeProfiles(root.path(), {QStringLiteral("ala"), QStringLiteral("ola")})) {
+        run.failure = "the profiles were not written";
+    } else {
+        VeskProgramRun program(host, root.path(), environment);
+        if (!program.waitForStarted(10000)) {
+            run.failure = "the program did not start";
+        } else if (!program.waitForFinished(seconds * 1000)) {
+            run.failure = "the run did not end within " + QByteArray::number(seconds) + " s";
+        } else {
+            run.output = QString::fromLocal8Bit(program.readAllStandardOutput());
+            run.failure = vesk_runFailure(program, program.readAllStandardError());
+        }
+    }
+    if (!run.failure.isEmpty())
+        run.failure.prepend(QByteArray("seed ") + seed + ": ");
+    return run;
+}
+} // namespace
+
 class TestProfileChange : public QObject
 {
     Q_OBJECT
@@ -29,34 +69,21 @@ void TestProfileChange::changeAfterBlockingEndsWell()
     QSet<bool> xmppFirst;
     // Seeds that give both orders of the two; each run prints its own.
     for (const char *seed : {"1", "2", "3", "4", "5"}) {
-        QTemporaryDir root;
-        QVERIFY(vesk_writeProfiles(root.path(), {QStringLiteral("ala"), QStringLiteral("ola")}));
-
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("QT_HASH_SEED"), QLatin1String(seed));
-        // The sanitizer, not a handler of the program's, reports a bad read.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":allow_user_segv_handler=0"));
-        VeskProgramRun program(QStringLiteral(VESK_PROFILE_HOST), root.path(), environment);
-        QVERIFY(program.waitForStarted(10000));
-        QVERIFY2(program.waitForFinished(400000), "the run did not end within 400 s");
-        const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
-        const QByteArray errors = program.readAllStandardError();
+        const HostRun run = runHost(QStringLiteral(VESK_PROFILE_HOST), seed, {}, {}, 400);
+        QVERIFY2(run.failure.isEmpty(), run.failure.constData());
+        const QString &output = run.output;
         // The run's seed before what tells its failure.
         const auto told = [seed](const QByteArray &what) -> QByteArray {
             return QByteArray("seed ") + seed + ": " + what;
         };
-        const QByteArray failure = vesk_runFailure(program, errors);
-        QVERIFY2(failure.isEmpty(), told(failure).constData());
 
         const QStringList lines = output.split(QLatin1Char('\n'));
         // The walk did what leaves the state behind: the plug-ins that keep state were loaded,
         // and the blocker's marks and the XMPP plug-in's own ones for a hidden status are on
         // the contact.
         const QString loaded = lines.filter(QRegularExpression(QStringLiteral("^loaded "))).value(0);
-        for (const char *plugin :
-             {"Blocker", "AutoBlocker", "ShowImage", "VeskPicture", "Parlavox", "HunSpellChecker", "XMPP", "gadu",
-              "P2PCore", "VideoVoip"})
+        for (const char *plugin : {"Blocker", "AutoBlocker", "ShowImage", "VeskPicture", "Parlavox", "HunSpellChecker",
+                                   "XMPP", "gadu", "P2PCore", "VideoVoip"})
             QVERIFY2(loaded.split(QLatin1Char(' ')).contains(QLatin1String(plugin)), told(output.toUtf8()).constData());
         const QString attributes = lines.filter(QRegularExpression(QStringLiteral("^attributes "))).value(0);
         for (const char *key : {"strike", "disable_notifications", "hide_status", "italic"})
@@ -99,24 +126,16 @@ void TestProfileChange::windowsAroundTheChangeEndWell()
     QFETCH(QStringList, shown);
     // The plug-ins unload in an order of the hash seed's.
     for (const char *seed : {"1", "2", "3", "4", "5"}) {
-        QTemporaryDir root;
-        QVERIFY(vesk_writeProfiles(root.path(), {QStringLiteral("ala"), QStringLiteral("ola")}));
         QProcessEnvironment environment;
-        environment.insert(QStringLiteral("QT_HASH_SEED"), QLatin1String(seed));
         environment.insert(QStringLiteral("VESK_WINDOWS_WALK"), QString::fromLatin1(walk));
         // This run looks for a bad read, which the sanitizer reports with or without the leak
         // check; the other runs here check the same plug-ins for leaks. Its quick quit made the
         // leak checker's own tracer crash now and then, scanning a thread's dynamic TLS.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           qEnvironmentVariable("ASAN_OPTIONS")
-                               + QStringLiteral(":allow_user_segv_handler=0:detect_leaks=0"));
-        VeskProgramRun program(QStringLiteral(VESK_WINDOWS_HOST), root.path(), environment);
-        QVERIFY(program.waitForStarted(10000));
-        QVERIFY2(program.waitForFinished(300000), "the run did not end within 300 s");
-        const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const HostRun run =
+            runHost(QStringLiteral(VESK_WINDOWS_HOST), seed, environment, QStringLiteral(":detect_leaks=0"), 300);
+        QVERIFY2(run.failure.isEmpty(), run.failure.constData());
+        const QString &output = run.output;
         const QByteArray told = QByteArray("seed ") + seed + ": ";
-        const QByteArray failure = vesk_runFailure(program, program.readAllStandardError());
-        QVERIFY2(failure.isEmpty(), QByteArray(told + failure).constData());
         QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.takeLast(), QStringLiteral("quit"));
         QVERIFY2(lines == shown, QByteArray(told + output.toUtf8()).constData());
@@ -133,23 +152,14 @@ void TestProfileChange::windowsAroundTheChangeEndWell()
 void TestProfileChange::backInTheFirstProfileAsAtStart()
 {
     for (const char *seed : {"1", "2", "3"}) {
-        QTemporaryDir root;
-        QVERIFY(vesk_writeProfiles(root.path(), {QStringLiteral("ala"), QStringLiteral("ola")}));
         QProcessEnvironment environment;
-        environment.insert(QStringLiteral("QT_HASH_SEED"), QLatin1String(seed));
         environment.insert(QStringLiteral("VESK_PROFILE_COMES_BACK"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":allow_user_segv_handler=0"));
-        VeskProgramRun program(QStringLiteral(VESK_PROFILE_HOST), root.path(), environment);
-        QVERIFY(program.waitForStarted(10000));
-        QVERIFY2(program.waitForFinished(600000), "the run did not end within 600 s");
-        const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
-        const QByteArray errors = program.readAllStandardError();
+        const HostRun run = runHost(QStringLiteral(VESK_PROFILE_HOST), seed, environment, {}, 600);
+        QVERIFY2(run.failure.isEmpty(), run.failure.constData());
+        const QString &output = run.output;
         const auto told = [seed](const QByteArray &what) -> QByteArray {
             return QByteArray("seed ") + seed + ": " + what;
         };
-        const QByteArray failure = vesk_runFailure(program, errors);
-        QVERIFY2(failure.isEmpty(), told(failure).constData());
 
         const QStringList lines = output.split(QLatin1Char('\n'));
         const auto after = [&lines](const QString &head) {

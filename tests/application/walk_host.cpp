@@ -40,16 +40,6 @@
 #include <memory>
 
 namespace {
-// Paints every shown window now, as the screen would ask.
-void paintShown()
-{
-    QCoreApplication::processEvents();
-    for (QWidget *window : vesk_constRange(QApplication::topLevelWidgets())) {
-        if (window->isVisible())
-            window->grab();
-    }
-}
-
 // Paints one window now, as the screen asks when only that window changed.
 void paint(QWidget *window)
 {
@@ -88,17 +78,17 @@ void walk(VeskApplication &app, VeskScriptedModals &modals)
 {
     // The profile has no account yet: the first-run assistant came first. Closed, it lets
     // the main window show.
-    paintShown();
+    vesk_hostPaintShown();
     QWidget *main = app.mainWindowWidget();
     vesk_hostShowMainWindowAlone(main);
-    paintShown();
+    vesk_hostPaintShown();
     QStringList plugins = VeskPluginManagerPrivate::instance->pluginsById.keys();
     plugins.sort();
     vesk_hostSay(QStringLiteral("plugins ") + plugins.join(QLatin1Char(' ')));
 
     VeskAccountConnection *xmpp = addAccount(QStringLiteral("XMPP"), QStringLiteral("alice@localhost"));
     addAccount(QStringLiteral("gadu"), QStringLiteral("12345"));
-    paintShown();
+    vesk_hostPaintShown();
 
     // A chat with a contact of the XMPP account, and their conversation in the archive.
     if (xmpp) {
@@ -110,7 +100,7 @@ void walk(VeskApplication &app, VeskScriptedModals &modals)
         VeskArchiveManager::getInstance()->addMessage(
             QStringLiteral("bob@localhost"), xmpp->getUid(), xmpp->getProtocolName(), QStringLiteral("Cześć"),
             VeskArchiveBackendConversationEntry::Received, QDateTime::currentDateTimeUtc(), QString());
-        paintShown();
+        vesk_hostPaintShown();
     }
 
     // Preferences page by page: the settings' pages, then the plug-ins' behind their button.
@@ -132,7 +122,7 @@ void walk(VeskApplication &app, VeskScriptedModals &modals)
     // The account editor, and the tray's menu.
     if (xmpp) {
         new VeskEditAccountDialog(xmpp->getUid(), xmpp->getProtocolName(), preferences, Qt::Dialog);
-        paintShown();
+        vesk_hostPaintShown();
     }
     if (VeskTrayIcon *tray = VeskNotificationModule::getInstance()->getTrayIcon()) {
         modals.enqueueMenu(VeskScriptedModals::dismiss());

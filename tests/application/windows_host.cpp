@@ -35,16 +35,6 @@
 #include <QTreeWidget>
 
 namespace {
-// Paints every shown window now, as the screen would ask.
-void paintShown()
-{
-    QCoreApplication::processEvents();
-    for (QWidget *window : vesk_constRange(QApplication::topLevelWidgets())) {
-        if (window->isVisible())
-            window->grab();
-    }
-}
-
 // An offline XMPP account, listed in Preferences as the add-account dialog lists it.
 VeskAccountConnection *addXmppAccount()
 {
@@ -88,7 +78,7 @@ void showAccountsPage(QWidget *main)
 {
     if (QAction *manage = entryOf(main, "MainWindow_MenuAccounts", QStringLiteral("Zarządzaj")))
         manage->trigger();
-    paintShown();
+    vesk_hostPaintShown();
     QWidget *preferences = VeskSettingsManagerWindow::getInstance()->widget();
     auto *tree = preferences->findChild<QTreeView *>(QStringLiteral("Preferences_TreeView"));
     if (preferences->isVisible() && tree)
@@ -118,7 +108,7 @@ void showHistory(QWidget *main)
 void walk(VeskApplication &app, VeskScriptedModals &modals)
 {
     vesk_hostShowMainWindowAlone(app.mainWindowWidget());
-    paintShown();
+    vesk_hostPaintShown();
     VeskAccountConnection *xmpp = addXmppAccount();
     if (!xmpp)
         vesk_hostSay(QStringLiteral("no XMPP account"));
