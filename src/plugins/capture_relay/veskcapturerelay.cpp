@@ -465,8 +465,10 @@ void VeskCaptureRelay::saveToFile(QList<VeskArg> &args)
     const QString pattern = QStringLiteral("*.") + sendingFormat();
     QString sendingType;
     for (const QString &type : vesk_constRange(types.split(QStringLiteral(";;")))) {
-        if (sendingType.isEmpty() && type.contains(pattern))
+        if (type.contains(pattern)) {
             sendingType = type;
+            break;
+        }
     }
     const QString name = VeskMessageBox::chooseFileToSave(tr("Save image", "nc"), QString(), types, sendingType);
     if (name.isEmpty() || !m_loaded)
